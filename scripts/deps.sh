@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the run need; a no-op when all are present.
+set -euo pipefail
+
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev libgl-dev
+  libgmime-3.0-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
+  libhunspell-dev hunspell-en-us libsecret-1-dev
+  xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
+  fonts-dejavu-core
+  dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
+)
+if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch); fi
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get -o DPkg::Lock::Timeout=240 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=240 install -y --no-install-recommends "${missing[@]}"
+# Dovecot's package starts a system instance we never use; the tests run their own.
+if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now dovecot >/dev/null 2>&1 || true; fi
