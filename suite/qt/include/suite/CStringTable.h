@@ -1,0 +1,18 @@
+#pragma once
+// The string table: every text by id. The component's table and the host's table are loaded from
+// data files (one "id<TAB>text" line each; \n, \t and \\ escaped) and searched in the order they
+// were added, like a resource search chain.
+
+#include <QString>
+
+#include <cstdint>
+
+namespace CStringTable {
+// Adds a table file (a Qt resource path or a file path). False when it cannot be read.
+bool AddTable(const QString& path);
+// Removes a table added before (the component does so at unload).
+void RemoveTable(const QString& path);
+// The text, or an empty string when no table has the id.
+QString Load(std::uint32_t id);
+bool Has(std::uint32_t id);
+}  // namespace CStringTable

@@ -1,0 +1,95 @@
+#include "suite/CStringTable.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+struct Table
+{
+    QString path;
+    QHash<std::uint32_t, QString> texts;
+};
+
+QMutex g_mutex;
+QVector<Table>& tables()
+{
+    static QVector<Table> t;
+    return t;
+}
+
+void removeUnlocked(const QString& path)
+{
+    auto& ts = tables();
+    ts.erase(std::remove_if(ts.begin(), ts.end(), [&](const Table& t) { return t.path == path; }), ts.end());
+}
+
+QString unescape(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const QChar c = s[++i];
+            out += c == 'n' ? QChar('\n') : c == 't' ? QChar('\t') : c;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+}  // namespace
+
+bool CStringTable::AddTable(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    Table t;
+    t.path = path;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
+        if (raw.isEmpty() || raw.startsWith('#'))
+            continue;
+        const int tab = raw.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        bool ok = false;
+        const std::uint32_t id = raw.left(tab).trimmed().toUInt(&ok);
+        if (ok)
+            t.texts.insert(id, unescape(QString::fromUtf8(raw.mid(tab + 1))));
+    }
+    QMutexLocker lock(&g_mutex);
+    removeUnlocked(path);
+    tables().push_back(std::move(t));
+    return true;
+}
+
+void CStringTable::RemoveTable(const QString& path)
+{
+    QMutexLocker lock(&g_mutex);
+    removeUnlocked(path);
+}
+
+QString CStringTable::Load(std::uint32_t id)
+{
+    QMutexLocker lock(&g_mutex);
+    for (const Table& t : tables()) {
+        auto it = t.texts.find(id);
+        if (it != t.texts.end())
+            return *it;
+    }
+    return QString();
+}
+
+bool CStringTable::Has(std::uint32_t id)
+{
+    QMutexLocker lock(&g_mutex);
+    for (const Table& t : tables())
+        if (t.texts.contains(id))
+            return true;
+    return false;
+}
