@@ -20,14 +20,20 @@ public:
         // Set for records the receiver takes over (TChangeRecord*, CAttachmentInfo*): called to free
         // the record when it is never delivered (window gone, unsubscribed, queue cleared).
         std::function<void(std::intptr_t)> freeUndelivered;
+        // Which subscription queued it (the owning list and, e.g., a folder id), so that leaving one
+        // subscription drops only what that subscription queued (see Forget with a source).
+        const void* source = nullptr;
+        std::uint64_t channel = 0;
     };
 
     static CNotificationQueue& Instance();
 
     // Any thread. consumer may be null: from then on nothing is posted to the component; queued
-    // notifications are freed.
+    // notifications are freed, waiting PostAndWait callers return 0. Before the first call,
+    // notifications wait (with no wake-up) so that nothing produced during start-up is lost.
     void SetConsumer(CEngineWnd* consumer, std::uint32_t msg);
     // How many notifications one ConsumeMessages call hands over before it asks for another turn.
+    // A rate below 1 means: everything that is queued when the call starts.
     void SetBurstRate(int rate);
 
     // Any thread. A null target is ignored (and the payload freed).
@@ -48,9 +54,19 @@ public:
     void ConsumeMessages();
 
     // UI thread (window destruction, unsubscription): drop everything queued for the window.
+    // Runs no forget hooks, so it is safe to call while holding a subscription list's lock.
     void Forget(CEngineWnd* target);
+    // UI thread (unsubscription from one list): drop only what that subscription queued for the
+    // window (Payload::source and Payload::channel equal).
+    void Forget(CEngineWnd* target, const void* source, std::uint64_t channel);
+    // The window is being destroyed (called by ~CEngineWnd): runs every forget hook, then Forget.
+    void WindowDestroyed(CEngineWnd* target);
 
-    // Subscription lists register a hook so a destroyed window is also removed from them.
+    // Subscription lists register a hook so a destroyed window is also removed from them. A hook
+    // runs on the destroying thread and may take its list's lock; RemoveForgetHook waits until no
+    // call of that hook is running, so a list removes its hook (not holding its own lock) before it dies.
+    // Producers post while holding their list's lock, so an unsubscription cannot fall between
+    // the look-up of a subscriber and its Post. CSubscriberList does all of this.
     using ForgetHook = std::function<void(CEngineWnd*)>;
     int AddForgetHook(ForgetHook hook);
     void RemoveForgetHook(int id);
