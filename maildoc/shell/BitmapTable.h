@@ -1,0 +1,18 @@
+#pragma once
+// Every toolbar and image-list bitmap of the component, by id, with its low-colour twin. The images
+// are drawn from the vector icons in the resources; the twin is the same strip reduced to a
+// 256-colour palette.
+
+#include <QPixmap>
+
+#include <cstdint>
+
+namespace BitmapTable {
+// The id to load on this screen: the low-colour twin when the display has 256 colours or fewer.
+std::uint32_t ResolveId(std::uint32_t normalId);
+std::uint32_t ResolveId(std::uint32_t normalId, bool lowColor);
+// The bitmap with this id (normal or low-colour); a null pixmap for an unknown id.
+QPixmap Load(std::uint32_t id);
+// Its size in pixels, as the table gives it; an empty size for an unknown id.
+QSize Size(std::uint32_t id);
+}  // namespace BitmapTable

@@ -1,0 +1,48 @@
+// mailto links and the check-mail option, from the host's command line and from a second instance.
+
+#include "CMailMessageFrameMgr.h"
+#include "MailDocComponent.h"
+#include "MailDocGlobals.h"
+
+#include "maileng/CMailCommunicator.h"
+#include "suite/CStringParser.h"
+#include "suite/CURL.h"
+
+namespace {
+QString trimQuotes(const QString& text)
+{
+    return CStringParser::TrimRight(CStringParser::TrimLeft(text, QChar('"')), QChar('"'));
+}
+}  // namespace
+
+namespace MailDocComponent {
+
+int HandleDDECommand(const char* command)
+{
+    QString argument;
+    if (!CStringParser::GetDDEOpenCommand(QString::fromUtf8(command ? command : ""), argument, 2048))
+        return 0;
+    const QString url = trimQuotes(argument);
+    if (!CURL::IsMailTo(url))
+        return 0;
+    GetMessageFrameMgr().NewMessageFromMailto(url);
+    return 1;
+}
+
+int ProcessCommandLineArgument(const char* argument)
+{
+    const QString copy = trimQuotes(QString::fromUtf8(argument ? argument : ""));
+    bool handedOff = false;
+    if (CURL::IsMailTo(copy)) {
+        GetMessageFrameMgr().NewMessageFromMailto(copy);
+        handedOff = true;
+    }
+    if (copy.toLower().contains(QLatin1String("/checkmail"))) {
+        CMailCommunicator* comm = GetMailCommunicator();
+        if (comm && comm->IsConnectedToInternet() && !comm->IsCommunicating())
+            comm->ReceiveNow(false, false);
+    }
+    return handedOff ? 1 : 0;
+}
+
+}  // namespace MailDocComponent
