@@ -9,17 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <deque>
-
-namespace {
-struct Scripted
-{
-    int button;
-    bool alwaysCheck;
-};
-std::deque<Scripted> g_script;
-int g_shown = 0;
-}  // namespace
+#include "suite/DialogScript.h"
 
 CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : QDialog(parent)
 {
@@ -55,13 +45,12 @@ CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : QDialog(parent)
 
 int CCheckDefaultMailDlg::Run(bool alwaysCheck)
 {
-    ++g_shown;
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
     m_check->setChecked(alwaysCheck);
-    if (!g_script.empty()) {
-        const Scripted s = g_script.front();
-        g_script.pop_front();
-        m_check->setChecked(s.alwaysCheck);
-        return s.button;
+    DialogScript::Answer scripted;
+    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
+        m_check->setChecked(scripted.values.value(QStringLiteral("alwaysCheck"), alwaysCheck).toBool());
+        return scripted.result == kYes ? kYes : kNo;
     }
     const int r = exec();
     // Closing the window counts as No: nothing is registered without a Yes.
@@ -69,7 +58,3 @@ int CCheckDefaultMailDlg::Run(bool alwaysCheck)
 }
 
 bool CCheckDefaultMailDlg::AlwaysCheck() const { return m_check->isChecked(); }
-
-void CCheckDefaultMailDlg::ScriptAnswer(int button, bool alwaysCheck) { g_script.push_back({button, alwaysCheck}); }
-
-int CCheckDefaultMailDlg::ShownCount() { return g_shown; }

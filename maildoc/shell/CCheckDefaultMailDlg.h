@@ -19,9 +19,8 @@ public:
     int Run(bool alwaysCheck);
     bool AlwaysCheck() const;
 
-    // Tests answer instead of the user: the next Run returns `button` with the check box as given.
-    static void ScriptAnswer(int button, bool alwaysCheck);
-    static int ShownCount();
+    // The name under which tests script the answer (DialogScript): result kYes/kNo, value "alwaysCheck".
+    static constexpr const char* kScriptName = "CheckDefaultMailDlg";
 
 private:
     QCheckBox* m_check;
