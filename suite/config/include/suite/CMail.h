@@ -13,10 +13,12 @@ public:
     CMail() = default;
 
     // Reads the profile's file; a missing file gives the defaults and succeeds. False only when the
-    // file exists and cannot be read.
+    // file exists and cannot be read, or the name is not a valid profile name; the values are then
+    // the defaults. Damaged lines and values out of range are skipped (their defaults stay).
     bool Load(const std::string& profile);
     // Writes every value atomically (temp file + rename). An empty profile name means the profile
-    // this object was loaded from. False when it cannot be written.
+    // this object was loaded from. False when it cannot be written, or when the existing file cannot
+    // be read (its keys unknown to this version are kept, so it is never overwritten blind).
     bool Save(const std::string& profile = {}) const;
     // Writes only the chosen mail program (GetClient) into the named profile's file.
     bool SaveMailClient(const std::string& profile) const;
@@ -106,7 +108,7 @@ private:
     int m_writeFontSize = 100;
     int m_writeFontStyle = 0;
     std::vector<CMailServer> m_servers;
-    CMailServer m_outgoing{};
+    CMailServer m_outgoing{ROLE_OUTGOING_SMTP};
     int m_checkEveryMinutes = 0;
     bool m_notifyOnly = false;
     std::string m_supportURL = "https://localhost/mailbox/support";

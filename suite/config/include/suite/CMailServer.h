@@ -23,6 +23,7 @@ class CMailServer
 {
 public:
     CMailServer() = default;
+    explicit CMailServer(EServerRole role) : m_role(role) {}
 
     // A stable key of the account, unique in its profile; also the Secret Service attribute.
     const std::string& GetAccountName() const { return m_accountName; }
@@ -34,6 +35,7 @@ public:
     const std::string& GetIncomingServer() const { return m_host; }  // host name (also used for SMTP)
     void SetIncomingServer(const std::string& v) { m_host = v; }
     int GetPortNumber() const;  // the configured port, or the default for role and security
+    int GetConfiguredPort() const { return m_port; }  // 0 = none set: GetPortNumber gives the default
     void SetPortNumber(int port) { m_port = port; }
     EServerSecurity GetSecurity() const { return m_security; }
     void SetSecurity(EServerSecurity s) { m_security = s; }
