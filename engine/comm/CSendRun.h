@@ -1,0 +1,34 @@
+#pragma once
+// The send part of one communication: every waiting Outbox message over one SMTP session.
+// Communication thread only.
+
+#include "maileng/CMailCommunicator.h"
+#include "suite/CMailServer.h"
+
+#include <string>
+
+class ICommStore;
+class IRunHost;
+
+class CSendRun
+{
+public:
+    // server: a copy of the profile's outgoing server (its session password may be set);
+    // sender: the envelope sender (the user's own address).
+    CSendRun(IRunHost& host, ICommStore& store, const std::string& profile, CMailServer server, std::string sender);
+
+    // Fills the send fields of status. Returns normally also on failure (the error is in status).
+    void Run(TLastCommunicationStatus& status);
+
+    // The typed password when the server refused the stored one and the user gave another.
+    const CMailServer& Server() const { return m_server; }
+    bool PasswordChanged() const { return m_passwordChanged; }
+
+private:
+    IRunHost& m_host;
+    ICommStore& m_store;
+    std::string m_profile;
+    CMailServer m_server;
+    std::string m_sender;
+    bool m_passwordChanged = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// What a send or receive run needs of the communicator while it works on the communication thread:
+// progress reporting, notifications to listeners, the cancel token, the password prompt.
+
+#include "net/CancelToken.h"
+
+#include <cstdint>
+#include <string>
+
+class CMailServer;
+
+class IRunHost
+{
+public:
+    virtual ~IRunHost() = default;
+
+    // Communication thread. A new state: readable at once by GetCommunicationState and announced
+    // with WM_ME_COMMUNICATION_STATE. Bytes and size start at 0.
+    virtual void SetState(std::uint32_t state, std::uint32_t number, std::uint32_t count, const std::string& server,
+                          const std::string& second) = 0;
+    // Communication thread. Transfer progress of the current message; no notification (the UI polls).
+    virtual void SetTransfer(std::uint32_t bytesDone, std::uint32_t size) = 0;
+    // Communication thread. A notification to every communicator listener.
+    virtual void PostToListeners(std::uint32_t msg) = 0;
+    // Communication thread. Asks the password window; true when the user typed a password, which
+    // is then in server.GetSessionPassword(). False: no window, cancelled, or the run was cancelled.
+    virtual bool AskPassword(CMailServer& server) = 0;
+
+    virtual const CCancelToken& Cancel() const = 0;
+    virtual int NetworkTimeoutSeconds() const = 0;
+};
