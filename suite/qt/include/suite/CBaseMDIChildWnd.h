@@ -8,7 +8,7 @@
 #include <QPointer>
 
 class CBaseDocument;
-class QMdiSubWindow;
+#include <QMdiSubWindow>
 
 class CBaseMDIChildWnd : public QMainWindow, public IMessageReceiver
 {
