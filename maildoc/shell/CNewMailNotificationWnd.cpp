@@ -1,9 +1,10 @@
 #include "CNewMailNotificationWnd.h"
+#include <QVariant>
 
 CNewMailNotificationWnd::CNewMailNotificationWnd()
 {
     setObjectName(QStringLiteral("NewMailNotificationWnd"));
-    setProperty("controlId", kControlId);
+    setProperty("controlId", QVariant(int(kControlId)));
 }
 
 std::intptr_t CNewMailNotificationWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }

@@ -1,4 +1,5 @@
 #include "CWmConsumerWnd.h"
+#include <QVariant>
 
 #include "MailDocGlobals.h"
 
@@ -8,7 +9,7 @@
 CWmConsumerWnd::CWmConsumerWnd()
 {
     setObjectName(QStringLiteral("WmProducer_ConsumerWnd"));
-    setProperty("controlId", kControlId);
+    setProperty("controlId", QVariant(int(kControlId)));
 }
 
 void CWmConsumerWnd::PostEngineWakeup(std::uint32_t msg) { PostWindowMessage(this, msg); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CCmdUI;
+class QObject;
 class QMenuBar;
 class QPixmap;
 struct TMainToolBarButton;
@@ -56,6 +57,6 @@ int SetDefaultMail(const char* programPath);
 int DefaultMailClientCheck();
 
 // The hidden windows, for the window kinds that subscribe them and for tests.
-class QObject* ConsumerWindow();
-class QObject* NewMailNotificationWindow();
+QObject* ConsumerWindow();
+QObject* NewMailNotificationWindow();
 }  // namespace MailDocComponent
