@@ -24,6 +24,7 @@ void CBaseDocument::OnCloseDocument()
     // Frames first: they may still ask the document for data while they go.
     m_closing = true;
     for (CBaseMDIChildWnd* f : GetFrames()) {
+        f->SaveWindowState();
         RemoveFrame(f);
         if (QWidget* outer = f->GetOuterWindow(); outer != f)
             delete outer;
