@@ -34,7 +34,9 @@ struct TFilterMessage
 };
 
 // One action to carry out, in rule order. Evaluation stops after a rule whose stop flag is set,
-// and always after a move or a delete (the message is no longer where later rules would act).
+// and always after a move, a delete or a junk hit (the message is no longer where later rules
+// would act). The store carries them out: copies first or in order, forward and reply as new
+// messages queued in the Outbox, and at most one move or delete, which comes last.
 struct TFilterOutcome
 {
     std::uint32_t action = FA_NOTHING;       // EFilterAction
@@ -85,6 +87,8 @@ public:
 
     // Wiring, set before use (any thread, not during evaluation).
     // The folder test (the store's "folder exists"); without one every folder is taken to exist.
+    // It is called from Evaluate, UpdateFolderStates and the copy constructor, on their threads:
+    // it must not need a lock that the caller of those already holds.
     void SetFolderExists(std::function<bool(FolderID)> exists);
     void SetAddressBook(const CPersonList* addressBook);
     void SetJunkFolderID(FolderID junk);
@@ -99,7 +103,8 @@ public:
     // A rule without conditions holds for every message.
     //
     // Conditions (type 0): text comparisons are case-insensitive for ASCII letters. From is
-    // searched as "name <address>"; To or Cc as every recipient in that form, joined by ", ";
+    // searched as "name <address>" (the address alone without a name); To or Cc as every
+    // recipient in that form, joined by ", ";
     // the body as bodyText; headers as the header block. Address-book comparisons hold when the
     // field has at least one address in (3) or not in (4) the address book (compared without
     // regard to case); with no address book or no addresses they do not hold.
