@@ -1,0 +1,72 @@
+#include "suite/HelpViewer.h"
+
+#include "suite/SuitePaths.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSaveFile>
+
+namespace {
+QMutex g_mutex;
+std::function<bool(const QUrl&)> g_opener;
+
+QString pageResource(const QString& helpFile)
+{
+    const QString base = QFileInfo(helpFile).completeBaseName().toLower();
+    if (base.isEmpty())
+        return {};
+    for (const QString& candidate : {QStringLiteral(":/help/%1.html").arg(base),
+                                     QStringLiteral(":/suite/help/%1.html").arg(base)})
+        if (QFile::exists(candidate))
+            return candidate;
+    return {};
+}
+}  // namespace
+
+QUrl HelpViewer::PageUrl(const QString& helpFile, std::uint32_t contextId)
+{
+    const QString resource = pageResource(helpFile);
+    const std::string cache = SuitePaths::CacheHome();
+    if (resource.isEmpty() || cache.empty())
+        return {};
+    QFile in(resource);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray page = in.readAll();
+
+    const QString dir = QString::fromStdString(cache) + QStringLiteral("/help");
+    const QString target = dir + '/' + QFileInfo(resource).fileName();
+    if (!QDir().mkpath(dir))
+        return {};
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
+        return {};
+
+    QUrl url = QUrl::fromLocalFile(target);
+    const QString anchor = QStringLiteral("ctx-%1").arg(contextId, 0, 16);
+    if (page.contains(QStringLiteral("id=\"%1\"").arg(anchor).toUtf8()))
+        url.setFragment(anchor);
+    return url;
+}
+
+bool HelpViewer::Open(const QString& helpFile, std::uint32_t contextId)
+{
+    const QUrl url = PageUrl(helpFile, contextId);
+    if (url.isEmpty())
+        return false;
+    std::function<bool(const QUrl&)> opener;
+    {
+        QMutexLocker lock(&g_mutex);
+        opener = g_opener;
+    }
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+void HelpViewer::SetOpener(std::function<bool(const QUrl&)> opener)
+{
+    QMutexLocker lock(&g_mutex);
+    g_opener = std::move(opener);
+}
