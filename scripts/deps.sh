@@ -8,7 +8,7 @@ PKGS=(
   libgmime-3.0-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libhunspell-dev hunspell-en-us libsecret-1-dev
   xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
-  fonts-dejavu-core
+  fonts-dejavu-core xdg-utils
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
 )
 if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch); fi
