@@ -439,6 +439,24 @@ bool CFilterRules::SaveRules(const CFilterRules& edited)
     return true;
 }
 
+bool CFilterRules::MoveRule(std::size_t from, std::size_t to)
+{
+    if (from >= m_rules.size() || to >= m_rules.size())
+        return false;
+    auto rule = std::move(m_rules[from]);
+    m_rules.erase(m_rules.begin() + std::ptrdiff_t(from));
+    m_rules.insert(m_rules.begin() + std::ptrdiff_t(to), std::move(rule));
+    return true;
+}
+
+bool CFilterRules::DeleteRule(std::size_t index)
+{
+    if (index >= m_rules.size() || !m_rules[index]->MayBeDeleted())
+        return false;
+    m_rules.erase(m_rules.begin() + std::ptrdiff_t(index));
+    return true;
+}
+
 void CFilterRules::SetFolderExists(std::function<bool(FolderID)> exists)
 {
     std::unique_lock lk(d->rulesMutex);

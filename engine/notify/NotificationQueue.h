@@ -46,7 +46,11 @@ public:
 
     // A notification that needs the receiver's answer (the password prompt). Queued like any
     // other; the calling (non-UI) thread blocks until it has been delivered, dropped, or cancelled.
-    // Returns the receiver's answer, or 0 when it was not delivered.
+    // Returns the receiver's answer, or 0 when it was not delivered. cancelled (may be empty) is
+    // polled every 20 ms, only once the notification is queued, never under the queue's lock;
+    // when it says yes before delivery starts the notification is withdrawn (0), during delivery
+    // the receiver's answer is awaited and returned. Called on the consuming thread it returns 0
+    // at once (waiting there could never end).
     std::intptr_t PostAndWait(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
                               const std::function<bool()>& cancelled);
 

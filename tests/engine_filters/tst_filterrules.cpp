@@ -148,6 +148,17 @@ private slots:
         CFilterRule expected = CFilterRules::MakeStandardJunkRule();
         expected.SetState(FRS_ENABLED);
         QVERIFY(*rs[2] == expected);
+
+        // The editor's helpers refuse what the rules do not allow.
+        CFilterRules again(rules);
+        QVERIFY(!again.DeleteRule(0));  // built-in
+        QVERIFY(!again.DeleteRule(3));
+        QVERIFY(!again.MoveRule(0, 3));
+        QVERIFY(again.MoveRule(2, 0));
+        QVERIFY(again.DeleteRule(2));
+        QCOMPARE(again.GetRules().size(), std::size_t(2));
+        QCOMPARE(again.GetRules()[0]->GetConditions()[0].GetType(), std::uint32_t(FT_STANDARD_JUNK));
+        QCOMPARE(again.GetRules()[1]->GetConditions()[0].GetType(), std::uint32_t(FT_AGGRESSIVE_JUNK));
     }
 
     void conditions_data()

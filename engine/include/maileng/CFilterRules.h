@@ -75,6 +75,10 @@ public:
     const std::vector<std::unique_ptr<CFilterRule>>& GetRules() const { return m_rules; }
     void ClearRules() { m_rules.clear(); }
     void AddRule(const CFilterRule& rule) { m_rules.push_back(std::make_unique<CFilterRule>(rule)); }
+    // Editing helpers for working copies. False for an index out of range (nothing changes);
+    // DeleteRule also refuses a rule whose MayBeDeleted says no.
+    bool MoveRule(std::size_t from, std::size_t to);
+    bool DeleteRule(std::size_t index);
 
     // Writes this collection's rules to its database in one transaction. False when detached or
     // SQLite fails; the database then keeps its previous rules.
