@@ -79,6 +79,19 @@ public:
     bool CompactAddressBook();
     bool CompactBlockedSenders();
 
+    // The names the component uses for the same operations (any thread).
+    bool CompactFolders() { return CompactMailFolders(); }
+    bool CompactBlockedSenderList() { return CompactBlockedSenders(); }
+    // Open and not sending or receiving (compaction must not race a download).
+    bool CanCompactFolders() const;
+
+    // A working copy of the filter rules for the editor; the caller owns it (deletes it after
+    // SaveFilterRules). False (rules null) when no profile is open.
+    bool OpenFilterRules(CFilterRules*& rules);
+    // Stores the edited copy as the profile's rules. False when not open or it cannot be saved
+    // (the rules in effect stay as they were).
+    bool SaveFilterRules(const CFilterRules* rules);
+
     // A file in the profile's data folder for words the user added to the spelling dictionary.
     std::string GetUserDictionaryPath() const;
 

@@ -1,0 +1,1265 @@
+#include "store/CMailStore.h"
+
+#include "maileng/Notifications.h"
+#include "mime/MimeMessage.h"
+#include "suite/SuitePaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <set>
+
+namespace
+{
+// Each step takes the schema from version i to i + 1; a new version appends a step.
+void MigrateTo1(CSqlDb& db)
+{
+    db.Exec(R"sql(
+CREATE TABLE folders(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES folders(id),
+  kind INTEGER NOT NULL,
+  name TEXT NOT NULL);
+CREATE INDEX folders_parent ON folders(parent);
+CREATE TABLE messages(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  folder INTEGER NOT NULL REFERENCES folders(id),
+  state INTEGER NOT NULL,
+  unread INTEGER NOT NULL,
+  has_att INTEGER NOT NULL,
+  body_type INTEGER NOT NULL,
+  received INTEGER NOT NULL,
+  header_date INTEGER NOT NULL,
+  sent INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  has_sender INTEGER NOT NULL,
+  sender_name TEXT NOT NULL,
+  sender_addr TEXT NOT NULL,
+  to_list BLOB NOT NULL,
+  cc_list BLOB NOT NULL,
+  bcc_list BLOB NOT NULL,
+  subject TEXT NOT NULL,
+  message_id TEXT NOT NULL,
+  send_error TEXT NOT NULL DEFAULT '',
+  indexed INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX messages_folder ON messages(folder, id);
+CREATE TABLE sources(
+  id INTEGER PRIMARY KEY REFERENCES messages(id) ON DELETE CASCADE,
+  raw BLOB NOT NULL);
+CREATE TABLE uidls(
+  account TEXT NOT NULL,
+  uidl TEXT NOT NULL,
+  PRIMARY KEY(account, uidl)) WITHOUT ROWID;
+CREATE VIRTUAL TABLE search USING fts5(subject, body, tokenize = 'trigram');
+)sql");
+}
+
+using Migration = void (*)(CSqlDb&);
+constexpr Migration kMigrations[] = {&MigrateTo1};
+static_assert(std::size(kMigrations) == CMailStore::kSchemaVersion);
+
+int UserVersion(CSqlDb& db)
+{
+    CSqlStmt st = db.Prepare("PRAGMA user_version");
+    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+void Migrate(CSqlDb& db, int from)
+{
+    for (int v = from; v < CMailStore::kSchemaVersion; ++v) {
+        CSqlTxn txn(db);
+        kMigrations[v](db);
+        const std::string sql = "PRAGMA user_version = " + std::to_string(v + 1);
+        db.Exec(sql.c_str());
+        txn.Commit();
+    }
+}
+
+// Address lists as blobs: per address a 4-byte length and the bytes of the name, then of the
+// address. Binary, so no character of a decoded header can break the encoding.
+void PutString(std::string& out, std::string_view s)
+{
+    const std::uint32_t n = static_cast<std::uint32_t>(s.size());
+    out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(s);
+}
+
+std::string EncodeList(const std::vector<TAddress>& list)
+{
+    std::string out;
+    for (const TAddress& a : list) {
+        PutString(out, a.name);
+        PutString(out, a.address);
+    }
+    return out;
+}
+
+// Views into blob; a damaged blob ends the list where it stops making sense.
+void DecodeList(std::string_view blob, std::vector<TAddressView>& out)
+{
+    auto take = [&](std::string_view& s) {
+        std::uint32_t n = 0;
+        if (blob.size() < sizeof n)
+            return false;
+        std::memcpy(&n, blob.data(), sizeof n);
+        blob.remove_prefix(sizeof n);
+        if (blob.size() < n)
+            return false;
+        s = blob.substr(0, n);
+        blob.remove_prefix(n);
+        return true;
+    };
+    while (!blob.empty()) {
+        TAddressView v;
+        if (!take(v.name) || !take(v.address))
+            break;
+        out.push_back(v);
+    }
+}
+
+std::vector<TAddress> DecodeListCopy(std::string_view blob)
+{
+    std::vector<TAddressView> views;
+    DecodeList(blob, views);
+    std::vector<TAddress> out;
+    for (const auto& v : views)
+        out.push_back(v.ToAddress());
+    return out;
+}
+
+int SortRank(std::uint32_t kind)
+{
+    return kind <= FK_ORDINARY ? static_cast<int>(kind) : 999;
+}
+
+MailDate Now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr const char* kInfoColumns =
+    "id, folder, state, unread, has_att, body_type, received, header_date, sent, size, has_sender, sender_name, "
+    "sender_addr, to_list, cc_list, bcc_list, subject, send_error";
+
+void FillInfo(const CSqlStmt& st, CMessageInfo& info)
+{
+    info.SetMessageID(static_cast<MessageID>(st.Int(0)));
+    info.SetFolderID(static_cast<FolderID>(st.Int(1)));
+    info.SetState(static_cast<std::uint32_t>(st.Int(2)));
+    info.SetUnread(st.Int(3) != 0);
+    info.SetHasAttachments(st.Int(4) != 0);
+    info.SetBodyType(static_cast<std::uint32_t>(st.Int(5)));
+    info.SetReceivedDate(st.Int(6));
+    info.SetHeaderDate(st.Int(7));
+    info.SetSentDate(st.Int(8));
+    info.SetSize(static_cast<std::uint32_t>(std::min<std::int64_t>(st.Int(9), 0xFFFFFFFF)));
+    CMessageInfo::TTexts t;
+    t.hasSender = st.Int(10) != 0;
+    t.sender = TAddressView{st.View(11), st.View(12)};
+    DecodeList(st.View(13), t.lists[RL_TO]);
+    DecodeList(st.View(14), t.lists[RL_CC]);
+    DecodeList(st.View(15), t.lists[RL_BCC]);
+    t.subject = st.View(16);
+    t.lastSendError = st.View(17);
+    info.SetTexts(t);
+}
+
+std::string InfoQuery(const char* where)
+{
+    return std::string("SELECT ") + kInfoColumns + " FROM messages " + where;
+}
+}  // namespace
+
+struct CMailStore::Change
+{
+    enum Kind
+    {
+        FolderAdded,
+        FolderDeleted,
+        FolderRenamed,
+        MessageAdded,
+        MessageRemoved,
+        StateChanged,
+        UnreadChanged,
+    };
+    struct Event
+    {
+        Kind kind;
+        FolderID folder;
+        MessageID message;
+        std::uint32_t value;
+    };
+    std::vector<Event> events;
+    std::map<FolderID, std::uint32_t> unreadBefore;  // folders whose counts this change touches
+    bool foldersChanged = false;
+    std::uint64_t folderEventsFrom = 0;
+};
+
+template <typename F> bool CMailStore::Guard(F&& body)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!m_db.IsOpen())
+        return false;
+    try {
+        return body();
+    } catch (const std::exception&) {
+        // A failed step rolled back with its transaction (CSqlTxn); caches may hold what the
+        // rollback undid.
+        m_counts.clear();
+        ++m_generation;
+        try {
+            LoadFolders();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+CMailStore::CMailStore()
+{
+    std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
+}
+
+CMailStore::~CMailStore()
+{
+    Close();
+}
+
+CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
+{
+    Close();
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (dataDir.empty())
+        return EOpenResult::CreateFailed;
+    const std::string path = dataDir + "/" + kFileName;
+    struct stat sb{};
+    const bool exists = ::lstat(path.c_str(), &sb) == 0;
+
+    if (!exists) {
+        if (!SuitePaths::MakeDirs(dataDir))
+            return EOpenResult::CreateFailed;
+        if (m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) {
+            m_db.Close();
+            ::unlink(path.c_str());
+            return EOpenResult::CreateFailed;
+        }
+    } else {
+        if (!S_ISREG(sb.st_mode))
+            return EOpenResult::OpenFailed;
+        if (m_db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK || sqlite3_db_readonly(m_db.Handle(), "main") == 1) {
+            m_db.Close();
+            return EOpenResult::OpenFailed;
+        }
+    }
+
+    try {
+        if (exists) {
+            // Nothing is written before the file proved to be a sound store of a known version.
+            CSqlStmt check = m_db.Prepare("PRAGMA integrity_check");
+            if (!check.Step() || check.Text(0) != "ok")
+                throw CSqlError(SQLITE_CORRUPT, "integrity check failed");
+        }
+        const int version = UserVersion(m_db);
+        if (version > kSchemaVersion)
+            throw CSqlError(SQLITE_ERROR, "store from a newer version");
+        if (exists && version == 0) {
+            // A version-0 file is only taken over when it is empty (a creation cut short).
+            CSqlStmt tables = m_db.Prepare("SELECT count(*) FROM sqlite_master");
+            if (tables.Step() && tables.Int(0) != 0)
+                throw CSqlError(SQLITE_ERROR, "not a mail store");
+        }
+        m_db.Exec("PRAGMA journal_mode = WAL");
+        m_db.Exec("PRAGMA synchronous = NORMAL");
+        m_db.Exec("PRAGMA foreign_keys = ON");
+        Migrate(m_db, version);
+        {
+            CSqlStmt root = m_db.Prepare("SELECT count(*) FROM folders WHERE kind = 0");
+            if (!root.Step() || root.Int(0) == 0) {
+                CSqlTxn txn(m_db);
+                m_db.Prepare("INSERT INTO folders(parent, kind, name) VALUES (NULL, 0, 'MailBox')").Run();
+                const std::int64_t rootId = m_db.LastInsertId();
+                static const char* const names[] = {"Inbox", "Outbox", "Trash", "Drafts", "Sent", "Junk"};
+                for (std::uint32_t kind = FK_INBOX; kind <= FK_JUNK; ++kind)
+                    m_db.Prepare("INSERT INTO folders(parent, kind, name) VALUES (?, ?, ?)")
+                        .Bind(1, rootId)
+                        .Bind(2, static_cast<std::int64_t>(kind))
+                        .Bind(3, names[kind - 1])
+                        .Run();
+                txn.Commit();
+            }
+        }
+        m_path = path;
+        LoadFolders();
+    } catch (const std::exception&) {
+        m_db.Close();
+        if (!exists) {
+            ::unlink(path.c_str());
+            ::unlink((path + "-wal").c_str());
+            ::unlink((path + "-shm").c_str());
+            return EOpenResult::CreateFailed;
+        }
+        return EOpenResult::OpenFailed;
+    }
+    return EOpenResult::Opened;
+}
+
+void CMailStore::Close()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    m_db.Close();
+    m_folders.clear();
+    m_retired.clear();
+    m_counts.clear();
+    std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
+    m_path.clear();
+}
+
+bool CMailStore::IsOpen() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_db.IsOpen();
+}
+
+bool CMailStore::Compact()
+{
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (!m_db.IsOpen())
+            return false;
+        path = m_path;
+    }
+    // Its own connection, so readers of the main one go on (WAL) while it runs.
+    CSqlDb db;
+    if (db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK)
+        return false;
+    try {
+        db.Exec("PRAGMA foreign_keys = ON");
+        db.Exec("VACUUM");
+        db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        return true;
+    } catch (const CSqlError&) {
+        return false;
+    }
+}
+
+void CMailStore::SetFileReceivedHandler(std::function<void(FolderID, MessageID)> handler)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    m_fileReceived = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders
+
+void CMailStore::LoadFolders()
+{
+    std::map<FolderID, std::shared_ptr<TFolderInfo>> fresh;
+    std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
+    if (m_db.IsOpen()) {
+        CSqlStmt st = m_db.Prepare("SELECT id, parent, kind, name FROM folders ORDER BY id");
+        while (st.Step()) {
+            TFolderInfo f;
+            f.id = static_cast<FolderID>(st.Int(0));
+            f.parentId = st.IsNull(1) ? INVALID_FOLDER_ID : static_cast<FolderID>(st.Int(1));
+            f.kind = static_cast<std::uint32_t>(st.Int(2));
+            f.name = st.Text(3);
+            auto old = m_folders.find(f.id);
+            if (old != m_folders.end() && old->second->name == f.name && old->second->parentId == f.parentId &&
+                old->second->kind == f.kind)
+                fresh.emplace(f.id, old->second);
+            else
+                fresh.emplace(f.id, std::make_shared<TFolderInfo>(f));
+            if (f.kind <= FK_JUNK && m_special[f.kind] == INVALID_FOLDER_ID)
+                m_special[f.kind] = f.id;
+        }
+    }
+    for (auto& [id, info] : m_folders) {
+        auto it = fresh.find(id);
+        if (it == fresh.end() || it->second != info)
+            m_retired.push_back(info);
+    }
+    m_folders = std::move(fresh);
+}
+
+const TFolderInfo* CMailStore::Folder(FolderID id) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    auto it = m_folders.find(id);
+    return it == m_folders.end() ? nullptr : it->second.get();
+}
+
+FolderID CMailStore::Special(std::uint32_t kind) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return kind <= FK_JUNK ? m_special[kind] : INVALID_FOLDER_ID;
+}
+
+std::vector<const TFolderInfo*> CMailStore::Children(FolderID id) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    std::vector<const TFolderInfo*> out;
+    if (!m_folders.count(id))
+        return out;
+    for (const auto& [fid, info] : m_folders)
+        if (info->parentId == id)
+            out.push_back(info.get());
+    std::stable_sort(out.begin(), out.end(), [](const TFolderInfo* a, const TFolderInfo* b) {
+        const int ra = SortRank(a->kind), rb = SortRank(b->kind);
+        if (ra != rb)
+            return ra < rb;
+        return a->name < b->name;
+    });
+    return out;
+}
+
+bool CMailStore::IsInside(FolderID a, FolderID b) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!m_folders.count(b))
+        return false;
+    // The depth bound guards against a damaged tree with a cycle.
+    for (std::size_t depth = 0; depth <= m_folders.size(); ++depth) {
+        if (a == b)
+            return true;
+        auto it = m_folders.find(a);
+        if (it == m_folders.end())
+            return false;
+        a = it->second->parentId;
+    }
+    return false;
+}
+
+bool CMailStore::CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const
+{
+    total = unread = 0;
+    if (!m_folders.count(id))
+        return false;
+    auto it = m_counts.find(id);
+    if (it == m_counts.end()) {
+        CSqlStmt st = m_db.Prepare("SELECT count(*), coalesce(sum(unread), 0) FROM messages WHERE folder = ?");
+        st.Bind(1, static_cast<std::int64_t>(id));
+        TCounts c;
+        if (st.Step()) {
+            c.total = static_cast<std::uint32_t>(st.Int(0));
+            c.unread = static_cast<std::uint32_t>(st.Int(1));
+        }
+        it = m_counts.emplace(id, c).first;
+    }
+    total = it->second.total;
+    unread = it->second.unread;
+    return true;
+}
+
+bool CMailStore::Counts(FolderID id, std::uint32_t& total, std::uint32_t& unread) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    total = unread = 0;
+    if (!m_db.IsOpen())
+        return false;
+    try {
+        return CountsLocked(id, total, unread);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool CMailStore::CreateFolder(FolderID parent, const std::string& name, FolderID& newId)
+{
+    newId = INVALID_FOLDER_ID;
+    return Guard([&] {
+        if (!m_folders.count(parent))
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        m_db.Prepare("INSERT INTO folders(parent, kind, name) VALUES (?, ?, ?)")
+            .Bind(1, static_cast<std::int64_t>(parent))
+            .Bind(2, static_cast<std::int64_t>(FK_ORDINARY))
+            .Bind(3, name)
+            .Run();
+        const FolderID id = static_cast<FolderID>(m_db.LastInsertId());
+        change.foldersChanged = true;
+        change.events.push_back({Change::FolderAdded, id, INVALID_MESSAGE_ID, 0});
+        Commit(txn, change);
+        newId = id;
+        return true;
+    });
+}
+
+bool CMailStore::RenameFolder(FolderID id, const std::string& name)
+{
+    return Guard([&] {
+        if (!m_folders.count(id))
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        m_db.Prepare("UPDATE folders SET name = ? WHERE id = ?").Bind(1, name).Bind(2, static_cast<std::int64_t>(id)).Run();
+        change.foldersChanged = true;
+        change.events.push_back({Change::FolderRenamed, id, INVALID_MESSAGE_ID, 0});
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::MoveFolder(FolderID id, FolderID target)
+{
+    return Guard([&] {
+        if (!m_folders.count(id) || !m_folders.count(target) || IsInside(target, id))
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        m_db.Prepare("UPDATE folders SET parent = ? WHERE id = ?")
+            .Bind(1, static_cast<std::int64_t>(target))
+            .Bind(2, static_cast<std::int64_t>(id))
+            .Run();
+        change.foldersChanged = true;
+        change.events.push_back({Change::FolderDeleted, id, INVALID_MESSAGE_ID, 0});
+        // The tree re-inserts the moved folder and, parents first, everything below it.
+        std::vector<FolderID> stack{id};
+        while (!stack.empty()) {
+            const FolderID f = stack.back();
+            stack.pop_back();
+            change.events.push_back({Change::FolderAdded, f, INVALID_MESSAGE_ID, 0});
+            std::vector<FolderID> kids;
+            for (const auto& [cid, info] : m_folders)
+                if (info->parentId == f && cid != id)
+                    kids.push_back(cid);
+            stack.insert(stack.end(), kids.rbegin(), kids.rend());
+        }
+        Commit(txn, change);
+        // Added items are shown plain; tell the listeners which of them hold unread mail.
+        for (const auto& e : change.events) {
+            std::uint32_t total = 0, unread = 0;
+            if (e.kind == Change::FolderAdded && CountsLocked(e.folder, total, unread) && unread > 0)
+                m_folderListeners.Post(0, WM_ME_UNREAD_COUNT_CHANGED, unread, static_cast<std::intptr_t>(e.folder));
+        }
+        return true;
+    });
+}
+
+void CMailStore::DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash)
+{
+    std::vector<FolderID> kids;
+    for (const auto& [cid, info] : m_folders)
+        if (info->parentId == id)
+            kids.push_back(cid);
+    for (FolderID k : kids)
+        DestroyFolderTree(change, k, keepMessages, trash);
+    for (MessageID m : MessageIds(id)) {
+        if (keepMessages)
+            MoveOne(change, id, m, trash);
+        else
+            DestroyOne(change, id, m);
+    }
+    m_db.Prepare("DELETE FROM folders WHERE id = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
+    change.unreadBefore.erase(id);
+    m_counts.erase(id);
+}
+
+bool CMailStore::DeleteFolder(FolderID id)
+{
+    return Guard([&] {
+        auto it = m_folders.find(id);
+        if (it == m_folders.end() || it->second->kind != FK_ORDINARY)
+            return false;
+        const FolderID trash = m_special[FK_TRASH];
+        const bool permanent = trash == INVALID_FOLDER_ID || IsInside(id, trash);
+        Change change;
+        CSqlTxn txn(m_db);
+        DestroyFolderTree(change, id, !permanent, trash);
+        change.foldersChanged = true;
+        change.events.push_back({Change::FolderDeleted, id, INVALID_MESSAGE_ID, 0});
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::EmptyTrash()
+{
+    return Guard([&] {
+        const FolderID trash = m_special[FK_TRASH];
+        if (trash == INVALID_FOLDER_ID)
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        std::vector<FolderID> kids;
+        for (const auto& [cid, info] : m_folders)
+            if (info->parentId == trash)
+                kids.push_back(cid);
+        for (FolderID k : kids) {
+            DestroyFolderTree(change, k, false, trash);
+            change.foldersChanged = true;
+            change.events.push_back({Change::FolderDeleted, k, INVALID_MESSAGE_ID, 0});
+        }
+        for (MessageID m : MessageIds(trash))
+            DestroyOne(change, trash, m);
+        Commit(txn, change);
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change bookkeeping
+
+void CMailStore::Commit(CSqlTxn& txn, Change& change)
+{
+    txn.Commit();
+    ++m_generation;
+    for (const auto& [folder, before] : change.unreadBefore)
+        m_counts.erase(folder);
+    if (change.foldersChanged)
+        LoadFolders();
+    Publish(change);
+}
+
+void CMailStore::Publish(Change& change)
+{
+    for (const Change::Event& e : change.events) {
+        switch (e.kind) {
+        case Change::FolderAdded:
+        case Change::FolderRenamed: {
+            auto it = m_folders.find(e.folder);
+            if (it == m_folders.end())
+                break;
+            std::shared_ptr<const TFolderInfo> info = it->second;
+            const std::uint32_t msg = e.kind == Change::FolderAdded ? WM_ME_FOLDER_ADDED : WM_ME_FOLDER_RENAMED;
+            m_folderListeners.PostEach(0, msg, 0, [info] {
+                CNotificationQueue::Payload p;
+                p.lParam = reinterpret_cast<std::intptr_t>(info.get());
+                p.keepAlive = info;
+                return p;
+            });
+            break;
+        }
+        case Change::FolderDeleted:
+            m_folderListeners.Post(0, WM_ME_FOLDER_DELETED, 0, static_cast<std::intptr_t>(e.folder));
+            break;
+        case Change::MessageAdded:
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_ADDED, 0, e.folder, e.message);
+            break;
+        case Change::MessageRemoved:
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_REMOVED, 0, e.folder, e.message);
+            break;
+        case Change::StateChanged:
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_STATE_CHANGED, e.value, e.folder, e.message);
+            break;
+        case Change::UnreadChanged:
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_UNREAD_CHANGED, e.value, e.folder, e.message);
+            break;
+        }
+    }
+    for (const auto& [folder, before] : change.unreadBefore) {
+        std::uint32_t total = 0, unread = 0;
+        if (CountsLocked(folder, total, unread) && unread != before)
+            m_folderListeners.Post(0, WM_ME_UNREAD_COUNT_CHANGED, unread, static_cast<std::intptr_t>(folder));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+bool CMailStore::GetInfo(FolderID folder, MessageID message, CMessageInfo& info) const
+{
+    return const_cast<CMailStore*>(this)->Guard([&] {
+        static const std::string sql = InfoQuery("WHERE id = ? AND folder = ?");
+        CSqlStmt st = m_db.Prepare(sql.c_str());
+        st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
+        if (!st.Step())
+            return false;
+        FillInfo(st, info);
+        return true;
+    });
+}
+
+bool CMailStore::LoadFolder(FolderID folder, std::vector<CMessageInfo>& out) const
+{
+    return const_cast<CMailStore*>(this)->Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        static const std::string sql = InfoQuery("WHERE folder = ? ORDER BY id");
+        CSqlStmt st = m_db.Prepare(sql.c_str());
+        st.Bind(1, static_cast<std::int64_t>(folder));
+        while (st.Step()) {
+            out.emplace_back();
+            FillInfo(st, out.back());
+        }
+        return true;
+    });
+}
+
+std::vector<MessageID> CMailStore::MessageIds(FolderID folder) const
+{
+    std::vector<MessageID> out;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        CSqlStmt st = m_db.Prepare("SELECT id FROM messages WHERE folder = ? ORDER BY id");
+        st.Bind(1, static_cast<std::int64_t>(folder));
+        while (st.Step())
+            out.push_back(static_cast<MessageID>(st.Int(0)));
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::uint32_t> CMailStore::State(FolderID folder, MessageID message) const
+{
+    std::optional<std::uint32_t> state;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        CSqlStmt st = m_db.Prepare("SELECT state FROM messages WHERE id = ? AND folder = ?");
+        st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
+        if (st.Step())
+            state = static_cast<std::uint32_t>(st.Int(0));
+        return true;
+    });
+    return state;
+}
+
+bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
+{
+    return const_cast<CMailStore*>(this)->Guard([&] {
+        CSqlStmt st = m_db.Prepare(
+            "SELECT s.raw FROM sources s JOIN messages m ON m.id = s.id WHERE m.id = ? AND m.folder = ?");
+        st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
+        if (!st.Step())
+            return false;
+        raw = st.Text(0);
+        return true;
+    });
+}
+
+void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields& f, const std::string& raw,
+                           MessageID& newId)
+{
+    if (!change.unreadBefore.count(folder)) {
+        std::uint32_t total = 0, unread = 0;
+        CountsLocked(folder, total, unread);
+        change.unreadBefore[folder] = unread;
+    }
+    CSqlStmt st = m_db.Prepare(
+        "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
+        "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.Bind(1, static_cast<std::int64_t>(folder))
+        .Bind(2, static_cast<std::int64_t>(f.state))
+        .Bind(3, f.unread ? 1 : 0)
+        .Bind(4, f.hasAttachments ? 1 : 0)
+        .Bind(5, static_cast<std::int64_t>(f.bodyType))
+        .Bind(6, f.received)
+        .Bind(7, f.headerDate)
+        .Bind(8, f.sent)
+        .Bind(9, static_cast<std::int64_t>(raw.size()))
+        .Bind(10, f.hasSender ? 1 : 0)
+        .Bind(11, f.hasSender ? f.sender.name : std::string())
+        .Bind(12, f.hasSender ? f.sender.address : std::string())
+        .BindBlob(13, EncodeList(f.to))
+        .BindBlob(14, EncodeList(f.cc))
+        .BindBlob(15, EncodeList(f.bcc))
+        .Bind(16, f.subject)
+        .Bind(17, f.messageIdHeader)
+        .Run();
+    const std::int64_t id = m_db.LastInsertId();
+    if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
+        throw CSqlError(SQLITE_FULL, "message ids exhausted");
+    m_db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, raw).Run();
+    newId = static_cast<MessageID>(id);
+    change.events.push_back({Change::MessageAdded, folder, newId, 0});
+}
+
+bool CMailStore::Insert(FolderID folder, const TStoredFields& fields, const std::string& raw, MessageID& newId,
+                        const std::pair<std::string, std::string>* uidl, bool durable)
+{
+    newId = INVALID_MESSAGE_ID;
+    return Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        if (durable)
+            m_db.Exec("PRAGMA synchronous = FULL");
+        struct Restore
+        {
+            CSqlDb& db;
+            bool on;
+            ~Restore()
+            {
+                if (on) {
+                    try {
+                        db.Exec("PRAGMA synchronous = NORMAL");
+                    } catch (const CSqlError&) {
+                    }
+                }
+            }
+        } restore{m_db, durable};
+        Change change;
+        CSqlTxn txn(m_db);
+        MessageID id = INVALID_MESSAGE_ID;
+        InsertRow(change, folder, fields, raw, id);
+        if (uidl)
+            m_db.Prepare("INSERT OR IGNORE INTO uidls(account, uidl) VALUES (?, ?)")
+                .Bind(1, uidl->first)
+                .Bind(2, uidl->second)
+                .Run();
+        Commit(txn, change);
+        newId = id;
+        return true;
+    });
+}
+
+void CMailStore::DestroyOne(Change& change, FolderID folder, MessageID id)
+{
+    if (!change.unreadBefore.count(folder)) {
+        std::uint32_t total = 0, unread = 0;
+        CountsLocked(folder, total, unread);
+        change.unreadBefore[folder] = unread;
+    }
+    m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
+    m_db.Prepare("DELETE FROM messages WHERE id = ? AND folder = ?")
+        .Bind(1, static_cast<std::int64_t>(id))
+        .Bind(2, static_cast<std::int64_t>(folder))
+        .Run();
+    if (m_db.Changes() != 1)
+        throw CSqlError(SQLITE_NOTFOUND, "no such message");
+    change.events.push_back({Change::MessageRemoved, folder, id, 0});
+}
+
+void CMailStore::MoveOne(Change& change, FolderID from, MessageID id, FolderID to)
+{
+    for (FolderID f : {from, to}) {
+        if (!change.unreadBefore.count(f)) {
+            std::uint32_t total = 0, unread = 0;
+            CountsLocked(f, total, unread);
+            change.unreadBefore[f] = unread;
+        }
+    }
+    CSqlStmt st = m_db.Prepare("SELECT state FROM messages WHERE id = ? AND folder = ?");
+    st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, static_cast<std::int64_t>(from));
+    if (!st.Step())
+        throw CSqlError(SQLITE_NOTFOUND, "no such message");
+    std::uint32_t state = static_cast<std::uint32_t>(st.Int(0));
+    if (state == MS_LOCKED)
+        throw CSqlError(SQLITE_LOCKED, "message is being sent");
+    const FolderID outbox = m_special[FK_OUTBOX];
+    if (to == outbox && state == MS_DRAFT)
+        state = MS_WAITING;
+    else if (to != outbox && state == MS_WAITING)
+        state = MS_DRAFT;
+    m_db.Prepare("UPDATE messages SET folder = ?, state = ? WHERE id = ?")
+        .Bind(1, static_cast<std::int64_t>(to))
+        .Bind(2, static_cast<std::int64_t>(state))
+        .Bind(3, static_cast<std::int64_t>(id))
+        .Run();
+    change.events.push_back({Change::MessageRemoved, from, id, 0});
+    change.events.push_back({Change::MessageAdded, to, id, 0});
+}
+
+bool CMailStore::Replace(FolderID folder, MessageID old, const TStoredFields& fields, const std::string& raw,
+                         MessageID& newId)
+{
+    newId = INVALID_MESSAGE_ID;
+    return Guard([&] {
+        auto state = State(folder, old);
+        if (!state || *state == MS_LOCKED)
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        DestroyOne(change, folder, old);
+        MessageID id = INVALID_MESSAGE_ID;
+        InsertRow(change, folder, fields, raw, id);
+        Commit(txn, change);
+        newId = id;
+        return true;
+    });
+}
+
+bool CMailStore::Move(FolderID folder, const std::vector<MessageID>& ids, FolderID target)
+{
+    return Guard([&] {
+        if (!m_folders.count(folder) || !m_folders.count(target) || folder == target)
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        for (MessageID id : ids)
+            MoveOne(change, folder, id, target);
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, FolderID target,
+                      std::vector<MessageID>* newIds)
+{
+    return Guard([&] {
+        if (!m_folders.count(folder) || !m_folders.count(target))
+            return false;
+        Change change;
+        if (!change.unreadBefore.count(target)) {
+            std::uint32_t total = 0, unread = 0;
+            CountsLocked(target, total, unread);
+            change.unreadBefore[target] = unread;
+        }
+        std::vector<MessageID> made;
+        CSqlTxn txn(m_db);
+        const FolderID outbox = m_special[FK_OUTBOX];
+        for (MessageID id : ids) {
+            // The copy's state follows the target like a move's.
+            m_db.Prepare(
+                    "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, "
+                    "size, has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, "
+                    "send_error) "
+                    "SELECT ?1, CASE WHEN state = 3 THEN 2 WHEN ?1 = ?3 AND state = 1 THEN 2 "
+                    "WHEN ?1 <> ?3 AND state = 2 THEN 1 ELSE state END, unread, has_att, body_type, received, "
+                    "header_date, sent, size, has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, "
+                    "subject, message_id, '' FROM messages WHERE id = ?2 AND folder = ?4")
+                .Bind(1, static_cast<std::int64_t>(target))
+                .Bind(2, static_cast<std::int64_t>(id))
+                .Bind(3, static_cast<std::int64_t>(outbox))
+                .Bind(4, static_cast<std::int64_t>(folder))
+                .Run();
+            if (m_db.Changes() != 1)
+                throw CSqlError(SQLITE_NOTFOUND, "no such message");
+            const std::int64_t nid = m_db.LastInsertId();
+            m_db.Prepare("INSERT INTO sources(id, raw) SELECT ?, raw FROM sources WHERE id = ?")
+                .Bind(1, nid)
+                .Bind(2, static_cast<std::int64_t>(id))
+                .Run();
+            made.push_back(static_cast<MessageID>(nid));
+            change.events.push_back({Change::MessageAdded, target, static_cast<MessageID>(nid), 0});
+        }
+        Commit(txn, change);
+        if (newIds)
+            *newIds = std::move(made);
+        return true;
+    });
+}
+
+bool CMailStore::Destroy(FolderID folder, const std::vector<MessageID>& ids)
+{
+    return Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        for (MessageID id : ids) {
+            auto state = State(folder, id);
+            if (!state || *state == MS_LOCKED)
+                return false;
+            DestroyOne(change, folder, id);
+        }
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::SetUnread(FolderID folder, const std::vector<MessageID>& ids, bool unread)
+{
+    return Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        Change change;
+        std::uint32_t total = 0, before = 0;
+        CountsLocked(folder, total, before);
+        change.unreadBefore[folder] = before;
+        CSqlTxn txn(m_db);
+        for (MessageID id : ids) {
+            CSqlStmt st = m_db.Prepare("SELECT unread FROM messages WHERE id = ? AND folder = ?");
+            st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, static_cast<std::int64_t>(folder));
+            if (!st.Step())
+                return false;
+            if ((st.Int(0) != 0) == unread)
+                continue;
+            m_db.Prepare("UPDATE messages SET unread = ? WHERE id = ?")
+                .Bind(1, unread ? 1 : 0)
+                .Bind(2, static_cast<std::int64_t>(id))
+                .Run();
+            change.events.push_back({Change::UnreadChanged, folder, id, unread ? 1u : 0u});
+        }
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::SetState(FolderID folder, MessageID message, std::uint32_t state)
+{
+    return Guard([&] {
+        auto old = State(folder, message);
+        if (!old || state > MS_LOCKED)
+            return false;
+        if (*old == state)
+            return true;
+        Change change;
+        CSqlTxn txn(m_db);
+        m_db.Prepare("UPDATE messages SET state = ? WHERE id = ?")
+            .Bind(1, static_cast<std::int64_t>(state))
+            .Bind(2, static_cast<std::int64_t>(message))
+            .Run();
+        change.events.push_back({Change::StateChanged, folder, message, state});
+        Commit(txn, change);
+        return true;
+    });
+}
+
+std::vector<MessageID> CMailStore::ReadMessagesBefore(FolderID folder, MailDate cutoff) const
+{
+    std::vector<MessageID> out;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        // The received date counts; a message without a real one goes by its header date.
+        CSqlStmt st = m_db.Prepare(
+            "SELECT id FROM messages WHERE folder = ?1 AND unread = 0 AND state = 0 AND "
+            "CASE WHEN received > ?3 THEN received WHEN header_date > ?3 THEN header_date ELSE NULL END < ?2 "
+            "ORDER BY id");
+        st.Bind(1, static_cast<std::int64_t>(folder)).Bind(2, cutoff).Bind(3, INVALID_MAIL_DATE);
+        while (st.Step())
+            out.push_back(static_cast<MessageID>(st.Int(0)));
+        return true;
+    });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ICommStore
+
+std::unordered_set<std::string> CMailStore::KnownUidls(const std::string& account)
+{
+    std::unordered_set<std::string> out;
+    Guard([&] {
+        CSqlStmt st = m_db.Prepare("SELECT uidl FROM uidls WHERE account = ?");
+        st.Bind(1, account);
+        while (st.Step())
+            out.insert(st.Text(0));
+        return true;
+    });
+    return out;
+}
+
+bool CMailStore::AddReceived(const std::string& account, const std::string& uidl, const std::string& raw,
+                             FolderID& folder, MessageID& message)
+{
+    folder = Special(FK_INBOX);
+    message = INVALID_MESSAGE_ID;
+    if (folder == INVALID_FOLDER_ID)
+        return false;
+    if (!uidl.empty()) {
+        bool known = false;
+        Guard([&] {
+            CSqlStmt st = m_db.Prepare("SELECT 1 FROM uidls WHERE account = ? AND uidl = ?");
+            st.Bind(1, account).Bind(2, uidl);
+            known = st.Step();
+            return true;
+        });
+        // Already stored by an earlier run: nothing to add, and the server copy may go.
+        if (known)
+            return true;
+    }
+    TStoredFields fields = FieldsFromRaw(raw);
+    fields.state = MS_ORDINARY;
+    fields.unread = true;
+    fields.received = Now();
+    const std::pair<std::string, std::string> u{account, uidl};
+    return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
+}
+
+void CMailStore::FileReceived(FolderID folder, MessageID message)
+{
+    std::function<void(FolderID, MessageID)> handler;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        handler = m_fileReceived;
+    }
+    if (handler)
+        handler(folder, message);
+}
+
+void CMailStore::ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer)
+{
+    Guard([&] {
+        std::vector<std::string> gone;
+        {
+            CSqlStmt st = m_db.Prepare("SELECT uidl FROM uidls WHERE account = ?");
+            st.Bind(1, account);
+            while (st.Step())
+                if (!onServer.count(st.Text(0)))
+                    gone.push_back(st.Text(0));
+        }
+        CSqlTxn txn(m_db);
+        for (const auto& u : gone)
+            m_db.Prepare("DELETE FROM uidls WHERE account = ? AND uidl = ?").Bind(1, account).Bind(2, u).Run();
+        txn.Commit();
+        return true;
+    });
+}
+
+std::vector<MessageID> CMailStore::OutboxWaiting()
+{
+    std::vector<MessageID> out;
+    Guard([&] {
+        CSqlStmt st = m_db.Prepare("SELECT id FROM messages WHERE folder = ? AND state = 2 ORDER BY id");
+        st.Bind(1, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
+        while (st.Step())
+            out.push_back(static_cast<MessageID>(st.Int(0)));
+        return true;
+    });
+    return out;
+}
+
+bool CMailStore::LoadOutgoing(MessageID outboxMessage, Outgoing& out)
+{
+    return Guard([&] {
+        CSqlStmt st = m_db.Prepare(
+            "SELECT s.raw, m.to_list, m.cc_list, m.bcc_list FROM messages m JOIN sources s ON s.id = m.id "
+            "WHERE m.id = ? AND m.folder = ?");
+        st.Bind(1, static_cast<std::int64_t>(outboxMessage)).Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
+        if (!st.Step())
+            return false;
+        out.raw = st.Text(0);
+        out.recipients.clear();
+        for (int col = 1; col <= 3; ++col)
+            for (const TAddress& a : DecodeListCopy(st.View(col)))
+                if (!a.address.empty())
+                    out.recipients.push_back(a.address);
+        return true;
+    });
+}
+
+bool CMailStore::SetOutboxState(MessageID outboxMessage, EMessageState state)
+{
+    if (state != MS_WAITING && state != MS_LOCKED)
+        return false;
+    return SetState(Special(FK_OUTBOX), outboxMessage, state);
+}
+
+bool CMailStore::MoveToSent(MessageID outboxMessage)
+{
+    return Guard([&] {
+        const FolderID outbox = m_special[FK_OUTBOX], sent = m_special[FK_SENT];
+        if (!State(outbox, outboxMessage) || sent == INVALID_FOLDER_ID)
+            return false;
+        Change change;
+        for (FolderID f : {outbox, sent}) {
+            std::uint32_t total = 0, unread = 0;
+            CountsLocked(f, total, unread);
+            change.unreadBefore[f] = unread;
+        }
+        CSqlTxn txn(m_db);
+        m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
+            .Bind(1, static_cast<std::int64_t>(sent))
+            .Bind(2, Now())
+            .Bind(3, static_cast<std::int64_t>(outboxMessage))
+            .Run();
+        change.events.push_back({Change::MessageRemoved, outbox, outboxMessage, 0});
+        change.events.push_back({Change::MessageAdded, sent, outboxMessage, 0});
+        Commit(txn, change);
+        return true;
+    });
+}
+
+bool CMailStore::RecordSendError(MessageID outboxMessage, const std::string& error)
+{
+    return Guard([&] {
+        const FolderID outbox = m_special[FK_OUTBOX];
+        auto state = State(outbox, outboxMessage);
+        if (!state)
+            return false;
+        Change change;
+        CSqlTxn txn(m_db);
+        m_db.Prepare("UPDATE messages SET send_error = ? WHERE id = ?")
+            .Bind(1, error)
+            .Bind(2, static_cast<std::int64_t>(outboxMessage))
+            .Run();
+        // The list re-reads the record on a state notification; the state itself is unchanged.
+        change.events.push_back({Change::StateChanged, outbox, outboxMessage, *state});
+        Commit(txn, change);
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing and search (the MIME side)
+
+TStoredFields CMailStore::FieldsFromRaw(const std::string& raw)
+{
+    const mime::TParsedHeaders h = mime::ParseHeaders(raw);
+    TStoredFields f;
+    f.hasAttachments = h.hasAttachments;
+    f.bodyType = h.bodyType;
+    f.headerDate = h.date;
+    f.sent = h.date;
+    f.hasSender = h.hasFrom;
+    f.sender = h.from;
+    f.to = h.to;
+    f.cc = h.cc;
+    f.bcc = h.bcc;
+    f.subject = h.subject;
+    f.messageIdHeader = h.messageId;
+    return f;
+}
+
+void CMailStore::IndexPending(FolderID folder) const
+{
+    std::vector<std::pair<std::int64_t, std::string>> pending;
+    {
+        CSqlStmt st = m_db.Prepare(
+            "SELECT m.id, s.raw FROM messages m JOIN sources s ON s.id = m.id WHERE m.folder = ? AND m.indexed = 0");
+        st.Bind(1, static_cast<std::int64_t>(folder));
+        while (st.Step())
+            pending.emplace_back(st.Int(0), st.Text(1));
+    }
+    if (pending.empty())
+        return;
+    CSqlTxn txn(m_db);
+    for (const auto& [id, raw] : pending) {
+        const std::string text = mime::TextForSearch(raw);
+        const std::size_t nl = text.find('\n');
+        const std::string_view subject = std::string_view(text).substr(0, nl);
+        const std::string_view body = nl == std::string::npos ? std::string_view{} : std::string_view(text).substr(nl + 1);
+        m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, id).Run();
+        m_db.Prepare("INSERT INTO search(rowid, subject, body) VALUES (?, ?, ?)").Bind(1, id).Bind(2, subject).Bind(3, body).Run();
+        m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ?").Bind(1, id).Run();
+    }
+    txn.Commit();
+}
+
+std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text, std::optional<MessageID> only) const
+{
+    std::vector<MessageID> out;
+    if (text.empty())
+        return out;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        IndexPending(folder);
+        std::size_t codePoints = 0;
+        for (unsigned char c : text)
+            codePoints += (c & 0xC0) != 0x80;
+        // The trigram index answers phrases of three characters or more; shorter ones are looked
+        // for with LIKE over the same indexed text. The text only ever travels as a bound value.
+        const char* sql = codePoints >= 3
+                              ? "SELECT m.id FROM search JOIN messages m ON m.id = search.rowid "
+                                "WHERE search MATCH ?1 AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id"
+                              : "SELECT m.id FROM search JOIN messages m ON m.id = search.rowid "
+                                "WHERE (search.subject LIKE ?1 ESCAPE '\\' OR search.body LIKE ?1 ESCAPE '\\') "
+                                "AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id";
+        std::string pattern;
+        if (codePoints >= 3) {
+            // One FTS5 string: double quotes inside are doubled.
+            pattern = "\"";
+            for (char c : text)
+                pattern += c == '"' ? std::string("\"\"") : std::string(1, c);
+            pattern += "\"";
+        } else {
+            pattern = "%";
+            for (char c : text) {
+                if (c == '%' || c == '_' || c == '\\')
+                    pattern += '\\';
+                pattern += c;
+            }
+            pattern += "%";
+        }
+        CSqlStmt st = m_db.Prepare(sql);
+        st.Bind(1, pattern).Bind(2, static_cast<std::int64_t>(folder)).Bind(3, only ? static_cast<std::int64_t>(*only) : -1);
+        while (st.Step())
+            out.push_back(static_cast<MessageID>(st.Int(0)));
+        return true;
+    });
+    return out;
+}

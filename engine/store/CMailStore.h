@@ -1,0 +1,168 @@
+#pragma once
+// The profile's mail store: one SQLite database (mailstore.db) holding the folder tree, the message
+// records, each message's source byte-exact, and the POP3 UIDLs per account. Every change is one
+// transaction; the notifications it causes are collected while it runs and queued only after
+// COMMIT. Internal to the engine: CMailFolderTree and CMessageMgr are the public faces.
+//
+// Threads: every method may be called from any thread; one connection guarded by one mutex
+// (WAL, so a compaction on its own connection does not stop readers).
+
+#include "comm/ICommStore.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/Types.h"
+#include "notify/CSubscriberList.h"
+#include "store/SqlDb.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Everything the store keeps of a message beside its source.
+struct TStoredFields
+{
+    std::uint32_t state = MS_ORDINARY;
+    bool unread = true;
+    bool hasAttachments = false;
+    std::uint32_t bodyType = 0;
+    MailDate received = NULL_MAIL_DATE;
+    MailDate headerDate = NULL_MAIL_DATE;
+    MailDate sent = NULL_MAIL_DATE;
+    bool hasSender = false;
+    TAddress sender;
+    std::vector<TAddress> to, cc, bcc;
+    std::string subject;
+    std::string messageIdHeader;
+};
+
+class CMailStore : public ICommStore
+{
+public:
+    enum class EOpenResult
+    {
+        Opened,
+        CreateFailed,  // the database did not exist and could not be made
+        OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
+    };
+    static constexpr const char* kFileName = "mailstore.db";
+    static constexpr int kSchemaVersion = 1;
+
+    CMailStore();
+    ~CMailStore() override;
+    CMailStore(const CMailStore&) = delete;
+    CMailStore& operator=(const CMailStore&) = delete;
+
+    // dataDir is made when missing. A database that exists is checked (integrity_check) before
+    // anything is written to it, and left untouched when it fails.
+    EOpenResult Open(const std::string& dataDir);
+    void Close();
+    bool IsOpen() const;
+    const std::string& GetPath() const { return m_path; }
+    // VACUUM on a connection of its own; callable from a worker thread.
+    bool Compact();
+
+    // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
+    // cannot be parsed keeps its bytes and reads as plain text).
+    static TStoredFields FieldsFromRaw(const std::string& raw);
+
+    // ---- Folders (snapshots are engine-owned and live until Close) ----
+    const TFolderInfo* Folder(FolderID id) const;
+    FolderID Special(std::uint32_t kind) const;
+    std::vector<const TFolderInfo*> Children(FolderID id) const;  // display order
+    bool IsInside(FolderID a, FolderID b) const;                  // a is b or below it
+    bool Counts(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
+
+    bool CreateFolder(FolderID parent, const std::string& name, FolderID& newId);
+    bool RenameFolder(FolderID id, const std::string& name);
+    bool MoveFolder(FolderID id, FolderID target);
+    // Outside the Trash the messages go to the Trash; inside it they are destroyed.
+    bool DeleteFolder(FolderID id);
+    // Every message of the Trash and every folder below it destroyed.
+    bool EmptyTrash();
+
+    // ---- Messages ----
+    bool GetInfo(FolderID folder, MessageID message, CMessageInfo& info) const;
+    // One pass over the folder's records, in id order; false for an unknown folder.
+    bool LoadFolder(FolderID folder, std::vector<CMessageInfo>& out) const;
+    std::vector<MessageID> MessageIds(FolderID folder) const;
+    // State of a message, or nothing when the pair is unknown.
+    std::optional<std::uint32_t> State(FolderID folder, MessageID message) const;
+    bool Raw(FolderID folder, MessageID message, std::string& raw) const;
+
+    // Adds one message. uidl: record it for the account in the same transaction. durable: the
+    // commit is synced to disk before this returns.
+    bool Insert(FolderID folder, const TStoredFields& fields, const std::string& raw, MessageID& newId,
+                const std::pair<std::string, std::string>* uidl = nullptr, bool durable = false);
+    // Stores replacement in place of old (new id) in one transaction.
+    bool Replace(FolderID folder, MessageID old, const TStoredFields& fields, const std::string& raw,
+                 MessageID& newId);
+    // Keeps ids. States follow the folder (see CMessageMgr.h).
+    bool Move(FolderID folder, const std::vector<MessageID>& ids, FolderID target);
+    bool Copy(FolderID folder, const std::vector<MessageID>& ids, FolderID target, std::vector<MessageID>* newIds);
+    bool Destroy(FolderID folder, const std::vector<MessageID>& ids);
+    bool SetUnread(FolderID folder, const std::vector<MessageID>& ids, bool unread);
+    bool SetState(FolderID folder, MessageID message, std::uint32_t state);
+    // Read messages of the folder received before cutoff.
+    std::vector<MessageID> ReadMessagesBefore(FolderID folder, MailDate cutoff) const;
+
+    // Case-insensitive search of subject and text body (an FTS5 trigram index filled on demand).
+    std::vector<MessageID> Find(FolderID folder, const std::string& text, std::optional<MessageID> only = {}) const;
+
+    // Grows with every committed change (lets readers keep snapshots while nothing changed).
+    std::uint64_t Generation() const { return m_generation.load(); }
+
+    // ---- Subscriptions ----
+    CSubscriberList& FolderListeners() { return m_folderListeners; }
+    CSubscriberList& MessageListeners() { return m_messageListeners; }
+    // Who files received mail (the message manager); called by FileReceived.
+    void SetFileReceivedHandler(std::function<void(FolderID, MessageID)> handler);
+
+    // ---- ICommStore ----
+    std::unordered_set<std::string> KnownUidls(const std::string& account) override;
+    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
+                     MessageID& message) override;
+    void FileReceived(FolderID folder, MessageID message) override;
+    void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override;
+    std::vector<MessageID> OutboxWaiting() override;
+    bool LoadOutgoing(MessageID outboxMessage, Outgoing& out) override;
+    bool SetOutboxState(MessageID outboxMessage, EMessageState state) override;
+    bool MoveToSent(MessageID outboxMessage) override;
+    bool RecordSendError(MessageID outboxMessage, const std::string& error) override;
+
+private:
+    struct Change;
+    void LoadFolders();
+    void Commit(CSqlTxn& txn, Change& change);
+    void Publish(Change& change);
+    void MoveOne(Change& change, FolderID from, MessageID id, FolderID to);
+    void DestroyOne(Change& change, FolderID folder, MessageID id);
+    void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
+    void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
+                   MessageID& newId);
+    bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
+    void IndexPending(FolderID folder) const;
+    template <typename F> bool Guard(F&& body);
+
+    mutable std::recursive_mutex m_mutex;
+    mutable CSqlDb m_db;
+    std::string m_path;
+    // The folder tree in memory, reloaded after every folder change. Old snapshots are kept until
+    // Close, because callers hold TFolderInfo pointers.
+    std::map<FolderID, std::shared_ptr<TFolderInfo>> m_folders;
+    std::vector<std::shared_ptr<TFolderInfo>> m_retired;
+    FolderID m_special[FK_JUNK + 1];
+    struct TCounts
+    {
+        std::uint32_t total = 0, unread = 0;
+    };
+    mutable std::unordered_map<FolderID, TCounts> m_counts;  // cache, dropped per folder on change
+    std::function<void(FolderID, MessageID)> m_fileReceived;
+    std::atomic<std::uint64_t> m_generation{0};
+    CSubscriberList m_folderListeners;
+    CSubscriberList m_messageListeners;  // channel = folder id
+};
