@@ -51,7 +51,10 @@ bool CStringTable::AddTable(const QString& path)
     Table t;
     t.path = path;
     const QList<QByteArray> lines = f.readAll().split('\n');
-    for (const QByteArray& raw : lines) {
+    for (QByteArray raw : lines) {
+        // A table saved with CR LF line ends must not carry the CR into its texts.
+        if (raw.endsWith('\r'))
+            raw.chop(1);
         if (raw.isEmpty() || raw.startsWith('#'))
             continue;
         const int tab = raw.indexOf('\t');
@@ -63,7 +66,12 @@ bool CStringTable::AddTable(const QString& path)
             t.texts.insert(id, unescape(QString::fromUtf8(raw.mid(tab + 1))));
     }
     QMutexLocker lock(&g_mutex);
-    removeUnlocked(path);
+    // Reloading a table keeps its place in the search order.
+    for (Table& old : tables())
+        if (old.path == path) {
+            old = std::move(t);
+            return true;
+        }
     tables().push_back(std::move(t));
     return true;
 }

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 namespace CStringTable {
-// Adds a table file (a Qt resource path or a file path). False when it cannot be read.
+// Adds a table file (a Qt resource path or a file path); adding it again reloads it in its place.
+// False when it cannot be read.
 bool AddTable(const QString& path);
 // Removes a table added before (the component does so at unload).
 void RemoveTable(const QString& path);
