@@ -2,6 +2,11 @@
 
 #include "notify/NotificationQueue.h"
 
+CEngineWnd::CEngineWnd()
+{
+    CNotificationQueue::Instance().WindowCreated(this);
+}
+
 CEngineWnd::~CEngineWnd()
 {
     CNotificationQueue::Instance().WindowDestroyed(this);

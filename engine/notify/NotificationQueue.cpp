@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -75,6 +76,8 @@ struct CNotificationQueue::Impl
     bool wakePending = false;
     // The thread that last ran ConsumeMessages: a PostAndWait from it could never be answered.
     std::thread::id consumingThread;
+    // Every CEngineWnd between its constructor and destructor.
+    std::unordered_set<const CEngineWnd*> alive;
 
     // Held while calling PostEngineWakeup, so SetConsumer(nullptr) returns only once no wake-up
     // call into the old consumer is running. Recursive: a consumer may consume synchronously.
@@ -190,7 +193,7 @@ void CNotificationQueue::Post(CEngineWnd* target, std::uint32_t msg, std::uintpt
     bool dropped = false;
     {
         std::lock_guard<std::mutex> lk(d->mutex);
-        if (d->consumerState == Impl::ConsumerState::Cleared) {
+        if (d->consumerState == Impl::ConsumerState::Cleared || !d->alive.count(target)) {
             dropped = true;
         } else {
             d->queue.push_back(Item{target, msg, wParam, std::move(payload), nullptr});
@@ -231,7 +234,8 @@ std::intptr_t CNotificationQueue::PostAndWait(CEngineWnd* target, std::uint32_t 
     bool wake = false;
     {
         std::lock_guard<std::mutex> lk(d->mutex);
-        if (d->consumerState == Impl::ConsumerState::Cleared || std::this_thread::get_id() == d->consumingThread)
+        if (d->consumerState == Impl::ConsumerState::Cleared || std::this_thread::get_id() == d->consumingThread ||
+            !d->alive.count(target))
             return 0;
         Item item{target, msg, wParam, {}, waiter};
         item.payload.lParam = lParam;
@@ -330,10 +334,23 @@ void CNotificationQueue::Forget(CEngineWnd* target, const void* source, std::uin
     Discard(dropped);
 }
 
+void CNotificationQueue::WindowCreated(CEngineWnd* target)
+{
+    if (!target)
+        return;
+    std::lock_guard<std::mutex> lk(d->mutex);
+    d->alive.insert(target);
+}
+
 void CNotificationQueue::WindowDestroyed(CEngineWnd* target)
 {
     if (!target)
         return;
+    {
+        // First, so that nothing posted from now on is queued for it.
+        std::lock_guard<std::mutex> lk(d->mutex);
+        d->alive.erase(target);
+    }
     {
         std::lock_guard<std::recursive_mutex> hk(d->hookMutex);
         std::vector<int> ids;

@@ -36,7 +36,7 @@ public:
     // A rate below 1 means: everything that is queued when the call starts.
     void SetBurstRate(int rate);
 
-    // Any thread. A null target is ignored (and the payload freed).
+    // Any thread. A null or no longer existing target is ignored (and the payload freed).
     void Post(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam, Payload payload);
     void Post(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
@@ -63,7 +63,10 @@ public:
     // UI thread (unsubscription from one list): drop only what that subscription queued for the
     // window (Payload::source and Payload::channel equal).
     void Forget(CEngineWnd* target, const void* source, std::uint64_t channel);
-    // The window is being destroyed (called by ~CEngineWnd): runs every forget hook, then Forget.
+    // Called by CEngineWnd's constructor and destructor. Posts to a window that is not alive are
+    // dropped (a worker's completion window may close before the worker ends). Destruction
+    // runs every forget hook, then Forget.
+    void WindowCreated(CEngineWnd* target);
     void WindowDestroyed(CEngineWnd* target);
 
     // Subscription lists register a hook so a destroyed window is also removed from them. A hook

@@ -190,12 +190,17 @@ private slots:
         QVERIFY(!list.Add(&b));
         q.Post(a.get(), WM_ME_MESSAGE_ADDED, 0, Counted(1, &freed));
         list.Post(0, WM_ME_PERSON_ADDED, 0, 7);
+        const auto goneAddress = reinterpret_cast<std::uintptr_t>(a.get());
         a.reset();
         QCOMPARE(list.Count(), std::size_t(1));
         QVERIFY(list.Contains(&b));
         list.Post(0, WM_ME_PERSON_CHANGED, 0, 7);
+        // A worker finishing after its completion window closed: dropped, never dereferenced.
+        std::thread([&] {
+            q.Post(reinterpret_cast<CEngineWnd*>(goneAddress), WM_ME_MOVE_MESSAGES_DONE, 0, Counted(2, &freed));
+        }).join();
         Drain();
-        QCOMPARE(freed.load(), 1);
+        QCOMPARE(freed.load(), 2);
         QCOMPARE(m_log.size(), std::size_t(2));
         for (const Delivery& dl : m_log)
             QCOMPARE(dl.wnd, static_cast<CEngineWnd*>(&b));

@@ -7,7 +7,9 @@
 class CEngineWnd
 {
 public:
-    CEngineWnd() = default;
+    // Registers the window with the engine's queue: posts to a window that does not exist (yet or
+    // any more) are dropped instead of delivered to freed memory.
+    CEngineWnd();
     CEngineWnd(const CEngineWnd&) = delete;
     CEngineWnd& operator=(const CEngineWnd&) = delete;
     // Drops every queued notification for this window and every subscription it still has, so a
