@@ -92,7 +92,8 @@ public:
     // Wiring, set before use (any thread, not during evaluation).
     // The folder test (the store's "folder exists"); without one every folder is taken to exist.
     // It is called from Evaluate, UpdateFolderStates and the copy constructor, on their threads:
-    // it must not need a lock that the caller of those already holds.
+    // it must not need a lock that the caller of those already holds. Set it before Open, or
+    // call UpdateFolderStates once it is set.
     void SetFolderExists(std::function<bool(FolderID)> exists);
     void SetAddressBook(const CPersonList* addressBook);
     void SetJunkFolderID(FolderID junk);
