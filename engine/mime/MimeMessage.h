@@ -98,6 +98,10 @@ bool GetAttachmentData(std::string_view raw, std::uint32_t index, std::string& b
 bool SaveAttachment(std::string_view raw, std::uint32_t index, const std::string& folder,
                     std::string& outPath, bool uniqueInFolder);
 
+// The same, under a name the user chose (made safe with SafeFileName; never a path).
+bool SaveAttachmentAs(std::string_view raw, std::uint32_t index, const std::string& folder,
+                      std::string_view fileName, std::string& outPath, bool uniqueInFolder);
+
 // A name safe as one file name in any folder: the last path part only ('/' and '\\' both
 // separate), control characters and characters other systems refuse removed, leading dots and
 // spaces removed, trailing dots and spaces removed, at most 200 bytes (UTF-8 kept whole).

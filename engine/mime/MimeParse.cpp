@@ -1,0 +1,361 @@
+// Reading a message: headers, bodies, attachments as text.
+
+#include "mime/MimeMessage.h"
+#include "mime/MimeParsed.h"
+
+#include "mime/Charset.h"
+#include "mime/HtmlText.h"
+
+#include <algorithm>
+
+namespace mime
+{
+namespace
+{
+
+bool IsHeaderLine(std::string_view line)
+{
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c <= 32 || c >= 127)
+            return false;
+    }
+    return true;
+}
+
+// What follows the header block of raw; the whole of raw when it does not start with headers.
+std::string_view RawBodyOf(std::string_view raw)
+{
+    const std::size_t firstEnd = raw.find('\n');
+    if (!IsHeaderLine(raw.substr(0, firstEnd)))
+        return raw;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        const std::size_t end = raw.find('\n', pos);
+        const std::string_view line = raw.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        if (line.empty() || line == "\r")
+            return end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
+        if (end == std::string_view::npos)
+            break;
+        pos = end + 1;
+    }
+    return {};
+}
+
+std::string NormaliseNewlines(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else if (s[i] != '\0') {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Joins the soft line breaks of format=flowed text (a line ending in a space continues), so
+// the text reads and quotes as its writer meant.
+std::string Unflow(const std::string& text, bool delSp)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::string pending;
+    std::size_t pendingDepth = 0;
+    bool open = false;
+    const auto emit = [&] {
+        out += std::string(pendingDepth, '>');
+        if (pendingDepth > 0 && !pending.empty())
+            out += ' ';
+        out += pending;
+        out += '\n';
+        pending.clear();
+        open = false;
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        std::size_t depth = 0;
+        while (depth < line.size() && line[depth] == '>')
+            ++depth;
+        line.remove_prefix(depth);
+        if (!line.empty() && line.front() == ' ')
+            line.remove_prefix(1);  // space stuffing
+        if (open && depth != pendingDepth)
+            emit();
+        const bool soft = !line.empty() && line.back() == ' ' && line != "-- ";
+        if (soft && delSp)
+            line.remove_suffix(1);
+        pending += line;
+        pendingDepth = depth;
+        open = true;
+        if (!soft)
+            emit();
+    }
+    if (open)
+        emit();
+    if (!text.empty() && text.back() != '\n' && !out.empty())
+        out.pop_back();
+    return out;
+}
+
+std::string StripBrackets(std::string s)
+{
+    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+            s.end());
+    return s;
+}
+
+std::vector<std::string> ParseIds(const std::string& raw)
+{
+    std::vector<std::string> ids;
+    GMimeReferences* refs = g_mime_references_parse(gmw::ParserOptions(), raw.c_str());  // owned
+    if (refs) {
+        const int n = g_mime_references_length(refs);
+        for (int i = 0; i < n; ++i)
+            if (const char* id = g_mime_references_get_message_id(refs, i))  // borrowed from refs
+                ids.push_back(MakeValidUtf8(id));
+        g_mime_references_free(refs);
+    }
+    if (ids.empty()) {
+        std::string id = StripBrackets(MakeValidUtf8(raw));
+        if (!id.empty())
+            ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+MailDate ParseDate(GMimeObject* object)
+{
+    std::string raw;
+    if (!gmw::RawHeader(object, "Date", raw))
+        return NULL_MAIL_DATE;
+    const std::string text = gmw::DecodeHeaderValue(raw.c_str());
+    if (text.empty())
+        return INVALID_MAIL_DATE;
+    GDateTime* dt = g_mime_utils_header_decode_date(text.c_str());  // owned
+    if (!dt)
+        return INVALID_MAIL_DATE;
+    const MailDate d = g_date_time_to_unix(dt);
+    g_date_time_unref(dt);
+    return d;
+}
+
+}  // namespace
+
+CParsedMessage::CParsedMessage(std::string_view raw) : m_raw(raw), m_message(gmw::ParseMessage(raw))
+{
+    if (m_message)
+        m_layout = AnalyseMessage(m_message.get());
+}
+
+std::string CParsedMessage::TextBody() const
+{
+    if (m_layout.text) {
+        std::string text = PartText(m_layout.text);
+        GMimeObject* o = GMIME_OBJECT(m_layout.text);
+        std::string format = gmw::ContentTypeParam(o, "format");
+        if (StartsWithNoCase(format, "flowed"))
+            text = Unflow(text, StartsWithNoCase(gmw::ContentTypeParam(o, "delsp"), "yes"));
+        return text;
+    }
+    if (m_layout.html)
+        return HtmlToText(PartText(m_layout.html));
+    if (!m_message || m_layout.empty)
+        return NormaliseNewlines(GuessToUtf8(RawBodyOf(m_raw)));
+    return {};
+}
+
+std::string CParsedMessage::HtmlBody() const
+{
+    if (m_layout.html)
+        return PartText(m_layout.html);
+    return TextToHtml(TextBody());
+}
+
+std::string FormatAddress(const TAddress& a)
+{
+    if (a.name.empty())
+        return a.address;
+    if (a.address.empty())
+        return a.name;
+    return a.name + " <" + a.address + ">";
+}
+
+std::string FormatAddressList(const std::vector<TAddress>& list)
+{
+    std::string out;
+    for (const TAddress& a : list) {
+        if (!out.empty())
+            out += ", ";
+        out += FormatAddress(a);
+    }
+    return out;
+}
+
+TParsedHeaders HeadersOf(const CParsedMessage& m)
+{
+    TParsedHeaders h;
+    GMimeObject* o = m.Object();
+    if (!o)
+        return h;
+    std::string value;
+    if (gmw::RawHeader(o, "Subject", value))
+        h.subject = gmw::DecodeHeaderValue(value.c_str());
+    std::vector<TAddress> from = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "From"));
+    if (from.empty())
+        from = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "Sender"));
+    if (!from.empty()) {
+        h.hasFrom = true;
+        h.from = from.front();
+    }
+    h.to = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "To"));
+    h.cc = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "Cc"));
+    h.bcc = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "Bcc"));
+    h.replyTo = gmw::ParseAddressList(gmw::JoinedRawHeader(o, "Reply-To"));
+    if (gmw::RawHeader(o, "Message-ID", value)) {
+        const std::vector<std::string> ids = ParseIds(value);
+        if (!ids.empty())
+            h.messageId = ids.front();
+    }
+    if (gmw::RawHeader(o, "In-Reply-To", value)) {
+        const std::vector<std::string> ids = ParseIds(value);
+        if (!ids.empty())
+            h.inReplyTo = ids.front();
+    }
+    if (gmw::RawHeader(o, "References", value))
+        h.references = ParseIds(value);
+    h.date = ParseDate(o);
+    h.hasAttachments = !m.Layout().attachments.empty();
+    h.bodyType = m.Layout().html ? BT_HTML : BT_PLAIN;
+    return h;
+}
+
+TParsedHeaders ParseHeaders(std::string_view raw)
+{
+    return HeadersOf(CParsedMessage(raw));
+}
+
+std::string HeaderBlock(std::string_view raw)
+{
+    std::string out;
+    CParsedMessage m(raw);
+    GMimeHeaderList* headers = m.Object() ? g_mime_object_get_header_list(m.Object()) : nullptr;  // borrowed
+    if (!headers)
+        return out;
+    const int n = g_mime_header_list_get_count(headers);
+    for (int i = 0; i < n; ++i) {
+        GMimeHeader* hd = g_mime_header_list_get_header_at(headers, i);  // borrowed
+        const char* name = hd ? g_mime_header_get_name(hd) : nullptr;
+        if (!name)
+            continue;
+        out += MakeValidUtf8(name);
+        out += ": ";
+        out += gmw::DecodeHeaderValue(g_mime_header_get_raw_value(hd));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string GetHeader(std::string_view raw, std::string_view name)
+{
+    CParsedMessage m(raw);
+    std::string value;
+    if (!m.Object() || !gmw::RawHeader(m.Object(), std::string(name).c_str(), value))
+        return {};
+    return gmw::DecodeHeaderValue(value.c_str());
+}
+
+bool GetBody(std::string_view raw, int form, std::string& out)
+{
+    if (form != BF_HTML && form != BF_TEXT)
+        return false;
+    CParsedMessage m(raw);
+    out = form == BF_HTML ? m.HtmlBody() : m.TextBody();
+    return true;
+}
+
+std::vector<TAttachmentPart> ListAttachments(std::string_view raw)
+{
+    std::vector<TAttachmentPart> list;
+    CParsedMessage m(raw);
+    const auto& atts = m.Layout().attachments;
+    for (std::size_t i = 0; i < atts.size(); ++i) {
+        TAttachmentPart a;
+        a.index = static_cast<std::uint32_t>(i);
+        a.fileName = AttachmentName(atts[i], i);
+        a.mimeType = gmw::MimeTypeOf(atts[i]);
+        a.size = AttachmentSize(atts[i]);
+        list.push_back(std::move(a));
+    }
+    return list;
+}
+
+bool GetAttachmentData(std::string_view raw, std::uint32_t index, std::string& bytes)
+{
+    CParsedMessage m(raw);
+    const auto& atts = m.Layout().attachments;
+    if (index >= atts.size())
+        return false;
+    bytes = AttachmentBytes(atts[index]);
+    return true;
+}
+
+std::string MessageAsText(std::string_view raw)
+{
+    const CParsedMessage m(raw);
+    const TParsedHeaders h = HeadersOf(m);
+    std::string date;
+    if (m.Object() && gmw::RawHeader(m.Object(), "Date", date))
+        date = gmw::DecodeHeaderValue(date.c_str());
+    std::string out;
+    const auto line = [&out](const char* name, const std::string& value) {
+        if (!value.empty())
+            out += std::string(name) + ": " + value + "\n";
+    };
+    line("From", h.hasFrom ? FormatAddress(h.from) : std::string());
+    line("To", FormatAddressList(h.to));
+    line("Cc", FormatAddressList(h.cc));
+    line("Date", date);
+    line("Subject", h.subject);
+    out += '\n';
+    out += m.TextBody();
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    return out;
+}
+
+std::string TextForSearch(std::string_view raw)
+{
+    CParsedMessage m(raw);
+    std::string subject;
+    std::string value;
+    if (m.Object() && gmw::RawHeader(m.Object(), "Subject", value))
+        subject = gmw::DecodeHeaderValue(value.c_str());
+    return subject + "\n" + m.TextBody();
+}
+
+}  // namespace mime
