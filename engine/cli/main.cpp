@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::fputs("maileng: not ready yet\n", stderr);
+    return 1;
+}
