@@ -176,12 +176,14 @@ struct CMailCommunicator::Impl final : IRunHost
         progress.size = size;
     }
     void PostToListeners(std::uint32_t msg) override { listeners.Post(0, msg); }
-    bool AskPassword(CMailServer& server) override
+    EAskResult AskPassword(CMailServer& server) override
     {
         std::unique_lock<std::mutex> enqueue(askMutex);
         CEngineWnd* wnd = askWnd;
-        if (!wnd || cancel.IsCancelled())
-            return false;
+        if (!wnd)
+            return ASK_NO_WINDOW;
+        if (cancel.IsCancelled())
+            return ASK_CANCELED;
         server.SetSessionPassword({});
         // The queue calls `cancelled` only once the notification is queued: from then on a destroyed
         // window is dropped by the queue itself, so the forget hook may run.
@@ -194,7 +196,8 @@ struct CMailCommunicator::Impl final : IRunHost
             wnd, WM_ME_ASK_PASSWORD, 0, reinterpret_cast<std::intptr_t>(&server), cancelled);
         if (enqueue.owns_lock())
             enqueue.unlock();
-        return answer == 1 && !cancel.IsCancelled();
+        return answer == 1 && !cancel.IsCancelled() && !server.GetSessionPassword().empty() ? ASK_TYPED
+                                                                                           : ASK_CANCELED;
     }
     const CCancelToken& Cancel() const override { return cancel; }
     int NetworkTimeoutSeconds() const override { return timeoutSeconds.load(); }

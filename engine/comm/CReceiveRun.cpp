@@ -1,7 +1,86 @@
 #include "comm/CReceiveRun.h"
 
+#include "comm/CPop3Client.h"
 #include "comm/ICommStore.h"
 #include "comm/RunHost.h"
+#include "maileng/Notifications.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+namespace {
+
+// Commands in flight at most. Measured: no gain past 16 on loopback.
+constexpr std::size_t kPipelineDepth = 16;
+// With pipelining, a server that silently dropped the queued commands is noticed after this long
+// without any answer, and the session is redone one command at a time.
+constexpr int kPipelineStallMs = 5000;
+
+// The per-profile lock: one receiving program at a time, whatever process it is.
+class CProfileLock
+{
+public:
+    explicit CProfileLock(const std::string& path)
+    {
+        if (path.empty()) {
+            m_ok = true;
+            return;
+        }
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m_ok = m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~CProfileLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);  // releases the lock
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
+std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
+{
+    switch (pop.Failure()) {
+    case CPop3Client::PF_NONE:
+        return RE_NONE;
+    case CPop3Client::PF_ERR:
+    case CPop3Client::PF_BAD_RESPONSE:
+        return RE_DOWNLOAD;
+    case CPop3Client::PF_NO_STLS:
+        return RE_SESSION;
+    case CPop3Client::PF_NO_UIDL:
+        return RE_ERROR;
+    case CPop3Client::PF_NET:
+        break;
+    }
+    return RE_CONNECTION_LOST;
+}
+
+std::uint32_t ConnectErrorFor(CPop3Client& pop)
+{
+    if (pop.Failure() != CPop3Client::PF_NET)
+        return pop.Failure() == CPop3Client::PF_NO_STLS ? RE_SESSION : RE_CONNECT;
+    switch (pop.Net().Error()) {
+    case NE_TLS:
+    case NE_CERTIFICATE:
+        return RE_SESSION;
+    case NE_CLOSED:
+    case NE_TIMEOUT:
+        return RE_CONNECT;
+    default:
+        return RE_CONNECT;
+    }
+}
+
+}  // namespace
 
 CReceiveRun::CReceiveRun(IRunHost& host, ICommStore& store, const std::string& profile, std::string lockPath,
                          std::vector<CMailServer> servers, TReceiveOptions options)
@@ -14,15 +93,288 @@ void CReceiveRun::Run(TLastCommunicationStatus& status)
 {
     status.receivePerformed = 1;
     status.checkOnly = m_options.checkOnly ? 1 : 0;
+    CProfileLock lock(m_lockPath);
     for (CMailServer& s : m_servers) {
         TServerCommunicationStatus rec;
         rec.server = s.GetIncomingServer();
         rec.port = static_cast<std::uint32_t>(s.GetPortNumber());
         rec.account = s.GetUserName();
         rec.accountName = s.GetAccountName();
-        ReceiveFrom(s, rec);
+        if (m_host.Cancel().IsCancelled()) {
+            rec.canceled = 1;
+        } else if (!lock.Ok()) {
+            rec.error = RE_ERROR;
+            rec.errorText = "Another program is receiving mail for this profile.";
+        } else {
+            ReceiveFrom(s, rec);
+        }
+        status.availableTotal += rec.available;
+        status.receivedTotal += rec.received;
+        status.skippedTotal += rec.skipped;
         status.servers.push_back(std::move(rec));
     }
 }
 
-void CReceiveRun::ReceiveFrom(CMailServer&, TServerCommunicationStatus& rec) { rec.error = RE_SESSION; }
+// One session with the server. Returns true when done (successfully or with an error in rec);
+// false when the server misbehaved under pipelining and the caller should try again without it.
+bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, bool allowPipelining)
+{
+    const std::string host = server.GetIncomingServer();
+    const std::string user = server.GetUserName();
+    const CCancelToken& cancel = m_host.Cancel();
+    const auto canceled = [&] {
+        rec.canceled = 1;
+        return true;
+    };
+
+    CPop3Client pop(cancel, m_host.NetworkTimeoutSeconds());
+    bool typedPassword = false;
+    for (int attempt = 0;; ++attempt) {
+        m_host.SetState(CS_CONNECTING, 0, 0, host, user);
+        if (!pop.Connect(host, server.GetPortNumber(), server.GetSecurity(), server.GetPinnedCertificate())) {
+            if (cancel.IsCancelled())
+                return canceled();
+            rec.error = ConnectErrorFor(pop);
+            rec.errorText = pop.FailureText();
+            return true;
+        }
+        m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
+        std::string password = server.GetSessionPassword();
+        if (password.empty() && !typedPassword) {
+            // Nothing stored (or no keyring) is handled like a refused password: the user may type one.
+            if (!server.GetAccountPassword(m_profile, password))
+                password.clear();
+        }
+        if (!password.empty() && pop.Login(user, password))
+            break;
+        if (cancel.IsCancelled()) {
+            pop.Abort();
+            return canceled();
+        }
+        if (!password.empty() && !pop.LoginRefusedForCredentials()) {
+            rec.error = pop.Failure() == CPop3Client::PF_ERR ? RE_LOGIN : ReceiveErrorFor(pop);
+            rec.errorText = pop.FailureText();
+            pop.Abort();
+            return true;
+        }
+        pop.Abort();
+        // Refused (or nothing stored): ask the user, then start a fresh session with the answer.
+        const std::string refusal = password.empty() ? std::string("No password is stored for this account.")
+                                                     : pop.FailureText();
+        const IRunHost::EAskResult asked = attempt < 3 ? m_host.AskPassword(server) : IRunHost::ASK_NO_WINDOW;
+        if (asked != IRunHost::ASK_TYPED) {
+            if (cancel.IsCancelled())
+                return canceled();
+            rec.error = asked == IRunHost::ASK_CANCELED ? RE_LOGIN_CANCELED : RE_LOGIN;
+            rec.errorText = refusal;
+            return true;
+        }
+        typedPassword = true;
+        rec.passwordChanged = 1;
+        rec.password = server.GetSessionPassword();
+    }
+
+    const bool pipelining = allowPipelining && pop.SupportsPipelining();
+    m_host.SetState(CS_CHECKING, 0, 0, host, user);
+    std::vector<TPop3Listing> listing;
+    if (!pop.List(listing)) {
+        if (cancel.IsCancelled())
+            return canceled();
+        rec.error = ReceiveErrorFor(pop);
+        rec.errorText = pop.FailureText();
+        pop.Abort();
+        return true;
+    }
+
+    const std::string& account = server.GetAccountName();
+    const std::unordered_set<std::string> known = m_store.KnownUidls(account);
+    std::unordered_set<std::string> onServer;
+    const bool deleteAfter = !server.GetLeaveMailOnServer() && !m_options.checkOnly;
+    const std::uint64_t limit = static_cast<std::uint64_t>(server.GetSkipLargerThanKB()) * 1024;
+    std::vector<TPop3Listing> todo;
+    std::vector<std::uint32_t> stale;  // stored earlier, still on the server, to be deleted now
+    for (const TPop3Listing& m : listing) {
+        onServer.insert(m.uidl);
+        if (known.count(m.uidl)) {
+            if (deleteAfter)
+                stale.push_back(m.number);
+            continue;
+        }
+        const bool large = limit > 0 && m.size > limit;
+        if (m_options.liftSizeLimit) {
+            if (m_options.largeOnly && !large)
+                continue;
+        } else if (large) {
+            ++rec.skipped;
+            continue;
+        }
+        todo.push_back(m);
+    }
+    m_store.ForgetUidlsNotIn(account, onServer);
+
+    if (m_options.checkOnly) {
+        rec.available = static_cast<std::uint32_t>(todo.size() + rec.skipped);
+        rec.skipped = 0;
+        pop.Quit();
+        return true;
+    }
+
+    if (!stale.empty()) {
+        // A message stored by an earlier session that ended before QUIT: it is safe to delete now.
+        m_host.SetState(CS_DELETING, 0, 0, host, user);
+        const std::size_t chunk = pipelining ? kPipelineDepth : 1;
+        bool broken = false;
+        for (std::size_t i = 0; i < stale.size() && !broken; i += chunk) {
+            const std::size_t end = std::min(stale.size(), i + chunk);
+            for (std::size_t j = i; j < end; ++j)
+                pop.Queue("DELE " + std::to_string(stale[j]));
+            if (!pop.Flush()) {
+                broken = true;
+                break;
+            }
+            for (std::size_t j = i; j < end; ++j) {
+                // A refused DELE is left for a later session; only a broken connection stops us.
+                if (!pop.ReadStatus() && pop.Failure() != CPop3Client::PF_ERR) {
+                    broken = true;
+                    break;
+                }
+            }
+        }
+        if (broken) {
+            if (cancel.IsCancelled())
+                return canceled();
+            rec.error = ReceiveErrorFor(pop);
+            rec.errorText = pop.FailureText();
+            pop.Abort();
+            return true;
+        }
+    }
+
+    const std::uint32_t count = static_cast<std::uint32_t>(todo.size());
+    if (count > 0)
+        m_host.SetState(CS_RECEIVING, 0, count, host, user);
+
+    // In flight: RETR i (index into todo) or DELE n.
+    struct TPending
+    {
+        bool retr;
+        std::size_t index;
+    };
+    std::deque<TPending> pending;
+    const std::size_t depth = pipelining ? kPipelineDepth : 1;
+    std::size_t next = 0;
+    std::string raw;
+    std::uint32_t shown = 0;
+    const int normalTimeout = pop.Net().TimeoutMs();
+    const auto fail = [&](std::uint32_t code, const std::string& text) {
+        rec.error = code;
+        rec.errorText = text;
+        pop.Abort();
+        return true;
+    };
+    while (next < todo.size() || !pending.empty()) {
+        std::size_t retrInFlight = static_cast<std::size_t>(
+            std::count_if(pending.begin(), pending.end(), [](const TPending& p) { return p.retr; }));
+        while (next < todo.size() && retrInFlight < depth) {
+            pop.Queue("RETR " + std::to_string(todo[next].number));
+            pending.push_back({true, next});
+            ++next;
+            ++retrInFlight;
+        }
+        if (!pop.Flush())
+            return cancel.IsCancelled() ? canceled() : fail(RE_CONNECTION_LOST, pop.FailureText());
+        const TPending p = pending.front();
+        pending.pop_front();
+        if (pipelining)
+            pop.Net().SetTimeoutMs(std::min(normalTimeout, kPipelineStallMs));
+        if (!p.retr) {
+            // A refused DELE leaves the message on the server; its UIDL is known, so it is deleted
+            // by a later session and never downloaded twice.
+            if (!pop.ReadStatus() && pop.Failure() != CPop3Client::PF_ERR) {
+                if (cancel.IsCancelled())
+                    return canceled();
+                if (pipelining)
+                    return FallBack(pop);
+                return fail(ReceiveErrorFor(pop), pop.FailureText());
+            }
+            continue;
+        }
+        const TPop3Listing& m = todo[p.index];
+        const std::uint32_t number = static_cast<std::uint32_t>(p.index) + 1;
+        if (number > shown) {
+            m_host.SetState(CS_RECEIVING_MESSAGE, number, count, host, user);
+            m_host.SetTransfer(0, m.size);
+            shown = number;
+        }
+        std::string why;
+        if (!pop.ReadStatus(&why)) {
+            if (cancel.IsCancelled())
+                return canceled();
+            if (pipelining && (pop.Failure() != CPop3Client::PF_NET || pop.Net().Error() == NE_TIMEOUT))
+                return FallBack(pop);
+            if (pop.Failure() == CPop3Client::PF_ERR) {
+                // The server will not give this one (gone meanwhile, or broken): keep going.
+                rec.error = RE_DOWNLOAD;
+                rec.errorText = why;
+                continue;
+            }
+            return fail(ReceiveErrorFor(pop), pop.FailureText());
+        }
+        pop.Net().SetTimeoutMs(normalTimeout);
+        const std::size_t maxSize = std::max<std::size_t>(std::size_t(m.size) * 2 + 65536, 1u << 20);
+        if (!pop.ReadMultiline(raw, maxSize, [&](std::size_t bytes) {
+                m_host.SetTransfer(static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX)), m.size);
+            })) {
+            if (cancel.IsCancelled())
+                return canceled();
+            return fail(ReceiveErrorFor(pop), pop.FailureText());
+        }
+        FolderID folder = INVALID_FOLDER_ID;
+        MessageID message = INVALID_MESSAGE_ID;
+        if (!m_store.AddReceived(account, m.uidl, raw, folder, message))
+            return fail(RE_DOWNLOAD, "The message could not be stored (is the disk full?).");
+        ++rec.received;
+        m_host.SetState(CS_RECEIVED_MESSAGE, number, count, host, user);
+        m_store.FileReceived(folder, message);
+        m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
+        if (deleteAfter) {
+            // Only now, with the message durable, may the server forget it.
+            pop.Queue("DELE " + std::to_string(m.number));
+            pending.push_back({false, p.index});
+        }
+        if (cancel.IsCancelled())
+            return canceled();
+    }
+    pop.Net().SetTimeoutMs(normalTimeout);
+    if (deleteAfter && (rec.received > 0 || !stale.empty()))
+        m_host.SetState(CS_DELETING, 0, 0, host, user);
+    if (!pop.Quit() && !cancel.IsCancelled() && rec.error == RE_NONE && deleteAfter) {
+        // Without the QUIT answer the deletions may not have happened: they are retried next time.
+        rec.error = RE_CONNECTION_LOST;
+        rec.errorText = pop.FailureText();
+    }
+    if (cancel.IsCancelled())
+        rec.canceled = 1;
+    return true;
+}
+
+bool CReceiveRun::FallBack(CPop3Client& pop)
+{
+    // Nothing of this session is committed (no QUIT), and every message already stored is known
+    // by its UIDL, so the plain session that follows neither loses nor repeats anything.
+    pop.Abort();
+    return false;
+}
+
+void CReceiveRun::ReceiveFrom(CMailServer& server, TServerCommunicationStatus& rec)
+{
+    if (Session(server, rec, true))
+        return;
+    rec.error = RE_NONE;
+    rec.errorText.clear();
+    rec.skipped = 0;
+    if (!Session(server, rec, false)) {
+        rec.error = RE_DOWNLOAD;
+        rec.errorText = "The server does not answer as it should.";
+    }
+}

@@ -29,6 +29,8 @@ public:
 
 private:
     void ReceiveFrom(CMailServer& server, TServerCommunicationStatus& rec);
+    bool Session(CMailServer& server, TServerCommunicationStatus& rec, bool allowPipelining);
+    bool FallBack(class CPop3Client& pop);
 
     IRunHost& m_host;
     ICommStore& m_store;

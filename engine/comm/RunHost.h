@@ -22,9 +22,14 @@ public:
     virtual void SetTransfer(std::uint32_t bytesDone, std::uint32_t size) = 0;
     // Communication thread. A notification to every communicator listener.
     virtual void PostToListeners(std::uint32_t msg) = 0;
-    // Communication thread. Asks the password window; true when the user typed a password, which
-    // is then in server.GetSessionPassword(). False: no window, cancelled, or the run was cancelled.
-    virtual bool AskPassword(CMailServer& server) = 0;
+    enum EAskResult
+    {
+        ASK_TYPED,     // the typed password is in server.GetSessionPassword()
+        ASK_CANCELED,  // the user cancelled the prompt (or the run was cancelled meanwhile)
+        ASK_NO_WINDOW, // nobody to ask
+    };
+    // Communication thread. Asks the password window and waits for its answer.
+    virtual EAskResult AskPassword(CMailServer& server) = 0;
 
     virtual const CCancelToken& Cancel() const = 0;
     virtual int NetworkTimeoutSeconds() const = 0;

@@ -1,0 +1,85 @@
+#pragma once
+// A small POP3 client (RFC 1939, CAPA/RESP-CODES/PIPELINING of RFC 2449, STLS of RFC 2595, SASL
+// PLAIN of RFC 5034) over CNetConnection. Commands may be queued ahead of their responses
+// (pipelining): Queue + Flush write, ReadStatus / ReadMultiline read the responses in order.
+// Communication thread only.
+
+#include "net/CNetConnection.h"
+#include "suite/CMailServer.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TPop3Listing
+{
+    std::uint32_t number = 0;
+    std::uint32_t size = 0;
+    std::string uidl;
+};
+
+class CPop3Client
+{
+public:
+    enum EFailure
+    {
+        PF_NONE = 0,
+        PF_NET,          // the connection failed: see Net().Error()
+        PF_ERR,          // the server answered -ERR (its text is in FailureText)
+        PF_BAD_RESPONSE, // the server answered something that is not POP3
+        PF_NO_STLS,      // STLS was required and the server does not offer or refuses it
+        PF_NO_UIDL,      // the server cannot give unique ids, so new mail cannot be told apart
+    };
+
+    CPop3Client(const CCancelToken& cancel, int timeoutSeconds);
+
+    // Connects, reads the greeting, reads CAPA, and for SEC_STARTTLS / SEC_TLS sets up TLS.
+    bool Connect(const std::string& host, int port, EServerSecurity security, const std::string& pinnedSha256);
+    // AUTH PLAIN when offered, else USER/PASS. False with PF_ERR when the server refused; then
+    // LoginRefusedForCredentials tells a wrong password from a locked mailbox or server trouble.
+    bool Login(const std::string& user, const std::string& password);
+    bool LoginRefusedForCredentials() const { return m_credentialsRefused; }
+
+    // UIDL + LIST (pipelined when offered): every message with its number, size and unique id.
+    bool List(std::vector<TPop3Listing>& out);
+
+    bool SupportsPipelining() const { return m_caps.count("PIPELINING") > 0; }
+    const std::set<std::string>& Capabilities() const { return m_caps; }
+
+    // Pipelining primitives.
+    void Queue(const std::string& command);  // without CRLF
+    bool Flush();
+    // One status line: +OK (true), -ERR (false, PF_ERR) or anything else (false, PF_BAD_RESPONSE).
+    bool ReadStatus(std::string* text = nullptr);
+    // The body of a multi-line response whose +OK line was read: dot-unstuffed, with the line
+    // endings the server sent, without the terminating line. progress(bytes) every 64 KB.
+    bool ReadMultiline(std::string& body, std::size_t limit, const std::function<void(std::size_t)>& progress = {});
+
+    // QUIT: commits the deletions of this session. False when the server did not confirm it.
+    bool Quit();
+    // Drops the connection without QUIT, so no deletion of this session is committed.
+    void Abort();
+
+    EFailure Failure() const { return m_failure; }
+    const std::string& FailureText() const { return m_failureText; }
+    CNetConnection& Net() { return m_net; }
+
+private:
+    bool Command(const std::string& command, std::string* text = nullptr);
+    bool Fail(EFailure f, std::string text);
+    bool NetFail();
+    bool ReadCapa();
+
+    CNetConnection m_net;
+    std::set<std::string> m_caps;
+    std::set<std::string> m_sasl;
+    std::string m_out;
+    bool m_credentialsRefused = false;
+    EFailure m_failure = PF_NONE;
+    std::string m_failureText;
+};
+
+// Base64 of bytes (for SASL), no line breaks.
+std::string Base64Encode(const std::string& bytes);

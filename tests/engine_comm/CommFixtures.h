@@ -1,0 +1,92 @@
+#pragma once
+// Real servers for the communication tests: Dovecot (POP3 plain/STLS and POP3S) and a small
+// aiosmtpd server that keeps raw bytes, both on free ports of 127.0.0.1, stopped by the destructor.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+// A private CA and server certificates made for one test run.
+struct TTestCerts
+{
+    QString dir;
+    QString caCert;
+    QString serverCert;  // signed by the CA, SAN DNS:localhost, IP:127.0.0.1
+    QString serverKey;
+    QString selfSignedCert;  // not signed by anyone, SAN DNS:localhost, IP:127.0.0.1
+    QString selfSignedKey;
+    QString nameOnlyCert;  // signed by the CA, SAN DNS:localhost only
+    QString nameOnlyKey;
+    bool Make(const QString& dir, QString* error);
+};
+
+int FreePort();
+
+class CDovecot
+{
+public:
+    ~CDovecot();
+    // certPath/keyPath: the certificate Dovecot shows for STLS and POP3S.
+    bool Start(const QString& certPath, const QString& keyPath, QString* error);
+    void Stop();
+
+    int PlainPort() const { return m_plainPort; }
+    int TlsPort() const { return m_tlsPort; }
+    // A user of its own for one test (password "secret"), with an empty Maildir.
+    QString NewUser();
+    // Puts messages into the user's Maildir/new (named with their size, as Dovecot likes).
+    void Seed(const QString& user, const QList<QByteArray>& messages);
+    // The messages still in the user's Maildir (new and cur), as stored.
+    QList<QByteArray> Messages(const QString& user) const;
+    QString Log() const;
+
+private:
+    QString UserHome(const QString& user) const;
+    void GiveToServer(const QString& path) const;
+
+    QString m_dir;
+    int m_plainPort = 0;
+    int m_tlsPort = 0;
+    pid_t m_pid = -1;
+    int m_nextUser = 0;
+    int m_seeded = 0;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+};
+
+class CSmtpServer
+{
+public:
+    struct TOptions
+    {
+        QString mode = "plain";  // plain, starttls, tls
+        QString cert, key;
+        QString user, password;  // AUTH required when user is set
+        QStringList refuse;      // recipients answered 550
+        QStringList refuseSender;
+    };
+    struct TReceived
+    {
+        QByteArray raw;
+        QString from;
+        QStringList to;
+        QStringList options;
+    };
+    ~CSmtpServer();
+    bool Start(const TOptions& options, QString* error);
+    void Stop();
+    int Port() const { return m_port; }
+    // Everything stored so far, in arrival order.
+    QList<TReceived> Received() const;
+
+private:
+    QString m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
+// Runs a command, true when it exits 0.
+bool RunQuiet(const QString& program, const QStringList& args, QString* output = nullptr);

@@ -1,0 +1,163 @@
+#pragma once
+// An in-memory store for the communicator's tests: what the communicator asks of the real store,
+// with the records a test inspects and a few switches to make it fail.
+
+#include "comm/ICommStore.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CFakeCommStore : public ICommStore
+{
+public:
+    struct TReceived
+    {
+        std::string account, uidl, raw;
+        FolderID folder;
+        MessageID id;
+    };
+    struct TOutboxItem
+    {
+        MessageID id;
+        std::string raw;
+        std::vector<std::string> recipients;
+        EMessageState state = MS_WAITING;
+        std::string error;
+        bool sent = false;
+    };
+
+    std::unordered_set<std::string> KnownUidls(const std::string& account) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_uidls[account];
+    }
+    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
+                     MessageID& message) override
+    {
+        std::function<bool()> hook;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            if (m_failAdd)
+                return false;
+            folder = 1;
+            message = static_cast<MessageID>(m_received.size() + 1);
+            m_received.push_back({account, uidl, raw, folder, message});
+            m_uidls[account].insert(uidl);
+            hook = m_afterAdd;
+        }
+        if (hook)
+            hook();
+        return true;
+    }
+    void FileReceived(FolderID, MessageID message) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_filed.push_back(message);
+    }
+    void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        std::erase_if(m_uidls[account], [&](const std::string& u) { return !onServer.count(u); });
+    }
+    std::vector<MessageID> OutboxWaiting() override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        std::vector<MessageID> ids;
+        for (const auto& [id, item] : m_outbox)
+            if (!item.sent && item.state == MS_WAITING)
+                ids.push_back(id);
+        return ids;
+    }
+    bool LoadOutgoing(MessageID id, Outgoing& out) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const auto it = m_outbox.find(id);
+        if (it == m_outbox.end() || it->second.sent)
+            return false;
+        out.raw = it->second.raw;
+        out.recipients = it->second.recipients;
+        return true;
+    }
+    bool SetOutboxState(MessageID id, EMessageState state) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const auto it = m_outbox.find(id);
+        if (it == m_outbox.end() || it->second.sent)
+            return false;
+        it->second.state = state;
+        m_stateLog.push_back({id, state});
+        return true;
+    }
+    bool MoveToSent(MessageID id) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const auto it = m_outbox.find(id);
+        if (it == m_outbox.end())
+            return false;
+        it->second.sent = true;
+        it->second.state = MS_ORDINARY;
+        return true;
+    }
+    bool RecordSendError(MessageID id, const std::string& error) override
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const auto it = m_outbox.find(id);
+        if (it == m_outbox.end())
+            return false;
+        it->second.error = error;
+        return true;
+    }
+
+    // --- for the tests ---
+    MessageID AddOutgoing(std::string raw, std::vector<std::string> recipients)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const MessageID id = static_cast<MessageID>(m_outbox.size() + 100);
+        m_outbox[id] = TOutboxItem{id, std::move(raw), std::move(recipients)};
+        return id;
+    }
+    TOutboxItem Outgoing(MessageID id)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_outbox.at(id);
+    }
+    std::vector<TReceived> Received()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_received;
+    }
+    std::size_t FiledCount()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_filed.size();
+    }
+    std::vector<std::pair<MessageID, EMessageState>> StateLog()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_stateLog;
+    }
+    void SetFailAdd(bool fail)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_failAdd = fail;
+    }
+    // Runs on the communication thread right after each stored message (e.g. to cancel there).
+    void SetAfterAdd(std::function<bool()> hook)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_afterAdd = std::move(hook);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::unordered_set<std::string>> m_uidls;
+    std::vector<TReceived> m_received;
+    std::vector<MessageID> m_filed;
+    std::map<MessageID, TOutboxItem> m_outbox;
+    std::vector<std::pair<MessageID, EMessageState>> m_stateLog;
+    bool m_failAdd = false;
+    std::function<bool()> m_afterAdd;
+};
