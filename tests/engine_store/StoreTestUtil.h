@@ -1,0 +1,138 @@
+#pragma once
+// Shared pieces of the store's tests: a store in a private temp folder, a window that records
+// what it is delivered, and small messages.
+
+#include "maileng/CEngineWnd.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageMgr.h"
+#include "maileng/Notifications.h"
+#include "maileng/Types.h"
+#include "notify/NotificationQueue.h"
+#include "store/CMailStore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TDelivered
+{
+    std::uint32_t msg = 0;
+    std::uintptr_t wParam = 0;
+    std::intptr_t lParam = 0;
+    FolderID folder = INVALID_FOLDER_ID;    // from a change record or a folder record
+    MessageID message = INVALID_MESSAGE_ID;  // from a change record
+    std::string name;                        // from a folder record
+};
+
+// Records every delivery, copying what a pointer parameter refers to (and deleting what the
+// receiver owns), as the component's windows do.
+class CRecorderWnd : public CEngineWnd
+{
+public:
+    std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
+    {
+        TDelivered d{msg, wParam, lParam};
+        switch (msg) {
+        case WM_ME_MESSAGE_ADDED:
+        case WM_ME_MESSAGE_REMOVED:
+        case WM_ME_MESSAGE_STATE_CHANGED:
+        case WM_ME_MESSAGE_UNREAD_CHANGED: {
+            auto* r = reinterpret_cast<TChangeRecord*>(lParam);
+            d.folder = r->folderId;
+            d.message = r->messageId;
+            delete r;
+            break;
+        }
+        case WM_ME_FOLDER_ENUMERATED:
+        case WM_ME_FOLDER_ADDED:
+        case WM_ME_FOLDER_RENAMED: {
+            const auto* f = reinterpret_cast<const TFolderInfo*>(lParam);
+            d.folder = f->id;
+            d.name = f->name;
+            break;
+        }
+        case WM_ME_FOLDER_DELETED:
+        case WM_ME_UNREAD_COUNT_CHANGED:
+            d.folder = static_cast<FolderID>(lParam);
+            break;
+        case WM_ME_ATTACHMENT_ENUMERATED:
+            attachments.emplace_back(reinterpret_cast<CAttachmentInfo*>(lParam));
+            break;
+        default:
+            break;
+        }
+        log.push_back(d);
+        return 0;
+    }
+    std::vector<std::uint32_t> Messages() const
+    {
+        std::vector<std::uint32_t> out;
+        for (const auto& d : log)
+            out.push_back(d.msg);
+        return out;
+    }
+    std::vector<TDelivered> log;
+    std::vector<std::unique_ptr<CAttachmentInfo>> attachments;
+};
+
+class CTestConsumer : public CEngineWnd
+{
+public:
+    std::intptr_t OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
+};
+
+// Hands over everything queued (what the consumer window does on the UI thread).
+inline void Drain()
+{
+    static CTestConsumer consumer;
+    static const bool once = [] {
+        CNotificationQueue::Instance().SetConsumer(&consumer, WM_MBX_CONSUME_ENGINE_MESSAGES);
+        CNotificationQueue::Instance().SetBurstRate(0);
+        return true;
+    }();
+    (void)once;
+    for (int i = 0; i < 1000 && CNotificationQueue::Instance().PendingCount() > 0; ++i)
+        CNotificationQueue::Instance().ConsumeMessages();
+}
+
+inline std::string MakeMail(const std::string& from, const std::string& to, const std::string& subject,
+                            const std::string& body, const std::string& extraHeaders = {})
+{
+    return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
+           "\r\nDate: Tue, 2 Jan 2024 08:30:00 +0000\r\nMessage-ID: <" + std::to_string(std::hash<std::string>{}(subject + body)) +
+           "@test>\r\n" + extraHeaders + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body +
+           "\r\n";
+}
+
+// A store with its two faces in a fresh temp folder.
+struct TStoreFixture
+{
+    QTemporaryDir dir;
+    CMailStore store;
+    std::unique_ptr<CMailFolderTree> folders;
+    std::unique_ptr<CMessageMgr> messages;
+
+    bool Open()
+    {
+        if (!dir.isValid() || store.Open(dir.path().toStdString()) != CMailStore::EOpenResult::Opened)
+            return false;
+        folders = std::make_unique<CMailFolderTree>(store);
+        messages = std::make_unique<CMessageMgr>(store);
+        return true;
+    }
+    MessageID Add(FolderID folder, const std::string& raw, bool unread = true)
+    {
+        MessageID id = INVALID_MESSAGE_ID;
+        messages->AddRawMessageToFolder(raw, folder, id, NULL_MAIL_DATE, unread);
+        return id;
+    }
+    ~TStoreFixture()
+    {
+        messages.reset();
+        folders.reset();
+        Drain();  // nothing queued by one test leaks into the next
+    }
+};

@@ -1,0 +1,2 @@
+#include "StoreTestUtil.h"
+int main() { return 0; }
