@@ -191,7 +191,8 @@ QStringList mimeappsFiles()
     return files;
 }
 
-QStringList defaultsIn(const QString& file, const QString& mimeType)
+QStringList defaultsIn(const QString& file, const QString& mimeType,
+                       const QLatin1String group = QLatin1String("[Default Applications]"))
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -200,7 +201,7 @@ QStringList defaultsIn(const QString& file, const QString& mimeType)
     for (const QByteArray& raw : f.readAll().split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.startsWith('[')) {
-            inDefaults = line == QLatin1String("[Default Applications]");
+            inDefaults = line == group;
             continue;
         }
         const qsizetype eq = line.indexOf('=');
@@ -210,10 +211,22 @@ QStringList defaultsIn(const QString& file, const QString& mimeType)
     return {};
 }
 
-QString queryMimeapps(const QString& mimeType)
+// The default chosen in a mimeapps.list, the first whose desktop file is installed.
+QString chosenDefault(const QString& mimeType)
 {
     for (const QString& file : mimeappsFiles())
         for (const QString& id : defaultsIn(file, mimeType))
+            if (!findDesktopFile(id.trimmed()).isEmpty())
+                return id.trimmed();
+    return {};
+}
+
+// No chosen default: the first installed program that says it handles the type.
+QString cachedHandler(const QString& mimeType)
+{
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        for (const QString& id : defaultsIn(dir + QStringLiteral("/mimeinfo.cache"), mimeType,
+                                            QLatin1String("[MIME Cache]")))
             if (!findDesktopFile(id.trimmed()).isEmpty())
                 return id.trimmed();
     return {};
@@ -345,12 +358,18 @@ QString CApplicationRegistration::CurrentHandler() const
     if (m_protocol.isEmpty())
         return {};
     const QString mimeType = QStringLiteral("x-scheme-handler/") + m_protocol;
+    // The choice written in mimeapps.list comes first, as the desktop entry rules say. xdg-mime's
+    // generic lookup would skip a choice whose program path has a blank in it (it takes the
+    // Exec line's first word for the program).
+    const QString chosen = chosenDefault(mimeType);
+    if (!chosen.isEmpty())
+        return chosen;
     const QString xdg = xdgMimeProgram();
     if (!xdg.isEmpty()) {
         if (auto answer = run(xdg, {QStringLiteral("query"), QStringLiteral("default"), mimeType}))
             return answer->section('\n', 0, 0).trimmed();
     }
-    return queryMimeapps(mimeType);
+    return cachedHandler(mimeType);
 }
 
 bool CApplicationRegistration::IsApplicationRegistered(const QString& appName) const

@@ -42,3 +42,5 @@ bool DispatchWindowMessage(QObject* self, QEvent* e);
 std::uint32_t RegisterWindowMessage(const char* name);
 
 inline constexpr std::uint32_t WM_USER = 0x0400;
+// A command chosen in a menu that a control shows for its owner: wParam is the command id.
+inline constexpr std::uint32_t WM_COMMAND = 0x0111;
