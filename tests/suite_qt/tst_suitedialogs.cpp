@@ -1,0 +1,185 @@
+// Dialog bases: control tooltips, help, the note with a check box, file choosers, context tips.
+#include "SuiteTestWorld.h"
+#include "suite/CAlwaysShowDlg.h"
+#include "suite/CProfileReg.h"
+#include "suite/CStringTable.h"
+#include "suite/CVDialog.h"
+#include "suite/HelpViewer.h"
+#include "suite/VFileDialog.h"
+#include "suite/VTips.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstSuiteDialogs : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_table;
+    QList<QUrl> m_opened;
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_WORLD();
+        m_table = m_dir.filePath("strings.tsv");
+        QVERIFY(WriteWhole(m_table, "7065\tType your password\n7066\tChange the word\\nChange\n"));
+        QVERIFY(CStringTable::AddTable(m_table));
+        HelpViewer::SetOpener([this](const QUrl& url) {
+            m_opened << url;
+            return true;
+        });
+        CProfileReg::SetDefaultProfileName("tester");
+    }
+    void cleanupTestCase()
+    {
+        CStringTable::RemoveTable(m_table);
+        HelpViewer::SetOpener(nullptr);
+    }
+    void init() { m_opened.clear(); }
+
+    void controlTooltips()
+    {
+        CVDialog dlg(6094);
+        auto* edit = new QLineEdit(&dlg);
+        auto* change = new QPushButton("Change", &dlg);
+        auto* plain = new QPushButton("Plain", &dlg);
+        dlg.SetControlId(edit, 7065);
+        dlg.SetControlId(change, 7066);
+        dlg.SetControlId(plain, 9999);  // no string: no tooltip
+        QVERIFY(edit->toolTip().isEmpty());  // tooltips are off until turned on
+        dlg.EnableToolTips();
+        QCOMPARE(edit->toolTip(), QString("Type your password"));
+        QCOMPARE(change->toolTip(), QString("Change"));
+        QVERIFY(plain->toolTip().isEmpty());
+        QCOMPARE(dlg.GetDlgItem(7066), change);
+        QCOMPARE(dlg.GetDlgItem(1), nullptr);
+        dlg.EnableToolTips(false);
+        QVERIFY(edit->toolTip().isEmpty());
+    }
+
+    // F1 and the Help button open the bundled page at the dialog's context.
+    void help()
+    {
+        CVDialog dlg(6050);
+        QVERIFY(!dlg.OnHelp());  // no help file yet
+        dlg.SetHelpInfo("MAILBOX.HLP", 6050);
+        QCOMPARE(dlg.GetHelpContext(), 0x20000u + 6050u);
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Help, &dlg);
+        dlg.ConnectHelpButton(box);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClick(&dlg, Qt::Key_F1);
+        box->button(QDialogButtonBox::Help)->click();
+        QCOMPARE(m_opened.size(), 2);
+        const QUrl url = m_opened.front();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.fragment(), QString("ctx-217a2"));
+        QVERIFY(ReadWhole(url.toLocalFile()).contains("id=\"ctx-217a2\""));
+
+        // A context the page does not know opens the page's top; an unknown file opens nothing.
+        QCOMPARE(HelpViewer::PageUrl("mailbox.hlp", 0x12345).fragment(), QString());
+        QVERIFY(!HelpViewer::Open("OTHER.HLP", 1));
+        QCOMPARE(m_opened.size(), 2);
+    }
+
+    void alwaysShowNote()
+    {
+        const std::vector<std::pair<int, QString>> buttons{{1, "&Yes"}, {2, "&No"}};
+        CAlwaysShowDlg dlg(6003, "Check for Default", "Make it the default?", "Always check", buttons);
+        // The real dialog: the box starts as asked; the user clears it and presses No.
+        bool startedTicked = false;
+        AnswerNextModal<CAlwaysShowDlg>([&](CAlwaysShowDlg* d) {
+            startedTicked = d->GetCheckBox()->isChecked();
+            d->GetCheckBox()->click();
+            qobject_cast<QPushButton*>(d->GetDlgItem(2))->click();
+        });
+        QCOMPARE(dlg.Run(true), 2);
+        QVERIFY(startedTicked);
+        QVERIFY(!dlg.IsChecked());
+        // Escape answers like the last button.
+        AnswerNextModal<CAlwaysShowDlg>([](CAlwaysShowDlg* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        QCOMPARE(dlg.Run(true), 2);
+        QVERIFY(dlg.IsChecked());
+
+        AlwaysShowScript::Clear();
+        AlwaysShowScript::Push(1, false);
+        QCOMPARE(dlg.Run(true), 1);
+        QVERIFY(!dlg.IsChecked());
+        QCOMPARE(AlwaysShowScript::ShownCount(), 1);
+        QCOMPARE(AlwaysShowScript::Remaining(), 0);
+    }
+
+    void scriptedFileChoosers()
+    {
+        FileDialogScript::Clear();
+        FileDialogScript::Push("/tmp/a.txt");
+        FileDialogScript::Push(QStringList{"/tmp/b", "/tmp/c"});
+        FileDialogScript::Push(QString());  // cancelled
+        QCOMPARE(VFileDialog::GetSaveFileName(nullptr, "Save As", "/tmp/proposed.txt", "Text (*.txt)"),
+                 QString("/tmp/a.txt"));
+        QCOMPARE(VFileDialog::GetOpenFileNames(nullptr, "Attach", "/tmp"), (QStringList{"/tmp/b", "/tmp/c"}));
+        QCOMPARE(VFileDialog::GetExistingDirectory(nullptr, "Folder"), QString());
+        const auto asked = FileDialogScript::AskedQuestions();
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[0].kind, FileDialogScript::EKind::Save);
+        QCOMPARE(asked[0].dir, QString("/tmp/proposed.txt"));
+        QCOMPARE(asked[0].filter, QString("Text (*.txt)"));
+        QCOMPARE(asked[2].kind, FileDialogScript::EKind::Directory);
+    }
+
+    void everyTopicHasATip_data()
+    {
+        QTest::addColumn<QString>("topic");
+        for (const char* t : {"VantoricMailBox", "Attachment", "JunkMail", "AddressBook", "Filters", "StandardFilter",
+                              "AggressiveFilter", "WriteMail", "WriteMailAddressBook"})
+            QTest::newRow(t) << QString(t);
+    }
+    void everyTopicHasATip()
+    {
+        QFETCH(QString, topic);
+        QVERIFY(!VTipsText(topic).isEmpty());
+    }
+
+    void tipsOnePerWindowAndDontShowAgain()
+    {
+        SetVTipsEnabled(true);
+        SetVTipsTopicSuppressed("JunkMail", false);
+        SetVTipsTopicSuppressed("Attachment", false);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(!ShowVTips(&window, "NoSuchTopic"));
+        QVERIFY(!ShowVTips(nullptr, "JunkMail"));
+        QVERIFY(ShowVTips(&window, "JunkMail"));
+        QCOMPARE(CurrentVTipsTopic(&window), QString("JunkMail"));
+        // Another topic replaces the window's tip.
+        QVERIFY(ShowVTips(&window, "Attachment"));
+        QCOMPARE(CurrentVTipsTopic(&window), QString("Attachment"));
+        QCOMPARE(window.findChildren<QDialog*>("suiteVTip").size(), 1);
+
+        // "Don't show this tip again", then closing: the topic stays away, also for a new window.
+        auto* tip = window.findChild<QDialog*>("suiteVTip");
+        tip->findChild<QCheckBox*>()->click();
+        EndVTips(&window);
+        QCOMPARE(CurrentVTipsTopic(&window), QString());
+        QVERIFY(IsVTipsTopicSuppressed("Attachment"));
+        QWidget other;
+        QVERIFY(!ShowVTips(&other, "Attachment"));
+        QVERIFY(ShowVTips(&other, "JunkMail"));
+
+        // The switch for tests.
+        SetVTipsEnabled(false);
+        QWidget third;
+        QVERIFY(!ShowVTips(&third, "JunkMail"));
+        SetVTipsEnabled(true);
+        // `other` goes with its tip still open.
+    }
+};
+
+QTEST_MAIN(TstSuiteDialogs)
+#include "tst_suitedialogs.moc"
