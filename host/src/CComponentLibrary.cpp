@@ -1,0 +1,58 @@
+#include "CComponentLibrary.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef MB_DEFAULT_COMPONENT_DIR
+#define MB_DEFAULT_COMPONENT_DIR ""
+#endif
+
+CComponentLibrary::~CComponentLibrary()
+{
+    // QLibrary keeps the code mapped when it is destroyed; unloading is only ever deliberate.
+}
+
+QString CComponentLibrary::ComponentDir(const QString& requested)
+{
+    if (!requested.isEmpty())
+        return requested;
+    const QString env = qEnvironmentVariable("VANTORIC_COMPONENT_DIR");
+    if (!env.isEmpty())
+        return env;
+    const QString built = QStringLiteral(MB_DEFAULT_COMPONENT_DIR);
+    if (!built.isEmpty() && QFileInfo::exists(QDir(built).filePath(QLatin1String(kFileName))))
+        return built;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
+}
+
+bool CComponentLibrary::Load(const QString& dir)
+{
+    m_error.clear();
+    m_api = {};
+    const QString path = QDir(dir).absoluteFilePath(QLatin1String(kFileName));
+    if (!QFileInfo::exists(path)) {
+        m_error = QStringLiteral("%1: no such file").arg(path);
+        return false;
+    }
+    m_lib.setFileName(path);
+    if (!m_lib.load()) {
+        m_error = QStringLiteral("%1: %2").arg(path, m_lib.errorString());
+        return false;
+    }
+    const QStringList missing = ResolveMailDocApi(m_lib, m_api);
+    if (!missing.isEmpty()) {
+        m_error = QStringLiteral("%1: missing entry points: %2").arg(path, missing.join(QStringLiteral(", ")));
+        m_api = {};
+        m_lib.unload();
+        return false;
+    }
+    return true;
+}
+
+void CComponentLibrary::Unload()
+{
+    m_api = {};
+    if (m_lib.isLoaded())
+        m_lib.unload();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The POP3 accounts of the profile, edited one at a time below their list, and how often to check.
+
+#include "suite/CMailServer.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class CMail;
+class CServerEditor;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+
+// A password the user typed for one account, to be stored when the dialog is confirmed.
+struct TPendingPassword
+{
+    CMailServer server;
+    QString label;  // how the user knows the account
+    QString password;
+};
+
+class CIncomingSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CIncomingSettingsPage(QWidget* parent = nullptr);
+    void Load(const CMail& mail);
+    void Apply(CMail& mail);
+
+    std::vector<TPendingPassword> PendingPasswords();
+    // Accounts that were listed when the page was loaded and were removed since.
+    const std::vector<std::string>& RemovedAccounts() const { return m_removed; }
+
+    void AddAccount();
+    void RemoveCurrentAccount();
+    QListWidget* AccountList() const { return m_list; }
+    CServerEditor* Editor() const { return m_editor; }
+
+    static QString LabelOf(const CMailServer& server);
+
+private:
+    struct TAccount
+    {
+        CMailServer server;
+        QString password;
+    };
+    void Commit();
+    void ShowAccount(int row);
+    std::string NewAccountName() const;
+
+    std::vector<TAccount> m_accounts;
+    std::vector<std::string> m_removed;
+    int m_current = -1;
+    QListWidget* m_list;
+    QPushButton* m_remove;
+    CServerEditor* m_editor;
+    QSpinBox* m_checkEvery;
+};

@@ -1,0 +1,92 @@
+#include "CInstanceChannel.h"
+
+#include "suite/SuitePaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+namespace {
+// A link is short; anything much longer is not from a second instance of ours.
+constexpr qint64 kMaxMessage = 64 * 1024;
+}  // namespace
+
+QString CInstanceChannel::DefaultServerName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(QStringLiteral("vantoric-host"));
+    return QStringLiteral("vantoric-host-") + QString::fromStdString(SuitePaths::UserName());
+}
+
+QString CInstanceChannel::OpenCommand(const QString& url)
+{
+    QString safe = url;
+    safe.replace(QLatin1Char('"'), QLatin1String("%22"));
+    safe.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return QStringLiteral("[open(\"%1\")]").arg(safe);
+}
+
+CInstanceChannel::CInstanceChannel(QString serverName, QObject* parent) : QObject(parent), m_name(std::move(serverName))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &CInstanceChannel::OnNewConnection);
+}
+
+bool CInstanceChannel::Listen()
+{
+    // Ask first: with access options set, listening replaces an existing socket file, so a second
+    // instance would silently steal the first one's socket.
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(500)) {
+        probe.abort();
+        return false;
+    }
+    // Nobody answers: whatever is there was left by an instance that ended without cleaning up.
+    QLocalServer::removeServer(m_name);
+    return m_server.listen(m_name);
+}
+
+bool CInstanceChannel::SendToRunning(const QString& serverName, const QStringList& lines, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray data;
+    for (const QString& l : lines)
+        data += l.toUtf8() + '\n';
+    if (data.isEmpty())
+        data = "\n";
+    socket.write(data);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+void CInstanceChannel::OnNewConnection()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > kMaxMessage) {
+                buffer->clear();
+                socket->abort();
+                return;
+            }
+            qsizetype nl;
+            while ((nl = buffer->indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(buffer->left(nl)).trimmed();
+                buffer->remove(0, nl + 1);
+                emit commandReceived(line);
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}

@@ -1,0 +1,95 @@
+#include "CMailSettingsDlg.h"
+
+#include "CGeneralSettingsPage.h"
+#include "CIncomingSettingsPage.h"
+#include "COutgoingSettingsPage.h"
+#include "DialogValues.h"
+#include "HostStrings.h"
+
+#include "suite/CProfile.h"
+#include "suite/CStringTable.h"
+#include "suite/DialogScript.h"
+#include "suite/VMessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
+    : QDialog(parent), m_profile(profile.toStdString()), m_tabs(new QTabWidget(this)),
+      m_general(new CGeneralSettingsPage(this)), m_incoming(new CIncomingSettingsPage(this)),
+      m_outgoing(new COutgoingSettingsPage(this))
+{
+    setObjectName(QLatin1String(kScriptName));
+    setWindowTitle(CStringTable::Load(HostStr::SettingsTitle));
+    // A file that cannot be read leaves the defaults; Save then refuses to overwrite it blind.
+    m_mail.Load(m_profile);
+    m_general->Load(m_mail);
+    m_incoming->Load(m_mail);
+    m_outgoing->Load(m_mail);
+
+    m_tabs->addTab(m_general, CStringTable::Load(HostStr::GeneralPage));
+    m_tabs->addTab(m_incoming, CStringTable::Load(HostStr::IncomingPage));
+    m_tabs->addTab(m_outgoing, CStringTable::Load(HostStr::OutgoingPage));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(buttons);
+}
+
+void CMailSettingsDlg::Warn(const QString& text)
+{
+    VMessageBox(this, text, CStringTable::Load(HostStr::Caption), MB_OK | MB_ICONWARNING);
+}
+
+bool CMailSettingsDlg::Save()
+{
+    CMail edited = m_mail;
+    m_general->Apply(edited);
+    m_incoming->Apply(edited);
+    m_outgoing->Apply(edited);
+
+    std::vector<TPendingPassword> passwords = m_incoming->PendingPasswords();
+    for (TPendingPassword& p : m_outgoing->PendingPasswords(edited))
+        passwords.push_back(std::move(p));
+    // The keyring is the only place a password may live: if it refuses, the user learns why and
+    // the password is kept nowhere.
+    for (const TPendingPassword& p : passwords) {
+        std::string error;
+        if (!p.server.SetAccountPassword(m_profile, p.password.toStdString(), &error)) {
+            Warn(CStringTable::Load(HostStr::PasswordNotSaved).arg(p.label, QString::fromStdString(error)));
+            return false;
+        }
+    }
+    if (!edited.Save(m_profile)) {
+        Warn(CStringTable::Load(HostStr::SettingsNotSaved));
+        return false;
+    }
+    // Only once the accounts are gone from the file: a removed account's password must not linger.
+    CProfile profile(m_profile);
+    for (const std::string& account : m_incoming->RemovedAccounts())
+        profile.ClearSecret(account);
+    m_mail = edited;
+    return true;
+}
+
+void CMailSettingsDlg::accept()
+{
+    if (Save())
+        QDialog::accept();
+}
+
+bool CMailSettingsDlg::Run()
+{
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
+    DialogScript::Answer scripted;
+    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
+        const QStringList unknown = ApplyDialogValues(this, scripted.values);
+        if (!unknown.isEmpty())
+            qWarning("Mail Settings script names unknown fields: %s", qPrintable(unknown.join(QLatin1Char(' '))));
+        return scripted.result == QDialog::Accepted && Save();
+    }
+    return exec() == QDialog::Accepted;
+}

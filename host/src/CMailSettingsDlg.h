@@ -1,0 +1,44 @@
+#pragma once
+// Mail Settings: the signed-on profile's mail configuration and its accounts. OK stores the typed
+// passwords in the keyring and saves the configuration; Cancel changes nothing. UI thread.
+
+#include "suite/CMail.h"
+
+#include <QDialog>
+
+class CGeneralSettingsPage;
+class CIncomingSettingsPage;
+class COutgoingSettingsPage;
+class QTabWidget;
+
+class CMailSettingsDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kScriptName = "MailSettings";
+
+    CMailSettingsDlg(const QString& profile, QWidget* parent = nullptr);
+
+    // Shows the dialog, or takes the scripted answer (its result, and its values by field name).
+    // True when the settings were saved.
+    bool Run();
+    // Stores what the fields say. On a failure the user is told why, nothing more is written, and
+    // false is returned (the dialog stays open).
+    bool Save();
+    void accept() override;
+
+    CGeneralSettingsPage* General() const { return m_general; }
+    CIncomingSettingsPage* Incoming() const { return m_incoming; }
+    COutgoingSettingsPage* Outgoing() const { return m_outgoing; }
+    QTabWidget* Tabs() const { return m_tabs; }
+
+private:
+    void Warn(const QString& text);
+
+    std::string m_profile;
+    CMail m_mail;
+    QTabWidget* m_tabs;
+    CGeneralSettingsPage* m_general;
+    CIncomingSettingsPage* m_incoming;
+    COutgoingSettingsPage* m_outgoing;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The profile's outgoing (SMTP) server.
+
+#include "CIncomingSettingsPage.h"
+
+#include <QWidget>
+
+class CMail;
+class CServerEditor;
+
+class COutgoingSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kAccountName = "smtp";
+
+    explicit COutgoingSettingsPage(QWidget* parent = nullptr);
+    void Load(const CMail& mail);
+    void Apply(CMail& mail) const;
+    // The typed password, if any, with the server it belongs to (as Apply would write it).
+    std::vector<TPendingPassword> PendingPasswords(const CMail& mail) const;
+    CServerEditor* Editor() const { return m_editor; }
+
+private:
+    CMailServer Edited(const CMail& mail) const;
+
+    CServerEditor* m_editor;
+};

@@ -1,0 +1,64 @@
+#include "CSwitchProfileDlg.h"
+
+#include "CSignOn.h"
+#include "HostStrings.h"
+
+#include "suite/CStringTable.h"
+#include "suite/DialogScript.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CSwitchProfileDlg::CSwitchProfileDlg(const QStringList& profiles, const QString& current, QWidget* parent)
+    : QDialog(parent), m_name(new QComboBox(this)), m_error(new QLabel(this))
+{
+    setObjectName(QLatin1String(kScriptName));
+    setWindowTitle(CStringTable::Load(HostStr::SwitchProfileTitle));
+    m_name->setObjectName(QStringLiteral("profile"));
+    m_name->setEditable(true);
+    m_name->setInsertPolicy(QComboBox::NoInsert);
+    m_name->addItems(profiles);
+    m_name->setCurrentText(current);
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+
+    auto* prompt = new QLabel(CStringTable::Load(HostStr::SwitchProfilePrompt), this);
+    prompt->setWordWrap(true);
+    auto* form = new QFormLayout;
+    form->addRow(CStringTable::Load(HostStr::ProfileLabel), m_name);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt);
+    layout->addLayout(form);
+    layout->addWidget(m_error);
+    layout->addWidget(buttons);
+}
+
+QString CSwitchProfileDlg::Name() const { return m_name->currentText().trimmed(); }
+
+void CSwitchProfileDlg::accept()
+{
+    if (!CSignOn::IsValidName(Name())) {
+        m_error->setText(CStringTable::Load(HostStr::BadProfileName).arg(Name()));
+        m_error->show();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool CSwitchProfileDlg::Run()
+{
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
+    DialogScript::Answer scripted;
+    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
+        m_name->setCurrentText(scripted.values.value(QStringLiteral("profile"), Name()).toString());
+        return scripted.result == QDialog::Accepted && CSignOn::IsValidName(Name());
+    }
+    return exec() == QDialog::Accepted;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Picks the profile to sign on with: one of the existing ones, or a new name.
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+
+class CSwitchProfileDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kScriptName = "SwitchProfile";
+
+    CSwitchProfileDlg(const QStringList& profiles, const QString& current, QWidget* parent = nullptr);
+
+    // Shows the dialog (or takes the scripted answer: result, and "profile"). True with a usable
+    // name in Name() when the user chose OK.
+    bool Run();
+    QString Name() const;
+
+    void accept() override;
+
+private:
+    QComboBox* m_name;
+    QLabel* m_error;
+};

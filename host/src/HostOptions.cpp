@@ -1,0 +1,41 @@
+#include "HostOptions.h"
+
+THostOptions THostOptions::Parse(const QStringList& args)
+{
+    THostOptions o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](const QString& option, QString& into) {
+            if (a.startsWith(option + QLatin1Char('='))) {
+                into = a.mid(option.size() + 1);
+                return true;
+            }
+            if (a != option)
+                return false;
+            if (i + 1 < args.size())
+                into = args[++i];
+            else
+                o.error = QStringLiteral("%1 needs a value").arg(option);
+            return true;
+        };
+        if (value(QStringLiteral("--component-dir"), o.componentDir) ||
+            value(QStringLiteral("--screenshot"), o.screenshotFile))
+            continue;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            o.help = true;
+        else
+            o.componentArgs << a;
+    }
+    return o;
+}
+
+QString THostOptions::Usage()
+{
+    return QStringLiteral(
+        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [mailto:URL] [/checkmail]\n"
+        "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
+        "                       build's library folder, else ../lib beside the program)\n"
+        "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
+        "  mailto:URL           open a new message for the link (handed to a running instance if any)\n"
+        "  /checkmail           check for new mail after start-up\n");
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The host's command line: its own options, and the arguments meant for the component (a mailto
+// URL, "/checkmail", "/F", "/o:..."), kept in order.
+
+#include <QString>
+#include <QStringList>
+
+struct THostOptions
+{
+    QString componentDir;    // --component-dir DIR
+    QString screenshotFile;  // --screenshot FILE: grab the main window after 2 s and quit
+    bool help = false;       // --help, -h
+    QStringList componentArgs;
+    QString error;           // a host option without its value
+
+    // args: without the program name (and without Qt's own options, which QApplication removes).
+    static THostOptions Parse(const QStringList& args);
+    static QString Usage();
+};

@@ -1,0 +1,84 @@
+// The suite's desktop: one per user. A later start hands its mailto link to the running one.
+
+#include "CHostShell.h"
+#include "CInstanceChannel.h"
+#include "HostOptions.h"
+#include "HostStrings.h"
+
+#include "suite/CStringTable.h"
+#include "suite/CURL.h"
+#include "suite/VMessageBox.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+QStringList linesForRunningInstance(const QStringList& componentArgs)
+{
+    QStringList lines;
+    for (QString arg : componentArgs) {
+        while (arg.startsWith(QLatin1Char('"')))
+            arg.remove(0, 1);
+        while (arg.endsWith(QLatin1Char('"')))
+            arg.chop(1);
+        if (CURL::IsMailTo(arg))
+            lines << CInstanceChannel::OpenCommand(arg);
+    }
+    return lines;
+}
+
+bool canShowDialogs()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantoric"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantoric"));
+
+    const THostOptions options = THostOptions::Parse(QApplication::arguments().mid(1));
+    if (options.help) {
+        std::fputs(qPrintable(THostOptions::Usage()), stdout);
+        return 0;
+    }
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "vantoric: %s\n%s", qPrintable(options.error), qPrintable(THostOptions::Usage()));
+        return 2;
+    }
+
+    // A screenshot run is a tool of its own: it never hands over to, or waits for, a running suite.
+    std::unique_ptr<CInstanceChannel> channel;
+    if (options.screenshotFile.isEmpty()) {
+        channel = std::make_unique<CInstanceChannel>();
+        if (!channel->Listen()) {
+            if (CInstanceChannel::SendToRunning(channel->ServerName(), linesForRunningInstance(options.componentArgs)))
+                return 0;
+            std::fprintf(stderr, "vantoric: no running instance answers on %s; starting alone\n",
+                         qPrintable(channel->ServerName()));
+            channel.reset();
+        }
+    }
+
+    CHostShell shell(options);
+    if (!shell.Start()) {
+        std::fprintf(stderr, "vantoric: the mail component could not be loaded: %s\n", qPrintable(shell.ErrorString()));
+        if (canShowDialogs())
+            VMessageBox(nullptr,
+                        CStringTable::Load(HostStr::ComponentLoadFailed)
+                            .arg(CComponentLibrary::ComponentDir(options.componentDir), shell.ErrorString()),
+                        CStringTable::Load(HostStr::Caption), MB_OK | MB_ICONERROR);
+        return 3;
+    }
+    if (channel)
+        QObject::connect(channel.get(), &CInstanceChannel::commandReceived, &shell, &CHostShell::HandleInstanceCommand);
+
+    const int rc = shell.QuitRequested() ? shell.ExitCode() : QApplication::exec();
+    shell.Shutdown();
+    return rc;
+}
