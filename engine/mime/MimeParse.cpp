@@ -45,6 +45,41 @@ std::string_view RawBodyOf(std::string_view raw)
     return {};
 }
 
+// The fields of the top-level header block as written (content fields included, which GMime
+// files under the body part), folded lines joined. Lines that are no field are skipped.
+std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    bool inField = false;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = raw.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = raw.size();
+        std::string_view line = raw.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            break;
+        if ((line.front() == ' ' || line.front() == '\t')) {
+            if (inField) {
+                fields.back().second += ' ';
+                fields.back().second.append(line.substr(line.find_first_not_of(" \t") == std::string_view::npos
+                                                            ? line.size()
+                                                            : line.find_first_not_of(" \t")));
+            }
+            continue;
+        }
+        inField = IsHeaderLine(line);
+        if (!inField)
+            continue;
+        const std::size_t colon = line.find(':');
+        fields.emplace_back(MakeValidUtf8(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+    }
+    return fields;
+}
+
 std::string NormaliseNewlines(std::string_view s)
 {
     std::string out;
@@ -262,19 +297,10 @@ TParsedHeaders ParseHeaders(std::string_view raw)
 std::string HeaderBlock(std::string_view raw)
 {
     std::string out;
-    CParsedMessage m(raw);
-    GMimeHeaderList* headers = m.Object() ? g_mime_object_get_header_list(m.Object()) : nullptr;  // borrowed
-    if (!headers)
-        return out;
-    const int n = g_mime_header_list_get_count(headers);
-    for (int i = 0; i < n; ++i) {
-        GMimeHeader* hd = g_mime_header_list_get_header_at(headers, i);  // borrowed
-        const char* name = hd ? g_mime_header_get_name(hd) : nullptr;
-        if (!name)
-            continue;
-        out += MakeValidUtf8(name);
+    for (const auto& [name, value] : RawFields(raw)) {
+        out += name;
         out += ": ";
-        out += gmw::DecodeHeaderValue(g_mime_header_get_raw_value(hd));
+        out += gmw::DecodeHeaderValue(value.c_str());
         out += '\n';
     }
     return out;
@@ -282,11 +308,10 @@ std::string HeaderBlock(std::string_view raw)
 
 std::string GetHeader(std::string_view raw, std::string_view name)
 {
-    CParsedMessage m(raw);
-    std::string value;
-    if (!m.Object() || !gmw::RawHeader(m.Object(), std::string(name).c_str(), value))
-        return {};
-    return gmw::DecodeHeaderValue(value.c_str());
+    for (const auto& [n, value] : RawFields(raw))
+        if (n.size() == name.size() && g_ascii_strncasecmp(n.data(), name.data(), n.size()) == 0)
+            return gmw::DecodeHeaderValue(value.c_str());
+    return {};
 }
 
 bool GetBody(std::string_view raw, int form, std::string& out)
