@@ -6,6 +6,7 @@
 #include "suite/CBaseMDIFrameWnd.h"
 #include "suite/CCustomStatusBar.h"
 #include "suite/CProfileReg.h"
+#include "suite/CResourceManagerBase.h"
 #include "suite/CStringTable.h"
 #include "suite/CSuiteApp.h"
 #include "suite/CVToolBar.h"
@@ -124,6 +125,26 @@ private slots:
         QCOMPARE(frame.GetMessageText(), QString("Ready"));
         frame.SetMessageText(QString());
         QCOMPARE(frame.GetMessageText(), QString());
+    }
+
+    // 256 colours or fewer pick the low-colour bitmaps.
+    void lowColourScreens_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("low");
+        QTest::newRow("4 bits") << 4 << true;
+        QTest::newRow("8 bits") << 8 << true;
+        QTest::newRow("16 bits") << 16 << false;
+        QTest::newRow("32 bits") << 32 << false;
+    }
+    void lowColourScreens()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, low);
+        CResourceManagerBase::SetScreenDepthForTesting(depth);
+        QCOMPARE(CResourceManagerBase::IsLowColorResolution(), low);
+        CResourceManagerBase::SetScreenDepthForTesting(0);
+        QCOMPARE(CResourceManagerBase::IsLowColorResolution(), QGuiApplication::primaryScreen()->depth() <= 8);
     }
 
     // The frame comes back where it was closed, kept inside the MDI area.

@@ -106,6 +106,8 @@ CVToolBar* CBaseMDIChildWnd::CreateFrameToolBar(const QString& title)
             OnCommand(id);
             UpdateCommandUI();
         });
+        if (isVisible())
+            m_updateTimer->start();
     }
     return m_toolBar;
 }

@@ -5,9 +5,30 @@
 #include "suite/CStringTable.h"
 #include "suite/CSuiteApp.h"
 
+#include <QFile>
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<int> g_lowForTesting{-1};
+
+// MemAvailable of /proc/meminfo in bytes, or -1 when the system does not say.
+long long availableMemory()
+{
+    QFile f(QStringLiteral("/proc/meminfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const long long kb = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok ? kb * 1024 : -1;
+        }
+    return -1;
+}
+}  // namespace
 
 CBaseMultiDocTemplate::CBaseMultiDocTemplate(std::uint32_t resourceId, DocFactory makeDoc, FrameFactory makeFrame,
                                              std::uint32_t menuId, const QString& templateName,
@@ -29,6 +50,17 @@ CBaseMultiDocTemplate* CBaseMultiDocTemplate::GetDocTemplate(std::uint32_t resou
             return t.get();
     return nullptr;
 }
+
+bool CBaseMultiDocTemplate::IsLowOnSystemResources()
+{
+    const int forced = g_lowForTesting.load();
+    if (forced >= 0)
+        return forced == 1;
+    const long long available = availableMemory();
+    return available >= 0 && available < kLowMemoryBytes;
+}
+
+void CBaseMultiDocTemplate::SetLowOnSystemResourcesForTesting(int state) { g_lowForTesting.store(state); }
 
 QString CBaseMultiDocTemplate::GetDocString(int index) const
 {

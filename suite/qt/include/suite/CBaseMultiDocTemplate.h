@@ -38,6 +38,13 @@ public:
 
     virtual bool IsTemplateEnabled() const { return true; }
 
+    // True when the system is so short of memory that opening another window is likely to fail
+    // (less than kLowMemoryBytes available). Tests force the answer: 1 low, 0 not low, -1 ask the
+    // system again.
+    static bool IsLowOnSystemResources();
+    static void SetLowOnSystemResourcesForTesting(int state);
+    static constexpr long long kLowMemoryBytes = 32ll * 1024 * 1024;
+
     // Makes a document and its frame and shows the frame in the host's MDI area. Null when the
     // template cannot make one (no frame factory, a factory failed, OnNewDocument refused).
     virtual CBaseDocument* OpenDocumentFile(const char* path, bool makeVisible = true);
