@@ -95,14 +95,17 @@ bool CPop3Client::Flush()
 bool CPop3Client::ReadStatus(std::string* text)
 {
     std::string line;
+    m_inSync = false;
     if (!m_net.ReadLine(line))
         return NetFail();
     if (StartsWithNoCase(line, "+OK")) {
+        m_inSync = true;
         if (text)
             *text = line.size() > 4 ? line.substr(4) : std::string();
         return true;
     }
     if (StartsWithNoCase(line, "-ERR")) {
+        m_inSync = true;
         std::string t = line.size() > 5 ? line.substr(5) : std::string();
         if (text)
             *text = t;
@@ -114,6 +117,7 @@ bool CPop3Client::ReadStatus(std::string* text)
 bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std::function<void(std::size_t)>& progress)
 {
     body.clear();
+    m_inSync = false;
     bool lineStart = true;
     std::size_t reported = 0;
     for (;;) {
@@ -128,6 +132,7 @@ bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std:
                 }
                 if (b[1] == '\n' || (b[1] == '\r' && b[2] == '\n')) {
                     m_net.Consume(b[1] == '\n' ? 2 : 3);
+                    m_inSync = true;
                     if (progress)
                         progress(body.size());
                     return true;

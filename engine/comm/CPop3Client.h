@@ -62,6 +62,8 @@ public:
     // Drops the connection without QUIT, so no deletion of this session is committed.
     void Abort();
 
+    // The last response was read to its end, so the session can still be closed politely.
+    bool InSync() const { return m_inSync; }
     EFailure Failure() const { return m_failure; }
     const std::string& FailureText() const { return m_failureText; }
     CNetConnection& Net() { return m_net; }
@@ -77,6 +79,7 @@ private:
     std::set<std::string> m_sasl;
     std::string m_out;
     bool m_credentialsRefused = false;
+    bool m_inSync = true;
     EFailure m_failure = PF_NONE;
     std::string m_failureText;
 };

@@ -67,16 +67,15 @@ std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
 std::uint32_t ConnectErrorFor(CPop3Client& pop)
 {
     if (pop.Failure() != CPop3Client::PF_NET)
-        return pop.Failure() == CPop3Client::PF_NO_STLS ? RE_SESSION : RE_CONNECT;
+        return RE_SESSION;  // not a POP3 server, a refusing greeting, no STLS
     switch (pop.Net().Error()) {
     case NE_TLS:
     case NE_CERTIFICATE:
         return RE_SESSION;
     case NE_CLOSED:
-    case NE_TIMEOUT:
-        return RE_CONNECT;
+        return RE_CONNECTION_LOST;
     default:
-        return RE_CONNECT;
+        return RE_CONNECT;  // unknown host, refused, unreachable, no greeting in time
     }
 }
 
@@ -182,7 +181,10 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             return canceled();
         rec.error = ReceiveErrorFor(pop);
         rec.errorText = pop.FailureText();
-        pop.Abort();
+        if (pop.InSync())
+            pop.Quit();
+        else
+            pop.Abort();
         return true;
     }
 

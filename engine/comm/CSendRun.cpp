@@ -78,7 +78,8 @@ void CSendRun::Run(TLastCommunicationStatus& status)
         return;
     }
 
-    if (m_server.GetUseAuthentication() && smtp.AuthOffered()) {
+    // A server may offer AUTH without needing it; without a user name there is nothing to log in as.
+    if (m_server.GetUseAuthentication() && smtp.AuthOffered() && !user.empty()) {
         m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
         std::string password = m_server.GetSessionPassword();
         if (password.empty() && !m_server.GetAccountPassword(m_profile, password))

@@ -1,0 +1,283 @@
+// Faults a real server will not produce on demand, from a scripted loopback server: connections
+// dropped mid-message, bad responses, a server that breaks pipelining, cancellation in the middle
+// of a transfer, unreachable and unknown hosts.
+
+#include "CommFixtures.h"
+#include "CommTestKit.h"
+#include "FakeCommStore.h"
+#include "ScriptedServer.h"
+
+#include "maileng/CMailEngine.h"
+#include "suite/CMail.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList Pop3Login(bool pipelining)
+{
+    QStringList s{"S: +OK ready", "C: CAPA", "S: +OK", "S: UIDL", "S: USER"};
+    if (pipelining)
+        s << "S: PIPELINING";
+    s << "S: ."
+      << "C: USER bob"
+      << "S: +OK"
+      << "C: PASS pw"
+      << "S: +OK logged in";
+    return s;
+}
+
+QStringList Pop3List(int count)
+{
+    QStringList s{"C: UIDL", "S: +OK"};
+    for (int i = 1; i <= count; ++i)
+        s << QString("S: %1 uid-%1").arg(i);
+    s << "S: ."
+      << "C: LIST"
+      << "S: +OK";
+    for (int i = 1; i <= count; ++i)
+        s << QString("S: %1 40").arg(i);
+    s << "S: .";
+    return s;
+}
+
+QStringList Pop3Message(int i)
+{
+    return {"S: +OK", QString("S: Subject: message %1").arg(i), "S: ", "S: body", "S: ."};
+}
+
+QByteArray Stored(int i) { return QString("Subject: message %1\r\n\r\nbody\r\n").arg(i).toUtf8(); }
+
+}  // namespace
+
+class TestCommFaults : public QObject
+{
+    Q_OBJECT
+
+    CTestConsumer m_consumer;
+
+    struct TRig
+    {
+        CMail mail;
+        CFakeCommStore store;
+        CMailCommunicator comm;
+        CRecorderWnd wnd{&comm};
+        QTemporaryDir dataDir;
+        TRig(const std::string& host, int port)
+        {
+            mail.SetName("me@example.org");
+            CMailServer pop(ROLE_INCOMING_POP3);
+            pop.SetAccountName("acct");
+            pop.SetIncomingServer(host);
+            pop.SetPortNumber(port);
+            pop.SetSecurity(SEC_NONE);
+            pop.SetUserName("bob");
+            pop.SetSessionPassword("pw");
+            mail.SetServers({pop});
+            CMailServer smtp = pop;
+            smtp.SetRole(ROLE_OUTGOING_SMTP);
+            smtp.SetAccountName("smtp");
+            mail.SetOutgoingServer(smtp);
+            CEngineContext ctx;
+            ctx.profileName = "test";
+            ctx.dataDir = dataDir.path().toStdString();
+            ctx.mail = &mail;
+            comm.Open(ctx, &store);
+            comm.SetConnectedState(true);
+            comm.SetNetworkTimeout(2);
+            comm.RegisterNotificationWnd(&wnd);
+        }
+        ~TRig() { comm.Close(); }
+        TLastCommunicationStatus Receive()
+        {
+            if (!comm.ReceiveNow(false, true))
+                return {};
+            PumpUntilIdle(comm);
+            return *comm.GetLastCommunicationStatus();
+        }
+        TLastCommunicationStatus Send()
+        {
+            if (!comm.SendNow())
+                return {};
+            PumpUntilIdle(comm);
+            return *comm.GetLastCommunicationStatus();
+        }
+    };
+
+private slots:
+    void initTestCase() { CNotificationQueue::Instance().SetConsumer(&m_consumer, WM_MBX_CONSUME_ENGINE_MESSAGES); }
+    void cleanupTestCase() { CNotificationQueue::Instance().SetConsumer(nullptr, 0); }
+
+    void pop3Faults_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<std::uint32_t>("error");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("connection dropped mid-message")
+            << (Pop3Login(false) + Pop3List(2) + QStringList{"C: RETR 1"} + Pop3Message(1) +
+                QStringList{"C: RETR 2", "S: +OK", "S+ Subject: message 2\\r\\n\\r\\nhalf a bo", "CLOSE"})
+            << std::uint32_t(RE_CONNECTION_LOST) << 1;
+        QTest::newRow("bad response to RETR")
+            << (Pop3Login(false) + Pop3List(1) + QStringList{"C: RETR 1", "S: HELLO?"})
+            << std::uint32_t(RE_DOWNLOAD) << 0;
+        QTest::newRow("-ERR to RETR skips that message only")
+            << (Pop3Login(false) + Pop3List(2) + QStringList{"C: RETR 1", "S: -ERR gone"} +
+                QStringList{"C: RETR 2"} + Pop3Message(2) + QStringList{"C: QUIT", "S: +OK"})
+            << std::uint32_t(RE_DOWNLOAD) << 1;
+        QTest::newRow("not a POP3 server") << QStringList{"S: * OK IMAP4rev1 ready", "STALL"}
+                                           << std::uint32_t(RE_SESSION) << 0;
+        QTest::newRow("login refused, no window")
+            << QStringList{"S: +OK", "C: CAPA", "S: -ERR what", "C: USER bob", "S: +OK", "C: PASS pw",
+                           "S: -ERR [AUTH] wrong password"}
+            << std::uint32_t(RE_LOGIN) << 0;
+        QTest::newRow("mailbox in use is not a wrong password")
+            << QStringList{"S: +OK", "C: CAPA", "S: -ERR what", "C: USER bob", "S: +OK", "C: PASS pw",
+                           "S: -ERR [IN-USE] locked"}
+            << std::uint32_t(RE_LOGIN) << 0;
+        QTest::newRow("no UIDL")
+            << (Pop3Login(false) + QStringList{"C: UIDL", "S: -ERR unknown command", "C: QUIT", "S: +OK"})
+            << std::uint32_t(RE_ERROR) << 0;
+        QTest::newRow("malformed listing")
+            << (Pop3Login(false) + QStringList{"C: UIDL", "S: +OK", "S: one two", "S: .", "C: LIST", "S: +OK", "S: .",
+                                               "C: QUIT", "S: +OK"})
+            << std::uint32_t(RE_DOWNLOAD) << 0;
+    }
+    void pop3Faults()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(std::uint32_t, error);
+        QFETCH(int, stored);
+        CScriptedServer server({script});
+        TRig rig("127.0.0.1", server.Port());
+        const TLastCommunicationStatus st = rig.Receive();
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        QVERIFY2(st.servers[0].error == error, qPrintable(StatusText(st)));
+        QCOMPARE(static_cast<int>(rig.store.Received().size()), stored);
+        QCOMPARE(static_cast<int>(st.receivedTotal), stored);
+        for (const auto& r : rig.store.Received())
+            QVERIFY(QByteArray::fromStdString(r.raw).startsWith("Subject: message"));
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    // A server that offers PIPELINING but drops commands sent together: the session is redone one
+    // command at a time, without losing or repeating a message.
+    void brokenPipeliningFallsBack()
+    {
+        const QStringList first = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 1"} + Pop3Message(1) +
+                                  QStringList{"DROP-INPUT", "STALL"};
+        const QStringList second = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 2"} + Pop3Message(2) +
+                                   QStringList{"C: RETR 3"} + Pop3Message(3) + QStringList{"C: QUIT", "S: +OK"};
+        CScriptedServer server({first, second});
+        TRig rig("127.0.0.1", server.Port());
+        const TLastCommunicationStatus st = rig.Receive();
+        QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
+        QCOMPARE(st.receivedTotal, 3u);
+        QCOMPARE(server.Connections(), 2);
+        const auto got = rig.store.Received();
+        QCOMPARE(got.size(), std::size_t(3));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(QByteArray::fromStdString(got[static_cast<std::size_t>(i)].raw), Stored(i + 1));
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    void cancelStopsWithinASecondMidMessage()
+    {
+        CScriptedServer server({Pop3Login(false) + Pop3List(1) +
+                                QStringList{"C: RETR 1", "S: +OK", "S+ Subject: message 1\\r\\n\\r\\nstart", "STALL"}});
+        TRig rig("127.0.0.1", server.Port());
+        rig.comm.SetNetworkTimeout(60);
+        QVERIFY(rig.comm.ReceiveNow(false, true));
+        const auto inTransfer = [&] {
+            std::uint32_t state, n, count, bytes, size;
+            std::string srv, second;
+            rig.comm.GetCommunicationState(state, n, count, srv, second, bytes, size);
+            return state == CS_RECEIVING_MESSAGE && n == 1 && count == 1 && size == 40;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inTransfer(), 5000);
+        QElapsedTimer t;
+        t.start();
+        rig.comm.CancelCommunication();
+        QVERIFY(PumpUntilIdle(rig.comm, 5000));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        const TLastCommunicationStatus st = *rig.comm.GetLastCommunicationStatus();
+        QCOMPARE(st.canceled, 1u);
+        QCOMPARE(st.servers[0].canceled, 1u);
+        QCOMPARE(st.receivedTotal, 0u);
+        QVERIFY(rig.store.Received().empty());
+    }
+
+    void unreachable_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<std::uint32_t>("receiveError");
+        QTest::addColumn<std::uint32_t>("sendError");
+        QTest::newRow("connection refused") << "127.0.0.1" << std::uint32_t(RE_CONNECT) << std::uint32_t(SE_CONNECT);
+        QTest::newRow("unknown host") << "no-such-host.invalid" << std::uint32_t(RE_CONNECT)
+                                      << std::uint32_t(SE_RESOLVE);
+    }
+    void unreachable()
+    {
+        QFETCH(QString, host);
+        QFETCH(std::uint32_t, receiveError);
+        QFETCH(std::uint32_t, sendError);
+        TRig rig(host.toStdString(), FreePort());
+        const MessageID id = rig.store.AddOutgoing("Subject: x\r\n\r\nx\r\n", {"a@example.org"});
+        QVERIFY(rig.comm.SendAndReceiveNow(true));
+        PumpUntilIdle(rig.comm);
+        const TLastCommunicationStatus st = *rig.comm.GetLastCommunicationStatus();
+        QCOMPARE(st.kind, std::uint32_t(CK_SEND_AND_RECEIVE));
+        QCOMPARE(st.sendError, sendError);
+        QCOMPARE(st.servers[0].error, receiveError);
+        QCOMPARE(rig.store.Outgoing(id).state, MS_WAITING);
+    }
+
+    void smtpFaults_data()
+    {
+        const QStringList hello{"S: 220 ready", "C: EHLO *", "S: 250-test", "S: 250 PIPELINING"};
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<std::uint32_t>("error");
+        QTest::addColumn<bool>("perMessage");  // the message itself carries the error
+        QTest::newRow("connection dropped during DATA")
+            << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok", "C: DATA",
+                                    "S: 354 go", "C: Subject: x", "CLOSE"})
+            << std::uint32_t(SE_BAD_RESPONSE) << true;
+        QTest::newRow("pipelined envelope, second recipient refused")
+            << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 550 no such user",
+                                    "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye"})
+            << std::uint32_t(SE_RECIPIENT_REFUSED) << true;
+        QTest::newRow("message refused after DATA")
+            << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok", "C: DATA",
+                                    "S: 354 go", "C: Subject: x", "C: ", "C: x", "C: .", "S: 554 spam", "C: RSET",
+                                    "S: 250 ok", "C: QUIT", "S: 221 bye"})
+            << std::uint32_t(SE_ERROR) << true;
+        QTest::newRow("not an SMTP server") << QStringList{"S: +OK POP3 ready", "STALL"}
+                                            << std::uint32_t(SE_BAD_RESPONSE) << false;
+        QTest::newRow("greeting refuses service") << QStringList{"S: 554 go away", "STALL"}
+                                                  << std::uint32_t(SE_SESSION) << false;
+    }
+    void smtpFaults()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(std::uint32_t, error);
+        QFETCH(bool, perMessage);
+        CScriptedServer server({script});
+        TRig rig("127.0.0.1", server.Port());
+        const MessageID id = rig.store.AddOutgoing("Subject: x\r\n\r\nx\r\n", {"a@example.org", "b@example.org"});
+        const TLastCommunicationStatus st = rig.Send();
+        QVERIFY2(st.sendError == error, qPrintable(StatusText(st)));
+        QCOMPARE(st.sent, 0u);
+        const auto item = rig.store.Outgoing(id);
+        QCOMPARE(item.state, MS_WAITING);
+        QVERIFY(!item.sent);
+        QCOMPARE(!item.error.empty(), perMessage);
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommFaults)
+#include "tst_commfaults.moc"
