@@ -335,10 +335,13 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         MessageID message = INVALID_MESSAGE_ID;
         if (!m_store.AddReceived(account, m.uidl, raw, folder, message))
             return fail(RE_DOWNLOAD, "The message could not be stored (is the disk full?).");
-        ++rec.received;
         m_host.SetState(CS_RECEIVED_MESSAGE, number, count, host, user);
-        m_store.FileReceived(folder, message);
-        m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
+        // An invalid id: another receiver stored it meanwhile; it is durable all the same.
+        if (message != INVALID_MESSAGE_ID) {
+            ++rec.received;
+            m_store.FileReceived(folder, message);
+            m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
+        }
         if (deleteAfter) {
             // Only now, with the message durable, may the server forget it.
             pop.Queue("DELE " + std::to_string(m.number));
