@@ -50,6 +50,7 @@ CHostMainWnd::CHostMainWnd(const TMailDocApi* api, CConnectionController* connec
     m_state->setObjectName(QStringLiteral("connectionState"));
 
     const QSettings s = hostSettings();
+    restoreGeometry(s.value(QStringLiteral("Window/Geometry")).toByteArray());
     m_toolBar->SetLargeButtons(s.value(QStringLiteral("Toolbar/Large"), true).toBool());
     m_toolBar->SetLabelsShown(s.value(QStringLiteral("Toolbar/Labels"), true).toBool());
     m_toolBar->setVisible(s.value(QStringLiteral("Toolbar/Visible"), true).toBool());
@@ -304,5 +305,6 @@ void CHostMainWnd::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    hostSettings().setValue(QStringLiteral("Window/Geometry"), saveGeometry());
     e->accept();
 }

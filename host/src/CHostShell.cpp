@@ -16,6 +16,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <utility>
+
 // Resources of a static library are registered by hand; this must sit outside any namespace.
 static void initHostResources() { Q_INIT_RESOURCE(host); }
 
@@ -86,6 +88,14 @@ bool CHostShell::Run()
         const QByteArray utf8 = arg.toUtf8();
         m_api.ProcessCommandLineArgument(utf8.constData());
     }
+    for (uint id : m_options.commands)
+        m_api.ProcessCommandID(id);
+
+    // What another instance handed over while a start-up dialog was open waited until now.
+    m_ready = true;
+    const QStringList pending = std::exchange(m_pendingCommands, {});
+    for (const QString& c : pending)
+        HandleInstanceCommand(c);
     return true;
 }
 
@@ -96,6 +106,7 @@ void CHostShell::Shutdown()
         return;
     }
     m_running = false;
+    m_ready = false;
     // The templates run the component's code: they go before the component shuts down, and the
     // window (whose menus hold the component's entries) before its code is unmapped.
     m_app.RemoveAllTemplates();
@@ -114,6 +125,10 @@ void CHostShell::HandleInstanceCommand(const QString& command)
 {
     if (!m_running)
         return;
+    if (!m_ready) {
+        m_pendingCommands << command;
+        return;
+    }
     if (m_main) {
         m_main->showNormal();
         m_main->raise();

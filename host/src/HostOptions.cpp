@@ -21,6 +21,16 @@ THostOptions THostOptions::Parse(const QStringList& args)
         if (value(QStringLiteral("--component-dir"), o.componentDir) ||
             value(QStringLiteral("--screenshot"), o.screenshotFile))
             continue;
+        QString command;
+        if (value(QStringLiteral("--command"), command)) {
+            bool ok = false;
+            const uint id = command.toUInt(&ok);
+            if (ok)
+                o.commands << id;
+            else if (o.error.isEmpty())
+                o.error = QStringLiteral("--command needs a command id, not \"%1\"").arg(command);
+            continue;
+        }
         if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             o.help = true;
         else
@@ -32,10 +42,11 @@ THostOptions THostOptions::Parse(const QStringList& args)
 QString THostOptions::Usage()
 {
     return QStringLiteral(
-        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [mailto:URL] [/checkmail]\n"
+        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [--command ID]... [mailto:URL] [/checkmail]\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
         "                       build's library folder, else ../lib beside the program)\n"
         "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
+        "  --command ID         run a command of the component once started (602 MailBox, 605 Write Mail)\n"
         "  mailto:URL           open a new message for the link (handed to a running instance if any)\n"
         "  /checkmail           check for new mail after start-up\n");
 }

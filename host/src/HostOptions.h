@@ -9,6 +9,7 @@ struct THostOptions
 {
     QString componentDir;    // --component-dir DIR
     QString screenshotFile;  // --screenshot FILE: grab the main window after 2 s and quit
+    QList<uint> commands;    // --command ID: run the command at start (with --screenshot: shows a window)
     bool help = false;       // --help, -h
     QStringList componentArgs;
     QString error;           // a host option without its value

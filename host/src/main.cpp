@@ -38,6 +38,9 @@ bool canShowDialogs()
 
 int main(int argc, char** argv)
 {
+    // The component shows mail in web views; they share GL contexts only if told before the
+    // application object exists, and the component is loaded after it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vantoric"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantoric"));
@@ -66,6 +69,8 @@ int main(int argc, char** argv)
     }
 
     CHostShell shell(options);
+    if (channel)
+        QObject::connect(channel.get(), &CInstanceChannel::commandReceived, &shell, &CHostShell::HandleInstanceCommand);
     if (!shell.Start()) {
         std::fprintf(stderr, "vantoric: the mail component could not be loaded: %s\n", qPrintable(shell.ErrorString()));
         if (canShowDialogs())
@@ -75,9 +80,6 @@ int main(int argc, char** argv)
                         CStringTable::Load(HostStr::Caption), MB_OK | MB_ICONERROR);
         return 3;
     }
-    if (channel)
-        QObject::connect(channel.get(), &CInstanceChannel::commandReceived, &shell, &CHostShell::HandleInstanceCommand);
-
     const int rc = shell.QuitRequested() ? shell.ExitCode() : QApplication::exec();
     shell.Shutdown();
     return rc;

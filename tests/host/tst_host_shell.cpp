@@ -428,13 +428,26 @@ private slots:
 
     void instanceCommandReachesComponent()
     {
-        CHostShell& shell = startShell();
+        // A link handed over while a start-up dialog is open waits until start-up is over.
+        static CHostShell* starting = nullptr;
+        TMailDocApi api = FakeComponent::Api();
+        api.InitializeDocComponent = [] {
+            starting->HandleInstanceCommand(QStringLiteral("[open(\"mailto:early@example.org\")]"));
+            S().calls << "InitializeDocComponent";
+            return MBBOOL(1);
+        };
+        qputenv("VANTORIC_NETWORK", "down");
+        m_shell = std::make_unique<CHostShell>(THostOptions::Parse({"/checkmail"}));
+        starting = m_shell.get();
+        QVERIFY(m_shell->StartWith(api));
+        QCOMPARE(S().calls.mid(S().calls.size() - 2),
+                 (QStringList{"ProcessCommandLineArgument(/checkmail)",
+                              "HandleDDECommand([open(\"mailto:early@example.org\")])"}));
         S().calls.clear();
-        shell.HandleInstanceCommand(QStringLiteral("[open(\"mailto:a@example.org\")]"));
-        shell.HandleInstanceCommand(QString());
+        m_shell->HandleInstanceCommand(QStringLiteral("[open(\"mailto:a@example.org\")]"));
+        m_shell->HandleInstanceCommand(QString());
         QCOMPARE(S().calls, QStringList{"HandleDDECommand([open(\"mailto:a@example.org\")])"});
     }
-
 };
 
 QTEST_MAIN(TestHostShell)
