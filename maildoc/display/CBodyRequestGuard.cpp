@@ -1,0 +1,31 @@
+#include "CBodyRequestGuard.h"
+
+#include <QDir>
+#include <QUrl>
+
+void CBodyRequestGuard::SetAllowedFolder(const QString& folder)
+{
+    m_folder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+}
+
+bool CBodyRequestGuard::IsAllowed(const QUrl& url) const
+{
+    const QString scheme = url.scheme().toLower();
+    // cid: parts are rewritten to local files by the store; a leftover cid: reference resolves to
+    // nothing, and letting it through only lets the view show its broken-image mark.
+    if (scheme == QLatin1String("data") || scheme == QLatin1String("cid"))
+        return true;
+    if (scheme != QLatin1String("file") || m_folder.isEmpty() || !url.host().isEmpty())
+        return false;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    // cleanPath has resolved "..", so a prefix test is a containment test.
+    return path.startsWith(m_folder + QLatin1Char('/'));
+}
+
+void CBodyRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (!IsAllowed(info.requestUrl())) {
+        ++m_blocked;
+        info.block(true);
+    }
+}

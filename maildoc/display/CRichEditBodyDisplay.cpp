@@ -1,0 +1,112 @@
+#include "CRichEditBodyDisplay.h"
+
+#include "MailDocGlobals.h"
+#include "ReadFont.h"
+
+#include "suite/CStringTable.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QTextCursor>
+
+CRichEditBodyDisplay::CRichEditBodyDisplay(QObject* commandWnd, QWidget* parent)
+    : QPlainTextEdit(parent), CBodyDisplay(commandWnd), m_settings([]() -> const CMail* { return GetMailProfile(); })
+{
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Sunken);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Text selection by mouse and keyboard, and Tab moves on instead of typing into the body.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTabChangesFocus(true);
+    SetReadFont();
+}
+
+void CRichEditBodyDisplay::SetReadFont() { setFont(MakeReadPlaintextFont(m_settings ? m_settings() : nullptr)); }
+
+void CRichEditBodyDisplay::ReplaceText(const QString& text)
+{
+    setPlainText(text);
+    moveCursor(QTextCursor::Start);
+}
+
+void CRichEditBodyDisplay::ShowFile(QString path)
+{
+    SetReadFont();
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        ShowEmpty();
+        return;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        ShowEmpty();
+        return;
+    }
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QChar(0), QChar::ReplacementCharacter);
+    ReplaceText(text);
+    m_currentFile = path;
+    m_locked = false;
+}
+
+void CRichEditBodyDisplay::ShowLockedNotice()
+{
+    SetReadFont();
+    ReplaceText(CStringTable::Load(7690));
+    m_currentFile.clear();
+    m_locked = true;
+}
+
+void CRichEditBodyDisplay::ShowEmpty()
+{
+    SetReadFont();
+    ReplaceText(QString());
+    m_currentFile.clear();
+    m_locked = false;
+}
+
+void CRichEditBodyDisplay::Refresh()
+{
+    if (!m_currentFile.isEmpty())
+        ShowFile(m_currentFile);
+    else if (m_locked)
+        ShowLockedNotice();
+    else
+        ShowEmpty();
+}
+
+void CRichEditBodyDisplay::FocusDisplay() { setFocus(Qt::OtherFocusReason); }
+
+bool CRichEditBodyDisplay::HasFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+bool CRichEditBodyDisplay::CanCopy() const { return textCursor().hasSelection(); }
+
+void CRichEditBodyDisplay::Copy()
+{
+    if (CanCopy())
+        copy();
+}
+
+void CRichEditBodyDisplay::SelectAll() { selectAll(); }
+
+void CRichEditBodyDisplay::contextMenuEvent(QContextMenuEvent* e)
+{
+    TrackContextMenu(this, e->globalPos());
+    e->accept();
+}
+
+void CRichEditBodyDisplay::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton) {
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(e);
+}
