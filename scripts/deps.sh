@@ -12,6 +12,8 @@ PKGS=(
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
 )
 if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch); fi
+# The parser fuzz target (fuzz/run-fuzz.sh) needs clang with libFuzzer.
+if [ "${1:-}" = "--fuzz" ]; then PKGS+=(clang); fi
 
 missing=()
 for p in "${PKGS[@]}"; do

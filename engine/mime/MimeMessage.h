@@ -53,6 +53,18 @@ struct TParsedHeaders
 // Never fails: a message without a header block gives empty fields (and NULL_MAIL_DATE).
 TParsedHeaders ParseHeaders(std::string_view raw);
 
+// What the store keeps of a message it files, from one parse (ParseHeaders, TextForSearch,
+// HeaderBlock and the attachment count would each parse the message again).
+struct TMessageSummary
+{
+    TParsedHeaders headers;
+    std::string searchText;            // as TextForSearch
+    std::string headerBlock;           // as HeaderBlock
+    std::uint32_t attachmentCount = 0; // ListAttachments(raw).size()
+};
+
+TMessageSummary Summarise(std::string_view raw);
+
 // The top-level header block decoded to UTF-8: one unfolded "Name: value" line per field, in
 // order, each ended by '\n'. Empty when the message has no header block.
 std::string HeaderBlock(std::string_view raw);

@@ -383,4 +383,15 @@ std::string TextForSearch(std::string_view raw)
     return subject + "\n" + m.TextBody();
 }
 
+TMessageSummary Summarise(std::string_view raw)
+{
+    TMessageSummary s;
+    const CParsedMessage m(raw);
+    s.headers = HeadersOf(m);
+    s.searchText = s.headers.subject + "\n" + m.TextBody();
+    s.headerBlock = HeaderBlock(raw);
+    s.attachmentCount = static_cast<std::uint32_t>(m.Layout().attachments.size());
+    return s;
+}
+
 }  // namespace mime

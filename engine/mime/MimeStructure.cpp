@@ -3,6 +3,7 @@
 #include "mime/Charset.h"
 #include "mime/HtmlText.h"
 
+#include <algorithm>
 #include <set>
 
 namespace mime
@@ -153,13 +154,18 @@ TMessageLayout AnalyseMessage(GMimeMessage* message)
     layout.text = w.text;
     layout.html = w.html;
 
-    std::set<std::string> referenced;
-    if (w.html)
-        for (const std::string& id : CidReferences(PartText(w.html)))
-            referenced.insert(id);
-
     std::vector<GMimeObject*> leaves;
     CollectLeaves(root, leaves, 0);
+
+    // Reading the HTML for cid: references costs a decode; only do it when some part could be
+    // referred to at all.
+    std::set<std::string> referenced;
+    const bool anyContentId = std::any_of(leaves.begin(), leaves.end(), [&](GMimeObject* o) {
+        return !w.bodyParts.count(o) && GMIME_IS_PART(o) && g_mime_object_get_content_id(o) != nullptr;
+    });
+    if (w.html && anyContentId)
+        for (const std::string& id : CidReferences(PartText(w.html)))
+            referenced.insert(id);
     for (GMimeObject* leaf : leaves) {
         if (w.bodyParts.count(leaf))
             continue;

@@ -28,6 +28,7 @@ private slots:
     void flowedTextIsJoined();
     void attachmentNamesAndSizes();
     void messageAsTextAndSearchText();
+    void summaryAgreesWithSeparateCalls();
 };
 
 void TestMimeParse::subjectDecoding_data()
@@ -277,6 +278,24 @@ void TestMimeParse::messageAsTextAndSearchText()
                                                       "Subject: Grüße\n\nHello\nthere\n"));
     QCOMPARE(Q(TextForSearch(raw)), QString::fromUtf8("Grüße\nHello\nthere\n"));
     QCOMPARE(Q(HeaderBlock(raw)).split('\n').first(), QString::fromUtf8("From: Jörg <j@example.org>"));
+}
+
+void TestMimeParse::summaryAgreesWithSeparateCalls()
+{
+    const std::string withAttachment = Msg("From: a@example.org\nSubject: =?utf-8?q?s=C3=BC?=\n"
+                                           "Content-Type: multipart/mixed; boundary=b\n",
+                                           "--b\r\nContent-Type: text/html\r\n\r\n<p>hi</p>\r\n"
+                                           "--b\r\nContent-Type: image/png\r\n\r\nPNG\r\n--b--\r\n");
+    for (const std::string& raw : {kAlternative, withAttachment}) {
+        const TMessageSummary s = Summarise(raw);
+        const TParsedHeaders h = ParseHeaders(raw);
+        QCOMPARE(Q(s.headers.subject), Q(h.subject));
+        QCOMPARE(s.headers.bodyType, h.bodyType);
+        QCOMPARE(s.headers.hasAttachments, h.hasAttachments);
+        QCOMPARE(Q(s.searchText), Q(TextForSearch(raw)));
+        QCOMPARE(Q(s.headerBlock), Q(HeaderBlock(raw)));
+        QCOMPARE(std::size_t(s.attachmentCount), ListAttachments(raw).size());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMimeParse)
