@@ -1,7 +1,123 @@
-#include <cstdio>
+// maileng: the mail engine from the command line, for users, scripts and benchmarks.
 
-int main()
+#include "cli/CCliSession.h"
+#include "cli/Commands.h"
+#include "suite/SuitePaths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
 {
-    std::fputs("maileng: not ready yet\n", stderr);
-    return 1;
+const char kHelp[] = R"(Usage: maileng [--profile NAME] COMMAND [ARGUMENTS]
+
+Works on the mail store of a profile (default: the signed-on user's name). The store
+lives under $XDG_DATA_HOME/vantoric/profiles/NAME and the settings under
+$XDG_CONFIG_HOME/vantoric/profiles/NAME; a first use creates the store.
+
+Commands:
+  folders
+      One line per folder, depth first: id, kind, parent id, name, total, unread.
+  import [--folder FOLDER] [--filter] PATH...
+      Adds the mail of each PATH to FOLDER (default: the Inbox). A PATH is an mbox
+      file, a maildir folder (its new/ and cur/ mail; the S flag means read) or one
+      message file (.eml). With --filter every message is filed as newly received
+      mail: blocked senders to Junk, then the filter rules. Messages that cannot be
+      read or stored are counted and reported; the import goes on.
+      Ends with "imported N, failed M".
+  list FOLDER
+      One line per message, oldest first: id, state, unread (1/0), has attachments
+      (1/0), from, to, subject, date (UTC, ISO 8601; the Date header, else the
+      sent or received date).
+  show FOLDER ID [--text | --html | --source | --attachments]
+      The message as readable text (header block and text body); --text the text
+      body, --html the HTML body, --source the stored source byte for byte,
+      --attachments one line per attachment: index, file name, type, size.
+  export FOLDER --mbox FILE
+      Writes the folder's messages to a new mbox FILE ("-" for standard output);
+      an existing FILE is never replaced. Lines starting with "From " (after any
+      number of ">") get one more ">", which import takes off again.
+
+A FOLDER is a path of names from the top ("Inbox", "Inbox/Work") or a folder id
+from "maileng folders"; a name is tried first.
+
+Output is tab-separated; within a field a backslash, tab, line feed and carriage
+return appear as \\, \t, \n and \r (other control characters as \xHH).
+A progress bar is drawn on standard error when it is a terminal.
+
+Exit status: 0 done; 1 some of the work failed (e.g. messages not imported);
+2 wrong command line; 3 the profile cannot be opened; 4 unknown folder or message.
+)";
+
+using Command = int (*)(cli::CCliSession&, const cli::Args&);
+
+Command FindCommand(const std::string& name)
+{
+    if (name == "folders")
+        return &cli::CmdFolders;
+    if (name == "import")
+        return &cli::CmdImport;
+    if (name == "list")
+        return &cli::CmdList;
+    if (name == "show")
+        return &cli::CmdShow;
+    if (name == "export")
+        return &cli::CmdExport;
+    return nullptr;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string profile;
+    bool profileGiven = false;
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h" || a == "help") {
+            std::fputs(kHelp, stdout);
+            return cli::EX_OK;
+        }
+        if (a == "--profile") {
+            if (i + 1 >= args.size())
+                return cli::UsageError("--profile needs a NAME");
+            profile = args[++i];
+            profileGiven = true;
+        } else if (a.rfind("--profile=", 0) == 0) {
+            profile = a.substr(10);
+            profileGiven = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return cli::UsageError("unknown option " + a);
+        } else {
+            break;
+        }
+    }
+    if (i >= args.size())
+        return cli::UsageError("no command given");
+    const Command command = FindCommand(args[i]);
+    if (!command)
+        return cli::UsageError("unknown command \"" + args[i] + "\"");
+    cli::Args rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    for (const std::string& a : rest) {
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return cli::EX_OK;
+        }
+    }
+    if (!profileGiven)
+        profile = SuitePaths::UserName();
+    else if (profile.empty())
+        return cli::UsageError("--profile needs a NAME");
+
+    cli::CCliSession session;
+    if (const int rc = session.Open(profile); rc != cli::EX_OK)
+        return rc;
+    const int rc = command(session, rest);
+    std::fflush(stdout);
+    return rc;
 }

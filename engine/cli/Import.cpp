@@ -1,0 +1,127 @@
+#include "cli/CCliSession.h"
+#include "cli/CProgress.h"
+#include "cli/Commands.h"
+#include "cli/MailSource.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageMgr.h"
+
+#include <cstdio>
+
+namespace cli
+{
+namespace
+{
+// Failures are reported one by one up to this many; the summary line counts them all.
+constexpr std::uint64_t kReportedFailures = 20;
+
+struct TImportCounts
+{
+    std::uint64_t imported = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t bytes = 0;
+};
+
+void Fail(TImportCounts& c, CProgress& progress, const std::string& why)
+{
+    if (c.failed++ < kReportedFailures) {
+        progress.Finish();
+        PrintError(why);
+    }
+}
+}  // namespace
+
+int CmdImport(CCliSession& s, const Args& args)
+{
+    std::string folderSpec;
+    bool filter = false;
+    std::vector<std::string> paths;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--folder") {
+            if (i + 1 >= args.size())
+                return UsageError("import: --folder needs a NAME");
+            folderSpec = args[++i];
+        } else if (options && a.rfind("--folder=", 0) == 0) {
+            folderSpec = a.substr(9);
+        } else if (options && a == "--filter") {
+            filter = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return UsageError("import: unknown option " + a);
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (paths.empty())
+        return UsageError("import needs at least one PATH (an mbox file, a maildir folder or a message file)");
+
+    FolderID folder = s.Folders().GetInboxFolderID();
+    if (!folderSpec.empty() && !s.ResolveFolder(folderSpec, folder))
+        return EX_NOT_FOUND;
+    TFolderInfo target;
+    s.Folders().GetFolderInfo(folder, target);
+    if (target.kind == FK_ROOT || target.kind == FK_OUTBOX) {
+        PrintError("mail cannot be imported into " + std::string(target.kind == FK_ROOT ? "the root folder" : "the Outbox"));
+        return EX_FAILED;
+    }
+
+    // Sources are looked at before anything is stored, so the bar knows its 100 %.
+    struct TSource
+    {
+        std::string path;
+        ESourceKind kind;
+    };
+    std::vector<TSource> sources;
+    TImportCounts counts;
+    std::uint64_t total = 0;
+    std::vector<std::string> unreadable;
+    for (const std::string& p : paths) {
+        ESourceKind kind{};
+        std::uint64_t bytes = 0;
+        std::string error;
+        if (!ClassifySource(p, kind, bytes, error)) {
+            unreadable.push_back(error);
+            continue;
+        }
+        sources.push_back({p, kind});
+        total += bytes;
+    }
+
+    CProgress progress(total, CProgress::StderrIsTerminal());
+    for (const std::string& why : unreadable)
+        Fail(counts, progress, why);
+    CMessageMgr& mgr = s.Messages();
+    for (const TSource& src : sources) {
+        std::string error;
+        const bool read = ReadSource(src.path, src.kind, [&](TSourceMessage&& m) {
+            counts.bytes += m.sourceBytes;
+            MessageID id = INVALID_MESSAGE_ID;
+            if (m.raw.empty()) {
+                Fail(counts, progress, m.origin + ": empty or unreadable");
+            } else if (!mgr.AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
+                Fail(counts, progress, m.origin + ": could not be stored");
+            } else {
+                ++counts.imported;
+                if (filter)
+                    mgr.FileReceivedMessage(folder, id);
+            }
+            progress.Update(counts.bytes, counts.imported + counts.failed);
+            return true;
+        }, error);
+        if (!read)
+            Fail(counts, progress, error);
+    }
+    progress.Finish();
+    // Completions the filters queued (forwards, replies) are not waited for by anyone here.
+    s.Messages().WaitForWorker();
+    s.Pump();
+    if (counts.failed > kReportedFailures)
+        PrintError(std::to_string(counts.failed - kReportedFailures) + " more failures not shown");
+    std::printf("imported %llu, failed %llu\n", static_cast<unsigned long long>(counts.imported),
+                static_cast<unsigned long long>(counts.failed));
+    return counts.failed == 0 ? EX_OK : EX_FAILED;
+}
+
+}  // namespace cli
