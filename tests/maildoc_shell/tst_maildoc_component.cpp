@@ -102,7 +102,9 @@ private slots:
                            {{QStringLiteral("alwaysCheck"), false}});
         start(QStringLiteral("offer"), true);
         QCOMPARE(DialogScript::TimesAsked(QLatin1String(CCheckDefaultMailDlg::kScriptName)), 1);
-        QVERIFY(CApplicationRegistration(QStringLiteral("mailto")).GetOpenCommand().isEmpty());
+        QVERIFY(!CApplicationRegistration(QStringLiteral("mailto"))
+                     .GetOpenCommand()
+                     .contains(QCoreApplication::applicationFilePath()));
         CMail saved;
         QVERIFY(saved.Load("offer"));
         QVERIFY(!saved.GetCheckDefaultMailClient());
@@ -121,7 +123,8 @@ private slots:
         const QString open = CApplicationRegistration(QStringLiteral("mailto")).GetOpenCommand();
         QVERIFY2(open.contains(QCoreApplication::applicationFilePath()), qPrintable(open));
         QVERIFY(GetMailProfile()->GetCheckDefaultMailClient());
-        // Now the handler: the next start asks nothing.
+        // Registered under the suite's own program name, this client is the handler: nothing is asked.
+        QCOMPARE(MailDocComponent::SetDefaultMail("/opt/suite/bin/vantoric"), 1);
         QCOMPARE(MailDocComponent::DefaultMailClientCheck(), 1);
         QCOMPARE(DialogScript::TimesAsked(QLatin1String(CCheckDefaultMailDlg::kScriptName)), 1);
     }

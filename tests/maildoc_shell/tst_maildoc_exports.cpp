@@ -21,20 +21,19 @@
 namespace {
 struct Api
 {
-#define MB_FN(name, type) type name = nullptr;
-    MB_FN(InitializeDocComponent, MBBOOL (*)())
-    MB_FN(LoadDocTemplate, void (*)())
-    MB_FN(ShutdownDocComponent, MBBOOL (*)())
-    MB_FN(GetMainToolBarInfo, MBBOOL (*)(MBBITMAP*, MBBITMAP*, MBBITMAP*, MBBITMAP*, MBBITMAP*, MBBITMAP*,
-                                         TMainToolBarButton*, int, int*, int*, int*, int*, int*))
-    MB_FN(ModifyStaticMenu, MBBOOL (*)(MBMENU))
-    MB_FN(RegisterDocComponent, MBBOOL (*)())
-    MB_FN(UnRegisterDocComponent, MBBOOL (*)())
-    MB_FN(ProcessCommandID, MBBOOL (*)(unsigned))
-    MB_FN(UpdateCommandUIComponent, MBBOOL (*)(MBCMDUI, unsigned))
-    MB_FN(LoadNewProfile, int (*)(const char*))
-    MB_FN(NotifyCfgChange, int (*)())
-    MB_FN(CanExitApplication, MBBOOL (*)())
+#define MB_FN(name) decltype(&::name) name = nullptr;
+    MB_FN(InitializeDocComponent)
+    MB_FN(LoadDocTemplate)
+    MB_FN(ShutdownDocComponent)
+    MB_FN(GetMainToolBarInfo)
+    MB_FN(ModifyStaticMenu)
+    MB_FN(RegisterDocComponent)
+    MB_FN(UnRegisterDocComponent)
+    MB_FN(ProcessCommandID)
+    MB_FN(UpdateCommandUIComponent)
+    MB_FN(LoadNewProfile)
+    MB_FN(NotifyCfgChange)
+    MB_FN(CanExitApplication)
 #undef MB_FN
 };
 
