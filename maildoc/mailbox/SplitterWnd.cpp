@@ -30,7 +30,8 @@ CSplitterWnd::CSplitterWnd(int rows, int columns, QWidget* parent, HandleFactory
         setStretchFactor(i, i == n - 1 ? 1 : 0);
     }
     m_panes.resize(static_cast<std::size_t>(n));
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    m_focusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     connect(this, &QSplitter::splitterMoved, this, &CSplitterWnd::SizesChanged);
 }
 
@@ -44,7 +45,12 @@ void CSplitterWnd::SizesChanged()
     }
 }
 
-CSplitterWnd::~CSplitterWnd() = default;
+CSplitterWnd::~CSplitterWnd()
+{
+    // The panes are destroyed after this destructor (by the widget base), and the focus moves as
+    // they go: no focus change may reach a splitter that is no longer one.
+    disconnect(m_focusConnection);
+}
 
 QSplitterHandle* CSplitterWnd::createHandle()
 {

@@ -89,4 +89,5 @@ private:
     // The widgets given to SetPane, by slot (null while a slot is empty).
     std::vector<QPointer<QWidget>> m_panes;
     QPointer<QWidget> m_lastActive;
+    QMetaObject::Connection m_focusConnection;
 };
