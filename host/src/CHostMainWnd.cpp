@@ -139,6 +139,12 @@ void CHostMainWnd::BuildMenus()
     QMenu* tools = AddMenu(nullptr, HostStr::ToolsMenu);
     m_settings = AddCommand(tools, HostStr::MailSettings, HostCmd::MailSettings);
     connect(m_settings, &QAction::triggered, this, &CHostMainWnd::MailSettings);
+    connect(AddCommand(tools, HostStr::MakeDefaultMail, HostCmd::MakeDefaultMail), &QAction::triggered, this,
+            [this] {
+                // Null: the component registers the running program.
+                if (m_api->SetDefaultMail)
+                    m_api->SetDefaultMail(nullptr);
+            });
     tools->addSeparator();
 
     QMenu* window = AddMenu(nullptr, HostStr::WindowMenu);

@@ -33,6 +33,10 @@ THostOptions THostOptions::Parse(const QStringList& args)
         }
         if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             o.help = true;
+        else if (a == QLatin1String("--register"))
+            o.registerComponent = true;
+        else if (a == QLatin1String("--unregister"))
+            o.unregisterComponent = true;
         else
             o.componentArgs << a;
     }
@@ -43,10 +47,13 @@ QString THostOptions::Usage()
 {
     return QStringLiteral(
         "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [--command ID]... [mailto:URL] [/checkmail]\n"
+        "       vantoric [--component-dir DIR] --register | --unregister\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
         "                       build's library folder, else ../lib beside the program)\n"
         "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
         "  --command ID         run a command of the component once started (602 MailBox, 605 Write Mail)\n"
+        "  --register           record the component's registration (at installation), then quit\n"
+        "  --unregister         remove that registration (at removal), then quit\n"
         "  mailto:URL           open a new message for the link (handed to a running instance if any)\n"
         "  /checkmail           check for new mail after start-up\n");
 }

@@ -11,6 +11,8 @@ struct THostOptions
     QString screenshotFile;  // --screenshot FILE: grab the main window after 2 s and quit
     QList<uint> commands;    // --command ID: run the command at start (with --screenshot: shows a window)
     bool help = false;       // --help, -h
+    bool registerComponent = false;    // --register: record the component's registration, then quit
+    bool unregisterComponent = false;  // --unregister: remove it, then quit
     QStringList componentArgs;
     QString error;           // a host option without its value
 

@@ -48,6 +48,7 @@ inline constexpr std::uint32_t StateConnected = 53043;
 inline constexpr std::uint32_t MailBox = 53044;
 inline constexpr std::uint32_t StateNotConnected = 53045;
 inline constexpr std::uint32_t EditMenu = 53046;
+inline constexpr std::uint32_t MakeDefaultMail = 53047;
 }  // namespace HostStr
 
 // Command ids of the host's own menu entries (outside the component's 600..605).
@@ -56,6 +57,7 @@ inline constexpr std::uint32_t WorkOffline = 53203;
 inline constexpr std::uint32_t SignOff = 53204;
 inline constexpr std::uint32_t SwitchProfile = 53205;
 inline constexpr std::uint32_t MailSettings = 53215;
+inline constexpr std::uint32_t MakeDefaultMail = 53247;
 // The framework's Find command: the mailbox window puts its Find Next entry after it.
 inline constexpr std::uint32_t EditFind = 57636;
 }  // namespace HostCmd

@@ -1,5 +1,6 @@
 // The suite's desktop: one per user. A later start hands its mailto link to the running one.
 
+#include "CComponentLibrary.h"
 #include "CHostShell.h"
 #include "CInstanceChannel.h"
 #include "HostOptions.h"
@@ -53,6 +54,19 @@ int main(int argc, char** argv)
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "vantoric: %s\n%s", qPrintable(options.error), qPrintable(THostOptions::Usage()));
         return 2;
+    }
+
+    // Installation steps: the component's own code records or removes its registration.
+    if (options.registerComponent || options.unregisterComponent) {
+        CComponentLibrary lib;
+        if (!lib.Load(CComponentLibrary::ComponentDir(options.componentDir))) {
+            std::fprintf(stderr, "vantoric: %s\n", qPrintable(lib.ErrorString()));
+            return 3;
+        }
+        const MBBOOL ok =
+            options.registerComponent ? lib.Api().RegisterDocComponent() : lib.Api().UnRegisterDocComponent();
+        lib.Unload();
+        return ok ? 0 : 1;
     }
 
     // A screenshot run is a tool of its own: it never hands over to, or waits for, a running suite.

@@ -56,6 +56,12 @@ private slots:
         QVERIFY2(r.err.contains("/nonexistent/lib/libMailDoc.so"), r.err.constData());
     }
 
+    void registrationAtInstallAndRemoval()
+    {
+        QCOMPARE(run({"--register"}).exitCode, 0);
+        QCOMPARE(run({"--unregister"}).exitCode, 0);
+    }
+
     void secondStartHandsOver()
     {
         QProcess first;

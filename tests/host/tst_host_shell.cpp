@@ -109,13 +109,19 @@ private slots:
         QTest::addColumn<QString>("shot");
         QTest::addColumn<QStringList>("forComponent");
         QTest::addColumn<bool>("error");
-        QTest::newRow("nothing") << QStringList{} << "" << "" << QStringList{} << false;
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("nothing") << QStringList{} << "" << "" << QStringList{} << false << "";
         QTest::newRow("separate values") << QStringList{"--component-dir", "/c", "--screenshot", "/s.png"} << "/c"
-                                         << "/s.png" << QStringList{} << false;
+                                         << "/s.png" << QStringList{} << false << "";
         QTest::newRow("joined value and component args in order")
             << QStringList{"mailto:a@b", "--component-dir=/c", "/checkmail"} << "/c" << ""
-            << QStringList{"mailto:a@b", "/checkmail"} << false;
-        QTest::newRow("option without its value") << QStringList{"--screenshot"} << "" << "" << QStringList{} << true;
+            << QStringList{"mailto:a@b", "/checkmail"} << false << "";
+        QTest::newRow("option without its value")
+            << QStringList{"--screenshot"} << "" << "" << QStringList{} << true << "";
+        QTest::newRow("commands") << QStringList{"--command", "602", "--command=605"} << "" << ""
+                                  << QStringList{} << false << "602 605";
+        QTest::newRow("command that is no number")
+            << QStringList{"--command", "mailbox"} << "" << "" << QStringList{} << true << "";
     }
     void options()
     {
@@ -125,6 +131,10 @@ private slots:
         QTEST(o.screenshotFile, "shot");
         QTEST(o.componentArgs, "forComponent");
         QTEST(!o.error.isEmpty(), "error");
+        QStringList commands;
+        for (uint id : o.commands)
+            commands << QString::number(id);
+        QTEST(commands.join(' '), "commands");
     }
 
     void startAndShutdownOrder()
