@@ -15,6 +15,12 @@
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -41,12 +47,63 @@ private:
     bool m_answer;
 };
 
-void prepareProfile(const std::string& name, bool checkDefault)
+void prepareProfile(const std::string& name, bool checkDefault, int pop3Port = 0, int smtpPort = 0)
 {
     CMail mail;
     mail.Load(name);
     mail.SetCheckDefaultMailClient(checkDefault);
+    mail.SetName("me@example.org");
+    if (pop3Port) {
+        CMailServer pop;
+        pop.SetAccountName("stalled");
+        pop.SetIncomingServer("127.0.0.1");
+        pop.SetPortNumber(pop3Port);
+        pop.SetSecurity(SEC_NONE);
+        pop.SetUserName("me");
+        std::string error;
+        QVERIFY2(pop.SetAccountPassword(name, "secret", &error), error.c_str());
+        mail.SetServers({pop});
+    }
+    if (smtpPort) {
+        CMailServer smtp(ROLE_OUTGOING_SMTP);
+        smtp.SetAccountName("smtp");
+        smtp.SetIncomingServer("127.0.0.1");
+        smtp.SetPortNumber(smtpPort);
+        smtp.SetSecurity(SEC_NONE);
+        smtp.SetUseAuthentication(false);
+        mail.SetOutgoingServer(smtp);
+    }
     QVERIFY(mail.Save(name));
+}
+
+// A POP3 server that accepts and never greets: a communication against it runs until cancelled.
+class StalledServer
+{
+public:
+    StalledServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection())
+                m_held.push_back(s);
+        });
+    }
+    int Port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_held;
+};
+
+void queueOutboxMessage()
+{
+    CMessageInfo record;
+    record.SetSender({"Me", "me@example.org"});
+    record.SetTo({{"You", "you@example.org"}});
+    record.SetSubject("Waiting");
+    MessageID id = INVALID_MESSAGE_ID;
+    QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello", {}, GetMailFolderTree()->GetOutboxFolderID(), id));
+    QVERIFY(!GetMessageMgr()->FolderIsEmpty(GetMailFolderTree()->GetOutboxFolderID()));
 }
 }  // namespace
 
@@ -55,9 +112,9 @@ class TestMailDocComponent : public QObject
     Q_OBJECT
     std::unique_ptr<TestHost> m_host;
 
-    void start(const QString& profile, bool checkDefault = false)
+    void start(const QString& profile, bool checkDefault = false, int pop3Port = 0, int smtpPort = 0)
     {
-        prepareProfile(profile.toStdString(), checkDefault);
+        prepareProfile(profile.toStdString(), checkDefault, pop3Port, smtpPort);
         CProfileReg::SetDefaultProfileName(profile);
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);
     }
@@ -167,6 +224,83 @@ private slots:
         log.clear();
         QCOMPARE(MailDocComponent::CanDisconnectFromNetwork(), 0);
         QCOMPARE(log, QStringList({"603:disconnect", "604:disconnect"}));
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+    }
+
+    void outboxQuestionAtExit_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("templatesAsked");
+        QTest::newRow("no: exit at once") << IDNO << 1 << false;
+        QTest::newRow("cancel: stay") << IDCANCEL << 0 << false;
+        QTest::newRow("yes: send first") << IDYES << 0 << false;
+    }
+
+    void outboxQuestionAtExit()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        QFETCH(bool, templatesAsked);
+        // Nothing listens on the SMTP port: a send started by Yes fails quickly and harmlessly.
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const int port = closed.serverPort();
+        closed.close();
+        start(QStringLiteral("outbox"), false, 0, port);
+        queueOutboxMessage();
+        MailDocComponent::ConnectionEstablished();
+        QVERIFY(GetMailCommunicator()->CanSendNow());
+        QStringList log;
+        m_host->App().AddDocTemplate(new RecordingTemplate(603, &log, true));
+        MessageBoxScript::Push(answer);
+        QCOMPARE(MailDocComponent::CanExitApplication(), result);
+        const auto asked = MessageBoxScript::AskedQuestions();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked[0].text.startsWith(QStringLiteral("There are mail messages in your Outbox")));
+        QCOMPARE(asked[0].type, MB_YESNOCANCEL | MB_ICONQUESTION);
+        QVERIFY(!asked[0].hadParent);
+        QCOMPARE(!log.isEmpty(), templatesAsked);
+        if (answer == IDYES)
+            QTRY_VERIFY_WITH_TIMEOUT(!GetMailCommunicator()->IsCommunicating(), 10000);
+
+        // Offline, the question is not asked and the templates answer.
+        MessageBoxScript::ClearAsked();
+        MailDocComponent::ConnectionTerminated();
+        QCOMPARE(MailDocComponent::CanExitApplication(), 1);
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+        QCOMPARE(log, QStringList({"603:exit"}));
+    }
+
+    void busyCommunicatingAsksBeforeExit()
+    {
+        StalledServer server;
+        start(QStringLiteral("busy"), false, server.Port());
+        MailDocComponent::ConnectionEstablished();
+        CMailCommunicator* comm = GetMailCommunicator();
+        QVERIFY(comm->ReceiveNow(false, true));
+        QTRY_VERIFY(comm->IsCommunicating());
+
+        MessageBoxScript::Push(IDNO);
+        QCOMPARE(MailDocComponent::CanExitApplication(), 0);
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
+        QCOMPARE(MessageBoxScript::AskedQuestions()[0].text,
+                 QStringLiteral("Vantoric MailBox is currently checking your mail.  Do you want to quit anyway?"));
+        QVERIFY(comm->IsCommunicating());
+
+        QElapsedTimer timer;
+        timer.start();
+        MessageBoxScript::Push(IDYES);
+        QCOMPARE(MailDocComponent::CanChangeProfile(), 1);
+        QVERIFY(!comm->IsCommunicating());
+        QVERIFY(timer.elapsed() < 5000);
+
+        // Stopping all network use cancels without asking.
+        QVERIFY(comm->ReceiveNow(false, true));
+        QTRY_VERIFY(comm->IsCommunicating());
+        MessageBoxScript::ClearAsked();
+        QCOMPARE(MailDocComponent::StopCurrentNetActivity(), 1);
+        QVERIFY(!comm->IsCommunicating());
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
     }
 
