@@ -1,4 +1,4 @@
-// Every message of the broken-mail corpus goes through every reading and building path: no
+// Every message of the mail corpus (broken and well-formed) goes through every reading and building path: no
 // crash, nothing of the message lost from view, valid UTF-8 out, no file outside its folder.
 // Run it under the ASan preset as well: most faults this finds are memory faults.
 
@@ -64,11 +64,14 @@ private slots:
 void TestMimeBroken::noCrashNoLoss_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(MB_TESTDATA_DIR "/mail/broken"));
-    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-    QVERIFY(!files.isEmpty());
-    for (const QString& f : files)
-        QTest::newRow(qPrintable(f)) << dir.filePath(f);
+    // The well-formed messages go the same way: the checks hold for every message.
+    for (const char* sub : {"broken", "good"}) {
+        const QDir dir(QStringLiteral(MB_TESTDATA_DIR "/mail/") + sub);
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString& f : files)
+            QTest::newRow(qPrintable(QString(sub) + "/" + f)) << dir.filePath(f);
+    }
 }
 
 void TestMimeBroken::noCrashNoLoss()

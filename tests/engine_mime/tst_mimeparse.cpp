@@ -6,7 +6,23 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace mime;
+
+namespace
+{
+
+std::string FormatForCompare(const TParsedHeaders& h)
+{
+    std::string out = h.subject + "|" + h.from.name + "|" + h.from.address + "|" + std::to_string(h.date);
+    for (const TAddress& a : h.to)
+        out += "|" + a.name + "<" + a.address + ">";
+    return out;
+}
+
+}  // namespace
 
 class TestMimeParse : public QObject
 {
@@ -29,6 +45,7 @@ private slots:
     void attachmentNamesAndSizes();
     void messageAsTextAndSearchText();
     void summaryAgreesWithSeparateCalls();
+    void concurrentCallsAgree();
 };
 
 void TestMimeParse::subjectDecoding_data()
@@ -296,6 +313,41 @@ void TestMimeParse::summaryAgreesWithSeparateCalls()
         QCOMPARE(Q(s.headerBlock), Q(HeaderBlock(raw)));
         QCOMPARE(std::size_t(s.attachmentCount), ListAttachments(raw).size());
     }
+}
+
+void TestMimeParse::concurrentCallsAgree()
+{
+    // The engine parses on the UI thread, its workers and the communicator's threads at once.
+    const std::vector<std::string> messages = {
+        kAlternative,
+        Msg("From: =?koi8-r?b?8NLJ18XU?= <p@example.org>\nSubject: =?iso-2022-jp?b?GyRCRnxLXBsoQg==?= caf\xe9\n"
+            "Content-Type: text/plain; charset=shift_jis\n",
+            "\x93\xfa\x96\x7b\r\n"),
+        Msg("Subject: x\nContent-Type: text/html; charset=windows-1251\n", "<p>\xcf\xf0\xe8 &eacute;</p>")};
+    std::vector<std::string> expected;
+    for (const std::string& raw : messages) {
+        const TMessageSummary s = Summarise(raw);
+        expected.push_back(s.searchText + "|" + s.headerBlock + "|" + FormatForCompare(s.headers));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::size_t k = std::size_t(i + t) % messages.size();
+                const TMessageSummary s = Summarise(messages[k]);
+                if (s.searchText + "|" + s.headerBlock + "|" + FormatForCompare(s.headers) != expected[k])
+                    ++mismatches;
+                TDraftSpec reply;
+                std::string built;
+                if (!BuildReply(messages[k], true, "me@example.org", reply) || !BuildMessage(reply, built))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& th : threads)
+        th.join();
+    QCOMPARE(mismatches.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestMimeParse)
