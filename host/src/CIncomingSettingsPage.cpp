@@ -68,7 +68,7 @@ void CIncomingSettingsPage::Load(const CMail& mail)
 {
     const QSignalBlocker block(m_list);
     m_accounts.clear();
-    m_removed.clear();
+    m_loaded.clear();
     m_list->clear();
     m_current = -1;
     for (const CMailServer& s : mail.GetServers()) {
@@ -79,6 +79,8 @@ void CIncomingSettingsPage::Load(const CMail& mail)
     for (TAccount& a : m_accounts)
         if (a.server.GetAccountName().empty())
             a.server.SetAccountName(NewAccountName());
+    for (const TAccount& a : m_accounts)
+        m_loaded.push_back(a.server.GetAccountName());
     m_checkEvery->setValue(mail.GetCheckEveryMinutes());
     m_list->setCurrentRow(m_accounts.empty() ? -1 : 0);
     ShowAccount(m_list->currentRow());
@@ -112,8 +114,8 @@ std::string CIncomingSettingsPage::NewAccountName() const
         const std::string name = "pop3-" + std::to_string(n);
         const bool listed = std::any_of(m_accounts.begin(), m_accounts.end(),
                                         [&](const TAccount& a) { return a.server.GetAccountName() == name; });
-        const bool removed = std::find(m_removed.begin(), m_removed.end(), name) != m_removed.end();
-        if (!listed && !removed)
+        const bool loaded = std::find(m_loaded.begin(), m_loaded.end(), name) != m_loaded.end();
+        if (!listed && !loaded)
             return name;
     }
 }
@@ -137,9 +139,6 @@ void CIncomingSettingsPage::RemoveCurrentAccount()
     const int row = m_current;
     if (row < 0 || row >= static_cast<int>(m_accounts.size()))
         return;
-    const std::string name = m_accounts[static_cast<size_t>(row)].server.GetAccountName();
-    if (!name.empty())
-        m_removed.push_back(name);
     m_accounts.erase(m_accounts.begin() + row);
     {
         const QSignalBlocker block(m_list);
@@ -154,7 +153,8 @@ void CIncomingSettingsPage::Apply(CMail& mail)
     Commit();
     std::vector<CMailServer> servers;
     for (const TAccount& a : m_accounts)
-        servers.push_back(a.server);
+        if (IsKept(a))
+            servers.push_back(a.server);
     mail.SetServers(std::move(servers));
     mail.SetCheckEveryMinutes(m_checkEvery->value());
 }
@@ -164,7 +164,21 @@ std::vector<TPendingPassword> CIncomingSettingsPage::PendingPasswords()
     Commit();
     std::vector<TPendingPassword> out;
     for (const TAccount& a : m_accounts)
-        if (!a.password.isEmpty())
+        if (IsKept(a) && !a.password.isEmpty())
             out.push_back({a.server, LabelOf(a.server), a.password});
+    return out;
+}
+
+std::vector<std::string> CIncomingSettingsPage::RemovedAccounts()
+{
+    Commit();
+    std::vector<std::string> out;
+    for (const std::string& name : m_loaded) {
+        const bool kept = std::any_of(m_accounts.begin(), m_accounts.end(), [&](const TAccount& a) {
+            return IsKept(a) && a.server.GetAccountName() == name;
+        });
+        if (!kept)
+            out.push_back(name);
+    }
     return out;
 }

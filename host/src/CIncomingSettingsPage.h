@@ -31,9 +31,10 @@ public:
     void Load(const CMail& mail);
     void Apply(CMail& mail);
 
+    // Only accounts with a server are kept: one without is not an account.
     std::vector<TPendingPassword> PendingPasswords();
-    // Accounts that were listed when the page was loaded and were removed since.
-    const std::vector<std::string>& RemovedAccounts() const { return m_removed; }
+    // Accounts that were listed when the page was loaded and are not kept now.
+    std::vector<std::string> RemovedAccounts();
 
     void AddAccount();
     void RemoveCurrentAccount();
@@ -49,11 +50,12 @@ private:
         QString password;
     };
     void Commit();
+    static bool IsKept(const TAccount& a) { return !a.server.GetIncomingServer().empty(); }
     void ShowAccount(int row);
     std::string NewAccountName() const;
 
     std::vector<TAccount> m_accounts;
-    std::vector<std::string> m_removed;
+    std::vector<std::string> m_loaded;  // the account names the page started with
     int m_current = -1;
     QListWidget* m_list;
     QPushButton* m_remove;

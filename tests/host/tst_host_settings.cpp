@@ -141,6 +141,9 @@ private slots:
         // A new account never takes the name (and so the password) of the removed one.
         dlg.Incoming()->AddAccount();
         QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.host", "other.example.org"}}), QStringList{});
+        // An account left without a server is no account, and its password goes nowhere.
+        dlg.Incoming()->AddAccount();
+        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.password", "orphan-secret"}}), QStringList{});
         QVERIFY(dlg.Save());
 
         CMail after;
@@ -150,6 +153,7 @@ private slots:
         QVERIFY(after.GetServers()[0].GetAccountName() != removed.GetAccountName());
         std::string pw;
         QVERIFY(!removed.GetAccountPassword(kProfileStd, pw));
+        QVERIFY(!anyFileContains("orphan-secret"));
     }
 };
 
