@@ -42,7 +42,8 @@ bool CComponentLibrary::Load(const QString& dir)
     }
     const QStringList missing = ResolveMailDocApi(m_lib, m_api);
     if (!missing.isEmpty()) {
-        m_error = QStringLiteral("%1: missing entry points: %2").arg(path, missing.join(QStringLiteral(", ")));
+        m_error =
+            QStringLiteral("%1: missing entry points: %2").arg(path, missing.join(QStringLiteral(", ")));
         m_api = {};
         m_lib.unload();
         return false;

@@ -2,19 +2,23 @@
 
 #include "CNetworkMonitor.h"
 #include "MailDocApi.h"
-
 #include "suite/SuiteState.h"
 #include "suite/WindowMessages.h"
 
 #include <QPointer>
 
-CConnectionController::CConnectionController(const TMailDocApi* api, CNetworkMonitor* monitor, QObject* parent)
-    : QObject(parent), m_api(api), m_monitor(monitor), m_statusMessage(RegisterWindowMessage("HXConnectStatus"))
+CConnectionController::CConnectionController(const TMailDocApi* api, CNetworkMonitor* monitor,
+                                             QObject* parent)
+    : QObject(parent), m_api(api), m_monitor(monitor),
+      m_statusMessage(RegisterWindowMessage("HXConnectStatus"))
 {
     connect(m_monitor, &CNetworkMonitor::networkChanged, this, &CConnectionController::OnNetworkChanged);
 }
 
-bool CConnectionController::IsWorkingOffline() const { return GetOfflineMode(); }
+bool CConnectionController::IsWorkingOffline() const
+{
+    return GetOfflineMode();
+}
 
 void CConnectionController::Start()
 {

@@ -4,7 +4,6 @@
 // answers its connect requests. UI thread.
 
 #include <QObject>
-
 #include <cstdint>
 
 class CNetworkMonitor;

@@ -1,7 +1,6 @@
 #include "CFontChooser.h"
 
 #include <QFontDialog>
-
 #include <cmath>
 
 CFontChooser::CFontChooser(QWidget* parent) : QPushButton(parent)
@@ -30,7 +29,8 @@ QFont CFontChooser::ToQFont(const QString& family, int tenthsOfPoint, int styleF
 
 int CFontChooser::StyleFlagsOf(const QFont& font)
 {
-    return (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) | (font.strikeOut() ? 8 : 0);
+    return (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0) |
+           (font.strikeOut() ? 8 : 0);
 }
 
 void CFontChooser::Choose()

@@ -1,7 +1,6 @@
 #include "CGeneralSettingsPage.h"
 
 #include "CFontChooser.h"
-
 #include "suite/CMail.h"
 
 #include <QCheckBox>
@@ -32,7 +31,7 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
     h->addStretch();
     return box;
 }
-}  // namespace
+} // namespace
 
 CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
     : QWidget(parent), m_sendName(named(new QLineEdit(this), "sendName")),
@@ -42,11 +41,12 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
       m_markAsReadSeconds(named(new QSpinBox(this), "markAsReadSeconds")),
       m_emptyTrash(named(new QCheckBox(tr("Empty the &Trash when the mailbox closes"), this), "emptyTrash")),
       m_cleanInbox(named(new QCheckBox(tr("&Clean read mail out of the Inbox after"), this), "cleanInbox")),
-      m_cleanInboxDays(named(new QSpinBox(this), "cleanInboxDays")), m_sound(named(new QComboBox(this), "sound")),
-      m_soundFile(named(new QLineEdit(this), "soundFile")),
+      m_cleanInboxDays(named(new QSpinBox(this), "cleanInboxDays")),
+      m_sound(named(new QComboBox(this), "sound")), m_soundFile(named(new QLineEdit(this), "soundFile")),
       m_spellCheck(named(new QCheckBox(tr("Check &spelling before sending"), this), "spellCheck")),
-      m_checkDefault(named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),
-                           "checkDefaultClient")),
+      m_checkDefault(
+          named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),
+                "checkDefaultClient")),
       m_restrict(named(new QCheckBox(tr("&Restrict e-mail (the mail commands are disabled)"), this),
                        "restrictEmail"))
 {
@@ -109,10 +109,10 @@ void CGeneralSettingsPage::Load(const CMail& mail)
 {
     m_sendName->setText(QString::fromStdString(mail.GetSendName()));
     m_address->setText(QString::fromStdString(mail.GetName()));
-    m_readFont->SetFont(QString::fromStdString(mail.GetReadPlaintextFontName()), mail.GetReadPlaintextFontSize(),
-                        mail.GetReadPlaintextFontStyleFlags());
-    m_writeFont->SetFont(QString::fromStdString(mail.GetWritePlaintextFontName()), mail.GetWritePlaintextFontSize(),
-                         mail.GetWritePlaintextFontStyleFlags());
+    m_readFont->SetFont(QString::fromStdString(mail.GetReadPlaintextFontName()),
+                        mail.GetReadPlaintextFontSize(), mail.GetReadPlaintextFontStyleFlags());
+    m_writeFont->SetFont(QString::fromStdString(mail.GetWritePlaintextFontName()),
+                         mail.GetWritePlaintextFontSize(), mail.GetWritePlaintextFontStyleFlags());
     m_markAsRead->setChecked(mail.GetMarkAsRead());
     m_markAsReadSeconds->setValue(mail.GetMarkAsReadSeconds());
     m_markAsReadSeconds->setEnabled(mail.GetMarkAsRead());

@@ -8,7 +8,6 @@
 #include "CSwitchProfileDlg.h"
 #include "HostStrings.h"
 #include "MailDocApi.h"
-
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/SuitePaths.h"
@@ -26,7 +25,10 @@
 #include <QStatusBar>
 
 namespace {
-QString str(std::uint32_t id) { return CStringTable::Load(id); }
+QString str(std::uint32_t id)
+{
+    return CStringTable::Load(id);
+}
 
 // The host's own preferences (not the profile's: they hold while nobody is signed on).
 QSettings hostSettings()
@@ -34,7 +36,7 @@ QSettings hostSettings()
     return QSettings(QString::fromStdString(SuitePaths::ConfigHome()) + QStringLiteral("/host.ini"),
                      QSettings::IniFormat);
 }
-}  // namespace
+} // namespace
 
 CHostMainWnd::CHostMainWnd(const TMailDocApi* api, CConnectionController* connection, CSignOn* signOn,
                            QWidget* parent)
@@ -150,7 +152,8 @@ void CHostMainWnd::BuildMenus()
     QMenu* window = AddMenu(nullptr, HostStr::WindowMenu);
     connect(window->addAction(str(HostStr::Cascade)), &QAction::triggered, GetMdiArea(),
             &QMdiArea::cascadeSubWindows);
-    connect(window->addAction(str(HostStr::Tile)), &QAction::triggered, GetMdiArea(), &QMdiArea::tileSubWindows);
+    connect(window->addAction(str(HostStr::Tile)), &QAction::triggered, GetMdiArea(),
+            &QMdiArea::tileSubWindows);
     connect(window->addAction(str(HostStr::CloseAll)), &QAction::triggered, GetMdiArea(),
             &QMdiArea::closeAllSubWindows);
 
@@ -267,7 +270,8 @@ void CHostMainWnd::MailSettings()
 void CHostMainWnd::RefreshTitle()
 {
     const QString profile = CProfileReg::GetDefaultProfileName();
-    setWindowTitle(profile.isEmpty() ? str(HostStr::TitleSignedOff) : str(HostStr::TitleSignedOn).arg(profile));
+    setWindowTitle(profile.isEmpty() ? str(HostStr::TitleSignedOff)
+                                     : str(HostStr::TitleSignedOn).arg(profile));
 }
 
 void CHostMainWnd::ShowConnectionState()

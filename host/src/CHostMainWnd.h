@@ -6,7 +6,6 @@
 #include "suite/CCustomDrawnMDIFrameWnd.h"
 
 #include <QPointer>
-
 #include <cstdint>
 
 class CConnectionController;

@@ -6,7 +6,6 @@
 #include "CSignOn.h"
 #include "HostStrings.h"
 #include "Screenshot.h"
-
 #include "suite/CStringParser.h"
 #include "suite/CStringTable.h"
 #include "suite/CURL.h"
@@ -15,16 +14,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
-
 #include <utility>
 
 // Resources of a static library are registered by hand; this must sit outside any namespace.
-static void initHostResources() { Q_INIT_RESOURCE(host); }
+static void initHostResources()
+{
+    Q_INIT_RESOURCE(host);
+}
 
 namespace {
 const QString kHostStrings = QStringLiteral(":/host/hoststrings.tsv");
 constexpr int kScreenshotDelayMs = 2000;
-}  // namespace
+} // namespace
 
 CHostShell::CHostShell(THostOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_app(m_options.componentArgs)
@@ -39,7 +40,10 @@ void CHostShell::AddHostStrings()
 }
 
 // The host's strings stay: the caption of a message box at exit still needs them.
-CHostShell::~CHostShell() { Shutdown(); }
+CHostShell::~CHostShell()
+{
+    Shutdown();
+}
 
 bool CHostShell::Start()
 {

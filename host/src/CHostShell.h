@@ -4,11 +4,9 @@
 
 #include "CComponentLibrary.h"
 #include "HostOptions.h"
-
 #include "suite/CSuiteApp.h"
 
 #include <QObject>
-
 #include <memory>
 
 class CConnectionController;
@@ -62,7 +60,7 @@ private:
     std::unique_ptr<CHostMainWnd> m_main;
     QString m_error;
     bool m_running = false;
-    bool m_ready = false;  // start-up is over: commands from other instances run at once
+    bool m_ready = false; // start-up is over: commands from other instances run at once
     QStringList m_pendingCommands;
     bool m_quitRequested = false;
     int m_exitCode = 0;

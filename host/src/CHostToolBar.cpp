@@ -2,13 +2,11 @@
 
 #include "CHostCmdUI.h"
 #include "MailDocApi.h"
-
 #include "suite/CStringTable.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QPixmap>
-
 #include <array>
 #include <memory>
 
@@ -44,7 +42,7 @@ void addCells(QIcon& icon, const TStrips& strips, int index, QSize size)
     if (!disabled.isNull())
         icon.addPixmap(disabled, QIcon::Disabled);
 }
-}  // namespace
+} // namespace
 
 CHostToolBar::CHostToolBar(const TMailDocApi* api, QWidget* parent) : QToolBar(parent), m_api(api)
 {
@@ -62,8 +60,9 @@ bool CHostToolBar::Build()
     std::array<MBBITMAP, 6> bitmaps{};
     std::array<TMainToolBarButton, kCapacity> buttons{};
     int count = 0, lw = 0, lh = 0, sw = 0, sh = 0;
-    const MBBOOL ok = m_api->GetMainToolBarInfo(&bitmaps[0], &bitmaps[1], &bitmaps[2], &bitmaps[3], &bitmaps[4],
-                                                &bitmaps[5], buttons.data(), kCapacity, &count, &lw, &lh, &sw, &sh);
+    const MBBOOL ok =
+        m_api->GetMainToolBarInfo(&bitmaps[0], &bitmaps[1], &bitmaps[2], &bitmaps[3], &bitmaps[4],
+                                  &bitmaps[5], buttons.data(), kCapacity, &count, &lw, &lh, &sw, &sh);
     // The host owns whatever came back, also after a failure.
     TStrips large{std::unique_ptr<QPixmap>(static_cast<QPixmap*>(bitmaps[0])),
                   std::unique_ptr<QPixmap>(static_cast<QPixmap*>(bitmaps[1])),
@@ -110,7 +109,10 @@ void CHostToolBar::SetLabelsShown(bool shown)
     setToolButtonStyle(shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
-void CHostToolBar::ApplyIconSize() { setIconSize(m_large ? m_largeSize : m_smallSize); }
+void CHostToolBar::ApplyIconSize()
+{
+    setIconSize(m_large ? m_largeSize : m_smallSize);
+}
 
 QAction* CHostToolBar::ButtonFor(std::uint32_t commandId) const
 {

@@ -4,7 +4,6 @@
 // UI thread.
 
 #include <QToolBar>
-
 #include <cstdint>
 
 struct TMailDocApi;

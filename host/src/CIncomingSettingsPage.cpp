@@ -1,7 +1,6 @@
 #include "CIncomingSettingsPage.h"
 
 #include "CServerEditor.h"
-
 #include "suite/CMail.h"
 
 #include <QFormLayout>
@@ -11,12 +10,12 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 CIncomingSettingsPage::CIncomingSettingsPage(QWidget* parent)
     : QWidget(parent), m_list(new QListWidget(this)), m_remove(new QPushButton(tr("&Remove"), this)),
-      m_editor(new CServerEditor(ROLE_INCOMING_POP3, QStringLiteral("pop3."), this)), m_checkEvery(new QSpinBox(this))
+      m_editor(new CServerEditor(ROLE_INCOMING_POP3, QStringLiteral("pop3."), this)),
+      m_checkEvery(new QSpinBox(this))
 {
     m_list->setObjectName(QStringLiteral("accounts"));
     m_remove->setObjectName(QStringLiteral("removeAccount"));
@@ -102,7 +101,8 @@ void CIncomingSettingsPage::ShowAccount(int row)
     m_editor->setEnabled(has);
     m_remove->setEnabled(has);
     if (has)
-        m_editor->Load(m_accounts[static_cast<size_t>(row)].server, m_accounts[static_cast<size_t>(row)].password);
+        m_editor->Load(m_accounts[static_cast<size_t>(row)].server,
+                       m_accounts[static_cast<size_t>(row)].password);
     else
         m_editor->Load(CMailServer(ROLE_INCOMING_POP3), QString());
 }

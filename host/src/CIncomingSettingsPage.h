@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ class QSpinBox;
 struct TPendingPassword
 {
     CMailServer server;
-    QString label;  // how the user knows the account
+    QString label; // how the user knows the account
     QString password;
 };
 
@@ -55,7 +54,7 @@ private:
     std::string NewAccountName() const;
 
     std::vector<TAccount> m_accounts;
-    std::vector<std::string> m_loaded;  // the account names the page started with
+    std::vector<std::string> m_loaded; // the account names the page started with
     int m_current = -1;
     QListWidget* m_list;
     QPushButton* m_remove;

@@ -9,7 +9,7 @@
 namespace {
 // A link is short; anything much longer is not from a second instance of ours.
 constexpr qint64 kMaxMessage = 64 * 1024;
-}  // namespace
+} // namespace
 
 QString CInstanceChannel::DefaultServerName()
 {
@@ -27,7 +27,8 @@ QString CInstanceChannel::OpenCommand(const QString& url)
     return QStringLiteral("[open(\"%1\")]").arg(safe);
 }
 
-CInstanceChannel::CInstanceChannel(QString serverName, QObject* parent) : QObject(parent), m_name(std::move(serverName))
+CInstanceChannel::CInstanceChannel(QString serverName, QObject* parent)
+    : QObject(parent), m_name(std::move(serverName))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &CInstanceChannel::OnNewConnection);

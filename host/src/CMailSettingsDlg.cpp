@@ -5,7 +5,6 @@
 #include "COutgoingSettingsPage.h"
 #include "DialogValues.h"
 #include "HostStrings.h"
-
 #include "suite/CProfile.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
@@ -88,7 +87,8 @@ bool CMailSettingsDlg::Run()
     if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
         const QStringList unknown = ApplyDialogValues(this, scripted.values);
         if (!unknown.isEmpty())
-            qWarning("Mail Settings script names unknown fields: %s", qPrintable(unknown.join(QLatin1Char(' '))));
+            qWarning("Mail Settings script names unknown fields: %s",
+                     qPrintable(unknown.join(QLatin1Char(' '))));
         return scripted.result == QDialog::Accepted && Save();
     }
     return exec() == QDialog::Accepted;

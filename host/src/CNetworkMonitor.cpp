@@ -10,10 +10,11 @@ constexpr int kPollMs = 5000;
 
 QNetworkInformation* networkInformation()
 {
-    static const bool loaded = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    static const bool loaded =
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     return loaded ? QNetworkInformation::instance() : nullptr;
 }
-}  // namespace
+} // namespace
 
 CNetworkMonitor::CNetworkMonitor(QObject* parent) : QObject(parent)
 {

@@ -1,7 +1,6 @@
 #include "COutgoingSettingsPage.h"
 
 #include "CServerEditor.h"
-
 #include "suite/CMail.h"
 
 #include <QVBoxLayout>
@@ -14,7 +13,10 @@ COutgoingSettingsPage::COutgoingSettingsPage(QWidget* parent)
     layout->addStretch();
 }
 
-void COutgoingSettingsPage::Load(const CMail& mail) { m_editor->Load(mail.GetOutgoingServer(), QString()); }
+void COutgoingSettingsPage::Load(const CMail& mail)
+{
+    m_editor->Load(mail.GetOutgoingServer(), QString());
+}
 
 CMailServer COutgoingSettingsPage::Edited(const CMail& mail) const
 {
@@ -26,7 +28,10 @@ CMailServer COutgoingSettingsPage::Edited(const CMail& mail) const
     return s;
 }
 
-void COutgoingSettingsPage::Apply(CMail& mail) const { mail.SetOutgoingServer(Edited(mail)); }
+void COutgoingSettingsPage::Apply(CMail& mail) const
+{
+    mail.SetOutgoingServer(Edited(mail));
+}
 
 std::vector<TPendingPassword> COutgoingSettingsPage::PendingPasswords(const CMail& mail) const
 {

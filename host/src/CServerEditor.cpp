@@ -72,7 +72,8 @@ void CServerEditor::UpdatePortHint()
 
 void CServerEditor::Load(const CMailServer& server, const QString& pendingPassword)
 {
-    const QSignalBlocker blocks[] = {QSignalBlocker(this), QSignalBlocker(m_port), QSignalBlocker(m_security)};
+    const QSignalBlocker blocks[] = {QSignalBlocker(this), QSignalBlocker(m_port),
+                                     QSignalBlocker(m_security)};
     m_host->setText(QString::fromStdString(server.GetIncomingServer()));
     m_port->setValue(server.GetConfiguredPort());
     m_security->setCurrentIndex(std::max(0, m_security->findData(static_cast<int>(server.GetSecurity()))));
@@ -88,7 +89,8 @@ void CServerEditor::Load(const CMailServer& server, const QString& pendingPasswo
     }
     if (m_skipLarger) {
         const QSignalBlocker b(m_skipLarger);
-        m_skipLarger->setValue(static_cast<int>(std::min<std::uint32_t>(server.GetSkipLargerThanKB(), 2'000'000)));
+        m_skipLarger->setValue(
+            static_cast<int>(std::min<std::uint32_t>(server.GetSkipLargerThanKB(), 2'000'000)));
     }
     UpdatePortHint();
 }
@@ -107,4 +109,7 @@ void CServerEditor::Apply(CMailServer& server) const
         server.SetSkipLargerThanKB(static_cast<std::uint32_t>(m_skipLarger->value()));
 }
 
-QString CServerEditor::Password() const { return m_password->text(); }
+QString CServerEditor::Password() const
+{
+    return m_password->text();
+}

@@ -2,18 +2,22 @@
 
 #include "HostStrings.h"
 #include "MailDocApi.h"
-
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/SuitePaths.h"
 
 #include <QDir>
-
 #include <algorithm>
 
-QString CSignOn::DefaultProfileName() { return QString::fromStdString(SuitePaths::UserName()); }
+QString CSignOn::DefaultProfileName()
+{
+    return QString::fromStdString(SuitePaths::UserName());
+}
 
-bool CSignOn::IsValidName(const QString& name) { return SuitePaths::IsValidProfileName(name.toStdString()); }
+bool CSignOn::IsValidName(const QString& name)
+{
+    return SuitePaths::IsValidProfileName(name.toStdString());
+}
 
 QStringList CSignOn::ExistingProfiles()
 {
@@ -32,7 +36,8 @@ bool CSignOn::EnsureProfile(const QString& name)
     if (!IsValidName(name))
         return false;
     const std::string n = name.toStdString();
-    return SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(n)) && SuitePaths::MakeDirs(SuitePaths::ProfileDataDir(n));
+    return SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(n)) &&
+           SuitePaths::MakeDirs(SuitePaths::ProfileDataDir(n));
 }
 
 bool CSignOn::SignOnAtStart()

@@ -2,7 +2,6 @@
 
 #include "CSignOn.h"
 #include "HostStrings.h"
-
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
 
@@ -40,7 +39,10 @@ CSwitchProfileDlg::CSwitchProfileDlg(const QStringList& profiles, const QString&
     layout->addWidget(buttons);
 }
 
-QString CSwitchProfileDlg::Name() const { return m_name->currentText().trimmed(); }
+QString CSwitchProfileDlg::Name() const
+{
+    return m_name->currentText().trimmed();
+}
 
 void CSwitchProfileDlg::accept()
 {

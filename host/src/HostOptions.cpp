@@ -46,7 +46,8 @@ THostOptions THostOptions::Parse(const QStringList& args)
 QString THostOptions::Usage()
 {
     return QStringLiteral(
-        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [--command ID]... [mailto:URL] [/checkmail]\n"
+        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [--command ID]... [mailto:URL] "
+        "[/checkmail]\n"
         "       vantoric [--component-dir DIR] --register | --unregister\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
         "                       build's library folder, else ../lib beside the program)\n"

@@ -36,7 +36,7 @@ inline constexpr std::uint32_t LargeButtons = 53027;
 inline constexpr std::uint32_t Caption = 53028;
 inline constexpr std::uint32_t ComponentLoadFailed = 53029;
 inline constexpr std::uint32_t ProfileOpenFailed = 53030;
-inline constexpr std::uint32_t OpenResultFirst = 53031;  // 53031..53035 describe results 0 and 2..5
+inline constexpr std::uint32_t OpenResultFirst = 53031; // 53031..53035 describe results 0 and 2..5
 inline constexpr std::uint32_t SettingsTitle = 53036;
 inline constexpr std::uint32_t PasswordNotSaved = 53037;
 inline constexpr std::uint32_t SettingsNotSaved = 53038;
@@ -49,7 +49,7 @@ inline constexpr std::uint32_t MailBox = 53044;
 inline constexpr std::uint32_t StateNotConnected = 53045;
 inline constexpr std::uint32_t EditMenu = 53046;
 inline constexpr std::uint32_t MakeDefaultMail = 53047;
-}  // namespace HostStr
+} // namespace HostStr
 
 // Command ids of the host's own menu entries (outside the component's 600..605).
 namespace HostCmd {
@@ -60,4 +60,4 @@ inline constexpr std::uint32_t MailSettings = 53215;
 inline constexpr std::uint32_t MakeDefaultMail = 53247;
 // The framework's Find command: the mailbox window puts its Find Next entry after it.
 inline constexpr std::uint32_t EditFind = 57636;
-}  // namespace HostCmd
+} // namespace HostCmd

@@ -1,7 +1,6 @@
 #include "MailDocApi.h"
 
 #include <QLibrary>
-
 #include <array>
 #include <iterator>
 
@@ -15,9 +14,15 @@ struct TSlot
     bool (*isSet)(const TMailDocApi&);
 };
 
-#define MB_HOST_SLOT(fn)                                                                                       \
-    TSlot{#fn, [](TMailDocApi& a, QFunctionPointer p) { a.fn = reinterpret_cast<decltype(a.fn)>(p); },        \
-          [](const TMailDocApi& a) { return a.fn != nullptr; }}
+#define MB_HOST_SLOT(fn)                                                                                     \
+    TSlot                                                                                                    \
+    {                                                                                                        \
+#fn, [](TMailDocApi & a,                                                                             \
+                QFunctionPointer                                                                             \
+                    p) { a.fn = reinterpret_cast<decltype(a.fn)>(p); },                                      \
+                                                                     [](const TMailDocApi&                   \
+                                                                            a) { return a.fn != nullptr; }   \
+    }
 
 const std::array kSlots = {
     MB_HOST_SLOT(InitializeDocComponent),   MB_HOST_SLOT(LoadDocTemplate),
@@ -44,7 +49,7 @@ const TSlot* slotFor(const char* name)
             return &s;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 bool TMailDocApi::IsComplete() const
 {

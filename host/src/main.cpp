@@ -5,13 +5,11 @@
 #include "CInstanceChannel.h"
 #include "HostOptions.h"
 #include "HostStrings.h"
-
 #include "suite/CStringTable.h"
 #include "suite/CURL.h"
 #include "suite/VMessageBox.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <memory>
 
@@ -35,7 +33,7 @@ bool canShowDialogs()
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,7 +50,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "vantoric: %s\n%s", qPrintable(options.error), qPrintable(THostOptions::Usage()));
+        std::fprintf(stderr, "vantoric: %s\n%s", qPrintable(options.error),
+                     qPrintable(THostOptions::Usage()));
         return 2;
     }
 
@@ -74,7 +73,8 @@ int main(int argc, char** argv)
     if (options.screenshotFile.isEmpty()) {
         channel = std::make_unique<CInstanceChannel>();
         if (!channel->Listen()) {
-            if (CInstanceChannel::SendToRunning(channel->ServerName(), linesForRunningInstance(options.componentArgs)))
+            if (CInstanceChannel::SendToRunning(channel->ServerName(),
+                                                linesForRunningInstance(options.componentArgs)))
                 return 0;
             std::fprintf(stderr, "vantoric: no running instance answers on %s; starting alone\n",
                          qPrintable(channel->ServerName()));
@@ -84,9 +84,11 @@ int main(int argc, char** argv)
 
     CHostShell shell(options);
     if (channel)
-        QObject::connect(channel.get(), &CInstanceChannel::commandReceived, &shell, &CHostShell::HandleInstanceCommand);
+        QObject::connect(channel.get(), &CInstanceChannel::commandReceived, &shell,
+                         &CHostShell::HandleInstanceCommand);
     if (!shell.Start()) {
-        std::fprintf(stderr, "vantoric: the mail component could not be loaded: %s\n", qPrintable(shell.ErrorString()));
+        std::fprintf(stderr, "vantoric: the mail component could not be loaded: %s\n",
+                     qPrintable(shell.ErrorString()));
         if (canShowDialogs())
             VMessageBox(nullptr,
                         CStringTable::Load(HostStr::ComponentLoadFailed)

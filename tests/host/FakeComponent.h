@@ -5,7 +5,6 @@
 
 #include <QPixmap>
 #include <QStringList>
-
 #include <functional>
 
 namespace FakeComponent {
@@ -19,4 +18,4 @@ struct State
 State& S();
 void Reset();
 TMailDocApi Api();
-}  // namespace FakeComponent
+} // namespace FakeComponent

@@ -28,7 +28,7 @@ TRun run(const QStringList& args, int timeoutMs = 60000)
     r.err = p.readAllStandardError();
     return r;
 }
-}  // namespace
+} // namespace
 
 class TestHostBinary : public QObject
 {

@@ -6,7 +6,6 @@
 #include "CHostShell.h"
 #include "CHostToolBar.h"
 #include "HostStrings.h"
-
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
@@ -19,7 +18,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QtTest>
-
 #include <memory>
 
 namespace {
@@ -45,7 +43,7 @@ public:
         return 0;
     }
 };
-}  // namespace
+} // namespace
 
 class TestHostComponent : public QObject
 {
@@ -73,11 +71,13 @@ private slots:
         QTest::addColumn<QString>("dir");
         QTest::addColumn<QStringList>("mentions");
         QTest::addColumn<QString>("notMentioned");
-        QTest::newRow("no library there") << QStringLiteral("/nonexistent/lib")
-                                          << QStringList{"/nonexistent/lib/libMailDoc.so", "no such file"} << "";
+        QTest::newRow("no library there")
+            << QStringLiteral("/nonexistent/lib")
+            << QStringList{"/nonexistent/lib/libMailDoc.so", "no such file"} << "";
         QTest::newRow("entry points missing")
             << QStringLiteral(MB_FAKE_COMPONENT_DIR)
-            << QStringList{"missing entry points", "GetMainToolBarInfo", "NotifyCfgChange"} << "InitializeDocComponent";
+            << QStringList{"missing entry points", "GetMainToolBarInfo", "NotifyCfgChange"}
+            << "InitializeDocComponent";
     }
     void loadFailuresAreReported()
     {

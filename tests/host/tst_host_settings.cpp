@@ -8,7 +8,6 @@
 #include "CIncomingSettingsPage.h"
 #include "CMailSettingsDlg.h"
 #include "DialogValues.h"
-
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
@@ -39,7 +38,7 @@ bool anyFileContains(const QByteArray& needle)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 class TestHostSettings : public QObject
 {
@@ -58,16 +57,32 @@ private slots:
         dlg.Incoming()->AddAccount();
         dlg.General()->ReadFont()->SetFont(QStringLiteral("DejaVu Sans Mono"), 115, 1 | 8);
         dlg.General()->WriteFont()->SetFont(QStringLiteral("DejaVu Serif"), 120, 2);
-        const QVariantMap values{
-            {"sendName", "Ann Example"},   {"address", "ann@example.org"}, {"markAsRead", true},
-            {"markAsReadSeconds", 7},      {"emptyTrash", true},           {"cleanInbox", true},
-            {"cleanInboxDays", 14},        {"sound", 2},                   {"soundFile", "/tmp/ding.wav"},
-            {"spellCheck", true},          {"checkDefaultClient", false},  {"restrictEmail", true},
-            {"pop3.host", "pop.example.org"}, {"pop3.port", 1995},         {"pop3.security", SEC_STARTTLS},
-            {"pop3.user", "ann"},          {"pop3.password", "pop-secret-1"}, {"pop3.leaveOnServer", false},
-            {"pop3.skipLargerKB", 512},    {"checkEveryMinutes", 15},      {"smtp.host", "smtp.example.org"},
-            {"smtp.port", 2525},           {"smtp.security", SEC_NONE},    {"smtp.auth", false},
-            {"smtp.user", "ann-out"},      {"smtp.password", "smtp-secret-2"}};
+        const QVariantMap values{{"sendName", "Ann Example"},
+                                 {"address", "ann@example.org"},
+                                 {"markAsRead", true},
+                                 {"markAsReadSeconds", 7},
+                                 {"emptyTrash", true},
+                                 {"cleanInbox", true},
+                                 {"cleanInboxDays", 14},
+                                 {"sound", 2},
+                                 {"soundFile", "/tmp/ding.wav"},
+                                 {"spellCheck", true},
+                                 {"checkDefaultClient", false},
+                                 {"restrictEmail", true},
+                                 {"pop3.host", "pop.example.org"},
+                                 {"pop3.port", 1995},
+                                 {"pop3.security", SEC_STARTTLS},
+                                 {"pop3.user", "ann"},
+                                 {"pop3.password", "pop-secret-1"},
+                                 {"pop3.leaveOnServer", false},
+                                 {"pop3.skipLargerKB", 512},
+                                 {"checkEveryMinutes", 15},
+                                 {"smtp.host", "smtp.example.org"},
+                                 {"smtp.port", 2525},
+                                 {"smtp.security", SEC_NONE},
+                                 {"smtp.auth", false},
+                                 {"smtp.user", "ann-out"},
+                                 {"smtp.password", "smtp-secret-2"}};
         QCOMPARE(ApplyDialogValues(&dlg, values), QStringList{});
         QVERIFY(dlg.Save());
 

@@ -15,7 +15,6 @@
 #include "FakeComponent.h"
 #include "HostOptions.h"
 #include "HostStrings.h"
-
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
@@ -32,7 +31,6 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
-
 #include <memory>
 #include <thread>
 
@@ -68,7 +66,7 @@ QColor centreOf(const QIcon& icon, QSize size, QIcon::Mode mode)
 }
 
 const QString kProfile = QStringLiteral("tester");
-}  // namespace
+} // namespace
 
 class TestHostShell : public QObject
 {
@@ -110,18 +108,20 @@ private slots:
         QTest::addColumn<QStringList>("forComponent");
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("commands");
-        QTest::newRow("nothing") << QStringList{} << "" << "" << QStringList{} << false << "";
-        QTest::newRow("separate values") << QStringList{"--component-dir", "/c", "--screenshot", "/s.png"} << "/c"
-                                         << "/s.png" << QStringList{} << false << "";
+        QTest::newRow("nothing") << QStringList{} << ""
+                                 << "" << QStringList{} << false << "";
+        QTest::newRow("separate values")
+            << QStringList{"--component-dir", "/c", "--screenshot", "/s.png"} << "/c"
+            << "/s.png" << QStringList{} << false << "";
         QTest::newRow("joined value and component args in order")
-            << QStringList{"mailto:a@b", "--component-dir=/c", "/checkmail"} << "/c" << ""
-            << QStringList{"mailto:a@b", "/checkmail"} << false << "";
-        QTest::newRow("option without its value")
-            << QStringList{"--screenshot"} << "" << "" << QStringList{} << true << "";
-        QTest::newRow("commands") << QStringList{"--command", "602", "--command=605"} << "" << ""
-                                  << QStringList{} << false << "602 605";
-        QTest::newRow("command that is no number")
-            << QStringList{"--command", "mailbox"} << "" << "" << QStringList{} << true << "";
+            << QStringList{"mailto:a@b", "--component-dir=/c", "/checkmail"} << "/c"
+            << "" << QStringList{"mailto:a@b", "/checkmail"} << false << "";
+        QTest::newRow("option without its value") << QStringList{"--screenshot"} << ""
+                                                  << "" << QStringList{} << true << "";
+        QTest::newRow("commands") << QStringList{"--command", "602", "--command=605"} << ""
+                                  << "" << QStringList{} << false << "602 605";
+        QTest::newRow("command that is no number") << QStringList{"--command", "mailbox"} << ""
+                                                   << "" << QStringList{} << true << "";
     }
     void options()
     {
@@ -150,10 +150,11 @@ private slots:
         CProfileReg::SetDefaultProfileName(QString());
         QVERIFY(m_shell->StartWith(api));
         const QString user = QString::fromStdString(SuitePaths::UserName());
-        QCOMPARE(S().calls, (QStringList{"InitializeDocComponent(" + user + ")", "LoadDocTemplate", "ModifyStaticMenu",
-                                         "GetMainToolBarInfo", "ConnectionEstablished", "ConnectionVerified",
-                                         "ProcessCommandLineArgument(mailto:x@example.org)",
-                                         "ProcessCommandLineArgument(/checkmail)"}));
+        QCOMPARE(S().calls,
+                 (QStringList{"InitializeDocComponent(" + user + ")", "LoadDocTemplate", "ModifyStaticMenu",
+                              "GetMainToolBarInfo", "ConnectionEstablished", "ConnectionVerified",
+                              "ProcessCommandLineArgument(mailto:x@example.org)",
+                              "ProcessCommandLineArgument(/checkmail)"}));
         QVERIFY(QFileInfo(QString::fromStdString(SuitePaths::ProfileConfigDir(user.toStdString()))).isDir());
         QCOMPARE(m_shell->App().GetCommandLine(), QStringLiteral("mailto:x@example.org /checkmail"));
         QVERIFY(IsSandboxRunning());
@@ -172,13 +173,16 @@ private slots:
         QTest::addColumn<bool>("offlineAfter");
         QTest::addColumn<bool>("connectedAfter");
         QTest::newRow("network lost stops what runs")
-            << false << "down" << 1 << QStringList{"StopCurrentNetActivity", "ConnectionTerminated"} << false << false;
+            << false << "down" << 1 << QStringList{"StopCurrentNetActivity", "ConnectionTerminated"} << false
+            << false;
         QTest::newRow("work offline, allowed")
-            << false << "offline" << 1 << QStringList{"CanDisconnectFromNetwork", "ConnectionTerminated"} << true << false;
+            << false << "offline" << 1 << QStringList{"CanDisconnectFromNetwork", "ConnectionTerminated"}
+            << true << false;
         QTest::newRow("work offline, refused")
             << false << "offline" << 0 << QStringList{"CanDisconnectFromNetwork"} << false << true;
         QTest::newRow("back online") << true << "online" << 1
-                                     << QStringList{"ConnectionEstablished", "ConnectionVerified"} << false << true;
+                                     << QStringList{"ConnectionEstablished", "ConnectionVerified"} << false
+                                     << true;
         QTest::newRow("network lost while offline") << true << "down" << 1 << QStringList{} << true << false;
     }
     void connectionChanges()
@@ -229,7 +233,8 @@ private slots:
         Receiver frame;
         const std::uint32_t request = RegisterWindowMessage("HXConnectRequest");
         const std::uint32_t statusMsg = RegisterWindowMessage("HXConnectStatus");
-        SendWindowMessage(m_shell->MainWnd(), request, reinterpret_cast<std::uintptr_t>(static_cast<QObject*>(&frame)));
+        SendWindowMessage(m_shell->MainWnd(), request,
+                          reinterpret_cast<std::uintptr_t>(static_cast<QObject*>(&frame)));
         QVERIFY2(frame.got.isEmpty(), "the answer must not arrive while the request is still being sent");
         QTRY_COMPARE(frame.got.size(), 1);
         QCOMPARE(frame.got[0].first, statusMsg);
@@ -304,7 +309,8 @@ private slots:
     void toolbarFromImageStrips()
     {
         const TMailDocApi api = FakeComponent::Api();
-        S().toolbar = [](MBBITMAP* bm, TMainToolBarButton* b, int cap, int* count, int* lw, int* lh, int* sw, int* sh) {
+        S().toolbar = [](MBBITMAP* bm, TMainToolBarButton* b, int cap, int* count, int* lw, int* lh, int* sw,
+                         int* sh) {
             if (cap < 3)
                 return MBBOOL(0);
             const QSize large(34, 26), small(34, 16);
@@ -364,7 +370,8 @@ private slots:
     {
         CHostShell& shell = startShell();
         const QString user = CProfileReg::GetDefaultProfileName();
-        const QString conf = QString::fromStdString(SuitePaths::ProfileConfigDir(user.toStdString())) + "/mail.conf";
+        const QString conf =
+            QString::fromStdString(SuitePaths::ProfileConfigDir(user.toStdString())) + "/mail.conf";
         const bool existed = QFile::exists(conf);
         S().calls.clear();
         DialogScript::Push(QStringLiteral("MailSettings"), QDialog::Rejected, {{"sendName", "Changed"}});
@@ -388,7 +395,8 @@ private slots:
         QVERIFY(SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(profile)));
         CMailSettingsDlg dlg(kProfile);
         dlg.Incoming()->AddAccount();
-        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.host", "pop.example.org"}, {"pop3.user", "ann"},
+        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.host", "pop.example.org"},
+                                          {"pop3.user", "ann"},
                                           {"pop3.password", "s3cret-pw"}}),
                  QStringList{});
         MessageBoxScript::Push(IDOK);
@@ -396,7 +404,8 @@ private slots:
         const auto asked = MessageBoxScript::AskedQuestions();
         QCOMPARE(asked.size(), 1);
         QVERIFY(asked[0].text.startsWith(CStringTable::Load(HostStr::PasswordNotSaved).section("%1", 0, 0)));
-        QVERIFY2(asked[0].text.size() > CStringTable::Load(HostStr::PasswordNotSaved).size(), "the reason is shown");
+        QVERIFY2(asked[0].text.size() > CStringTable::Load(HostStr::PasswordNotSaved).size(),
+                 "the reason is shown");
         const QString dir = QString::fromStdString(SuitePaths::ProfileConfigDir(profile));
         const QString data = QString::fromStdString(SuitePaths::ProfileDataDir(profile));
         for (const QString& root : {dir, data, QString::fromStdString(SuitePaths::ConfigHome())}) {
@@ -423,7 +432,8 @@ private slots:
         QVERIFY(!second.Listen());
 
         QSignalSpy got(&first, &CInstanceChannel::commandReceived);
-        const QString cmd = CInstanceChannel::OpenCommand(QStringLiteral("mailto:a@example.org?subject=\"hi\""));
+        const QString cmd =
+            CInstanceChannel::OpenCommand(QStringLiteral("mailto:a@example.org?subject=\"hi\""));
         QCOMPARE(cmd, QStringLiteral("[open(\"mailto:a@example.org?subject=%22hi%22\")]"));
         bool sent = false;
         // The sender blocks; the receiver needs the event loop: send from a worker thread.
