@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 
 namespace mime
 {
@@ -313,6 +314,7 @@ std::string DecodeEntities(std::string_view text)
 std::string HtmlToText(std::string_view html)
 {
     CTextOut out;
+    std::set<std::string> unclosed;
     int preDepth = 0;
     std::size_t i = 0;
     std::size_t textStart = 0;
@@ -351,12 +353,18 @@ std::string HtmlToText(std::string_view html)
         textStart = end;
 
         if (!closing && IsOneOf(name, {"script", "style", "title", "template"})) {
-            const std::string closeTag = "</" + name;
-            const std::size_t close = FindNoCase(html, closeTag, i);
-            if (close != std::string_view::npos) {
-                i = TagEnd(html, close);
-                textStart = i;
+            // An element never closed is shown rather than hiding the rest of the body; once a
+            // close tag is known to be missing it is not searched for again (thousands of
+            // unclosed tags would otherwise cost a scan each).
+            if (unclosed.count(name))
+                continue;
+            const std::size_t close = FindNoCase(html, "</" + name, i);
+            if (close == std::string_view::npos) {
+                unclosed.insert(name);
+                continue;
             }
+            i = TagEnd(html, close);
+            textStart = i;
             continue;
         }
         if (name == "br") {
@@ -528,8 +536,9 @@ void ForEachCid(std::string_view html, F f)
 std::vector<std::string> CidReferences(std::string_view html)
 {
     std::vector<std::string> ids;
+    std::set<std::string> seen;
     ForEachCid(html, [&](std::size_t, std::size_t, std::string id) {
-        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+        if (seen.insert(id).second)
             ids.push_back(std::move(id));
     });
     return ids;
