@@ -46,7 +46,9 @@ const std::string& WorkDir()
         char tmpl[] = "/tmp/fuzz_mime.XXXXXX";
         const char* d = mkdtemp(tmpl);
         Check(d != nullptr, "cannot make a temp folder");
-        return std::string(d);
+        static std::string made = d;
+        std::atexit([] { rmdir(made.c_str()); });
+        return made;
     }();
     return dir;
 }
