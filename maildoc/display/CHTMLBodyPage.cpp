@@ -57,6 +57,8 @@ void CHTMLBodyPage::MakeSafe(QWebEngineSettings* s)
     s->setAttribute(S::LocalContentCanAccessFileUrls, true);
     s->setAttribute(S::AutoLoadImages, true);
     s->setAttribute(S::PlaybackRequiresUserGesture, true);
+    // The store writes bodies as UTF-8; a page without a charset of its own is read so.
+    s->setDefaultTextEncoding(QStringLiteral("utf-8"));
     // The view hands a clicked link of a scheme it does not load itself (mailto, custom ones) to
     // acceptNavigationRequest only under this policy, and opens it only if that accepts, which the
     // display never does for such a link. Links that no click started are refused outright.

@@ -117,10 +117,11 @@ private slots:
     {
         auto d = makeDisplay();
         QVERIFY(d);
-        const QString path = body(QStringLiteral("hello.html"), "<html><body><p>Hello there</p></body></html>");
+        // No charset in the page: the store's UTF-8 must not be read as Latin-1.
+        const QString path = body(QStringLiteral("hello.html"), "<html><body><p>Gr\xC3\xBC\xC3\x9F" "e</p></body></html>");
         QVERIFY(shown(*d, [&] { d->ShowFile(path); }));
         QCOMPARE(d->GetCurrentFile(), path);
-        QCOMPARE(pageText(d->page()), QStringLiteral("Hello there"));
+        QCOMPARE(pageText(d->page()), QString::fromUtf8("Grüße"));
 
         QVERIFY(shown(*d, [&] { d->ShowFile(m_dir.filePath(QStringLiteral("missing.html"))); }));
         QCOMPARE(d->GetCurrentFile(), d->GetEmptyPageFile());
