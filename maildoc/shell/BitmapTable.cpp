@@ -10,34 +10,43 @@
 #include <map>
 #include <vector>
 
+using BitmapTable::Entry;
+using BitmapTable::State;
+
+// Weak defaults: a window kind that has bitmaps defines its own function in its own folder.
+#define MB_WEAK_ROWS(name) \
+    __attribute__((weak)) void BitmapTable::name(std::vector<Entry>&) {}
+MB_WEAK_ROWS(AddMailboxRows)
+MB_WEAK_ROWS(AddFolderTreeRows)
+MB_WEAK_ROWS(AddMessageListRows)
+MB_WEAK_ROWS(AddReadWindowRows)
+MB_WEAK_ROWS(AddWriteWindowRows)
+MB_WEAK_ROWS(AddFilterRows)
+#undef MB_WEAK_ROWS
+
+void BitmapTable::AddHostToolbarRows(std::vector<Entry>& v)
+{
+    const std::vector<const char*> host = {"mailbox_new", "mailbox", "write"};
+    v.push_back({6009, 6068, 102, 26, State::Normal, host});
+    v.push_back({6011, 6070, 102, 26, State::Hot, host});
+    v.push_back({6010, 6069, 102, 26, State::Disabled, host});
+    v.push_back({6034, 6081, 102, 16, State::Normal, host});
+    v.push_back({6036, 6083, 102, 16, State::Hot, host});
+    v.push_back({6035, 6082, 102, 16, State::Disabled, host});
+}
+
 namespace {
-enum class State
-{
-    Normal,
-    Hot,
-    Disabled
-};
-
-struct Entry
-{
-    std::uint32_t normalId;
-    std::uint32_t lowId;
-    int width, height;
-    State state;
-    std::vector<const char*> icons;  // one cell per icon, left to right
-};
-
 const std::vector<Entry>& entries()
 {
     static const std::vector<Entry> e = [] {
         std::vector<Entry> v;
-        const std::vector<const char*> host = {"mailbox_new", "mailbox", "write"};
-        v.push_back({6009, 6068, 102, 26, State::Normal, host});
-        v.push_back({6011, 6070, 102, 26, State::Hot, host});
-        v.push_back({6010, 6069, 102, 26, State::Disabled, host});
-        v.push_back({6034, 6081, 102, 16, State::Normal, host});
-        v.push_back({6036, 6083, 102, 16, State::Hot, host});
-        v.push_back({6035, 6082, 102, 16, State::Disabled, host});
+        BitmapTable::AddHostToolbarRows(v);
+        BitmapTable::AddMailboxRows(v);
+        BitmapTable::AddFolderTreeRows(v);
+        BitmapTable::AddMessageListRows(v);
+        BitmapTable::AddReadWindowRows(v);
+        BitmapTable::AddWriteWindowRows(v);
+        BitmapTable::AddFilterRows(v);
         return v;
     }();
     return e;

@@ -6,8 +6,36 @@
 #include <QPixmap>
 
 #include <cstdint>
+#include <vector>
 
 namespace BitmapTable {
+enum class State
+{
+    Normal,
+    Hot,
+    Disabled
+};
+
+// One bitmap: a strip of cells drawn from the SVG icons :/maildoc/icons/<name>.svg, left to right,
+// with its low-colour twin.
+struct Entry
+{
+    std::uint32_t normalId;
+    std::uint32_t lowId;
+    int width, height;
+    State state;
+    std::vector<const char*> icons;
+};
+
+// Each window kind adds its rows in a file of its own; the defaults add nothing.
+void AddHostToolbarRows(std::vector<Entry>& rows);
+void AddMailboxRows(std::vector<Entry>& rows);
+void AddFolderTreeRows(std::vector<Entry>& rows);
+void AddMessageListRows(std::vector<Entry>& rows);
+void AddReadWindowRows(std::vector<Entry>& rows);
+void AddWriteWindowRows(std::vector<Entry>& rows);
+void AddFilterRows(std::vector<Entry>& rows);
+
 // The id to load on this screen: the low-colour twin when the display has 256 colours or fewer.
 std::uint32_t ResolveId(std::uint32_t normalId);
 std::uint32_t ResolveId(std::uint32_t normalId, bool lowColor);

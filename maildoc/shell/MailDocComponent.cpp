@@ -24,6 +24,7 @@
 #include "suite/VMessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -34,7 +35,15 @@
 static void initComponentResources() { Q_INIT_RESOURCE(maildoc); }
 
 namespace {
-const QString kStringTable = QStringLiteral(":/maildoc/strings.tsv");
+// Each subsystem keeps its texts in its own file under res/strings/.
+QStringList stringTables()
+{
+    QStringList files = QDir(QStringLiteral(":/maildoc/strings")).entryList({QStringLiteral("*.tsv")}, QDir::Files,
+                                                                              QDir::Name);
+    for (QString& f : files)
+        f.prepend(QStringLiteral(":/maildoc/strings/"));
+    return files;
+}
 
 std::unique_ptr<CWmConsumerWnd> g_consumer;
 std::unique_ptr<CNewMailNotificationWnd> g_newMail;
@@ -100,7 +109,8 @@ namespace MailDocComponent {
 int InitializeDocComponent()
 {
     initComponentResources();
-    CStringTable::AddTable(kStringTable);
+    for (const QString& table : stringTables())
+        CStringTable::AddTable(table);
 
     g_consumer = std::make_unique<CWmConsumerWnd>();
     GetMailEngine().SetWmConsumer(g_consumer.get(), WM_MBX_CONSUME_ENGINE_MESSAGES);

@@ -19,7 +19,7 @@ inline void initMailDocResources() { Q_INIT_RESOURCE(maildoc); }
 inline bool loadComponentStrings()
 {
     initMailDocResources();
-    return CStringTable::AddTable(QStringLiteral(":/maildoc/strings.tsv"));
+    return CStringTable::AddTable(QStringLiteral(":/maildoc/strings/component.tsv"));
 }
 
 class RecordingCommandWnd : public QObject, public IMessageReceiver
