@@ -36,6 +36,9 @@ bool CComponentLibrary::Load(const QString& dir)
         return false;
     }
     m_lib.setFileName(path);
+    // The component's engine may keep a thread or a never-destroyed object past shut-down; keeping
+    // its code mapped after unload() makes that harmless.
+    m_lib.setLoadHints(QLibrary::PreventUnloadHint);
     if (!m_lib.load()) {
         m_error = QStringLiteral("%1: %2").arg(path, m_lib.errorString());
         return false;

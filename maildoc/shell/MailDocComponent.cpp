@@ -6,6 +6,7 @@
 #include "CWmConsumerWnd.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
+#include "display/DeleteFileAtNextBoot.h"
 
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -122,6 +123,9 @@ int InitializeDocComponent()
         GetMailEngine().OpenProfile(CProfileReg::GetDefaultProfileName().toStdString());
     if (result != OPR_OPEN)
         return 1;  // reported when the user asks for a mail window
+
+    // Files shown or opened last time that could not be deleted then.
+    ProcessPendingDeletions();
 
     CSuiteApp* app = CSuiteApp::Instance();
     const bool offer = ShouldOfferDefaultMailClient(app ? app->GetCommandLine() : QString());
