@@ -4,8 +4,11 @@
 #include "cli/MailSource.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
+#include "store/BatchImport.h"
+#include "suite/SuitePaths.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace cli
 {
@@ -92,7 +95,19 @@ int CmdImport(CCliSession& s, const Args& args)
     CProgress progress(total, CProgress::StderrIsTerminal());
     for (const std::string& why : unreadable)
         Fail(counts, progress, why);
-    CMessageMgr& mgr = s.Messages();
+
+    // Without filters the messages go in through the bulk path (many per transaction, parsed in
+    // parallel); filing through the rules is per message by nature and needs the engine.
+    std::unique_ptr<CBatchImport> batch;
+    if (!filter) {
+        batch = std::make_unique<CBatchImport>();
+        std::string why;
+        if (batch->Open(SuitePaths::ProfileDataDir(s.Engine().GetProfileName()), folder, why))
+            s.Engine().CloseProfile();  // its caches would not see what the batch adds
+        else
+            batch.reset();
+    }
+    std::uint64_t queued = 0;
     for (const TSource& src : sources) {
         std::string error;
         const bool read = ReadSource(src.path, src.kind, [&](TSourceMessage&& m) {
@@ -100,23 +115,36 @@ int CmdImport(CCliSession& s, const Args& args)
             MessageID id = INVALID_MESSAGE_ID;
             if (m.raw.empty()) {
                 Fail(counts, progress, m.origin + ": empty or unreadable");
-            } else if (!mgr.AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
+            } else if (batch) {
+                batch->Add(std::move(m.raw), m.received, m.unread, std::move(m.origin));
+                ++queued;
+            } else if (!s.Messages().AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
                 Fail(counts, progress, m.origin + ": could not be stored");
             } else {
                 ++counts.imported;
                 if (filter)
-                    mgr.FileReceivedMessage(folder, id);
+                    s.Messages().FileReceivedMessage(folder, id);
             }
-            progress.Update(counts.bytes, counts.imported + counts.failed);
+            progress.Update(counts.bytes, counts.imported + counts.failed + queued);
             return true;
         }, error);
         if (!read)
             Fail(counts, progress, error);
     }
+    if (batch) {
+        CBatchImport::TResult r = batch->Finish();
+        counts.imported += r.imported;
+        for (const std::string& why : r.failures)
+            Fail(counts, progress, why);
+        // Failures beyond those described are counted all the same.
+        counts.failed += r.failed - r.failures.size();
+    }
     progress.Finish();
-    // Completions the filters queued (forwards, replies) are not waited for by anyone here.
-    s.Messages().WaitForWorker();
-    s.Pump();
+    if (!batch) {
+        // What the filters queued (forwards, replies) is finished before the profile closes.
+        s.Messages().WaitForWorker();
+        s.Pump();
+    }
     if (counts.failed > kReportedFailures)
         PrintError(std::to_string(counts.failed - kReportedFailures) + " more failures not shown");
     std::printf("imported %llu, failed %llu\n", static_cast<unsigned long long>(counts.imported),
