@@ -11,6 +11,8 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
+#include "store/BatchImport.h"
+#include "suite/SuitePaths.h"
 
 #include <malloc.h>
 
@@ -90,12 +92,19 @@ int main(int argc, char** argv)
     std::uint32_t total = 0, unread = 0;
     tree->GetMessageCounts(folder, total, unread);
     if (total < n) {
+        // The bulk path the import uses; the profile stays closed while it writes.
+        engine.CloseProfile();
         const auto t0 = Clock::now();
-        for (std::size_t i = total; i < n; ++i) {
-            MessageID id;
-            if (!engine.GetMessageMgr()->AddRawMessageToFolder(Header(i), folder, id))
-                return 1;
+        CBatchImport batch;
+        std::string error;
+        if (!batch.Open(SuitePaths::ProfileDataDir("bench"), folder, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
         }
+        for (std::size_t i = total; i < n; ++i)
+            batch.Add(Header(i), NULL_MAIL_DATE, true, std::to_string(i));
+        if (batch.Finish().failed != 0)
+            return 1;
         std::printf("filled the folder with %zu messages in %.1f s\n", n - total,
                     std::chrono::duration<double>(Clock::now() - t0).count());
     }
@@ -107,7 +116,7 @@ int main(int argc, char** argv)
     wnd.folder = folder;
     wnd.records.reserve(n + 16);
 
-    double best = 1e9;
+    double best = 1e9, first = 0;
     for (int run = 0; run < 3; ++run) {
         wnd.records.clear();
         wnd.done = false;
@@ -122,8 +131,11 @@ int main(int argc, char** argv)
         std::printf("run %d: enumerated %zu records to the done notification in %.3f s\n", run + 1,
                     wnd.records.size(), secs);
         best = std::min(best, secs);
+        if (run == 0)
+            first = secs;
     }
-    std::printf("enumerate+GetMessageInfo, %zu messages: best %.3f s (target < 0.5 s)\n", wnd.records.size(), best);
+    std::printf("enumerate+GetMessageInfo, %zu messages: first after open %.3f s, best %.3f s (target < 0.5 s)\n",
+                wnd.records.size(), first, best);
 
     // Heap per record as a list holds it: a copy of each record made while the heap is watched.
     const std::size_t count = wnd.records.size();
