@@ -160,8 +160,9 @@ struct CBatchImport::Impl
             .Bind(8, f.sent)
             .Bind(9, static_cast<std::int64_t>(s.raw.size()))
             .Bind(10, f.hasSender ? 1 : 0)
-            .Bind(11, f.hasSender ? std::string_view(f.sender.name) : std::string_view())
-            .Bind(12, f.hasSender ? std::string_view(f.sender.address) : std::string_view())
+            // An empty view with no data would bind NULL; these columns hold '' when there is no sender.
+            .Bind(11, f.hasSender ? std::string_view(f.sender.name) : std::string_view(""))
+            .Bind(12, f.hasSender ? std::string_view(f.sender.address) : std::string_view(""))
             .BindBlob(13, EncodeList(f.to))
             .BindBlob(14, EncodeList(f.cc))
             .BindBlob(15, EncodeList(f.bcc))
