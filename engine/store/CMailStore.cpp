@@ -195,6 +195,7 @@ struct CMailStore::Change
     };
     std::vector<Event> events;
     std::map<FolderID, std::uint32_t> unreadBefore;  // folders whose counts this change touches
+    std::map<FolderID, std::pair<std::int64_t, std::int64_t>> delta;  // total, unread
     bool foldersChanged = false;
     std::uint64_t folderEventsFrom = 0;
 };
@@ -557,6 +558,7 @@ void CMailStore::DestroyFolderTree(Change& change, FolderID id, bool keepMessage
     }
     m_db.Prepare("DELETE FROM folders WHERE id = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
     change.unreadBefore.erase(id);
+    change.delta.erase(id);
     m_counts.erase(id);
 }
 
@@ -605,12 +607,28 @@ bool CMailStore::EmptyTrash()
 // ---------------------------------------------------------------------------------------------
 // Change bookkeeping
 
+void CMailStore::Touch(Change& change, FolderID folder)
+{
+    if (change.unreadBefore.count(folder))
+        return;
+    std::uint32_t total = 0, unread = 0;
+    CountsLocked(folder, total, unread);  // fills the cache, which the deltas then follow
+    change.unreadBefore[folder] = unread;
+}
+
 void CMailStore::Commit(CSqlTxn& txn, Change& change)
 {
     txn.Commit();
     ++m_generation;
-    for (const auto& [folder, before] : change.unreadBefore)
-        m_counts.erase(folder);
+    // Counts follow by their deltas: recounting a large folder after each change would make
+    // every import step cost as much as the whole folder.
+    for (const auto& [folder, d] : change.delta) {
+        auto it = m_counts.find(folder);
+        if (it == m_counts.end())
+            continue;
+        it->second.total = static_cast<std::uint32_t>(std::max<std::int64_t>(0, it->second.total + d.first));
+        it->second.unread = static_cast<std::uint32_t>(std::max<std::int64_t>(0, it->second.unread + d.second));
+    }
     if (change.foldersChanged)
         LoadFolders();
     Publish(change);
@@ -733,11 +751,7 @@ bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields& f, const std::string& raw,
                            MessageID& newId)
 {
-    if (!change.unreadBefore.count(folder)) {
-        std::uint32_t total = 0, unread = 0;
-        CountsLocked(folder, total, unread);
-        change.unreadBefore[folder] = unread;
-    }
+    Touch(change, folder);
     CSqlStmt st = m_db.Prepare(
         "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
         "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id) "
@@ -765,6 +779,8 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
         throw CSqlError(SQLITE_FULL, "message ids exhausted");
     m_db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, raw).Run();
     newId = static_cast<MessageID>(id);
+    change.delta[folder].first += 1;
+    change.delta[folder].second += f.unread ? 1 : 0;
     change.events.push_back({Change::MessageAdded, folder, newId, 0});
 }
 
@@ -808,10 +824,14 @@ bool CMailStore::Insert(FolderID folder, const TStoredFields& fields, const std:
 
 void CMailStore::DestroyOne(Change& change, FolderID folder, MessageID id)
 {
-    if (!change.unreadBefore.count(folder)) {
-        std::uint32_t total = 0, unread = 0;
-        CountsLocked(folder, total, unread);
-        change.unreadBefore[folder] = unread;
+    Touch(change, folder);
+    std::int64_t unread = 0;
+    {
+        CSqlStmt st = m_db.Prepare("SELECT unread FROM messages WHERE id = ? AND folder = ?");
+        st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, static_cast<std::int64_t>(folder));
+        if (!st.Step())
+            throw CSqlError(SQLITE_NOTFOUND, "no such message");
+        unread = st.Int(0) != 0 ? 1 : 0;
     }
     m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
     m_db.Prepare("DELETE FROM messages WHERE id = ? AND folder = ?")
@@ -820,23 +840,21 @@ void CMailStore::DestroyOne(Change& change, FolderID folder, MessageID id)
         .Run();
     if (m_db.Changes() != 1)
         throw CSqlError(SQLITE_NOTFOUND, "no such message");
+    change.delta[folder].first -= 1;
+    change.delta[folder].second -= unread;
     change.events.push_back({Change::MessageRemoved, folder, id, 0});
 }
 
 void CMailStore::MoveOne(Change& change, FolderID from, MessageID id, FolderID to)
 {
-    for (FolderID f : {from, to}) {
-        if (!change.unreadBefore.count(f)) {
-            std::uint32_t total = 0, unread = 0;
-            CountsLocked(f, total, unread);
-            change.unreadBefore[f] = unread;
-        }
-    }
-    CSqlStmt st = m_db.Prepare("SELECT state FROM messages WHERE id = ? AND folder = ?");
+    Touch(change, from);
+    Touch(change, to);
+    CSqlStmt st = m_db.Prepare("SELECT state, unread FROM messages WHERE id = ? AND folder = ?");
     st.Bind(1, static_cast<std::int64_t>(id)).Bind(2, static_cast<std::int64_t>(from));
     if (!st.Step())
         throw CSqlError(SQLITE_NOTFOUND, "no such message");
     std::uint32_t state = static_cast<std::uint32_t>(st.Int(0));
+    const std::int64_t unread = st.Int(1) != 0 ? 1 : 0;
     if (state == MS_LOCKED)
         throw CSqlError(SQLITE_LOCKED, "message is being sent");
     const FolderID outbox = m_special[FK_OUTBOX];
@@ -849,6 +867,10 @@ void CMailStore::MoveOne(Change& change, FolderID from, MessageID id, FolderID t
         .Bind(2, static_cast<std::int64_t>(state))
         .Bind(3, static_cast<std::int64_t>(id))
         .Run();
+    change.delta[from].first -= 1;
+    change.delta[from].second -= unread;
+    change.delta[to].first += 1;
+    change.delta[to].second += unread;
     change.events.push_back({Change::MessageRemoved, from, id, 0});
     change.events.push_back({Change::MessageAdded, to, id, 0});
 }
@@ -893,11 +915,7 @@ bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, Folder
         if (!m_folders.count(folder) || !m_folders.count(target))
             return false;
         Change change;
-        if (!change.unreadBefore.count(target)) {
-            std::uint32_t total = 0, unread = 0;
-            CountsLocked(target, total, unread);
-            change.unreadBefore[target] = unread;
-        }
+        Touch(change, target);
         std::vector<MessageID> made;
         CSqlTxn txn(m_db);
         const FolderID outbox = m_special[FK_OUTBOX];
@@ -919,6 +937,12 @@ bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, Folder
             if (m_db.Changes() != 1)
                 throw CSqlError(SQLITE_NOTFOUND, "no such message");
             const std::int64_t nid = m_db.LastInsertId();
+            {
+                CSqlStmt u = m_db.Prepare("SELECT unread FROM messages WHERE id = ?");
+                u.Bind(1, nid);
+                change.delta[target].first += 1;
+                change.delta[target].second += u.Step() && u.Int(0) != 0 ? 1 : 0;
+            }
             m_db.Prepare("INSERT INTO sources(id, raw) SELECT ?, raw FROM sources WHERE id = ?")
                 .Bind(1, nid)
                 .Bind(2, static_cast<std::int64_t>(id))
@@ -957,9 +981,7 @@ bool CMailStore::SetUnread(FolderID folder, const std::vector<MessageID>& ids, b
         if (!m_folders.count(folder))
             return false;
         Change change;
-        std::uint32_t total = 0, before = 0;
-        CountsLocked(folder, total, before);
-        change.unreadBefore[folder] = before;
+        Touch(change, folder);
         CSqlTxn txn(m_db);
         for (MessageID id : ids) {
             CSqlStmt st = m_db.Prepare("SELECT unread FROM messages WHERE id = ? AND folder = ?");
@@ -972,6 +994,7 @@ bool CMailStore::SetUnread(FolderID folder, const std::vector<MessageID>& ids, b
                 .Bind(1, unread ? 1 : 0)
                 .Bind(2, static_cast<std::int64_t>(id))
                 .Run();
+            change.delta[folder].second += unread ? 1 : -1;
             change.events.push_back({Change::UnreadChanged, folder, id, unread ? 1u : 0u});
         }
         Commit(txn, change);
@@ -1135,11 +1158,17 @@ bool CMailStore::MoveToSent(MessageID outboxMessage)
         if (!State(outbox, outboxMessage) || sent == INVALID_FOLDER_ID)
             return false;
         Change change;
-        for (FolderID f : {outbox, sent}) {
-            std::uint32_t total = 0, unread = 0;
-            CountsLocked(f, total, unread);
-            change.unreadBefore[f] = unread;
+        Touch(change, outbox);
+        Touch(change, sent);
+        std::int64_t wasUnread = 0;
+        {
+            CSqlStmt u = m_db.Prepare("SELECT unread FROM messages WHERE id = ?");
+            u.Bind(1, static_cast<std::int64_t>(outboxMessage));
+            wasUnread = u.Step() && u.Int(0) != 0 ? 1 : 0;
         }
+        change.delta[outbox].first -= 1;
+        change.delta[outbox].second -= wasUnread;
+        change.delta[sent].first += 1;
         CSqlTxn txn(m_db);
         m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
             .Bind(1, static_cast<std::int64_t>(sent))

@@ -137,6 +137,7 @@ public:
 private:
     struct Change;
     void LoadFolders();
+    void Touch(Change& change, FolderID folder);
     void Commit(CSqlTxn& txn, Change& change);
     void Publish(Change& change);
     void MoveOne(Change& change, FolderID from, MessageID id, FolderID to);
