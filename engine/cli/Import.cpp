@@ -8,7 +8,9 @@
 #include "suite/SuitePaths.h"
 
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace cli
 {
@@ -125,13 +127,18 @@ int CmdImport(CCliSession& s, const Args& args)
                 if (filter)
                     s.Messages().FileReceivedMessage(folder, id);
             }
-            progress.Update(counts.bytes, counts.imported + counts.failed + queued);
+            progress.Update(counts.bytes, counts.imported + counts.failed + (batch ? batch->Handled() : 0));
             return true;
         }, error);
         if (!read)
             Fail(counts, progress, error);
     }
     if (batch) {
+        // The bar follows the messages still being stored.
+        while (batch->Handled() < queued) {
+            progress.Update(counts.bytes, counts.failed + batch->Handled());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         CBatchImport::TResult r = batch->Finish();
         counts.imported += r.imported;
         for (const std::string& why : r.failures)

@@ -111,6 +111,7 @@ struct CBatchImport::Impl
     std::uint64_t bytesSinceRestart = 0;  // the writer's
 
     std::atomic<std::uint64_t> stored{0};
+    std::atomic<std::uint64_t> handled{0};
     TResult result;  // the writer's, read after it is joined
 
     void NoteFailure(const std::string& text)
@@ -274,6 +275,7 @@ struct CBatchImport::Impl
                     inTxnCount = 0;
                 }
             }
+            ++handled;
             if (inTxnCount >= kBatchSize || (inTxn && Clock::now() - txnStart >= kMaxTxnAge))
                 commit();
         }
@@ -422,6 +424,11 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 std::uint64_t CBatchImport::Stored() const
 {
     return d->stored.load();
+}
+
+std::uint64_t CBatchImport::Handled() const
+{
+    return d->handled.load();
 }
 
 CBatchImport::TResult CBatchImport::Finish()

@@ -48,6 +48,8 @@ public:
     void Add(std::string raw, MailDate received, bool unread, std::string origin);
     // Messages stored so far (committed or not yet); any thread.
     std::uint64_t Stored() const;
+    // Messages the writer is done with, stored or failed; any thread (for progress).
+    std::uint64_t Handled() const;
     // Stores the rest, commits and checkpoints. Add must not be called after it.
     TResult Finish();
 
