@@ -1,0 +1,94 @@
+#include "folders/CNewFolderDlg.h"
+
+#include "folders/CMailFolderTreeCtrl.h"
+#include "folders/CRenameFolderDlg.h"
+#include "folders/FolderTreeMessages.h"
+
+#include "MailDocGlobals.h"
+
+#include "maileng/CMailFolderTree.h"
+#include "suite/CStringTable.h"
+#include "suite/DialogScript.h"
+#include "suite/VMessageBox.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CNewFolderDlg::CNewFolderDlg(QWidget* parent)
+    : CFolderPickerDlg(kDialogId, INVALID_FOLDER_ID, parent), m_edit(new QLineEdit(this))
+{
+    setObjectName(QLatin1String(kScriptName));
+    setWindowTitle(CStringTable::Load(7573));
+    m_edit->setMaxLength(CRenameFolderDlg::kMaxNameLength);
+    auto* nameLabel = new QLabel(QStringLiteral("Give the new folder a name:"), this);
+    nameLabel->setBuddy(m_edit);
+    auto* treeLabel = new QLabel(QStringLiteral("Make the new folder a child of which folder?"), this);
+    treeLabel->setBuddy(m_tree);
+    SetControlId(m_edit, IDC_FOLDER_NAME);
+    EnableToolTips(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(nameLabel);
+    layout->addWidget(m_edit);
+    layout->addWidget(treeLabel);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_buttons);
+}
+
+bool CNewFolderDlg::CanChooseFolder(FolderID folder)
+{
+    CMailFolderTree* folders = GetMailFolderTree();
+    return folders && folders->CanCreateNewChildFolder(folder);
+}
+
+int CNewFolderDlg::TryOk(FolderID parent)
+{
+    QString name;
+    const int result = CRenameFolderDlg::CheckName(this, m_edit->text(), name);
+    if (result == IDOK) {
+        m_name = name;
+        m_parent = parent;
+    }
+    return result;
+}
+
+void CNewFolderDlg::accept()
+{
+    const FolderID parent = m_tree->GetSelectedFolderID();
+    // Enter reaches here even while the button is grayed.
+    if (!CanChooseFolder(parent))
+        return;
+    if (const int result = TryOk(parent))
+        done(result);
+}
+
+void CNewFolderDlg::reject() { done(IDCANCEL); }
+
+int CNewFolderDlg::DoModal()
+{
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
+    DialogScript::Answer answer;
+    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
+        return exec() == IDOK ? IDOK : IDCANCEL;
+    for (;;) {
+        if (answer.result != IDOK)
+            return IDCANCEL;
+        if (answer.values.contains(QStringLiteral("name")))
+            m_edit->setText(answer.values.value(QStringLiteral("name")).toString());
+        // Unshown, the picker is empty; it would have started on the Inbox.
+        FolderID parent = m_tree->GetSelectedFolderID();
+        if (parent == INVALID_FOLDER_ID)
+            if (CMailFolderTree* folders = GetMailFolderTree())
+                parent = folders->GetInboxFolderID();
+        if (answer.values.contains(QStringLiteral("parent")))
+            parent = answer.values.value(QStringLiteral("parent")).toUInt();
+        if (CanChooseFolder(parent))
+            if (const int result = TryOk(parent))
+                return result;
+        if (!DialogScript::Take(QLatin1String(kScriptName), answer))
+            return IDCANCEL;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The new-folder dialog: a name and, in a select-only folder tree, the parent.
+// Thread: UI thread only.
+
+#include "folders/CFolderPickerDlg.h"
+
+#include <QString>
+
+class QLineEdit;
+
+class CNewFolderDlg : public CFolderPickerDlg
+{
+    Q_OBJECT
+public:
+    static constexpr std::uint32_t kDialogId = 6032;
+    // Tests script it (DialogScript) with result IDOK or IDCANCEL and the values "name" (as
+    // typed) and "parent" (a folder id; without it the picker's selection, which starts on the
+    // Inbox). An answer OK could not be pressed for, or whose name the checks refuse, takes the
+    // next scripted answer, or ends as IDCANCEL when there is none.
+    static constexpr const char* kScriptName = "NewFolderDlg";
+
+    explicit CNewFolderDlg(QWidget* parent = nullptr);
+
+    // IDOK (GetName, GetParentFolderID hold the result) or IDCANCEL (also for a blank name).
+    int DoModal();
+    QString GetName() const { return m_name; }
+    FolderID GetParentFolderID() const { return m_parent; }
+    QLineEdit* GetNameEdit() const { return m_edit; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+protected:
+    bool CanChooseFolder(FolderID folder) override;
+
+private:
+    int TryOk(FolderID parent);
+
+    QLineEdit* m_edit;
+    QString m_name;
+    FolderID m_parent = INVALID_FOLDER_ID;
+};
