@@ -1,0 +1,55 @@
+#include "CMessagePrinter.h"
+
+#include "CHTMLPrintMgr.h"
+#include "CRichEditPrintMgr.h"
+#include "MailDocGlobals.h"
+
+#include "maileng/CMessageMgr.h"
+
+#include <QFile>
+
+CMessagePrinter::~CMessagePrinter()
+{
+    for (const QString& name : std::as_const(m_tempFiles))
+        QFile::remove(name);
+    Destroy();
+}
+
+void CMessagePrinter::Create(QWidget* parent)
+{
+    if (!m_html) {
+        m_html = new CHTMLPrintMgr(parent);
+        m_html->setObjectName(QStringLiteral("MailBox_PrintMgr_WB"));
+        m_html->setProperty("controlId", CHTMLPrintMgr::kControlId);
+        m_html->hide();
+    }
+    if (!m_richEdit) {
+        m_richEdit = new CRichEditPrintMgr(parent);
+        m_richEdit->setProperty("controlId", CRichEditPrintMgr::kControlId);
+        m_richEdit->hide();
+    }
+}
+
+CHTMLPrintMgr* CMessagePrinter::GetHTMLPrintMgr() const { return m_html.data(); }
+CRichEditPrintMgr* CMessagePrinter::GetRichEditPrintMgr() const { return m_richEdit.data(); }
+
+void CMessagePrinter::Destroy()
+{
+    delete m_html.data();
+    delete m_richEdit.data();
+}
+
+bool CMessagePrinter::Print(FolderID folder, MessageID message)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr)
+        return false;
+    std::string path;
+    if (!mgr->OpenMessage(folder, message, path))
+        return false;
+    Create(nullptr);
+    const bool result = mgr->GetMessageBodyType(folder, message) == 1 ? m_html->Print(folder, message, *this)
+                                                                      : m_richEdit->Print(folder, message, *this);
+    mgr->CloseMessage(folder, message);
+    return result;
+}

@@ -1,0 +1,33 @@
+#include "CSimplePrintDialog.h"
+
+#include "suite/DialogScript.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+
+int CSimplePrintDialog::Run()
+{
+    m_toFile = false;
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
+    DialogScript::Answer scripted;
+    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
+        if (scripted.result != QDialog::Accepted)
+            return QDialog::Rejected;
+        m_toFile = scripted.values.value(QStringLiteral("printToFile")).toBool();
+        const QString pdf = scripted.values.value(QStringLiteral("pdfFile")).toString();
+        if (!pdf.isEmpty()) {
+            m_printer.setOutputFormat(QPrinter::PdfFormat);
+            m_printer.setOutputFileName(pdf);
+        }
+        return QDialog::Accepted;
+    }
+    QPrintDialog dialog(&m_printer, m_parent);
+    dialog.setPrintRange(QAbstractPrintDialog::AllPages);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return QDialog::Rejected;
+    // The dialog's file choice is its PDF writer; a real printer keeps the native format.
+    m_toFile = m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty();
+    return QDialog::Accepted;
+}
