@@ -252,8 +252,9 @@ void CPreviewPaneHeaderBar::ShowAttachmentMenu()
     const QPoint corner = m_button->mapToGlobal(QPoint(m_button->width(), m_button->height()));
     const QPoint at(corner.x() - menu->sizeHint().width(), corner.y());
     QPointer<CPreviewPaneHeaderBar> self(this);
-    QAction* chosen = menu->exec(at);
-    const std::uint32_t id = chosen ? chosen->data().toUInt() : 0;
+    std::uint32_t id = 0;
+    connect(menu.get(), &QMenu::triggered, this, [&id](QAction* a) { id = a->data().toUInt(); });
+    menu->exec(at);
     menu.reset();
     if (self && id)
         OnCommand(id);
