@@ -1,6 +1,7 @@
 #include "CMailDocTemplate.h"
 
 #include "MailDocGlobals.h"
+#include "read/ReadWindowFactories.h"
 
 #include "suite/CMail.h"
 
@@ -49,4 +50,5 @@ void MailDocFactories::RegisterAll()
 {
     // The mailbox, read and write windows add their factories here as they arrive. A template
     // without factories opens nothing (OpenDocumentFile answers null).
+    RegisterReadWindowFactories();
 }

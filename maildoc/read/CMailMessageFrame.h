@@ -1,0 +1,88 @@
+#pragma once
+// The frame of a message window, read or write: the header at the top, the attachment strip at
+// the bottom (shown only while there are attachments), the view in between, and the printer of
+// the window's message. It knows which (folder, message) it shows; the frame manager finds open
+// windows by that pair. User-interface thread.
+
+#include "display/CMessagePrinter.h"
+
+#include "maileng/Types.h"
+#include "suite/CBaseDocument.h"
+#include "suite/CBaseMDIChildWnd.h"
+
+#include <QPointer>
+#include <QRect>
+
+class CAttachCtrl;
+class CBaseDocument;
+class CMailHeader;
+
+class CMailMessageFrame : public CBaseMDIChildWnd
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeaderId = 7010;
+    static constexpr int kAttachmentStripId = 7009;
+    static constexpr int kViewId = 59648;
+
+    explicit CMailMessageFrame(CBaseDocument* doc, QWidget* parent = nullptr);
+    ~CMailMessageFrame() override;
+
+    // Builds the window: header object, toolbar and status bar, then header, strip and view.
+    // False when a part cannot be made (the caller deletes the frame).
+    bool Create();
+    // After the frame is shown: the view fills itself from the document.
+    virtual void OnInitialUpdate();
+
+    FolderID GetFolderID() const { return m_folder; }
+    MessageID GetMessageID() const { return m_message; }
+
+    // Closes the window; false when it refuses (a write window whose user cancelled).
+    virtual bool CloseMessageWindow();
+    // Brings the window to the front, restoring it when minimized.
+    void ActivateMessageFrame();
+
+    void ShowAttachmentControl(bool show);
+    bool AttachmentsShown() const { return m_attachmentsShown; }
+
+    CMailHeader* GetHeader() const { return m_header; }
+    CAttachCtrl* GetAttachCtrl() const { return m_attach; }
+    QWidget* GetView() const { return m_view; }
+    QWidget* GetClientArea() const { return m_client; }
+    CMessagePrinter& GetPrinter() { return m_printer; }
+
+    // Places header, strip and view in the client rectangle r.
+    virtual void LayoutClient(const QRect& r);
+
+protected:
+    // The header object; the write frame makes its own kind.
+    virtual CMailHeader* CreateHeader();
+    virtual bool CreateToolBar() { return true; }
+    // Header, strip and view as children of the client area.
+    virtual bool OnCreateClient();
+    // The view between header and strip; null for none.
+    virtual QWidget* CreateView(QWidget* /*parent*/) { return nullptr; }
+    // Runs once as the window goes (its close accepted, or its destruction).
+    virtual void OnDestroy();
+    bool IsDestroyed() const { return m_destroyed; }
+    void SetMessage(FolderID folder, MessageID message);
+
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void Relayout();
+
+    bool m_created = false;
+    bool m_destroyed = false;
+    QWidget* m_view = nullptr;
+    FolderID m_folder = INVALID_FOLDER_ID;
+    MessageID m_message = INVALID_MESSAGE_ID;
+    CMailHeader* m_header = nullptr;
+    int m_headerHeight = 0;
+    QWidget* m_client = nullptr;
+    CAttachCtrl* m_attach = nullptr;
+    int m_attachHeight = 0;
+    bool m_attachmentsShown = false;
+    CMessagePrinter m_printer;
+};

@@ -1,0 +1,513 @@
+#include "CMailReadFrame.h"
+
+#include "CMailMessageFrameMgr.h"
+#include "CMailReadDoc.h"
+#include "CMailReadView.h"
+#include "EditFilters.h"
+#include "MailDocGlobals.h"
+#include "MailMessageBox.h"
+#include "display/CViewMessageSourceDlg.h"
+#include "display/FileFilter.h"
+#include "write/CAttachCtrl.h"
+#include "write/CAttachListCtrl.h"
+#include "write/CMailHeader.h"
+#include "write/HeaderMessages.h"
+
+#include "maileng/CAttachmentInfo.h"
+#include "maileng/CFilterRules.h"
+#include "maileng/CMailEngine.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
+#include "maileng/CPersonList.h"
+#include "maileng/Notifications.h"
+#include "suite/CCmdUI.h"
+#include "suite/CStringTable.h"
+#include "suite/CVToolBar.h"
+#include "suite/VFileDialog.h"
+#include "suite/VMessageBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+const std::vector<CToolBarOptions::Button> kButtons = {
+    {CMailReadFrame::ID_MESSAGE_REPLY, 7548},       {CMailReadFrame::ID_MESSAGE_REPLY_ALL, 7549},
+    {CMailReadFrame::ID_MESSAGE_FORWARD, 7550},     {CMailReadFrame::ID_FILE_SAVE_AS, 7558},
+    {CMailReadFrame::ID_MESSAGE_DELETE, 7551},      {CMailReadFrame::ID_MESSAGE_JUNK, 7552},
+    {CMailReadFrame::ID_FILE_PRINT, 7554},          {CMailReadFrame::ID_MESSAGE_ADD_SENDER, 7559},
+    {CMailReadFrame::ID_MESSAGE_EDIT_FILTERS, 7556},
+};
+constexpr std::uint32_t kDeleteFromTrashQuestion = 7579;
+constexpr std::uint32_t kJunkQuestion = 7666;
+constexpr std::uint32_t kSaveFilter = 7732;
+constexpr std::uint32_t kSaveTitle = 7733;
+constexpr int kActionUpdateMs = 250;
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString documentsFolder()
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+}  // namespace
+
+CMailReadFrame::CMailReadFrame(CMailReadDoc* doc, QWidget* parent)
+    : CMailMessageFrame(doc, parent),
+      m_toolBarOptions(QStringLiteral("MailRead"), kButtons, {6020, 6016, 6017}, {6042, 6041, 6040}),
+      m_actionTimer(new QTimer(this))
+{
+    m_actionTimer->setInterval(kActionUpdateMs);
+    connect(m_actionTimer, &QTimer::timeout, this, &CMailReadFrame::UpdateActions);
+    m_actionTimer->start();
+}
+
+CMailReadFrame::~CMailReadFrame() { OnDestroy(); }
+
+CMailMessageFrame* CMailReadFrame::Make(CBaseDocument* doc)
+{
+    auto* read = qobject_cast<CMailReadDoc*>(doc);
+    if (!read)
+        return nullptr;
+    auto* frame = new CMailReadFrame(read);
+    if (!frame->Create()) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+CMailReadDoc* CMailReadFrame::GetReadDoc() const { return qobject_cast<CMailReadDoc*>(GetActiveDocument()); }
+
+CMailReadView* CMailReadFrame::GetReadView() const { return qobject_cast<CMailReadView*>(GetView()); }
+
+bool CMailReadFrame::CreateToolBar()
+{
+    CVToolBar* bar = CreateFrameToolBar(CStringTable::Load(603).section(QLatin1Char('\n'), 1, 1));
+    if (!bar)
+        return false;
+    bar->setMovable(false);
+    m_toolBarOptions.Build(bar);
+    CreateMenus();
+    return true;
+}
+
+void CMailReadFrame::CreateMenus()
+{
+    // The Message menu of the read window; the host's own menu stays as it is.
+    m_messageMenu = menuBar()->addMenu(QStringLiteral("&Message"));
+    m_messageMenu->setProperty("menuId", 6030);
+    auto add = [this](QMenu* menu, const char* text, std::uint32_t id) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (IsCommandEnabled(id))
+                OnCommand(id);
+            UpdateCommandUI();
+        });
+        return a;
+    };
+    add(m_messageMenu, "&Reply", ID_MESSAGE_REPLY);
+    add(m_messageMenu, "R&eply to All", ID_MESSAGE_REPLY_ALL);
+    add(m_messageMenu, "&Forward", ID_MESSAGE_FORWARD);
+    add(m_messageMenu, "&Delete", ID_MESSAGE_DELETE);
+    add(m_messageMenu, "&Junk", ID_MESSAGE_JUNK);
+    m_messageMenu->addSeparator();
+    add(m_messageMenu, "&Add Sender to Address Book...", ID_MESSAGE_ADD_SENDER);
+    m_messageMenu->addSeparator();
+    add(m_messageMenu, "&Edit Filters...", ID_MESSAGE_EDIT_FILTERS);
+    m_messageMenu->addSeparator();
+    add(m_messageMenu, "&View Message Source...", ID_MESSAGE_VIEW_SOURCE);
+    connect(m_messageMenu, &QMenu::aboutToShow, this, &CMailReadFrame::UpdateActions);
+
+    // Commands the host routes to the active window by id (its Save As, Print and Edit entries):
+    // the window answers them with actions of its own that have no place in its menu.
+    for (std::uint32_t id : {ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                             ID_EDIT_SELECT_ALL}) {
+        auto* a = new QAction(this);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (id == ID_FILE_SAVE_AS && GetReadDoc())
+                GetReadDoc()->OnSaveAs();
+            else if (IsCommandEnabled(id))
+                OnCommand(id);
+        });
+        addAction(a);
+    }
+    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        std::unique_ptr<QMenu> menu(createPopupMenu());
+        menu->exec(menuBar()->mapToGlobal(pos));
+    });
+}
+
+QMenu* CMailReadFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
+
+void CMailReadFrame::UpdateActions()
+{
+    auto update = [this](QAction* a) {
+        if (a->isSeparator() || a->menu())
+            return;
+        const std::uint32_t id = a->data().toUInt();
+        if (id)
+            a->setEnabled(IsCommandEnabled(id));
+    };
+    if (m_messageMenu)
+        for (QAction* a : m_messageMenu->actions())
+            update(a);
+    for (QAction* a : actions())
+        update(a);
+}
+
+QWidget* CMailReadFrame::CreateView(QWidget* parent)
+{
+    auto* view = new CMailReadView(GetActiveDocument(), parent);
+    return view;
+}
+
+bool CMailReadFrame::OnCreateClient()
+{
+    CMailReadDoc* doc = GetReadDoc();
+    const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
+    if (!record)
+        return false;
+    GetHeader()->Configure(true, true, record->GetRecipientCount(RL_CC) > 0, record->GetRecipientCount(RL_BCC) > 0,
+                           true, true, false, false, true, false);
+    if (!CMailMessageFrame::OnCreateClient())
+        return false;
+    GetAttachCtrl()->SetReadOnly(true);
+    GetHeader()->LoadFromRecord(record);
+    // The Tab order runs header, body, attachments.
+    if (CMailReadView* view = GetReadView())
+        setTabOrder(GetHeader(), view);
+
+    bool opened = false;
+    std::string path;
+    if (CMessageMgr* mgr = GetMessageMgr()) {
+        WaitCursor wait;
+        opened = mgr->OpenMessage(doc->GetFolderID(), doc->GetMessageID(), path);
+    }
+    SetMessage(doc->GetFolderID(), doc->GetMessageID());
+    m_bodyFile = opened ? QString::fromStdString(path) : QString();
+    if (record->GetHasAttachments() && GetMessageMgr()) {
+        ShowAttachmentControl(true);
+        GetMessageMgr()->EnumerateAttachmentsInMessage(GetFolderID(), GetMessageID(), this);
+    }
+    return true;
+}
+
+void CMailReadFrame::OnDestroy()
+{
+    if (IsDestroyed())
+        return;
+    m_actionTimer->stop();
+    if (GetFolderID() != INVALID_FOLDER_ID && GetMessageID() != INVALID_MESSAGE_ID && GetMessageMgr())
+        GetMessageMgr()->CloseMessage(GetFolderID(), GetMessageID());
+    CMailMessageFrame::OnDestroy();
+}
+
+bool CMailReadFrame::CloseMessageWindow()
+{
+    CloseFrame();
+    return true;
+}
+
+void CMailReadFrame::PostClose()
+{
+    QMetaObject::invokeMethod(this, [this] { CloseFrame(); }, Qt::QueuedConnection);
+}
+
+bool CMailReadFrame::IsCommandEnabled(std::uint32_t id)
+{
+    CMailReadDoc* doc = GetReadDoc();
+    const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
+    switch (id) {
+    case ID_MESSAGE_REPLY:
+    case ID_MESSAGE_REPLY_ALL:
+        return record && record->GetState() == MS_ORDINARY;
+    case ID_MESSAGE_JUNK:
+        return record && GetMessageMgr() && GetMessageMgr()->CanJunkMessagesInFolder(GetFolderID()) &&
+               record->GetState() == MS_ORDINARY;
+    case ID_MESSAGE_FORWARD:
+    case ID_FILE_SAVE_AS:
+    case ID_MESSAGE_DELETE:
+    case ID_FILE_PRINT:
+    case ID_MESSAGE_ADD_SENDER:
+    case ID_MESSAGE_EDIT_FILTERS:
+    case ID_MESSAGE_VIEW_SOURCE:
+    case ID_VIEW_MDI_CLIENT_TOOLBAR:
+        return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_SELECT_ALL:
+        return CanEdit(id);
+    default:
+        return m_toolBarOptions.IsOptionCommand(id);
+    }
+}
+
+void CMailReadFrame::OnUpdateCmdUI(CCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.m_nID)); }
+
+bool CMailReadFrame::OnCommand(std::uint32_t id)
+{
+    switch (id) {
+    case ID_MESSAGE_REPLY:
+        Reply(false);
+        return true;
+    case ID_MESSAGE_REPLY_ALL:
+        Reply(true);
+        return true;
+    case ID_MESSAGE_FORWARD:
+        Forward();
+        return true;
+    case ID_FILE_SAVE_AS:
+        SaveAs();
+        return true;
+    case ID_MESSAGE_DELETE:
+        Delete();
+        return true;
+    case ID_MESSAGE_JUNK:
+        Junk();
+        return true;
+    case ID_FILE_PRINT:
+        GetPrinter().Print(GetFolderID(), GetMessageID());
+        return true;
+    case ID_MESSAGE_ADD_SENDER:
+        AddSender();
+        return true;
+    case ID_MESSAGE_EDIT_FILTERS:
+        EditFilters();
+        return true;
+    case ID_MESSAGE_VIEW_SOURCE:
+        ViewSource();
+        return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_SELECT_ALL:
+        Edit(id);
+        return true;
+    case ID_VIEW_MDI_CLIENT_TOOLBAR:
+        LayoutClient(GetClientArea()->rect());
+        return true;
+    default:
+        return m_toolBarOptions.OnCommand(id);
+    }
+}
+
+void CMailReadFrame::Reply(bool all)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr || !GetMailFolderTree())
+        return;
+    const FolderID drafts = GetMailFolderTree()->GetDraftsFolderID();
+    MessageID id = INVALID_MESSAGE_ID;
+    if (!mgr->CreateEmptyReplyInFolder(GetFolderID(), GetMessageID(), drafts, all, id))
+        return;
+    mgr->MarkMessage(GetFolderID(), GetMessageID(), false);
+    GetMessageFrameMgr().OpenWriteWindow(drafts, id, true, false);
+}
+
+void CMailReadFrame::Forward()
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr || !GetMailFolderTree())
+        return;
+    const FolderID drafts = GetMailFolderTree()->GetDraftsFolderID();
+    MessageID id = INVALID_MESSAGE_ID;
+    if (!mgr->CreateEmptyForwardInFolder(GetFolderID(), GetMessageID(), drafts, id))
+        return;
+    mgr->MarkMessage(GetFolderID(), GetMessageID(), false);
+    GetMessageFrameMgr().OpenWriteWindow(drafts, id, true, true);
+}
+
+void CMailReadFrame::SaveAs()
+{
+    QString path = VFileDialog::GetSaveFileName(this, CStringTable::Load(kSaveTitle), documentsFolder(),
+                                                FileFilterFromTable(CStringTable::Load(kSaveFilter)));
+    if (path.isEmpty() || !GetMessageMgr())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".txt");
+    // The result is not reported, as for the mailbox's Save As.
+    GetMessageMgr()->SaveMessageAsText(GetFolderID(), GetMessageID(), path.toStdString());
+}
+
+void CMailReadFrame::Delete()
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr)
+        return;
+    if (mgr->MessageDeletionWillBePermanent(GetFolderID()) &&
+        MailMessageBox(this, kDeleteFromTrashQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (mgr->DeleteMessage(GetFolderID(), GetMessageID()))
+        PostClose();
+}
+
+void CMailReadFrame::Junk()
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr || MailMessageBox(this, kJunkQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (mgr->JunkMessage(GetFolderID(), GetMessageID()))
+        PostClose();
+}
+
+void CMailReadFrame::AddSender()
+{
+    CMailReadDoc* doc = GetReadDoc();
+    const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
+    CPersonList* book = GetAddressBook();
+    if (!record || !record->HasSender() || !book)
+        return;
+    const TAddressView sender = record->GetSenderView();
+    const std::string address(sender.address);
+    std::string name(sender.name);
+    if (name.empty())
+        name = address.substr(0, address.find('@'));
+    PersonID id = INVALID_PERSON_ID;
+    // Nothing is shown afterwards: the sender is in the address book now, or it refused the entry.
+    book->AddPersonIfNew(name, address, id);
+}
+
+void CMailReadFrame::EditFilters()
+{
+    CFilterRules* rules = nullptr;
+    if (!GetMailEngine().OpenFilterRules(rules) || !rules)
+        return;
+    std::unique_ptr<CFilterRules> owned(rules);
+    if (EditFilterRulesModal(this, owned.get()))
+        GetMailEngine().SaveFilterRules(owned.get());
+}
+
+void CMailReadFrame::ViewSource()
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr)
+        return;
+    const std::string file = mgr->GetCompleteMessageSourceFile(GetFolderID(), GetMessageID());
+    CViewMessageSourceDlg dlg(QString::fromStdString(file), this);
+    dlg.Run();
+}
+
+bool CMailReadFrame::CanEdit(std::uint32_t id) const
+{
+    if (CMailReadView* view = GetReadView(); view && view->HasFocus()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            return view->CanCut();
+        case ID_EDIT_COPY:
+            return view->CanCopy();
+        case ID_EDIT_PASTE:
+            return view->CanPaste();
+        default:
+            return view->CanSelectAll();
+        }
+    }
+    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            return strip->CanCut();
+        case ID_EDIT_COPY:
+            return strip->CanCopy();
+        case ID_EDIT_PASTE:
+            return strip->CanPaste();
+        default:
+            return strip->CanSelectAll();
+        }
+    }
+    CMailHeader* header = GetHeader();
+    if (!header)
+        return false;
+    switch (id) {
+    case ID_EDIT_CUT:
+        return header->CanCut();
+    case ID_EDIT_COPY:
+        return header->CanCopy();
+    case ID_EDIT_PASTE:
+        return header->CanPaste();
+    default:
+        return header->CanSelectAll();
+    }
+}
+
+void CMailReadFrame::Edit(std::uint32_t id)
+{
+    if (CMailReadView* view = GetReadView(); view && view->HasFocus()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            view->Cut();
+            break;
+        case ID_EDIT_COPY:
+            view->Copy();
+            break;
+        case ID_EDIT_PASTE:
+            view->Paste();
+            break;
+        default:
+            view->SelectAll();
+            break;
+        }
+        return;
+    }
+    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
+        if (id == ID_EDIT_SELECT_ALL)
+            strip->SelectAll();
+        return;
+    }
+    CMailHeader* header = GetHeader();
+    if (!header)
+        return;
+    switch (id) {
+    case ID_EDIT_CUT:
+        header->Cut();
+        break;
+    case ID_EDIT_COPY:
+        header->Copy();
+        break;
+    case ID_EDIT_PASTE:
+        header->Paste();
+        break;
+    default:
+        header->SelectAll();
+        break;
+    }
+}
+
+std::intptr_t CMailReadFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (msg == WM_MBX_FOCUS_BODY) {
+        if (CMailReadView* view = GetReadView())
+            view->FocusDisplay();
+        return 0;
+    }
+    return CMailMessageFrame::OnWindowMessage(msg, wParam, lParam);
+}
+
+std::intptr_t CMailReadFrame::OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t lParam)
+{
+    if (msg == WM_ME_ATTACHMENT_ENUMERATED) {
+        // The record is ours to delete: the strip keeps it for as long as it shows its line.
+        std::unique_ptr<CAttachmentInfo> info(reinterpret_cast<CAttachmentInfo*>(lParam));
+        if (CAttachCtrl* strip = GetAttachCtrl())
+            strip->List()->AddOwnedAttachment(std::move(info));
+    }
+    return 0;
+}

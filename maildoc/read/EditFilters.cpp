@@ -1,0 +1,3 @@
+#include "EditFilters.h"
+
+__attribute__((weak)) bool EditFilterRulesModal(QWidget*, CFilterRules*) { return false; }

@@ -1,0 +1,371 @@
+#include "CAddressRichEditCtrl.h"
+
+#include "AddressProperties.h"
+#include "HeaderMessages.h"
+#include "MailDocGlobals.h"
+
+#include "maileng/CPersonList.h"
+#include "suite/CStringTable.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCharFormat>
+
+namespace {
+bool isSeparator(QChar c) { return c == QLatin1Char(';') || c == QLatin1Char(','); }
+
+TAddress typedAddress(const QString& piece)
+{
+    if (CAddressRichEditCtrl::LooksLikeAddress(piece))
+        return TAddress{std::string(), piece.toStdString()};
+    return TAddress{piece.toStdString(), std::string()};
+}
+
+QString trimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return s.left(n);
+}
+}  // namespace
+
+CAddressRichEditCtrl::CAddressRichEditCtrl(QWidget* parent) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(false);
+    document()->setDocumentMargin(1);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &CAddressRichEditCtrl::WidenSelection);
+    connect(this, &QTextEdit::selectionChanged, this, &CAddressRichEditCtrl::WidenSelection);
+}
+
+CAddressRichEditCtrl::~CAddressRichEditCtrl() = default;
+
+void CAddressRichEditCtrl::SetModes(bool editable, bool marksBold, bool plainAddressesResolve, bool readOnly)
+{
+    m_editable = editable;
+    m_marksBold = marksBold;
+    m_plainAddressesResolve = plainAddressesResolve;
+    m_readOnly = readOnly;
+    setReadOnly(readOnly);
+    if (readOnly)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+QSize CAddressRichEditCtrl::sizeHint() const
+{
+    return QSize(QTextEdit::sizeHint().width(), fontMetrics().height() + 4);
+}
+
+bool CAddressRichEditCtrl::LooksLikeAddress(const QString& text)
+{
+    bool at = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' '))
+            return false;
+        if (c == QLatin1Char('@')) {
+            if (i == 0)
+                return false;
+            at = true;
+        } else if (c == QLatin1Char('.') && at) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CAddressRichEditCtrl::AddAddress(const QString& displayName, const QString& address)
+{
+    Append(displayName.isEmpty() ? address : displayName,
+           std::make_unique<TAddress>(TAddress{displayName.toStdString(), address.toStdString()}));
+}
+
+void CAddressRichEditCtrl::AddText(const QString& text) { Append(text, nullptr); }
+
+void CAddressRichEditCtrl::Append(const QString& added, std::unique_ptr<TAddress> address)
+{
+    const QString old = toPlainText();
+    qsizetype last = old.size() - 1;
+    while (last >= 0 && old.at(last) == QLatin1Char(' '))
+        --last;
+    QString text;
+    if (last >= 0)
+        text = old.left(last + 1) + (isSeparator(old.at(last)) ? QStringLiteral(" ") : QStringLiteral("; "));
+    const int start = static_cast<int>(text.size());
+    text += added;
+    std::vector<TMarkedRange> ranges = std::move(m_ranges);
+    // Text dropped after the last non-blank character cannot hold an entry: entries end in one.
+    if (address)
+        ranges.push_back({start, static_cast<int>(text.size()), std::move(address)});
+    SetContents(text, std::move(ranges));
+}
+
+void CAddressRichEditCtrl::SetContents(const QString& text, std::vector<TMarkedRange> ranges)
+{
+    m_widening = true;
+    setPlainText(text);
+    m_ranges = std::move(ranges);
+    if (m_marksBold)
+        for (const TMarkedRange& r : m_ranges)
+            MarkBold(r);
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+    m_widening = false;
+}
+
+void CAddressRichEditCtrl::MarkBold(const TMarkedRange& range)
+{
+    QTextCursor c(document());
+    c.setPosition(range.start);
+    c.setPosition(range.end, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(bold);
+}
+
+std::vector<TAddress> CAddressRichEditCtrl::GetTypedList() const
+{
+    std::vector<TAddress> list;
+    const QString text = toPlainText();
+    auto range = m_ranges.begin();
+    QString pending;
+    auto flush = [&] {
+        const QString piece = trimRight(pending);
+        if (!piece.isEmpty())
+            list.push_back(typedAddress(piece));
+        pending.clear();
+    };
+    for (int i = 0; i < text.size();) {
+        if (range != m_ranges.end() && range->start == i) {
+            flush();
+            list.push_back(*range->address);
+            i = std::max(range->end, i + 1);
+            ++range;
+            continue;
+        }
+        const QChar c = text.at(i);
+        if (isSeparator(c))
+            flush();
+        else if (!pending.isEmpty() || c != QLatin1Char(' '))
+            pending += c;
+        ++i;
+    }
+    flush();
+    return list;
+}
+
+const TMarkedRange* CAddressRichEditCtrl::SelectedRange() const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return nullptr;
+    for (const TMarkedRange& r : m_ranges)
+        if (r.start == c.selectionStart() && r.end == c.selectionEnd())
+            return &r;
+    return nullptr;
+}
+
+void CAddressRichEditCtrl::WidenSelection()
+{
+    if (m_widening)
+        return;
+    QTextCursor c = textCursor();
+    int anchor = c.anchor(), pos = c.position();
+    const bool forward = pos >= anchor;
+    int lo = std::min(anchor, pos), hi = std::max(anchor, pos);
+    for (const TMarkedRange& r : m_ranges) {
+        if (lo > r.start && lo < r.end)
+            lo = r.start;
+        if (hi > r.start && hi < r.end)
+            hi = r.end;
+    }
+    // A caret inside an entry selects the entry: it stands as one character.
+    if (lo == std::min(anchor, pos) && hi == std::max(anchor, pos))
+        return;
+    m_widening = true;
+    c.setPosition(forward ? lo : hi);
+    c.setPosition(forward ? hi : lo, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    m_widening = false;
+}
+
+bool CAddressRichEditCtrl::CanCut() const { return !m_readOnly && textCursor().hasSelection(); }
+
+void CAddressRichEditCtrl::Cut()
+{
+    if (CanCut())
+        cut();
+}
+
+bool CAddressRichEditCtrl::CanCopy() const { return textCursor().hasSelection(); }
+
+void CAddressRichEditCtrl::Copy()
+{
+    if (CanCopy())
+        QApplication::clipboard()->setText(textCursor().selectedText());
+}
+
+bool CAddressRichEditCtrl::CanPaste() const
+{
+    return !m_readOnly && !QApplication::clipboard()->text().isEmpty();
+}
+
+void CAddressRichEditCtrl::Paste()
+{
+    if (CanPaste())
+        paste();
+}
+
+bool CAddressRichEditCtrl::CanSelectAll() const { return !document()->isEmpty(); }
+
+void CAddressRichEditCtrl::SelectAll() { selectAll(); }
+
+QMimeData* CAddressRichEditCtrl::createMimeDataFromSelection() const
+{
+    // Plain text only: the bold marks are ours, not the recipients'.
+    auto* data = new QMimeData;
+    data->setText(textCursor().selectedText());
+    return data;
+}
+
+void CAddressRichEditCtrl::insertFromMimeData(const QMimeData* source)
+{
+    if (m_readOnly || !source || !source->hasText())
+        return;
+    QTextCursor c = textCursor();
+    const int at = c.selectionStart();
+    const int removed = c.selectionEnd() - at;
+    const QString text = source->text().remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Entries inside the replaced stretch go; those after it move by the change in length.
+    std::vector<TMarkedRange> kept;
+    for (TMarkedRange& r : m_ranges) {
+        if (r.end <= at)
+            kept.push_back(std::move(r));
+        else if (r.start >= at + removed) {
+            r.start += static_cast<int>(text.size()) - removed;
+            r.end += static_cast<int>(text.size()) - removed;
+            kept.push_back(std::move(r));
+        }
+    }
+    m_ranges = std::move(kept);
+    m_widening = true;
+    c.insertText(text, QTextCharFormat());
+    setTextCursor(c);
+    m_widening = false;
+}
+
+bool CAddressRichEditCtrl::event(QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            PostWindowMessage(parentWidget(), WM_MBX_ADDRESS_TAB, back ? 1 : 0, reinterpret_cast<std::intptr_t>(this));
+            return true;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            Copy();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+std::unique_ptr<QMenu> CAddressRichEditCtrl::CreateContextMenu(QWidget* parent)
+{
+    auto menu = std::make_unique<QMenu>(parent);
+    auto add = [&](std::uint32_t textId, std::uint32_t command, bool enabled) {
+        QAction* a = menu->addAction(CStringTable::Load(textId));
+        a->setData(command);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, command] { OnMenuCommand(command); });
+    };
+    if (!m_readOnly)
+        add(7681, ID_ADDRESS_CUT, CanCut());
+    add(7682, ID_ADDRESS_COPY, CanCopy());
+    if (!m_readOnly) {
+        add(7683, ID_ADDRESS_PASTE, CanPaste());
+        menu->addSeparator();
+    }
+    add(7684, ID_ADDRESS_SELECT_ALL, CanSelectAll());
+    if (SelectedRange()) {
+        menu->addSeparator();
+        if (m_readOnly)
+            add(7686, ID_ADDRESS_ADD_TO_BOOK, true);
+        add(7685, ID_ADDRESS_PROPERTIES, true);
+    }
+    return menu;
+}
+
+void CAddressRichEditCtrl::contextMenuEvent(QContextMenuEvent* e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (e->reason() == QContextMenuEvent::Mouse) {
+        const QTextCursor c = textCursor();
+        const int at = cursorForPosition(e->pos()).position();
+        if (!c.hasSelection() || at < c.selectionStart() || at > c.selectionEnd())
+            setTextCursor(cursorForPosition(e->pos()));
+    }
+    std::unique_ptr<QMenu> menu = CreateContextMenu(this);
+    menu->exec(e->globalPos());
+}
+
+void CAddressRichEditCtrl::OnMenuCommand(std::uint32_t id)
+{
+    switch (id) {
+    case ID_ADDRESS_CUT:
+        Cut();
+        break;
+    case ID_ADDRESS_COPY:
+        Copy();
+        break;
+    case ID_ADDRESS_PASTE:
+        Paste();
+        break;
+    case ID_ADDRESS_SELECT_ALL:
+        SelectAll();
+        break;
+    case ID_ADDRESS_ADD_TO_BOOK:
+        AddSelectedToAddressBook();
+        break;
+    case ID_ADDRESS_PROPERTIES:
+        ShowSelectedProperties();
+        break;
+    default:
+        break;
+    }
+}
+
+void CAddressRichEditCtrl::AddSelectedToAddressBook()
+{
+    const TMarkedRange* r = SelectedRange();
+    CPersonList* book = GetAddressBook();
+    if (!r || !book)
+        return;
+    std::string name = r->address->name;
+    if (name.empty())
+        name = r->address->address.substr(0, r->address->address.find('@'));
+    PersonID id = INVALID_PERSON_ID;
+    // The result is not reported: the entry is either there now or the address book refused it.
+    book->AddPersonIfUnique(name, r->address->address, id);
+}
+
+void CAddressRichEditCtrl::ShowSelectedProperties()
+{
+    const TMarkedRange* r = SelectedRange();
+    if (!r)
+        return;
+    const QString name = QString::fromStdString(r->address->name);
+    const QString title = CStringTable::Load(7687).replace(QLatin1String("%s"), name);
+    ShowAddressProperties(this, title, name, QString::fromStdString(r->address->address));
+}
