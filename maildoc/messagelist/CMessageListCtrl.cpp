@@ -1,0 +1,626 @@
+#include "CMessageListCtrl.h"
+
+#include "CFindMessageDlg.h"
+#include "CMessageListDelegate.h"
+#include "CMessageListModel.h"
+#include "CVFlatHeaderCtrl.h"
+#include "MessageDrag.h"
+#include "MessageListMessages.h"
+
+#include "MailDocGlobals.h"
+#include "MailMessageBox.h"
+#include "maileng/CAttachmentInfo.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
+#include "maileng/Notifications.h"
+#include "suite/CProfileReg.h"
+#include "suite/VMessageBox.h"
+#include "suite/WindowMessages.h"
+
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+#include <memory>
+#include <unordered_set>
+
+namespace {
+const QString kSection = QStringLiteral("MailDoc");
+const QString kSortFieldKey = QStringLiteral("MessageListCtrl_SortField");
+const QString kSortAscendingKey = QStringLiteral("MessageListCtrl_SortAscending");
+QString widthKey(int column) { return QStringLiteral("MessageListCtrl_Col%1Width").arg(column); }
+
+constexpr std::uint32_t kNoMessagesText = 7799;
+constexpr std::uint32_t kContinueText = 7670;
+constexpr std::uint32_t kNoMatchText = 7671;
+
+CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
+
+// The wait cursor for as long as it lives; Pause() takes it away while a question is shown.
+class CWaitCursor
+{
+public:
+    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CWaitCursor()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Pause()
+    {
+        if (m_on)
+            QGuiApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+    void Resume()
+    {
+        if (!m_on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_on = true;
+    }
+
+private:
+    bool m_on = true;
+};
+
+// The folder's kind, or FK_ORDINARY when its record cannot be read (incoming, with columns).
+std::uint32_t folderKind(FolderID folder)
+{
+    TFolderInfo info;
+    CMailFolderTree* tree = GetMailFolderTree();
+    if (tree && tree->GetFolderInfo(folder, info))
+        return info.kind;
+    return FK_ORDINARY;
+}
+}  // namespace
+
+CMessageListCtrl::CMessageListCtrl(QWidget* parent)
+    : QTableView(parent),
+      m_model(new CMessageListModel(this)),
+      m_delegate(new CMessageListDelegate(this)),
+      m_header(new CVFlatHeaderCtrl(this))
+{
+    setObjectName(QStringLiteral("MessageListCtrl"));
+    setProperty("controlId", int(IDC_MESSAGE_LIST));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHorizontalHeader(m_header);
+    m_header->setFont(m_delegate->NormalFont());
+    m_header->SetUpFlatHeader(false);
+    m_header->setStretchLastSection(false);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(m_header, &QHeaderView::sectionClicked, this, &CMessageListCtrl::OnColumnClick);
+
+    // Every row the same height, so the view never measures rows: scrolling a large folder costs
+    // the visible rows only.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(m_delegate->RowHeight());
+
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSortingEnabled(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    setDefaultDropAction(Qt::MoveAction);
+
+    LoadSortSettings();
+}
+
+CMessageListCtrl::~CMessageListCtrl()
+{
+    if (m_registered && GetMessageMgr())
+        GetMessageMgr()->RemoveNotificationWnd(m_folder, this);
+    SaveSortSettings();
+    SaveColumnWidths();
+}
+
+// ---- settings ----
+
+void CMessageListCtrl::LoadSortSettings()
+{
+    const CProfileReg reg = settings();
+    const int field = reg.GetProfileInt(kSection, kSortFieldKey, 2);
+    m_sortField = field == 0 || field == 1 ? field : 2;
+    m_ascending = reg.GetProfileInt(kSection, kSortAscendingKey, 0) != 0;
+    m_model->SetSortOrder(MessageSort::KeyFromField(m_sortField, IsOutgoing()), !m_ascending);
+}
+
+void CMessageListCtrl::SaveSortSettings() const
+{
+    CProfileReg reg = settings();
+    reg.WriteProfileInt(kSection, kSortFieldKey, m_sortField);
+    reg.WriteProfileInt(kSection, kSortAscendingKey, m_ascending ? 1 : 0);
+}
+
+void CMessageListCtrl::SaveColumnWidths() const
+{
+    CProfileReg reg = settings();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        reg.WriteProfileInt(kSection, widthKey(c), m_header->sectionSize(c));
+}
+
+int CMessageListCtrl::DefaultColumnWidth(int column, int clientWidth)
+{
+    const int w = clientWidth - 16;
+    return column == 1 ? w * 2 / 5 : w * 3 / 10;
+}
+
+void CMessageListCtrl::ApplySortArrow()
+{
+    m_header->SetSortColumn(m_model->HasFolder() ? m_sortField : -1, m_ascending);
+}
+
+MessageSort::EKey CMessageListCtrl::GetSortKey() const { return m_model->SortKey(); }
+
+bool CMessageListCtrl::IsSortDescending() const { return m_model->IsDescending(); }
+
+bool CMessageListCtrl::IsOutgoing() const { return m_model->IsOutgoing(); }
+
+// ---- folder ----
+
+void CMessageListCtrl::SetFolder(FolderID folder)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    SaveSortSettings();
+    SaveColumnWidths();
+    if (m_registered && mgr)
+        mgr->RemoveNotificationWnd(m_folder, this);
+    m_registered = false;
+    m_folder = folder;
+    if (mgr && folder != INVALID_FOLDER_ID)
+        m_registered = mgr->AddNotificationWnd(folder, this);
+
+    bool hasFolder = false, outgoing = false;
+    if (folder != INVALID_FOLDER_ID) {
+        const std::uint32_t kind = folderKind(folder);
+        hasFolder = kind != FK_ROOT;
+        outgoing = IsOutgoingFolderKind(kind);
+    }
+    m_model->Reset(hasFolder, outgoing);
+    m_delegate->SetOutgoing(outgoing);
+    const CProfileReg reg = settings();
+    const int client = viewport()->width();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_header->resizeSection(c, reg.GetProfileInt(kSection, widthKey(c), DefaultColumnWidth(c, client)));
+    LoadSortSettings();
+    ApplySortArrow();
+    if (mgr && folder != INVALID_FOLDER_ID && mgr->EnumerateMessagesInFolder(folder, this))
+        ++m_pendingEnumerations;
+}
+
+void CMessageListCtrl::OnColumnClick(int column)
+{
+    if (!m_model->HasFolder())
+        return;
+    const bool ascending = column == m_header->GetSortColumn() ? !m_header->IsSortAscending() : true;
+    m_header->SetSortColumn(column, ascending);
+    m_sortField = column;
+    m_ascending = ascending;
+    Resort();
+}
+
+void CMessageListCtrl::Resort()
+{
+    m_model->SetSortOrder(MessageSort::KeyFromColumn(m_sortField, IsOutgoing()), !m_ascending);
+    // The selection and the focus follow their rows (the model moves persistent indexes).
+    m_model->Sort();
+}
+
+// ---- rows ----
+
+const CMessageInfo* CMessageListCtrl::GetMessageInfo(int row) const { return m_model->Record(row); }
+
+int CMessageListCtrl::GetItemCount() const { return m_model->Count(); }
+
+int CMessageListCtrl::FindRow(FolderID folder, MessageID message) const { return m_model->FindRow(folder, message); }
+
+void CMessageListCtrl::SelectAll()
+{
+    if (m_model->Count() && m_model->columnCount())
+        selectionModel()->select(QItemSelection(m_model->index(0, 0),
+                                                m_model->index(m_model->Count() - 1, m_model->columnCount() - 1)),
+                                 QItemSelectionModel::Select);
+}
+
+void CMessageListCtrl::SelectNone() { selectionModel()->clearSelection(); }
+
+void CMessageListCtrl::SelectOnly(int row)
+{
+    if (row < 0 || row >= m_model->Count() || !m_model->columnCount())
+        return;
+    const QModelIndex i = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i);
+}
+
+std::vector<int> CMessageListCtrl::SelectedRows() const
+{
+    std::vector<int> rows;
+    const QItemSelection sel = selectionModel()->selection();
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& r : sel)
+        ranges.emplace_back(r.top(), r.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    int last = -1;
+    for (const auto& [top, bottom] : ranges)
+        for (int row = std::max(top, last + 1); row <= bottom; ++row) {
+            rows.push_back(row);
+            last = row;
+        }
+    return rows;
+}
+
+int CMessageListCtrl::FirstSelectedRow() const
+{
+    int first = -1;
+    for (const QItemSelectionRange& r : selectionModel()->selection())
+        if (first < 0 || r.top() < first)
+            first = r.top();
+    return first;
+}
+
+int CMessageListCtrl::GetSelectedCount() const
+{
+    // Ranges of whole rows may overlap only when columns were selected apart, which the list
+    // never does; SelectedRows() copes either way.
+    return static_cast<int>(SelectedRows().size());
+}
+
+// ---- engine notifications ----
+
+std::intptr_t CMessageListCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (msg) {
+    case WM_ME_MESSAGE_ENUMERATED:
+        OnEnumerated(static_cast<MessageID>(lParam));
+        break;
+    case WM_ME_MESSAGE_ENUM_DONE:
+        OnEnumDone();
+        break;
+    case WM_ME_MESSAGE_ADDED:
+    case WM_ME_MESSAGE_REMOVED:
+    case WM_ME_MESSAGE_STATE_CHANGED:
+    case WM_ME_MESSAGE_UNREAD_CHANGED: {
+        // The record is ours to free, whatever happens below.
+        const std::unique_ptr<TChangeRecord> r(reinterpret_cast<TChangeRecord*>(lParam));
+        if (!r || r->folderId != m_folder)
+            break;
+        if (msg == WM_ME_MESSAGE_ADDED)
+            OnAdded(*r);
+        else if (msg == WM_ME_MESSAGE_REMOVED)
+            OnRemoved(*r);
+        else if (msg == WM_ME_MESSAGE_STATE_CHANGED)
+            OnStateChanged(*r, static_cast<std::uint32_t>(wParam));
+        else
+            OnUnreadChanged(*r, wParam != 0);
+        break;
+    }
+    case WM_ME_ATTACHMENT_ENUMERATED: {
+        const std::unique_ptr<CAttachmentInfo> a(reinterpret_cast<CAttachmentInfo*>(lParam));
+        if (a)
+            OnAttachmentEnumerated(*a);
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMessageListCtrl::OnEnumerated(MessageID message)
+{
+    if (m_pendingEnumerations != 1 || !GetMessageMgr())
+        return;
+    CMessageInfo* info = nullptr;
+    if (GetMessageMgr()->GetMessageInfo(m_folder, message, info) && info)
+        m_model->AddLoaded(std::unique_ptr<CMessageInfo>(info));
+}
+
+void CMessageListCtrl::OnEnumDone()
+{
+    if (m_pendingEnumerations <= 0)
+        return;
+    if (--m_pendingEnumerations > 0)
+        return;  // the end of a folder shown before the current one
+    m_model->FlushLoaded();
+    if (m_model->Count()) {
+        Resort();
+        const QModelIndex first = m_model->index(0, 0);
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        scrollToTop();
+    } else {
+        SendToParent(WM_MBX_LIST_EMPTY);
+    }
+    SendToParent(WM_MBX_MESSAGES_LOADED);
+}
+
+void CMessageListCtrl::OnAdded(const TChangeRecord& r)
+{
+    CMessageInfo* info = nullptr;
+    if (!GetMessageMgr() || !GetMessageMgr()->GetMessageInfo(r.folderId, r.messageId, info) || !info)
+        return;
+    m_model->InsertSorted(std::unique_ptr<CMessageInfo>(info));
+}
+
+void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
+{
+    m_model->FlushLoaded();
+    m_model->RemoveRow(m_model->FindRow(r.folderId, r.messageId));
+}
+
+void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t state)
+{
+    m_model->FlushLoaded();
+    const int row = m_model->FindRow(r.folderId, r.messageId);
+    CMessageInfo* info = m_model->Record(row);
+    if (!info)
+        return;
+    const std::uint32_t old = info->GetState();
+    info->SetState(state);
+    if (m_listener)
+        m_listener->OnMessageStateChanged(row, old, state);
+    m_model->RowChanged(row);
+}
+
+void CMessageListCtrl::OnUnreadChanged(const TChangeRecord& r, bool unread)
+{
+    m_model->FlushLoaded();
+    const int row = m_model->FindRow(r.folderId, r.messageId);
+    CMessageInfo* info = m_model->Record(row);
+    if (!info || info->GetUnread() == unread)
+        return;
+    info->SetUnread(unread);
+    m_model->RowChanged(row);
+}
+
+// ---- keys and the attachment hook ----
+
+void CMessageListCtrl::SendToParent(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    SendWindowMessage(parent(), msg, wParam, lParam);
+}
+
+void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool ctrlAlt = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        SendToParent(WM_MBX_LIST_ENTER_KEY);
+        e->accept();
+        return;
+    case Qt::Key_Delete:
+        SendToParent(WM_MBX_LIST_DELETE_KEY);
+        e->accept();
+        return;
+    case Qt::Key_F11:
+        if (ctrlAlt)
+            RunAttachmentHook();
+        e->accept();
+        return;
+    case Qt::Key_F12:
+        if (ctrlAlt)
+            SendToParent(WM_MBX_LIST_DEBUG_KEY);
+        e->accept();
+        return;
+    default:
+        QTableView::keyPressEvent(e);
+    }
+}
+
+QString CMessageListCtrl::AttachmentHookDirectory() const
+{
+    return m_attachmentDir.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("AttachmentTest"))
+                                     : m_attachmentDir;
+}
+
+void CMessageListCtrl::RunAttachmentHook()
+{
+    const CMessageInfo* info = m_model->Record(FirstSelectedRow());
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!info || !mgr)
+        return;
+    std::string path;
+    // Left open, as the hook always did: the engine closes what is open when the profile closes.
+    if (mgr->OpenMessage(info->GetFolderID(), info->GetMessageID(), path))
+        mgr->EnumerateAttachmentsInMessage(info->GetFolderID(), info->GetMessageID(), this);
+}
+
+void CMessageListCtrl::OnAttachmentEnumerated(const CAttachmentInfo& a)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    const QString dir = AttachmentHookDirectory();
+    if (!mgr || !QDir().mkpath(dir))
+        return;
+    // Only the last part of the mail's file name: nothing it says can lead out of the folder.
+    const QString name = QFileInfo(QString::fromStdString(a.GetFileName())).fileName();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    a.SaveAttachmentToFile(QDir(dir).filePath(name).toStdString(), true, *mgr);
+}
+
+// ---- find ----
+
+void CMessageListCtrl::Find()
+{
+    if (!m_model->Count()) {
+        MailMessageBox(this, kNoMessagesText, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CFindMessageDlg dlg(m_searchText, this);
+    if (!dlg.Run())
+        return;
+    m_searchText = dlg.GetText();
+    const int first = FirstSelectedRow();
+    Search(first < 0 || first + 1 >= m_model->Count() ? 0 : first + 1);
+}
+
+void CMessageListCtrl::FindNext()
+{
+    const int first = FirstSelectedRow();
+    if (m_searchText.isEmpty() || first < 0) {
+        Find();
+        return;
+    }
+    if (!m_model->Count())
+        return;
+    if (first == m_model->Count() - 1) {
+        if (MailMessageBox(this, kContinueText, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            Search(0);
+        return;
+    }
+    Search(first + 1);
+}
+
+void CMessageListCtrl::Search(int start)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (!mgr || start < 0 || start >= m_model->Count())
+        return;
+    CWaitCursor wait;
+    // One indexed query for the folder, then the walk in the list's order: the same answer as
+    // opening each message in turn and looking through its subject and text body, without
+    // reading a hundred thousand bodies.
+    const std::vector<MessageID> found = mgr->FindMessagesInFolder(m_folder, m_searchText.toStdString());
+    const std::unordered_set<MessageID> matches(found.begin(), found.end());
+    int row = start;
+    for (;;) {
+        const CMessageInfo* info = m_model->Record(row);
+        if (info && matches.count(info->GetMessageID())) {
+            SelectOnly(row);
+            return;
+        }
+        int next = row + 1;
+        if (next >= m_model->Count()) {
+            if (start == 0) {
+                wait.Pause();
+                MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
+                return;
+            }
+            wait.Pause();
+            if (MailMessageBox(this, kContinueText, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                return;
+            wait.Resume();
+            // Rows may have gone while the question was open.
+            if (!m_model->Count())
+                return;
+            start = std::min(start, m_model->Count() - 1);
+            next = 0;
+        }
+        if (next == start) {
+            wait.Pause();
+            MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        row = next;
+    }
+}
+
+// ---- drawing ----
+
+void CMessageListCtrl::paintEvent(QPaintEvent* e)
+{
+    QTableView::paintEvent(e);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid() || !m_model->columnCount())
+        return;
+    // The focus rectangle covers the row's text area: from after the icons to the last column's end.
+    const QRect first = visualRect(m_model->index(current.row(), 0));
+    const QRect last = visualRect(m_model->index(current.row(), m_model->columnCount() - 1));
+    QRect r(first.left() + CMessageListDelegate::kIconsWidth, first.top(), 0, first.height());
+    r.setRight(last.right());
+    if (!r.isValid())
+        return;
+    QStylePainter p(viewport());
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = r;
+    o.backgroundColor = palette().color(QPalette::Highlight);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, o);
+}
+
+void CMessageListCtrl::focusInEvent(QFocusEvent* e)
+{
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void CMessageListCtrl::focusOutEvent(QFocusEvent* e)
+{
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
+// ---- drag and drop ----
+
+void CMessageListCtrl::mousePressEvent(QMouseEvent* e)
+{
+    m_pressRow = indexAt(e->position().toPoint()).row();
+    QTableView::mousePressEvent(e);
+}
+
+void CMessageListCtrl::startDrag(Qt::DropActions)
+{
+    const int row = m_pressRow >= 0 ? m_pressRow : currentIndex().row();
+    if (row < 0 || row >= m_model->Count())
+        return;
+    if (!selectionModel()->isRowSelected(row, QModelIndex()))
+        SelectOnly(row);
+    MessageDrag::TMessagesRecord record;
+    record.folder = m_folder;
+    for (int r : SelectedRows())
+        record.ids.push_back(m_model->Record(r)->GetMessageID());
+    // The list changes only through the engine's notifications after the drop target acted.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MessageDrag::MakeMimeData(record));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+}
+
+void CMessageListCtrl::dragEnterEvent(QDragEnterEvent* e)
+{
+    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+    e->accept();
+}
+
+void CMessageListCtrl::dragMoveEvent(QDragMoveEvent* e)
+{
+    MessageDrag::TMessagesRecord record;
+    TFolderInfo info;
+    CMailFolderTree* tree = GetMailFolderTree();
+    const bool ok = MessageDrag::ReadMimeData(e->mimeData(), record) && tree &&
+                    tree->GetFolderInfo(m_folder, info) && info.kind != FK_ROOT && record.folder != m_folder;
+    if (!ok) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(e->modifiers() & Qt::ControlModifier ? Qt::CopyAction : Qt::MoveAction);
+    e->accept();
+}
+
+void CMessageListCtrl::dropEvent(QDropEvent* e)
+{
+    // Feedback only: nothing is done with messages dropped on the list.
+    e->ignore();
+}

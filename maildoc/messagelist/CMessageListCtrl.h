@@ -1,0 +1,136 @@
+#pragma once
+// The messages of one folder in the mailbox window: loaded from the engine, kept current by its
+// notifications, sorted by the column clicked, drawn row by row, searched by Find and Find Next.
+// A QTableView over CMessageListModel, so only the visible rows are drawn, with CVFlatHeaderCtrl
+// as its header. Keys, loading and emptiness are reported to the parent window (the view) with the
+// messages of MessageListMessages.h.
+//
+// Settings (section "MailDoc" of the signed-on profile): MessageListCtrl_SortField (0 first
+// column, 1 Subject, 2 date column; larger values read as 2; default 2), _SortAscending (default
+// 0) and _Col0Width.._Col2Width (default 3/10, 2/5, 3/10 of the client width less 16), written
+// when the folder changes and when the list is destroyed.
+//
+// Thread: UI thread only.
+
+#include "MessageSort.h"
+
+#include "maileng/CEngineWnd.h"
+#include "maileng/Types.h"
+
+#include <QPoint>
+#include <QString>
+#include <QTableView>
+
+#include <cstdint>
+
+class CAttachmentInfo;
+class CMessageInfo;
+class CMessageListDelegate;
+class CMessageListModel;
+class CVFlatHeaderCtrl;
+
+// Told of every state change of a row (the view keeps its selection counters with it).
+class CMessageListStateListener
+{
+public:
+    virtual ~CMessageListStateListener() = default;
+    virtual void OnMessageStateChanged(int row, std::uint32_t oldState, std::uint32_t newState) = 0;
+};
+
+class CMessageListCtrl : public QTableView, public CEngineWnd
+{
+    Q_OBJECT
+public:
+    explicit CMessageListCtrl(QWidget* parent = nullptr);
+    ~CMessageListCtrl() override;
+
+    // Shows another folder (INVALID_FOLDER_ID or the root: no columns, no rows) and asks the
+    // engine for its messages; rows arrive with the engine's notifications.
+    void SetFolder(FolderID folder);
+    FolderID GetFolderID() const { return m_folder; }
+    bool IsOutgoing() const;
+    // The row's record (owned by the list), nullptr for a row that does not exist.
+    const CMessageInfo* GetMessageInfo(int row) const;
+    int GetItemCount() const;
+    int FindRow(FolderID folder, MessageID message) const;
+
+    void SelectAll();
+    void SelectNone();
+    // Only that row selected, focused and scrolled into view.
+    void SelectOnly(int row);
+    // Selected rows in ascending order; -1 from FirstSelectedRow when none.
+    std::vector<int> SelectedRows() const;
+    int FirstSelectedRow() const;
+    int GetSelectedCount() const;
+
+    void SetStateChangeListener(CMessageListStateListener* listener) { m_listener = listener; }
+
+    void Find();
+    void FindNext();
+    bool HasSearchText() const { return !m_searchText.isEmpty(); }
+    const QString& GetSearchText() const { return m_searchText; }
+
+    // A click on a column header: the same column flips the direction, another sorts ascending.
+    void OnColumnClick(int column);
+    MessageSort::EKey GetSortKey() const;
+    bool IsSortDescending() const;
+    // The column widths for a client this wide when nothing is stored.
+    static int DefaultColumnWidth(int column, int clientWidth);
+
+    CVFlatHeaderCtrl* GetHeader() const { return m_header; }
+    CMessageListModel* GetModel() const { return m_model; }
+    CMessageListDelegate* GetDelegate() const { return m_delegate; }
+
+    // Where Ctrl+Alt+F11 saves the first selected message's attachments (a developer's aid that
+    // no menu shows): AttachmentTest in the user's temporary folder unless set.
+    void SetAttachmentHookDirectory(const QString& dir) { m_attachmentDir = dir; }
+    QString AttachmentHookDirectory() const;
+
+    std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void SendToParent(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+    void LoadSortSettings();
+    void SaveSortSettings() const;
+    void SaveColumnWidths() const;
+    void ApplySortArrow();
+    void Resort();
+    void OnEnumerated(MessageID message);
+    void OnEnumDone();
+    void OnAdded(const TChangeRecord& r);
+    void OnRemoved(const TChangeRecord& r);
+    void OnStateChanged(const TChangeRecord& r, std::uint32_t state);
+    void OnUnreadChanged(const TChangeRecord& r, bool unread);
+    void OnAttachmentEnumerated(const CAttachmentInfo& a);
+    void RunAttachmentHook();
+    void Search(int startRow);
+
+    CMessageListModel* m_model;
+    CMessageListDelegate* m_delegate;
+    CVFlatHeaderCtrl* m_header;
+    CMessageListStateListener* m_listener = nullptr;
+    FolderID m_folder = INVALID_FOLDER_ID;
+    bool m_registered = false;
+    // Enumerations asked for and not finished: only the last one's rows are taken, so a folder
+    // changed while the previous one is still loading never mixes the two.
+    int m_pendingEnumerations = 0;
+    // The sort as stored: field 0 first column, 1 Subject, 2 date column; the key follows from the
+    // folder class.
+    int m_sortField = 2;
+    bool m_ascending = false;
+    QString m_searchText;
+    QString m_attachmentDir;
+    QPoint m_pressPos;
+    int m_pressRow = -1;
+};

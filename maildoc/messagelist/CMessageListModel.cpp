@@ -1,0 +1,210 @@
+#include "CMessageListModel.h"
+
+#include "MessageListFormat.h"
+
+#include "maileng/CMessageInfo.h"
+#include "suite/CStringTable.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+constexpr std::uint32_t kTitleFrom = 7522, kTitleSubject = 7523, kTitleReceived = 7525, kTitleTo = 7537,
+                        kTitleSent = 7538;
+}
+
+CMessageListModel::CMessageListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+CMessageListModel::~CMessageListModel() = default;
+
+void CMessageListModel::Reset(bool hasFolder, bool outgoing)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_pending.clear();
+    m_ids.clear();
+    m_hint = 0;
+    m_columns = hasFolder ? 3 : 0;
+    m_outgoing = outgoing;
+    m_sorted = false;
+    endResetModel();
+}
+
+void CMessageListModel::AddLoaded(std::unique_ptr<CMessageInfo> info)
+{
+    if (!info || !m_ids.insert(info->GetMessageID()).second)
+        return;
+    m_pending.push_back(std::move(info));
+}
+
+void CMessageListModel::FlushLoaded()
+{
+    if (m_pending.empty())
+        return;
+    const int n = static_cast<int>(m_pending.size());
+    beginInsertRows(QModelIndex(), 0, n - 1);
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size() + m_pending.size());
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        rows.push_back(Row{(*it)->GetMessageID(), std::move(*it)});
+    for (Row& r : m_rows)
+        rows.push_back(std::move(r));
+    m_rows = std::move(rows);
+    m_pending.clear();
+    m_sorted = false;
+    endInsertRows();
+}
+
+int CMessageListModel::InsertSorted(std::unique_ptr<CMessageInfo> info)
+{
+    if (!info)
+        return -1;
+    FlushLoaded();
+    if (m_ids.count(info->GetMessageID()))
+        return -1;
+    const MessageSort::SortKey key = MessageSort::MakeSortKey(*info, m_key);
+    auto notAfter = [&](const Row& r) {
+        return MessageSort::CompareKeys(key, MessageSort::MakeSortKey(*r.info, m_key), m_key, m_descending) <= 0;
+    };
+    std::size_t pos = 0;
+    if (m_sorted) {
+        // Sorted rows: "the first row not after the new one" is a partition point.
+        pos = static_cast<std::size_t>(
+            std::partition_point(m_rows.begin(), m_rows.end(), [&](const Row& r) { return !notAfter(r); }) -
+            m_rows.begin());
+    } else {
+        while (pos < m_rows.size() && !notAfter(m_rows[pos]))
+            ++pos;
+    }
+    const int row = static_cast<int>(pos);
+    beginInsertRows(QModelIndex(), row, row);
+    m_ids.insert(info->GetMessageID());
+    const MessageID id = info->GetMessageID();
+    m_rows.insert(m_rows.begin() + row, Row{id, std::move(info)});
+    endInsertRows();
+    return row;
+}
+
+void CMessageListModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= Count())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_ids.erase(m_rows[static_cast<std::size_t>(row)].id);
+    m_rows.erase(m_rows.begin() + row);
+    endRemoveRows();
+}
+
+const CMessageInfo* CMessageListModel::Record(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows[static_cast<std::size_t>(row)].info.get() : nullptr;
+}
+
+CMessageInfo* CMessageListModel::Record(int row)
+{
+    return row >= 0 && row < Count() ? m_rows[static_cast<std::size_t>(row)].info.get() : nullptr;
+}
+
+int CMessageListModel::FindRow(FolderID folder, MessageID message) const
+{
+    if (!m_ids.count(message))
+        return -1;
+    const int n = Count();
+    const int start = std::clamp(m_hint, 0, std::max(0, n - 1));
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        const Row& r = m_rows[static_cast<std::size_t>(i)];
+        if (r.id == message && r.info->GetFolderID() == folder) {
+            m_hint = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void CMessageListModel::RowChanged(int row)
+{
+    if (row < 0 || row >= Count() || !m_columns)
+        return;
+    emit dataChanged(index(row, 0), index(row, m_columns - 1));
+}
+
+void CMessageListModel::SetSortOrder(MessageSort::EKey key, bool descending)
+{
+    if (key != m_key || descending != m_descending)
+        m_sorted = false;
+    m_key = key;
+    m_descending = descending;
+}
+
+std::vector<int> CMessageListModel::Sort()
+{
+    FlushLoaded();
+    const std::size_t n = m_rows.size();
+    std::vector<MessageSort::SortKey> keys;
+    keys.reserve(n);
+    for (const Row& r : m_rows)
+        keys.push_back(MessageSort::MakeSortKey(*r.info, m_key));
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    // Stable, so rows that compare equal keep the order they had.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return MessageSort::CompareKeys(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)], m_key,
+                                        m_descending) < 0;
+    });
+    std::vector<int> newRow(n);
+    for (std::size_t i = 0; i < n; ++i)
+        newRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (int old : order)
+        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
+    m_rows = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to.append(index(newRow[static_cast<std::size_t>(i.row())], i.column()));
+    changePersistentIndexList(from, to);
+    m_sorted = true;
+    m_hint = 0;
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return newRow;
+}
+
+int CMessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+
+int CMessageListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+
+QVariant CMessageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const CMessageInfo* info = Record(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return MessageListFormat::CellText(*info, index.column(), m_outgoing);
+    case RecordRole:
+        return QVariant::fromValue(static_cast<const void*>(info));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CMessageListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns)
+        return QVariant();
+    static const std::uint32_t incoming[] = {kTitleFrom, kTitleSubject, kTitleReceived};
+    static const std::uint32_t outgoing[] = {kTitleTo, kTitleSubject, kTitleSent};
+    return CStringTable::Load((m_outgoing ? outgoing : incoming)[section]);
+}
+
+Qt::ItemFlags CMessageListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
