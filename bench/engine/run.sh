@@ -16,7 +16,8 @@ ENUM_N=${ENUM_N:-100000}
 
 "$ROOT/scripts/deps.sh" --bench
 if [ ! -f "$BUILD/build.ninja" ]; then
-  (cd "$ROOT" && cmake --preset default >/dev/null)
+  # A build folder of its own needs none of the tests.
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMB_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$BUILD" --target maileng mb_bench_gen mb_bench_enumerate >/dev/null
 BIN=$BUILD/bin
