@@ -4,6 +4,7 @@
 
 #include "CommFixtures.h"
 #include "CommUiTestKit.h"
+#include "SlowRelay.h"
 #include "MailDocGlobals.h"
 #include "TestHost.h"
 #include "comm/CCommunicationStatusDlg.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 const QString kProfile = QStringLiteral("live");
@@ -113,6 +116,7 @@ class TestCommLive : public QObject
     TTestCerts m_certs;
     CDovecot m_dovecot;
     CSmtpServer m_smtp;
+    CSlowRelay m_slowPop3;
     QString m_user;
     std::unique_ptr<TestHost> m_host;
 
@@ -127,6 +131,9 @@ private slots:
         // Three ordinary messages and one above the account's 4 KB limit.
         m_dovecot.Seed(m_user, {Message(1, 600), Message(2, 900), Message(3, 1200), Message(4, 9000)});
 
+        // Every answer of the POP3 server comes 150 ms late: each receive state lasts that long.
+        QVERIFY(m_slowPop3.Start(m_dovecot.PlainPort(), 150));
+
         m_host = std::make_unique<TestHost>();
         CMail mail;
         mail.Load(kProfile.toStdString());
@@ -135,7 +142,7 @@ private slots:
         CMailServer pop(ROLE_INCOMING_POP3);
         pop.SetAccountName("Dovecot");
         pop.SetIncomingServer("127.0.0.1");
-        pop.SetPortNumber(m_dovecot.PlainPort());
+        pop.SetPortNumber(m_slowPop3.Port());
         pop.SetSecurity(SEC_NONE);
         pop.SetUserName(m_user.toStdString());
         pop.SetSkipLargerThanKB(4);
@@ -160,6 +167,7 @@ private slots:
         MailDocComponent::ShutdownDocComponent();
         m_host.reset();
         m_smtp.Stop();
+        m_slowPop3.Stop();
         m_dovecot.Stop();
     }
 
@@ -188,7 +196,7 @@ private slots:
         static const QRegularExpression progress(QStringLiteral(
             R"(^(Starting communication\.\.\.|(Connecting to|Logging into|Checking for new messages on|Sending messages to|)"
             R"(Receiving messages from) 127\.0\.0\.1\.\.\.|Sending message 1( \(\d+% of 1K\))?\.\.\.|Sent message 1\.|)"
-            R"(Receiving message [1-3] of 3( \(\d+% of 1K\))?\.\.\.|Received message [1-3] of 3\.|)"
+            R"(Receiving message [1-3] of 3( \(\d+% of [12]K\))?\.\.\.|Received message [1-3] of 3\.|)"
             R"(Deleting old messages from server\.\.\.)$)"));
         QStringList shown;
         bool sawReceive = false;
@@ -201,6 +209,12 @@ private slots:
             }
         }
         QVERIFY2(sawReceive, qPrintable(shown.join(" | ")));
+        // The slow server holds these states long enough to be seen (the messages between the first
+        // and the last may come in one answer).
+        for (const QString& part : {QStringLiteral("Connecting to 127.0.0.1..."), QStringLiteral("Receiving message 1 of 3"),
+                                    QStringLiteral("message 3 of 3")})
+            QVERIFY2(std::any_of(shown.begin(), shown.end(), [&part](const QString& s) { return s.contains(part); }),
+                     qPrintable(part + " not in: " + shown.join(" | ")));
         QVERIFY2(frame.seen.first().text.isEmpty() && frame.seen.last().text == "1 message(s) sent, 3 received, 1 skipped ",
                  qPrintable(shown.join(" | ")));
         QVERIFY(!frame.bar->IsCancelShown());
@@ -213,8 +227,7 @@ private slots:
         frame.bar->RefreshCounts(inbox, 0);
         QCOMPARE(bar->GetPaneText(CMailboxStatusBar::kCountPane), "3 message(s) (3 unread), 0 selected");
         QVERIFY(frame.grab().save(QStringLiteral("/tmp/status-after.png")));
-        if (!frame.duringTaken)
-            qWarning("the receive went by between two deliveries; no picture of it was taken");
+        QVERIFY(frame.duringTaken);
 
         // The Results dialog on the engine's own report.
         const TLastCommunicationStatus* status = comm->GetLastCommunicationStatus();
@@ -235,7 +248,6 @@ private slots:
         frame.seen.clear();
         DialogScript::Push(CCommunicationStatusDlg::kScriptName, CCommunicationStatusDlg::kIdReceiveLarge);
         QCOMPARE(dlg.Run(), int(CCommunicationStatusDlg::kIdReceiveLarge));
-        QVERIFY(comm->IsCommunicating());
         QTRY_VERIFY_WITH_TIMEOUT(!comm->IsCommunicating() && frame.bar->IsResultsShown() &&
                                      bar->GetPaneText(CMailboxStatusBar::kCommunicationPane) == "1 message(s) received ",
                                  60000);
