@@ -20,25 +20,18 @@ CHTMLPrintMgr::CHTMLPrintMgr(QWidget* parent) : CHTMLBodyDisplay(nullptr, parent
 {
     connect(page(), &QWebEnginePage::loadFinished, this, &CHTMLPrintMgr::OnLoadFinished);
     connect(this, &QWebEngineView::printFinished, this, [this](bool) { OnPrintFinished(); });
+    connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool) { OnPrintFinished(); });
 }
 
-CHTMLPrintMgr::~CHTMLPrintMgr() { ReleaseMessage(); }
+CHTMLPrintMgr::~CHTMLPrintMgr() { ReleaseMessages(); }
 
-void CHTMLPrintMgr::HoldMessage(FolderID folder, MessageID message)
+void CHTMLPrintMgr::ReleaseMessages()
 {
-    ReleaseMessage();
-    m_heldFolder = folder;
-    m_heldMessage = message;
-}
-
-void CHTMLPrintMgr::ReleaseMessage()
-{
-    if (m_heldMessage == INVALID_MESSAGE_ID)
-        return;
-    if (CMessageMgr* mgr = GetMessageMgr())
-        mgr->CloseMessage(m_heldFolder, m_heldMessage);
-    m_heldFolder = INVALID_FOLDER_ID;
-    m_heldMessage = INVALID_MESSAGE_ID;
+    CMessageMgr* mgr = GetMessageMgr();
+    for (const auto& [folder, message] : m_held)
+        if (mgr)
+            mgr->CloseMessage(folder, message);
+    m_held.clear();
 }
 
 QString CHTMLPrintMgr::MakePageText(FolderID folder, MessageID message)
@@ -62,8 +55,8 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool opened = mgr->OpenMessage(folder, message, bodyPath);
         QApplication::restoreOverrideCursor();
-        if (opened)
-            HoldMessage(folder, message);
+        if (!opened)
+            bodyPath.clear();
     }
     const QString body = QString::fromStdString(bodyPath);
     const qsizetype slash = body.lastIndexOf(QLatin1Char('/'));
@@ -72,8 +65,13 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
     // A new private file (0600, made exclusively) with the suffix the view reads as HTML.
     QTemporaryFile file(QDir(dir).filePath(QStringLiteral("VMPXXXXXX.htm")));
     file.setAutoRemove(false);
-    if (!file.open())
+    if (!file.open()) {
+        if (!bodyPath.empty())
+            mgr->CloseMessage(folder, message);
         return {};
+    }
+    if (!bodyPath.empty())
+        m_held.emplace_back(folder, message);
     const QString name = QFileInfo(file.fileName()).absoluteFilePath();
     printer.AddTempFile(name);
     file.write(MakePageText(folder, message).toUtf8());
@@ -84,11 +82,8 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
 bool CHTMLPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinter& printer)
 {
     const QString page = MakePageFile(folder, message, printer);
-    if (page.isEmpty()) {
-        if (!m_printer)
-            ReleaseMessage();
+    if (page.isEmpty())
         return false;
-    }
     m_pageFile = page;
     m_printPending = true;
     ShowFile(page);
@@ -101,11 +96,8 @@ void CHTMLPrintMgr::OnLoadFinished(bool ok)
     if (!m_printPending || GetCurrentFile() != m_pageFile)
         return;
     m_printPending = false;
-    if (!ok) {
-        if (!m_printer)
-            ReleaseMessage();
+    if (!ok)
         return;
-    }
     if (m_printer) {
         // One print at a time: this page prints when the one before is done.
         m_printAgain = true;
@@ -123,10 +115,14 @@ void CHTMLPrintMgr::PrintLoadedPage()
     CSimplePrintDialog dialog(*m_printer);
     if (dialog.Run() != QDialog::Accepted) {
         m_printer.reset();
-        ReleaseMessage();
         return;
     }
-    print(m_printer.get());
+    // A PDF is written by the engine itself, which keeps the text as text; printing to a device
+    // draws the pages as pictures.
+    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
+        page()->printToPdf(m_printer->outputFileName(), m_printer->pageLayout());
+    else
+        print(m_printer.get());
 }
 
 void CHTMLPrintMgr::OnPrintFinished()
@@ -135,7 +131,5 @@ void CHTMLPrintMgr::OnPrintFinished()
     if (m_printAgain) {
         m_printAgain = false;
         QTimer::singleShot(0, this, &CHTMLPrintMgr::PrintLoadedPage);
-        return;
     }
-    ReleaseMessage();
 }

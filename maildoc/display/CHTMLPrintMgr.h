@@ -8,6 +8,8 @@
 #include "maileng/Types.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CMessagePrinter;
 class QPrinter;
@@ -36,15 +38,13 @@ private:
     void OnLoadFinished(bool ok);
     void PrintLoadedPage();
     void OnPrintFinished();
-    // The page's folder goes with the message's last close, so the message stays open until its
-    // page has printed.
-    void HoldMessage(FolderID folder, MessageID message);
-    void ReleaseMessage();
+    // The page lies in the message's folder, which goes with the message's last close: each
+    // printed message stays open until this manager goes, as its pages are to last that long.
+    void ReleaseMessages();
 
     bool m_printPending = false;
     bool m_printAgain = false;
     QString m_pageFile;
     std::unique_ptr<QPrinter> m_printer;
-    FolderID m_heldFolder = INVALID_FOLDER_ID;
-    MessageID m_heldMessage = INVALID_MESSAGE_ID;
+    std::vector<std::pair<FolderID, MessageID>> m_held;
 };

@@ -11,7 +11,6 @@
 #include "suite/CStringTable.h"
 #include "suite/VFileDialog.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +18,7 @@
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -35,6 +35,28 @@ QTextCharFormat HeaderFormat(bool bold)
     font.setBold(bold);
     f.setFont(font);
     return f;
+}
+
+// Draws the lines that start inside the band, and only those: a paragraph that runs on to the next
+// page leaves its later lines to that page instead of drawing them clipped (clipped text would
+// still be in the printed file, twice).
+void DrawBand(QTextDocument& doc, QPainter& painter, const QRectF& band)
+{
+    constexpr qreal kEpsilon = 0.01;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextLayout* layout = block.layout();
+        if (!layout)
+            continue;
+        const QPointF at = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const qreal top = at.y() + line.y();
+            if (top >= band.top() - kEpsilon && top < band.bottom() - kEpsilon)
+                line.draw(&painter, at);
+        }
+        if (at.y() > band.bottom())
+            break;
+    }
 }
 
 QString DocumentsFolder()
@@ -121,6 +143,7 @@ int CRichEditPrintMgr::PrintContents(QPrinter& printer, const QString& title)
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
+    painter.setPen(Qt::black);
     const qreal sx = printer.logicalDpiX() / qreal(kUnitsPerInch);
     const qreal sy = printer.logicalDpiY() / qreal(kUnitsPerInch);
     // The layout moves a line that would cross a page's end to the next page, so each band of
@@ -133,11 +156,7 @@ int CRichEditPrintMgr::PrintContents(QPrinter& printer, const QString& title)
         painter.scale(sx, sy);
         painter.translate(kMargin, kMargin - i * area.height());
         const QRectF band(0, i * area.height(), area.width(), area.height());
-        painter.setClipRect(band);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = band;
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        doc->documentLayout()->draw(&painter, ctx);
+        DrawBand(*doc, painter, band);
         painter.restore();
     }
     painter.end();
