@@ -2,7 +2,6 @@
 
 #include "CommunicationTexts.h"
 #include "MailDocGlobals.h"
-
 #include "maileng/CMailCommunicator.h"
 #include "suite/CMail.h"
 #include "suite/CProfile.h"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-
 #include <algorithm>
 
 namespace {
@@ -32,13 +30,17 @@ CCommunicationStatusDlg::TUrlOpener& Opener()
 std::string OwnServiceServer()
 {
     const CMail* mail = GetMailProfile();
-    const std::string profile =
-        mail && !mail->GetProfileName().empty() ? mail->GetProfileName() : CProfileReg::GetDefaultProfileName().toStdString();
+    const std::string profile = mail && !mail->GetProfileName().empty()
+                                    ? mail->GetProfileName()
+                                    : CProfileReg::GetDefaultProfileName().toStdString();
     return CProfile(profile).GetSTR(kOwnServiceMailServer);
 }
-}  // namespace
+} // namespace
 
-void CCommunicationStatusDlg::SetUrlOpener(TUrlOpener opener) { Opener() = std::move(opener); }
+void CCommunicationStatusDlg::SetUrlOpener(TUrlOpener opener)
+{
+    Opener() = std::move(opener);
+}
 
 CCommunicationStatusDlg::CCommunicationStatusDlg(const TLastCommunicationStatus* status, QWidget* parent)
     : CVDialog(kDialogId, parent)
@@ -79,8 +81,8 @@ CCommunicationStatusDlg::CCommunicationStatusDlg(const TLastCommunicationStatus*
     caption->setGeometry(kMargin, kMargin, listWidth, caption->sizeHint().height());
     m_list->setGeometry(kMargin, caption->geometry().bottom() + 1 + kGap, listWidth, listHeight);
 
-    const int buttonHeight = std::max({m_ok->sizeHint().height(), m_receiveLarge->sizeHint().height(),
-                                       m_support->sizeHint().height()});
+    const int buttonHeight = std::max(
+        {m_ok->sizeHint().height(), m_receiveLarge->sizeHint().height(), m_support->sizeHint().height()});
     const int buttonTop = m_list->geometry().bottom() + 1 + kMargin;
     int right = kMargin + listWidth;
     for (QPushButton* b : {m_ok, m_receiveLarge, m_support}) {
@@ -122,9 +124,16 @@ int CCommunicationStatusDlg::Run()
         pressed = exec();
     }
     if (pressed != kIdOk && pressed != kIdReceiveLarge && pressed != kIdSupport)
-        pressed = kIdCancel;  // Escape or the window's close button
+        pressed = kIdCancel; // Escape or the window's close button
     Carry(pressed);
     return pressed;
+}
+
+int CCommunicationStatusDlg::ShowLastCommunication()
+{
+    CMailCommunicator* comm = GetMailCommunicator();
+    CCommunicationStatusDlg dlg(comm ? comm->GetLastCommunicationStatus() : nullptr);
+    return dlg.Run();
 }
 
 void CCommunicationStatusDlg::Carry(int pressed)

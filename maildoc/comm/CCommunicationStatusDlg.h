@@ -6,7 +6,6 @@
 
 #include <QStringList>
 #include <QUrl>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,14 +32,17 @@ public:
 
     // Opens a web page; true when it could. QDesktopServices::openUrl unless replaced.
     using TUrlOpener = std::function<bool(const QUrl&)>;
-    static void SetUrlOpener(TUrlOpener opener);  // an empty function restores the default
+    static void SetUrlOpener(TUrlOpener opener); // an empty function restores the default
 
-    // status: the report to show (the communicator's; a null one shows an empty report). The own
-    // service's mail server is read from the profile (string 324) now; the lines are filled now.
+    // status: the report to show (the communicator's; a null one shows an empty report). Everything
+    // is taken from it now (the communicator may replace its report while the dialog is open); the
+    // own service's mail server is read from the profile (string 324) now too.
     explicit CCommunicationStatusDlg(const TLastCommunicationStatus* status, QWidget* parent = nullptr);
 
     // Shows the dialog modally and carries out the pressed button; returns its id.
     int Run();
+    // The Results command: the dialog on the communicator's last report, without a parent.
+    static int ShowLastCommunication();
 
     // Receive Large Messages Now asks this communicator (GetMailCommunicator() unless set).
     void SetCommunicator(CMailCommunicator* comm) { m_comm = comm; }

@@ -1,7 +1,6 @@
 #include "CommunicationTexts.h"
 
 #include "TextFormat.h"
-
 #include "suite/CStringTable.h"
 
 #include <QDateTime>
@@ -13,7 +12,10 @@ constexpr std::uint32_t kSuffixCanceled = 7751;
 constexpr std::uint32_t kSuffixErrors = 7752;
 constexpr std::uint32_t kNoNewMessages = 7753;
 
-QString Str(std::uint32_t id) { return CStringTable::Load(id); }
+QString Str(std::uint32_t id)
+{
+    return CStringTable::Load(id);
+}
 
 QString Suffix(bool canceled, bool errors)
 {
@@ -32,7 +34,10 @@ bool AnyReceiveError(const TLastCommunicationStatus& s)
     return false;
 }
 
-TSummaryText Shown(const QString& text) { return {text, !text.isEmpty()}; }
+TSummaryText Shown(const QString& text)
+{
+    return {text, !text.isEmpty()};
+}
 
 TSummaryText SendSummary(const TLastCommunicationStatus& s)
 {
@@ -83,7 +88,10 @@ QString OneLine(const std::string& text)
     return s;
 }
 
-QString Indented(const QString& text) { return QLatin1String(CommunicationTexts::kIndent) + text; }
+QString Indented(const QString& text)
+{
+    return QLatin1String(CommunicationTexts::kIndent) + text;
+}
 
 void AddReceiveSection(const TLastCommunicationStatus& s, QStringList& lines)
 {
@@ -127,7 +135,7 @@ void AddReceiveSection(const TLastCommunicationStatus& s, QStringList& lines)
     if (s.skippedTotal)
         lines << separator << Str(7771) << Str(7772) << Str(7773);
 }
-}  // namespace
+} // namespace
 
 TCommProgress TCommProgress::Read(const CMailCommunicator& comm)
 {
@@ -140,7 +148,10 @@ TCommProgress TCommProgress::Read(const CMailCommunicator& comm)
 
 namespace CommunicationTexts {
 
-std::uint32_t SizeInK(std::uint32_t bytes) { return bytes / 1024 + (bytes % 1024 ? 1 : 0); }
+std::uint32_t SizeInK(std::uint32_t bytes)
+{
+    return bytes / 1024 + (bytes % 1024 ? 1 : 0);
+}
 
 std::uint32_t Percent(std::uint32_t bytesDone, std::uint32_t size)
 {
@@ -190,9 +201,10 @@ TProgressText Progress(const TCommProgress& p)
         t.text = FormatString(7710, {server});
         break;
     case CS_RECEIVING_MESSAGE:
-        t.text = withPercent ? FormatString(7716, {p.messageNumber, p.messageCount,
-                                                   Percent(p.bytesDone, p.messageSize), SizeInK(p.messageSize)})
-                             : FormatString(7711, {p.messageNumber, p.messageCount});
+        t.text = withPercent
+                     ? FormatString(7716, {p.messageNumber, p.messageCount,
+                                           Percent(p.bytesDone, p.messageSize), SizeInK(p.messageSize)})
+                     : FormatString(7711, {p.messageNumber, p.messageCount});
         t.timer = EProgressTimer::Start;
         break;
     case CS_RECEIVED_MESSAGE:
@@ -235,7 +247,7 @@ std::uint32_t SendErrorTextId(std::uint32_t code)
         return 7776 + (code - 2);
     if (code >= 15 && code <= 22)
         return 7787 + (code - 15);
-    return 7775;  // 1, 13, 14 and every code the table does not know
+    return 7775; // 1, 13, 14 and every code the table does not know
 }
 
 std::uint32_t ReceiveErrorTextId(std::uint32_t code)
@@ -274,9 +286,10 @@ bool HasServerTrouble(const TLastCommunicationStatus& s, const std::string& ownS
 
 QString StartTimeText(MailDate start)
 {
-    const QString when = IsRealMailDate(start)
-                             ? QLocale().toString(QDateTime::fromSecsSinceEpoch(start).toLocalTime(), QLocale::ShortFormat)
-                             : Str(kNone);
+    const QString when =
+        IsRealMailDate(start)
+            ? QLocale().toString(QDateTime::fromSecsSinceEpoch(start).toLocalTime(), QLocale::ShortFormat)
+            : Str(kNone);
     return FormatString(7798, {when});
 }
 
@@ -301,4 +314,4 @@ QStringList ResultLines(const TLastCommunicationStatus& s, const std::string& ow
     return lines;
 }
 
-}  // namespace CommunicationTexts
+} // namespace CommunicationTexts

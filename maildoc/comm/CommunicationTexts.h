@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <string>
 
@@ -35,14 +34,14 @@ enum class EProgressTimer
 
 struct TProgressText
 {
-    QString text;  // empty when idle
+    QString text; // empty when idle
     bool communicating = false;
     EProgressTimer timer = EProgressTimer::Keep;
 };
 
 struct TSummaryText
 {
-    QString text;  // empty: nothing to report
+    QString text; // empty: nothing to report
     bool showResults = false;
 };
 
@@ -71,4 +70,4 @@ bool HasServerTrouble(const TLastCommunicationStatus& status, const std::string&
 QString StartTimeText(MailDate start);
 // Every line of the Results dialog, in order.
 QStringList ResultLines(const TLastCommunicationStatus& status, const std::string& ownServiceServer);
-}  // namespace CommunicationTexts
+} // namespace CommunicationTexts

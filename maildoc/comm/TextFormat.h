@@ -4,7 +4,6 @@
 // a server's error text with a '%' in it cannot change what is shown.
 
 #include <QString>
-
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "MailDocGlobals.h"
 #include "comm/TextFormat.h"
-
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CBaseDocument.h"
@@ -24,7 +23,7 @@ constexpr std::uint32_t kCountText = 7698;
 constexpr std::uint32_t kCancelCaption = 7699;
 constexpr std::uint32_t kResultsCaption = 7750;
 constexpr std::uint32_t kNoCount = 0xFFFFFFFFu;
-}  // namespace
+} // namespace
 
 CMailboxStatusBar::CMailboxStatusBar(CBaseMDIChildWnd* frame)
     : QObject(frame), m_frame(frame), m_bar(frame->CreateCustomStatusBar())
@@ -33,8 +32,8 @@ CMailboxStatusBar::CMailboxStatusBar(CBaseMDIChildWnd* frame)
     m_bar->SetIndicators({kCountIndicator, kLineIndicator, kButtonIndicator});
     m_bar->SetPaneInfo(kCountPane, kCountIndicator, m_bar->GetPaneStyle(kCountPane) & ~SB::SBPS_NOBORDERS,
                        m_bar->GetPaneWidth(kCountPane));
-    m_bar->SetPaneInfo(kCommunicationPane, kLineIndicator, m_bar->GetPaneStyle(kCommunicationPane) | SB::SBPS_STRETCH,
-                       100);
+    m_bar->SetPaneInfo(kCommunicationPane, kLineIndicator,
+                       m_bar->GetPaneStyle(kCommunicationPane) | SB::SBPS_STRETCH, 100);
     m_bar->SetPaneInfo(kButtonPane, kButtonIndicator, m_bar->GetPaneStyle(kButtonPane), 15);
 
     const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -68,7 +67,9 @@ CMailboxStatusBar::CMailboxStatusBar(CBaseMDIChildWnd* frame)
 
 int CMailboxStatusBar::CancelTextWidth() const
 {
-    return QFontMetrics(m_cancel->font()).boundingRect(QRect(), Qt::TextSingleLine, CStringTable::Load(kCancelCaption)).width();
+    return QFontMetrics(m_cancel->font())
+        .boundingRect(QRect(), Qt::TextSingleLine, CStringTable::Load(kCancelCaption))
+        .width();
 }
 
 void CMailboxStatusBar::Relayout()
@@ -132,7 +133,10 @@ bool CMailboxStatusBar::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void CMailboxStatusBar::ResetCountCache() { m_lastTotal = m_lastUnread = m_lastSelected = kNoCount; }
+void CMailboxStatusBar::ResetCountCache()
+{
+    m_lastTotal = m_lastUnread = m_lastSelected = kNoCount;
+}
 
 void CMailboxStatusBar::RefreshCounts(FolderID folder, std::uint32_t selected)
 {
@@ -163,7 +167,8 @@ EProgressTimer CMailboxStatusBar::RefreshCommunicationLine()
     if (!comm)
         return ShowCommunicationLine(TCommProgress{}, nullptr);
     const TCommProgress progress = TCommProgress::Read(*comm);
-    return ShowCommunicationLine(progress, progress.state == CS_IDLE ? comm->GetLastCommunicationStatus() : nullptr);
+    return ShowCommunicationLine(progress,
+                                 progress.state == CS_IDLE ? comm->GetLastCommunicationStatus() : nullptr);
 }
 
 EProgressTimer CMailboxStatusBar::ShowCommunicationLine(const TCommProgress& progress,

@@ -5,13 +5,11 @@
 // while it builds itself and calls it from its timers and notifications. User-interface thread.
 
 #include "comm/CommunicationTexts.h"
-
 #include "maileng/Types.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-
 #include <cstdint>
 
 class CBaseMDIChildWnd;

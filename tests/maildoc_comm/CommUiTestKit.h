@@ -3,7 +3,6 @@
 // a started component on a profile of its own, and readable reports.
 
 #include "MailDocComponent.h"
-
 #include "maileng/CMailCommunicator.h"
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
@@ -16,7 +15,10 @@
 
 Q_DECLARE_METATYPE(TLastCommunicationStatus)
 
-inline void initMailDocResources() { Q_INIT_RESOURCE(maildoc); }
+inline void initMailDocResources()
+{
+    Q_INIT_RESOURCE(maildoc);
+}
 
 // The component's string tables in the order it loads them (the first one with an id wins).
 inline void LoadComponentStrings()
@@ -53,7 +55,8 @@ inline TServerCommunicationStatus ServerRecord(const std::string& server, const 
 }
 
 // A report whose totals are the sums of its records.
-inline TLastCommunicationStatus Report(std::uint32_t kind, std::vector<TServerCommunicationStatus> servers = {})
+inline TLastCommunicationStatus Report(std::uint32_t kind,
+                                       std::vector<TServerCommunicationStatus> servers = {})
 {
     TLastCommunicationStatus s;
     s.kind = kind;

@@ -4,15 +4,14 @@
 // thread to see it, however loaded the machine is.
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 class CSlowRelay
@@ -28,8 +27,8 @@ public:
         m_listen = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a = Address(0);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 8) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            listen(m_listen, 8) != 0 || getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return false;
         m_port = ntohs(a.sin_port);
         m_acceptor = std::thread([this] { Accept(); });

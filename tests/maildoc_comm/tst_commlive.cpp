@@ -4,12 +4,11 @@
 
 #include "CommFixtures.h"
 #include "CommUiTestKit.h"
-#include "SlowRelay.h"
 #include "MailDocGlobals.h"
+#include "SlowRelay.h"
 #include "TestHost.h"
 #include "comm/CCommunicationStatusDlg.h"
 #include "mailbox/CMailboxStatusBar.h"
-
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -26,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
 #include <algorithm>
 
 namespace {
@@ -99,15 +97,16 @@ private:
 
 QByteArray Message(int i, int bodyBytes)
 {
-    QByteArray m = QStringLiteral("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: live %1\r\n"
-                                  "Message-ID: <live%1@example.org>\r\n\r\n")
-                       .arg(i)
-                       .toUtf8();
+    QByteArray m =
+        QStringLiteral("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: live %1\r\n"
+                       "Message-ID: <live%1@example.org>\r\n\r\n")
+            .arg(i)
+            .toUtf8();
     while (m.size() < bodyBytes)
         m += "line of message " + QByteArray::number(i) + "\r\n";
     return m;
 }
-}  // namespace
+} // namespace
 
 class TestCommLive : public QObject
 {
@@ -178,8 +177,8 @@ private slots:
         record.SetTo({{"You", "you@example.org"}});
         record.SetSubject("Outgoing");
         MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello there", {}, GetMailFolderTree()->GetOutboxFolderID(),
-                                                     id));
+        QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello there", {},
+                                                     GetMailFolderTree()->GetOutboxFolderID(), id));
 
         StatusFrame frame;
         frame.resize(720, 110);
@@ -211,15 +210,19 @@ private slots:
         QVERIFY2(sawReceive, qPrintable(shown.join(" | ")));
         // The slow server holds these states long enough to be seen (the messages between the first
         // and the last may come in one answer).
-        for (const QString& part : {QStringLiteral("Connecting to 127.0.0.1..."), QStringLiteral("Receiving message 1 of 3"),
-                                    QStringLiteral("message 3 of 3")})
-            QVERIFY2(std::any_of(shown.begin(), shown.end(), [&part](const QString& s) { return s.contains(part); }),
+        for (const QString& part :
+             {QStringLiteral("Connecting to 127.0.0.1..."), QStringLiteral("Receiving message 1 of 3"),
+              QStringLiteral("message 3 of 3")})
+            QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                                 [&part](const QString& s) { return s.contains(part); }),
                      qPrintable(part + " not in: " + shown.join(" | ")));
-        QVERIFY2(frame.seen.first().text.isEmpty() && frame.seen.last().text == "1 message(s) sent, 3 received, 1 skipped ",
+        QVERIFY2(frame.seen.first().text.isEmpty() &&
+                     frame.seen.last().text == "1 message(s) sent, 3 received, 1 skipped ",
                  qPrintable(shown.join(" | ")));
         QVERIFY(!frame.bar->IsCancelShown());
         CCustomStatusBar* bar = frame.bar->GetStatusBar();
-        QTRY_COMPARE(frame.bar->GetResultsButton()->geometry(), bar->GetItemRect(CMailboxStatusBar::kButtonPane));
+        QTRY_COMPARE(frame.bar->GetResultsButton()->geometry(),
+                     bar->GetItemRect(CMailboxStatusBar::kButtonPane));
         QCOMPARE(frame.bar->GetCancelButton()->geometry(), CMailboxStatusBar::kOffScreen);
         QCOMPARE(m_smtp.Received().size(), 1);
 
@@ -233,14 +236,15 @@ private slots:
         const TLastCommunicationStatus* status = comm->GetLastCommunicationStatus();
         CCommunicationStatusDlg dlg(status);
         const QStringList lines = dlg.Lines();
-        QVERIFY2(lines.value(0).startsWith("Last communication started at ") && !lines.value(0).contains("None"),
+        QVERIFY2(lines.value(0).startsWith("Last communication started at ") &&
+                     !lines.value(0).contains("None"),
                  qPrintable(lines.value(0)));
         const QString checked = QStringLiteral("Checked 127.0.0.1 for new messages for %1:").arg(m_user);
-        QVERIFY(SameLines(lines.mid(1), QStringList{"   ", "Sent 1 message(s) via 127.0.0.1:", "   No errors.", "   ",
-                                                    checked, "   Received 3 message(s).",
-                                                    "   Skipped 1 large message(s).", "   "} +
-                                             QStringList{CStringTable::Load(7771), CStringTable::Load(7772),
-                                                         CStringTable::Load(7773)}));
+        QVERIFY(SameLines(
+            lines.mid(1),
+            QStringList{"   ", "Sent 1 message(s) via 127.0.0.1:", "   No errors.", "   ", checked,
+                        "   Received 3 message(s).", "   Skipped 1 large message(s).", "   "} +
+                QStringList{CStringTable::Load(7771), CStringTable::Load(7772), CStringTable::Load(7773)}));
         QVERIFY(!dlg.Button(CCommunicationStatusDlg::kIdReceiveLarge)->isHidden());
         QVERIFY(dlg.Button(CCommunicationStatusDlg::kIdSupport)->isHidden());
 
@@ -249,7 +253,8 @@ private slots:
         DialogScript::Push(CCommunicationStatusDlg::kScriptName, CCommunicationStatusDlg::kIdReceiveLarge);
         QCOMPARE(dlg.Run(), int(CCommunicationStatusDlg::kIdReceiveLarge));
         QTRY_VERIFY_WITH_TIMEOUT(!comm->IsCommunicating() && frame.bar->IsResultsShown() &&
-                                     bar->GetPaneText(CMailboxStatusBar::kCommunicationPane) == "1 message(s) received ",
+                                     bar->GetPaneText(CMailboxStatusBar::kCommunicationPane) ==
+                                         "1 message(s) received ",
                                  60000);
         frame.bar->RefreshCounts(inbox, 1);
         QCOMPARE(bar->GetPaneText(CMailboxStatusBar::kCountPane), "4 message(s) (4 unread), 1 selected");

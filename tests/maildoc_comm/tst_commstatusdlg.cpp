@@ -5,7 +5,6 @@
 #include "MailDocGlobals.h"
 #include "TestHost.h"
 #include "comm/CCommunicationStatusDlg.h"
-
 #include "suite/CMail.h"
 #include "suite/CProfile.h"
 #include "suite/DialogScript.h"
@@ -18,12 +17,13 @@ namespace {
 // A report with large messages skipped and/or a login refused by the own service's server.
 TLastCommunicationStatus Trouble(bool skipped, bool serverTrouble)
 {
-    TServerCommunicationStatus own = ServerRecord("Mail.Own.Example", "carol", 1, serverTrouble ? RE_CONNECT : RE_NONE);
+    TServerCommunicationStatus own =
+        ServerRecord("Mail.Own.Example", "carol", 1, serverTrouble ? RE_CONNECT : RE_NONE);
     TServerCommunicationStatus other = ServerRecord("pop.example.org", "alice", 2);
     other.skipped = skipped ? 3 : 0;
     return Report(CK_RECEIVE, {own, other});
 }
-}  // namespace
+} // namespace
 
 class TestCommStatusDlg : public QObject
 {
@@ -68,7 +68,7 @@ private slots:
         QFETCH(bool, skipped);
         QFETCH(bool, serverTrouble);
         const TLastCommunicationStatus status = Trouble(skipped, serverTrouble);
-        CCommunicationStatusDlg plain(nullptr);  // where the buttons stand before any rule moves them
+        CCommunicationStatusDlg plain(nullptr); // where the buttons stand before any rule moves them
         CCommunicationStatusDlg dlg(&status);
         QPushButton* large = dlg.Button(CCommunicationStatusDlg::kIdReceiveLarge);
         QPushButton* support = dlg.Button(CCommunicationStatusDlg::kIdSupport);
@@ -81,8 +81,9 @@ private slots:
         const QRect supportPlace = plain.Button(CCommunicationStatusDlg::kIdSupport)->geometry();
         QVERIFY(supportPlace.right() < largePlace.left());
         if (serverTrouble && !skipped)
-            QCOMPARE(support->geometry(), QRect(largePlace.right() - supportPlace.width() + 1, supportPlace.top(),
-                                                supportPlace.width(), supportPlace.height()));
+            QCOMPARE(support->geometry(),
+                     QRect(largePlace.right() - supportPlace.width() + 1, supportPlace.top(),
+                           supportPlace.width(), supportPlace.height()));
         else
             QCOMPARE(support->geometry(), supportPlace);
         QCOMPARE(large->geometry(), largePlace);
@@ -102,14 +103,21 @@ private slots:
     void supportOpensOnlyAWebPage_data()
     {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("opened");  // empty: nothing opened
-        QTest::newRow("https") << "https://support.example.org/mail?from=results" << "https://support.example.org/mail?from=results";
-        QTest::newRow("http") << "HTTP://support.example.org/" << "http://support.example.org/";
-        QTest::newRow("not set") << "" << "";
-        QTest::newRow("a local file") << "file:///etc/passwd" << "";
-        QTest::newRow("a script") << "javascript:alert(1)" << "";
-        QTest::newRow("a program") << "/usr/bin/xterm" << "";
-        QTest::newRow("no host") << "https:///path" << "";
+        QTest::addColumn<QString>("opened"); // empty: nothing opened
+        QTest::newRow("https") << "https://support.example.org/mail?from=results"
+                               << "https://support.example.org/mail?from=results";
+        QTest::newRow("http") << "HTTP://support.example.org/"
+                              << "http://support.example.org/";
+        QTest::newRow("not set") << ""
+                                 << "";
+        QTest::newRow("a local file") << "file:///etc/passwd"
+                                      << "";
+        QTest::newRow("a script") << "javascript:alert(1)"
+                                  << "";
+        QTest::newRow("a program") << "/usr/bin/xterm"
+                                   << "";
+        QTest::newRow("no host") << "https:///path"
+                                 << "";
     }
     void supportOpensOnlyAWebPage()
     {
@@ -129,10 +137,12 @@ private slots:
     {
         QTest::addColumn<int>("pressed");
         QTest::addColumn<int>("result");
-        QTest::newRow("support, hidden") << int(CCommunicationStatusDlg::kIdSupport) << int(CCommunicationStatusDlg::kIdOk);
-        QTest::newRow("large, hidden") << int(CCommunicationStatusDlg::kIdReceiveLarge)
-                                       << int(CCommunicationStatusDlg::kIdOk);
-        QTest::newRow("cancel") << int(CCommunicationStatusDlg::kIdCancel) << int(CCommunicationStatusDlg::kIdCancel);
+        QTest::newRow("support, hidden")
+            << int(CCommunicationStatusDlg::kIdSupport) << int(CCommunicationStatusDlg::kIdOk);
+        QTest::newRow("large, hidden")
+            << int(CCommunicationStatusDlg::kIdReceiveLarge) << int(CCommunicationStatusDlg::kIdOk);
+        QTest::newRow("cancel") << int(CCommunicationStatusDlg::kIdCancel)
+                                << int(CCommunicationStatusDlg::kIdCancel);
         QTest::newRow("closed by the window") << 0 << int(CCommunicationStatusDlg::kIdCancel);
     }
     void hiddenButtonCannotBePressed()
@@ -152,7 +162,9 @@ private slots:
     {
         const TLastCommunicationStatus status = Trouble(true, true);
         CCommunicationStatusDlg dlg(&status);
-        QTimer::singleShot(0, &dlg, [&dlg] { QTest::mouseClick(dlg.Button(CCommunicationStatusDlg::kIdOk), Qt::LeftButton); });
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            QTest::mouseClick(dlg.Button(CCommunicationStatusDlg::kIdOk), Qt::LeftButton);
+        });
         QCOMPARE(dlg.Run(), int(CCommunicationStatusDlg::kIdOk));
         QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(&dlg, Qt::Key_Escape); });
         QCOMPARE(dlg.Run(), int(CCommunicationStatusDlg::kIdCancel));

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QtTest>
-
 #include <ctime>
 
 Q_DECLARE_METATYPE(EProgressTimer)
@@ -19,9 +18,10 @@ const QString kNotYet = QStringLiteral("Last communication started at None.");
 
 QStringList Skipped()
 {
-    return {QStringLiteral("At least one message was skipped because it was large, and you configured Vantoric"),
-            QStringLiteral("MailBox to skip large messages.  If you would like to receive these messages now,"),
-            QStringLiteral("click the \"Receive Large Messages Now\" button.")};
+    return {
+        QStringLiteral("At least one message was skipped because it was large, and you configured Vantoric"),
+        QStringLiteral("MailBox to skip large messages.  If you would like to receive these messages now,"),
+        QStringLiteral("click the \"Receive Large Messages Now\" button.")};
 }
 QStringList LeftOnServer()
 {
@@ -31,11 +31,12 @@ QStringList LeftOnServer()
 }
 QStringList ServerTrouble()
 {
-    return {QStringLiteral("An error occurred while communicating with an Vantoric server.  To find out"),
-            QStringLiteral("more about the status of Vantoric's servers, click the \"Go to Vantoric Support\""),
-            QStringLiteral("button below.")};
+    return {
+        QStringLiteral("An error occurred while communicating with an Vantoric server.  To find out"),
+        QStringLiteral("more about the status of Vantoric's servers, click the \"Go to Vantoric Support\""),
+        QStringLiteral("button below.")};
 }
-}  // namespace
+} // namespace
 
 class TestCommTexts : public QObject
 {
@@ -75,42 +76,46 @@ private slots:
         using T = EProgressTimer;
         const QString pop = "pop.example.org";
         QTest::newRow("0 idle") << 0u << 0u << 0u << pop << 0u << 0u << "" << T::Stop;
-        QTest::newRow("1 starting") << 1u << 0u << 0u << pop << 0u << 0u << "Starting communication..." << T::Keep;
-        QTest::newRow("2 connecting") << 2u << 0u << 0u << pop << 0u << 0u << "Connecting to pop.example.org..."
-                                      << T::Keep;
+        QTest::newRow("1 starting") << 1u << 0u << 0u << pop << 0u << 0u << "Starting communication..."
+                                    << T::Keep;
+        QTest::newRow("2 connecting")
+            << 2u << 0u << 0u << pop << 0u << 0u << "Connecting to pop.example.org..." << T::Keep;
         QTest::newRow("2 server named with a conversion")
             << 2u << 0u << 0u << "a%s%lu" << 0u << 0u << "Connecting to a%s%lu..." << T::Keep;
-        QTest::newRow("3 logging in") << 3u << 0u << 0u << pop << 0u << 0u << "Logging into pop.example.org..."
-                                      << T::Keep;
+        QTest::newRow("3 logging in")
+            << 3u << 0u << 0u << pop << 0u << 0u << "Logging into pop.example.org..." << T::Keep;
         QTest::newRow("4 checking") << 4u << 0u << 0u << pop << 0u << 0u
                                     << "Checking for new messages on pop.example.org..." << T::Keep;
         QTest::newRow("5 sending") << 5u << 0u << 0u << "smtp.example.org" << 0u << 0u
                                    << "Sending messages to smtp.example.org..." << T::Keep;
         QTest::newRow("6 nothing transferred yet")
             << 6u << 2u << 0u << pop << 0u << 2048u << "Sending message 2..." << T::Start;
-        QTest::newRow("6 a quarter") << 6u << 2u << 0u << pop << 512u << 2048u << "Sending message 2 (25% of 2K)..."
-                                     << T::Start;
+        QTest::newRow("6 a quarter") << 6u << 2u << 0u << pop << 512u << 2048u
+                                     << "Sending message 2 (25% of 2K)..." << T::Start;
         QTest::newRow("7 sent") << 7u << 2u << 0u << pop << 0u << 0u << "Sent message 2." << T::Stop;
         QTest::newRow("8 receiving") << 8u << 0u << 7u << pop << 0u << 0u
                                      << "Receiving messages from pop.example.org..." << T::Keep;
         QTest::newRow("9 nothing transferred yet")
             << 9u << 3u << 7u << pop << 0u << 1025u << "Receiving message 3 of 7..." << T::Start;
         QTest::newRow("9 1025 bytes are 2K, percent truncated")
-            << 9u << 3u << 7u << pop << 1000u << 1025u << "Receiving message 3 of 7 (97% of 2K)..." << T::Start;
-        QTest::newRow("9 one byte short is 99%")
-            << 9u << 3u << 7u << pop << 2047u << 2048u << "Receiving message 3 of 7 (99% of 2K)..." << T::Start;
-        QTest::newRow("9 exact K not rounded up")
-            << 9u << 3u << 7u << pop << 2048u << 2048u << "Receiving message 3 of 7 (100% of 2K)..." << T::Start;
+            << 9u << 3u << 7u << pop << 1000u << 1025u << "Receiving message 3 of 7 (97% of 2K)..."
+            << T::Start;
+        QTest::newRow("9 one byte short is 99%") << 9u << 3u << 7u << pop << 2047u << 2048u
+                                                 << "Receiving message 3 of 7 (99% of 2K)..." << T::Start;
+        QTest::newRow("9 exact K not rounded up") << 9u << 3u << 7u << pop << 2048u << 2048u
+                                                  << "Receiving message 3 of 7 (100% of 2K)..." << T::Start;
         QTest::newRow("9 size unknown: no division")
             << 9u << 3u << 7u << pop << 10u << 0u << "Receiving message 3 of 7..." << T::Start;
         QTest::newRow("9 more than the size stays at 100%")
-            << 9u << 1u << 1u << pop << 3000u << 2000u << "Receiving message 1 of 1 (100% of 2K)..." << T::Start;
-        QTest::newRow("9 near 4 GB does not overflow")
-            << 9u << 1u << 1u << pop << 4000000000u << 4294967295u << "Receiving message 1 of 1 (93% of 4194304K)..."
+            << 9u << 1u << 1u << pop << 3000u << 2000u << "Receiving message 1 of 1 (100% of 2K)..."
             << T::Start;
-        QTest::newRow("10 received") << 10u << 3u << 7u << pop << 0u << 0u << "Received message 3 of 7." << T::Stop;
-        QTest::newRow("11 deleting") << 11u << 0u << 0u << pop << 0u << 0u << "Deleting old messages from server..."
-                                     << T::Keep;
+        QTest::newRow("9 near 4 GB does not overflow")
+            << 9u << 1u << 1u << pop << 4000000000u << 4294967295u
+            << "Receiving message 1 of 1 (93% of 4194304K)..." << T::Start;
+        QTest::newRow("10 received") << 10u << 3u << 7u << pop << 0u << 0u << "Received message 3 of 7."
+                                     << T::Stop;
+        QTest::newRow("11 deleting") << 11u << 0u << 0u << pop << 0u << 0u
+                                     << "Deleting old messages from server..." << T::Keep;
         QTest::newRow("12 unknown") << 12u << 0u << 0u << pop << 0u << 0u << " " << T::Keep;
         QTest::newRow("99 unknown") << 99u << 0u << 0u << pop << 0u << 0u << " " << T::Keep;
     }
@@ -141,7 +146,8 @@ private slots:
     {
         QTest::addColumn<TLastCommunicationStatus>("status");
         QTest::addColumn<QString>("text");
-        auto sent = [](std::uint32_t kind, std::uint32_t n, std::uint32_t error = SE_NONE, bool canceled = false) {
+        auto sent = [](std::uint32_t kind, std::uint32_t n, std::uint32_t error = SE_NONE,
+                       bool canceled = false) {
             TLastCommunicationStatus s = Report(kind);
             s.sent = n;
             s.sendError = error;
@@ -162,21 +168,22 @@ private slots:
         QTest::newRow("send: 2 sent") << sent(CK_SEND, 2) << "2 message(s) sent ";
         QTest::newRow("send: nothing, no error") << sent(CK_SEND, 0) << "";
         QTest::newRow("send: error") << sent(CK_SEND, 0, SE_CONNECT) << "0 message(s) sent (errors)";
-        QTest::newRow("send: canceled wins over error") << sent(CK_SEND, 1, SE_CANCELED, true)
-                                                        << "1 message(s) sent (canceled)";
+        QTest::newRow("send: canceled wins over error")
+            << sent(CK_SEND, 1, SE_CANCELED, true) << "1 message(s) sent (canceled)";
         s = sent(CK_SEND, 2);
         s.sendPerformed = 0;
         QTest::newRow("send: part did not run") << s << "";
 
         QTest::newRow("receive: nothing new") << received(CK_RECEIVE, 0) << "No new messages";
-        QTest::newRow("receive: 3 left on the server") << received(CK_RECEIVE, 0, 0, 3)
-                                                       << "3 new message(s) available ";
-        QTest::newRow("receive: with skipped") << received(CK_RECEIVE, 4, 1) << "4 message(s) received, 1 skipped ";
+        QTest::newRow("receive: 3 left on the server")
+            << received(CK_RECEIVE, 0, 0, 3) << "3 new message(s) available ";
+        QTest::newRow("receive: with skipped")
+            << received(CK_RECEIVE, 4, 1) << "4 message(s) received, 1 skipped ";
         QTest::newRow("receive: plain") << received(CK_RECEIVE, 4) << "4 message(s) received ";
-        QTest::newRow("receive: a server error") << received(CK_RECEIVE, 2, 0, 0, RE_CONNECTION_LOST)
-                                                 << "2 message(s) received (errors)";
-        QTest::newRow("receive: error alone") << received(CK_RECEIVE, 0, 0, 0, RE_CONNECT)
-                                              << "0 message(s) received (errors)";
+        QTest::newRow("receive: a server error")
+            << received(CK_RECEIVE, 2, 0, 0, RE_CONNECTION_LOST) << "2 message(s) received (errors)";
+        QTest::newRow("receive: error alone")
+            << received(CK_RECEIVE, 0, 0, 0, RE_CONNECT) << "0 message(s) received (errors)";
         s = received(CK_RECEIVE, 0);
         s.canceled = 1;
         QTest::newRow("receive: canceled") << s << "0 message(s) received (canceled)";
@@ -202,9 +209,10 @@ private slots:
         s = received(CK_SEND_AND_RECEIVE, 2, 1);
         s.sent = 1;
         QTest::newRow("both: with skipped") << s << "1 message(s) sent, 2 received, 1 skipped ";
-        QTest::newRow("both: nothing sent") << received(CK_SEND_AND_RECEIVE, 2, 1) << "2 message(s) received, 1 skipped ";
-        QTest::newRow("both: left on the server is not mentioned") << received(CK_SEND_AND_RECEIVE, 0, 0, 3)
-                                                                   << "No new messages";
+        QTest::newRow("both: nothing sent")
+            << received(CK_SEND_AND_RECEIVE, 2, 1) << "2 message(s) received, 1 skipped ";
+        QTest::newRow("both: left on the server is not mentioned")
+            << received(CK_SEND_AND_RECEIVE, 0, 0, 3) << "No new messages";
         s = received(CK_SEND_AND_RECEIVE, 1);
         s.sendError = 13;
         QTest::newRow("both: send error") << s << "1 message(s) received (errors)";
@@ -234,11 +242,12 @@ private slots:
         QTest::newRow("nothing has run") << TLastCommunicationStatus{} << QStringList{kNotYet, kSep};
 
         QTest::newRow("one server") << Report(CK_RECEIVE, {ServerRecord("pop.example.org", "alice", 2)})
-                                    << QStringList{kNotYet, kSep, "Checked pop.example.org for new messages for alice:",
+                                    << QStringList{kNotYet, kSep,
+                                                   "Checked pop.example.org for new messages for alice:",
                                                    "   Received 2 message(s)."};
 
-        s = Report(CK_SEND_AND_RECEIVE,
-                   {ServerRecord("a.example.org", "alice", 2), ServerRecord("b.example.org", "bob", 3, RE_CONNECTION_LOST)});
+        s = Report(CK_SEND_AND_RECEIVE, {ServerRecord("a.example.org", "alice", 2),
+                                         ServerRecord("b.example.org", "bob", 3, RE_CONNECTION_LOST)});
         s.servers[1].errorText = "-ERR gone\r\naway";
         s.sent = 1;
         QTest::newRow("two servers") << s
@@ -265,18 +274,23 @@ private slots:
         QTest::newRow("two servers, left on server and skipped")
             << Report(CK_RECEIVE, {a, b})
             << (QStringList{kNotYet, kSep, "Checked a.example.org for new messages for alice:",
-                           "   2 new message(s) available on server", kSep,
-                           "Checked b.example.org for new messages for bob:", "   1 new message(s) available on server",
-                           kSep, "A total of 3 new message(s) available on all servers"}
-                   << "Skipped 4 large message(s) total." << kSep << LeftOnServer() << kSep << Skipped());
+                            "   2 new message(s) available on server", kSep,
+                            "Checked b.example.org for new messages for bob:",
+                            "   1 new message(s) available on server", kSep,
+                            "A total of 3 new message(s) available on all servers"}
+                << "Skipped 4 large message(s) total." << kSep << LeftOnServer() << kSep << Skipped());
 
         a = ServerRecord("pop.example.org", "alice", 1);
         a.skipped = 2;
         QTest::newRow("skipped messages")
             << Report(CK_RECEIVE, {a})
-            << QStringList{kNotYet, kSep, "Checked pop.example.org for new messages for alice:",
-                           "   Received 1 message(s).", "   Skipped 2 large message(s).", kSep}
-                   + Skipped();
+            << QStringList{kNotYet,
+                           kSep,
+                           "Checked pop.example.org for new messages for alice:",
+                           "   Received 1 message(s).",
+                           "   Skipped 2 large message(s).",
+                           kSep} +
+                   Skipped();
 
         a = ServerRecord("pop.example.org", "alice");
         a.available = 3;
@@ -285,20 +299,26 @@ private slots:
         QTest::newRow("3 left on one server")
             << s
             << QStringList{kNotYet, kSep, "Checked pop.example.org for new messages for alice:",
-                           "   3 new message(s) available on server", kSep}
-                   + LeftOnServer();
+                           "   3 new message(s) available on server", kSep} +
+                   LeftOnServer();
 
         a = ServerRecord("MAIL.Own.Example", "carol", 0, RE_LOGIN);
         a.errorText = "-ERR [AUTH] bad";
         QTest::newRow("server trouble on the own-service server")
             << Report(CK_RECEIVE, {a})
-            << QStringList{kNotYet, kSep, "Checked MAIL.Own.Example for new messages for carol:",
-                           "   Received 0 message(s).", "   Error: Could not login to server", "   -ERR [AUTH] bad", kSep}
-                   + ServerTrouble();
+            << QStringList{kNotYet,
+                           kSep,
+                           "Checked MAIL.Own.Example for new messages for carol:",
+                           "   Received 0 message(s).",
+                           "   Error: Could not login to server",
+                           "   -ERR [AUTH] bad",
+                           kSep} +
+                   ServerTrouble();
         QTest::newRow("connect failure elsewhere is no server trouble")
             << Report(CK_RECEIVE, {ServerRecord("pop.example.org", "alice", 0, RE_CONNECT)})
-            << QStringList{kNotYet, kSep, "Checked pop.example.org for new messages for alice:",
-                           "   Received 0 message(s).", "   Error: Could not connect to server."};
+            << QStringList{kNotYet, kSep,
+                           "Checked pop.example.org for new messages for alice:", "   Received 0 message(s).",
+                           "   Error: Could not connect to server."};
         QTest::newRow("download error on the own server is no server trouble")
             << Report(CK_RECEIVE, {ServerRecord("mail.own.example", "carol", 0, RE_DOWNLOAD)})
             << QStringList{kNotYet, kSep, "Checked mail.own.example for new messages for carol:",
@@ -306,9 +326,9 @@ private slots:
 
         s = Report(CK_SEND);
         s.sendError = 13;
-        QTest::newRow("send error 13") << s
-                                       << QStringList{kNotYet, kSep, "Sent 0 message(s) via smtp.example.org:",
-                                                      "   Error occurred."};
+        QTest::newRow("send error 13")
+            << s
+            << QStringList{kNotYet, kSep, "Sent 0 message(s) via smtp.example.org:", "   Error occurred."};
 
         a = ServerRecord("pop.example.org", "alice", 1);
         a.canceled = 1;
@@ -335,11 +355,19 @@ private slots:
         s = Report(CK_SEND_AND_RECEIVE, {ServerRecord("pop.example.org", "alice")});
         s.sendSkippedQuietly = 1;
         QTest::newRow("empty Outbox, nothing new")
-            << s << QStringList{kNotYet, kSep, "Checked pop.example.org for new messages for alice:", "   No new messages."};
+            << s
+            << QStringList{kNotYet, kSep,
+                           "Checked pop.example.org for new messages for alice:", "   No new messages."};
         s.sendSkippedQuietly = 0;
         QTest::newRow("nothing sent, not quietly")
-            << s << QStringList{kNotYet, kSep, "Sent 0 message(s) via smtp.example.org:", "   No errors.", kSep,
-                                "Checked pop.example.org for new messages for alice:", "   No new messages."};
+            << s
+            << QStringList{kNotYet,
+                           kSep,
+                           "Sent 0 message(s) via smtp.example.org:",
+                           "   No errors.",
+                           kSep,
+                           "Checked pop.example.org for new messages for alice:",
+                           "   No new messages."};
     }
     void resultLines()
     {
@@ -377,7 +405,7 @@ private slots:
     void receiveErrorTable_data()
     {
         QTest::addColumn<uint>("code");
-        QTest::addColumn<QString>("text");  // empty: no line
+        QTest::addColumn<QString>("text"); // empty: no line
         QTest::newRow("1") << 1u << "Error: Could not create POP3 session.";
         QTest::newRow("2") << 2u << "Error: Could not connect to server.";
         QTest::newRow("3") << 3u << "Error: Could not login to server";
@@ -391,9 +419,10 @@ private slots:
     {
         QFETCH(uint, code);
         QFETCH(QString, text);
-        const QStringList lines =
-            CommunicationTexts::ResultLines(Report(CK_RECEIVE, {ServerRecord("pop.example.org", "a", 0, code)}), {});
-        QStringList expected{kNotYet, kSep, "Checked pop.example.org for new messages for a:", "   Received 0 message(s)."};
+        const QStringList lines = CommunicationTexts::ResultLines(
+            Report(CK_RECEIVE, {ServerRecord("pop.example.org", "a", 0, code)}), {});
+        QStringList expected{kNotYet, kSep,
+                             "Checked pop.example.org for new messages for a:", "   Received 0 message(s)."};
         if (!text.isEmpty())
             expected << "   " + text;
         QVERIFY(SameLines(lines, expected));

@@ -5,7 +5,6 @@
 #include "MailDocGlobals.h"
 #include "TestHost.h"
 #include "mailbox/CMailboxStatusBar.h"
-
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseDocument.h"
@@ -39,9 +38,11 @@ public:
 
 QByteArray Message(int i)
 {
-    return QStringLiteral("From: a%1@example.org\r\nTo: me@example.org\r\nSubject: m%1\r\n\r\nbody\r\n").arg(i).toUtf8();
+    return QStringLiteral("From: a%1@example.org\r\nTo: me@example.org\r\nSubject: m%1\r\n\r\nbody\r\n")
+        .arg(i)
+        .toUtf8();
 }
-}  // namespace
+} // namespace
 
 class TestMailboxStatusBar : public QObject
 {
@@ -142,7 +143,8 @@ private slots:
         std::vector<MessageID> ids;
         for (int i = 0; i < 12; ++i) {
             MessageID id = INVALID_MESSAGE_ID;
-            QVERIFY(GetMessageMgr()->AddRawMessageToFolder(Message(i).toStdString(), inbox, id, NULL_MAIL_DATE, i < 3));
+            QVERIFY(GetMessageMgr()->AddRawMessageToFolder(Message(i).toStdString(), inbox, id,
+                                                           NULL_MAIL_DATE, i < 3));
             ids.push_back(id);
         }
         CMailboxStatusBar* sb = m_frame->bar;
@@ -184,14 +186,14 @@ private slots:
         QTest::addColumn<bool>("results");
         QTest::addColumn<EProgressTimer>("timer");
         TLastCommunicationStatus received = Report(CK_RECEIVE, {ServerRecord("pop.example.org", "a", 4)});
-        QTest::newRow("receiving a message") << 9u << received << "Receiving message 2 of 5 (50% of 1K)..." << true
-                                             << false << EProgressTimer::Start;
+        QTest::newRow("receiving a message") << 9u << received << "Receiving message 2 of 5 (50% of 1K)..."
+                                             << true << false << EProgressTimer::Start;
         QTest::newRow("connecting") << 2u << received << "Connecting to pop.example.org..." << true << false
                                     << EProgressTimer::Keep;
-        QTest::newRow("done with a summary") << 0u << received << "4 message(s) received " << false << true
-                                             << EProgressTimer::Stop;
-        QTest::newRow("done, nothing to report") << 0u << Report(CK_SEND) << "" << false << false
-                                                 << EProgressTimer::Stop;
+        QTest::newRow("done with a summary")
+            << 0u << received << "4 message(s) received " << false << true << EProgressTimer::Stop;
+        QTest::newRow("done, nothing to report")
+            << 0u << Report(CK_SEND) << "" << false << false << EProgressTimer::Stop;
     }
     void communicationLineByState()
     {
