@@ -4,8 +4,6 @@
 #include "CPreviewPaneHeaderBar.h"
 #include "CRichEditBodyDisplay.h"
 
-#include "suite/CBaseDocument.h"
-
 #include <QApplication>
 #include <QFontMetrics>
 #include <QResizeEvent>

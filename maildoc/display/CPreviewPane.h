@@ -3,6 +3,8 @@
 // body, in the HTML display or the plain-text display. It does not follow the list's selection on
 // its own: the mailbox frame drives it with the operations below. User-interface thread.
 
+// CBaseView's inline members need the document class complete.
+#include "suite/CBaseDocument.h"
 #include "suite/CBaseView.h"
 
 #include <cstdint>
