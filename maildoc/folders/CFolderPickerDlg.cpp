@@ -28,6 +28,8 @@ CFolderPickerDlg::CFolderPickerDlg(std::uint32_t dialogId, FolderID initialFolde
     m_tree->setMinimumSize(240, 220);
 }
 
+QPushButton* CFolderPickerDlg::GetCancelButton() const { return m_buttons->button(QDialogButtonBox::Cancel); }
+
 void CFolderPickerDlg::UpdateOkButton()
 {
     const FolderID folder = m_tree->GetSelectedFolderID();

@@ -19,6 +19,7 @@ class CFolderPickerDlg : public CVDialog
 public:
     CMailFolderTreeCtrl* GetTreeCtrl() const { return m_tree; }
     QPushButton* GetOkButton() const { return m_ok; }
+    QPushButton* GetCancelButton() const;
     // Runs the rule now (the idle hook runs it too).
     void UpdateOkButton();
 

@@ -17,6 +17,7 @@
 #include "suite/VMessageBox.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -57,9 +58,6 @@ CMailFolderTreeCtrl::CMailFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setIconSize(QSize(kIconWidth, kIconHeight));
     setMouseTracking(false);
     viewport()->setAttribute(Qt::WA_Hover, false);
-    // The context menu opens on the press (mousePressEvent); the platform's release-time menu
-    // event must not reach the parent either.
-    setContextMenuPolicy(Qt::PreventContextMenu);
     setDragDropMode(QAbstractItemView::NoDragDrop);
 
     connect(this, &QTreeWidget::currentItemChanged, this,
@@ -420,6 +418,13 @@ void CMailFolderTreeCtrl::mousePressEvent(QMouseEvent* e)
         return;
     }
     QTreeWidget::mousePressEvent(e);
+}
+
+void CMailFolderTreeCtrl::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The menu opened on the press already; the platform's menu event that follows the same
+    // click must not reach the frame.
+    e->accept();
 }
 
 bool CMailFolderTreeCtrl::IsOnIconOrLabel(const QTreeWidgetItem* item, const QPoint& pos) const

@@ -3,8 +3,6 @@
 #include "folders/CMailFolderTreeCtrl.h"
 #include "folders/FolderTreeMessages.h"
 
-#include "suite/CBaseDocument.h"
-
 #include <QVBoxLayout>
 
 CMailFolderTreeView::CMailFolderTreeView(CBaseDocument* doc, QWidget* parent)

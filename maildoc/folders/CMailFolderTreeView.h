@@ -4,6 +4,8 @@
 // Thread: UI thread only.
 
 #include "maileng/Types.h"
+// CBaseView holds a QPointer to its document, which needs the complete type wherever a view is made.
+#include "suite/CBaseDocument.h"
 #include "suite/CBaseView.h"
 
 #include <QPointer>
