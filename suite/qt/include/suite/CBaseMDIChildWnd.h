@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-class CBaseDocument;
+#include "suite/CBaseDocument.h"
 class CCustomStatusBar;
 class CVToolBar;
 class QMdiSubWindow;
