@@ -112,9 +112,9 @@ bool CRichEditPrintMgr::Fill(FolderID folder, MessageID message)
     bodyFormat.setFont(MakeReadPlaintextFont(GetMailProfile()));
     const QTextBlockFormat bodyBlock;
     cursor.movePosition(QTextCursor::End);
-    // The line that ends the last header line, then the blank line before the body.
-    cursor.insertBlock(bodyBlock, bodyFormat);
-    cursor.insertBlock(bodyBlock, bodyFormat);
+    // The line feed that ends the last header line, then the two before the body.
+    for (int i = 0; i < 3; ++i)
+        cursor.insertBlock(bodyBlock, bodyFormat);
     QString body = QString::fromStdString(mgr->GetMessageBody(folder, message, 2));
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     cursor.insertText(body, bodyFormat);
