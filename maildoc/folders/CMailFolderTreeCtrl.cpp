@@ -356,8 +356,20 @@ void CMailFolderTreeCtrl::OnFolderDeleted(FolderID id)
     QTreeWidgetItem* item = FindFolderItem(id);
     if (!item)
         return;
-    // The map is exact before the item goes: deleting the selected item moves the selection, and
-    // the relay of that runs inside the delete.
+    // A selection inside the subtree moves first, to the next sibling, else the one before, else
+    // the parent: the tree always has a selected folder and the list never shows a deleted one
+    // (Qt would leave nothing selected when the selection lies below the deleted item).
+    bool selectionInside = false;
+    for (const QTreeWidgetItem* i = currentItem(); i && !selectionInside; i = i->parent())
+        selectionInside = i == item;
+    if (selectionInside) {
+        QTreeWidgetItem* parent = item->parent() ? item->parent() : invisibleRootItem();
+        const int row = parent->indexOfChild(item);
+        QTreeWidgetItem* next = row + 1 < parent->childCount() ? parent->child(row + 1)
+                                : row > 0                      ? parent->child(row - 1)
+                                                               : item->parent();
+        setCurrentItem(next);
+    }
     ForgetSubtree(item);
     delete item;
 }

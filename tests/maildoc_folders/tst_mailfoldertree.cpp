@@ -285,6 +285,14 @@ private slots:
         QVERIFY(folders()->MoveFolder(archive, m_banana));
         QTRY_VERIFY(item(archive) && item(archive)->parent() == item(m_banana));
         verifyFolderMap();
+
+        // Deleting the selected folder moves the selection, and the list is told where.
+        tree()->setCurrentItem(item(archive));
+        QVERIFY(folders()->DeleteFolder(m_banana));
+        QTRY_VERIFY(!item(m_banana) && !item(archive));
+        const FolderID now = tree()->GetSelectedFolderID();
+        QVERIFY(item(now));
+        QCOMPARE(FolderID(m_frame->Params(WM_MBX_FOLDER_SELECTED).back()), now);
     }
 
     void rootCannotBeCollapsed_data()
