@@ -1,0 +1,580 @@
+#include "CMailboxFrame.h"
+
+#include "CMailboxDoc.h"
+#include "MailboxFrameMessages.h"
+#include "MailboxWindow.h"
+
+#include "CMailDocTemplate.h"
+#include "MailDocGlobals.h"
+#include "MailMessageBox.h"
+
+#include "maileng/CMailCommunicator.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
+#include "maileng/Notifications.h"
+#include "suite/CBaseMDIFrameWnd.h"
+#include "suite/CMail.h"
+#include "suite/CProfileReg.h"
+#include "suite/CSuiteApp.h"
+#include "suite/VMessageBox.h"
+#include "suite/VTips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString kSection = QStringLiteral("MailDoc");
+const QString kWidthKey = QStringLiteral("MbxFrame_Width");
+const QString kHeightKey = QStringLiteral("MbxFrame_Height");
+const QString kPaneSizesKey = QStringLiteral("MbxFrame_PaneSizes");
+
+// The margins kept free at the right and bottom of the MDI area when its windows are tabs.
+constexpr int kTabbedMarginX = 15;
+constexpr int kTabbedMarginY = 25;
+constexpr int kEdge = 5;
+
+CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
+
+QMdiArea* hostMdiArea()
+{
+    CSuiteApp* app = CSuiteApp::Instance();
+    CBaseMDIFrameWnd* main = app ? app->GetMainWnd() : nullptr;
+    return main ? main->GetMdiArea() : nullptr;
+}
+
+// What an MDI sub-window adds around its widget: borders and the caption.
+QSize subWindowDecoration()
+{
+    QStyle* style = QApplication::style();
+    QStyleOptionTitleBar option;
+    option.titleBarFlags = Qt::SubWindow;
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr);
+    const int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, &option);
+    return QSize(2 * border, caption + border);
+}
+}  // namespace
+
+CMailboxFrame::CMailboxFrame(CBaseDocument* doc, const TMailboxPaneFactories& panes, QWidget* parent)
+    : CMDI3WaySplitWnd(
+          doc,
+          [this](CBaseDocument* d, QWidget* p) -> QWidget* {
+              m_tree = m_factories.tree ? m_factories.tree(d, p) : nullptr;
+              m_treeWidget = m_tree ? m_tree->GetWidget() : nullptr;
+              return m_treeWidget;
+          },
+          [this](CBaseDocument* d, QWidget* p) -> QWidget* {
+              m_list = m_factories.list ? m_factories.list(d, p) : nullptr;
+              m_listWidget = m_list ? m_list->GetWidget() : nullptr;
+              return m_listWidget;
+          },
+          [this](CBaseDocument* d, QWidget* p) -> QWidget* {
+              m_preview = m_factories.preview ? m_factories.preview(d, p) : nullptr;
+              m_previewWidget = m_preview ? m_preview->GetWidget() : nullptr;
+              return m_previewWidget;
+          },
+          parent),
+      m_factories(panes),
+      m_markAsReadTimer(new QTimer(this)),
+      m_progressTimer(new QTimer(this)),
+      m_countTimer(new QTimer(this))
+{
+    SetHelpFileName(QStringLiteral("MAILBOX.HLP"));
+    setObjectName(QStringLiteral("MailboxFrame"));
+    m_markAsReadTimer->setObjectName(QString::number(kMarkAsReadTimer));
+    m_markAsReadTimer->setSingleShot(true);
+    m_progressTimer->setObjectName(QString::number(kProgressTimer));
+    m_progressTimer->setInterval(kProgressPeriodMs);
+    m_countTimer->setObjectName(QString::number(kCountTimer));
+    m_countTimer->setInterval(kCountPeriodMs);
+    connect(m_markAsReadTimer, &QTimer::timeout, this, &CMailboxFrame::OnMarkAsReadTimer);
+    connect(m_progressTimer, &QTimer::timeout, this, &CMailboxFrame::OnProgressTimer);
+    connect(m_countTimer, &QTimer::timeout, this, &CMailboxFrame::RefreshCounts);
+}
+
+CMailboxFrame::~CMailboxFrame()
+{
+    OnDestroy();
+    // A window that goes without the close road (its host window went first) still must not leave
+    // a message open in the engine.
+    ClosePreviewedMessage();
+    if (m_registeredWithCommunicator)
+        if (CMailCommunicator* comm = GetMailCommunicator())
+            comm->UnregisterNotificationWnd(this);
+    while (m_waitCursors > 0)
+        EndWait();
+}
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+QRect CMailboxFrame::ClampWindowRect(const QSize& stored, const QSize& area, bool tabbed)
+{
+    const int mx = tabbed ? kTabbedMarginX : 0;
+    const int my = tabbed ? kTabbedMarginY : 0;
+    const int right = std::min(kEdge + stored.width(), area.width() - kEdge - mx);
+    const int bottom = std::min(kEdge + stored.height(), area.height() - kEdge - my);
+    // An area too small for any window still gives a real rectangle; the frame's least size takes
+    // over from there.
+    return QRect(kEdge, kEdge, std::max(1, right - kEdge), std::max(1, bottom - kEdge));
+}
+
+std::optional<QRect> CMailboxFrame::GenerateDefaultWindowPos() const
+{
+    const CProfileReg reg = settings();
+    const int width = reg.GetProfileInt(kSection, kWidthKey, 0);
+    const int height = reg.GetProfileInt(kSection, kHeightKey, 0);
+    QMdiArea* area = hostMdiArea();
+    // A negative size can only come from a damaged setting: treated as none.
+    if (width <= 0 || height <= 0 || !area)
+        return std::nullopt;
+    return ClampWindowRect(QSize(width, height), area->viewport()->size(),
+                           area->viewMode() == QMdiArea::TabbedView);
+}
+
+bool CMailboxFrame::Create()
+{
+    m_firstRect = GenerateDefaultWindowPos();
+
+    // The panes are laid out for the client area the window will have: the size it is given
+    // (or three quarters of the MDI area) less the sub-window's caption and borders.
+    QSize outer;
+    if (m_firstRect)
+        outer = m_firstRect->size();
+    else if (QMdiArea* area = hostMdiArea())
+        outer = area->viewport()->size() * 3 / 4;
+    if (outer.isValid() && !outer.isEmpty())
+        resize((outer - (hostMdiArea() ? subWindowDecoration() : QSize())).expandedTo(QSize(1, 1)));
+
+    const std::uint32_t paneSizes = static_cast<std::uint32_t>(settings().GetProfileInt(kSection, kPaneSizesKey, 0));
+    if (paneSizes != 0)
+        SetInitialSizes(static_cast<int>(paneSizes >> 16), static_cast<int>(paneSizes & 0xFFFF));
+    if (!CreatePanes())
+        return false;
+    InitializePanes();
+
+    if (CMailCommunicator* comm = GetMailCommunicator())
+        m_registeredWithCommunicator = comm->RegisterNotificationWnd(this);
+    RefreshCommunicationLine();
+    m_countTimer->start();
+    m_created = true;
+    return true;
+}
+
+void CMailboxFrame::InitializePanes()
+{
+    if (IMailboxTreePane* tree = GetFolderTreeView())
+        tree->Initialize(this);
+    if (IMailboxListPane* list = GetMessageListView())
+        list->Initialize(this);
+    if (IMailboxPreviewPane* preview = GetPreviewPane())
+        preview->UseHTMLDisplay();
+}
+
+bool CMailboxFrame::ShowInHost(bool makeVisible)
+{
+    CSuiteApp* app = CSuiteApp::Instance();
+    CBaseMDIFrameWnd* main = app ? app->GetMainWnd() : nullptr;
+    const bool maximized = main && main->IsChildrenMaximized();
+    // Placed before it is shown, so it appears where it belongs.
+    if (!CMDI3WaySplitWnd::ShowInHost(false))
+        return false;
+    QMdiSubWindow* sub = GetMdiSubWindow();
+    if (sub && m_firstRect)
+        sub->setGeometry(*m_firstRect);
+    else if (sub)
+        sub->resize(size() + subWindowDecoration());
+    if (makeVisible) {
+        QWidget* outer = GetOuterWindow();
+        if (maximized)
+            outer->showMaximized();
+        else
+            outer->show();
+        if (sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        // A note sits beside the window, so it is asked for once the window has its place.
+        ShowVTips(this, QStringLiteral("VantoricMailBox"));
+    }
+    return true;
+}
+
+// ---- Panes -------------------------------------------------------------------------------------
+
+IMailboxTreePane* CMailboxFrame::GetFolderTreeView() const { return m_treeWidget ? m_tree : nullptr; }
+IMailboxListPane* CMailboxFrame::GetMessageListView() const { return m_listWidget ? m_list : nullptr; }
+IMailboxPreviewPane* CMailboxFrame::GetPreviewPane() const { return m_previewWidget ? m_preview : nullptr; }
+
+void CMailboxFrame::LoadNewSettings()
+{
+    if (IMailboxPreviewPane* preview = GetPreviewPane())
+        preview->Refresh();
+}
+
+// ---- Previewing --------------------------------------------------------------------------------
+
+void CMailboxFrame::PreviewMessage(const CMessageInfo* info)
+{
+    if (!info || (info->GetFolderID() == m_previewedFolder && info->GetMessageID() == m_previewedMessage))
+        return;
+    ClosePreviewedMessage();
+    if (info->GetHasAttachments())
+        ShowVTips(this, QStringLiteral("Attachment"));
+    IMailboxPreviewPane* preview = GetPreviewPane();
+    CMessageMgr* messages = GetMessageMgr();
+    if (!preview || !messages)
+        return;
+    const FolderID folder = info->GetFolderID();
+    const MessageID message = info->GetMessageID();
+    if (info->GetState() == MS_LOCKED) {
+        // No header of the message shown before may stay above the notice.
+        preview->ClearHeader();
+        preview->UseHTMLDisplay();
+        preview->ShowLockedNotice();
+        return;
+    }
+    preview->SetHeader(info);
+    std::string path;
+    bool opened = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        opened = messages->OpenMessage(folder, message, path);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!opened) {
+        preview->ShowEmpty();
+        return;
+    }
+    m_previewedFolder = folder;
+    m_previewedMessage = message;
+    if (messages->GetMessageBodyType(folder, message) == 1)
+        preview->UseHTMLDisplay();
+    else
+        preview->UsePlainDisplay();
+    preview->ShowFile(QString::fromStdString(path));
+    if (info->GetUnread())
+        StartMarkAsReadTimer();
+}
+
+void CMailboxFrame::ClosePreviewedMessage()
+{
+    m_markAsReadTimer->stop();
+    if (m_previewedFolder != INVALID_FOLDER_ID && m_previewedMessage != INVALID_MESSAGE_ID)
+        if (CMessageMgr* messages = GetMessageMgr())
+            messages->CloseMessage(m_previewedFolder, m_previewedMessage);
+    m_previewedFolder = INVALID_FOLDER_ID;
+    m_previewedMessage = INVALID_MESSAGE_ID;
+}
+
+void CMailboxFrame::StartMarkAsReadTimer()
+{
+    const CMail* mail = GetMailProfile();
+    if (!mail || !mail->GetMarkAsRead())
+        return;
+    m_markAsReadTimer->stop();
+    m_markAsReadTimer->start(std::max(0, mail->GetMarkAsReadSeconds()) * 1000);
+}
+
+void CMailboxFrame::OnMarkAsReadTimer()
+{
+    m_markAsReadTimer->stop();
+    if (m_previewedFolder != INVALID_FOLDER_ID && m_previewedMessage != INVALID_MESSAGE_ID)
+        if (CMessageMgr* messages = GetMessageMgr())
+            messages->MarkMessage(m_previewedFolder, m_previewedMessage, false);
+}
+
+bool CMailboxFrame::IsMarkAsReadTimerRunning() const { return m_markAsReadTimer->isActive(); }
+bool CMailboxFrame::IsProgressTimerRunning() const { return m_progressTimer->isActive(); }
+bool CMailboxFrame::IsCountTimerRunning() const { return m_countTimer->isActive(); }
+
+// ---- Status bar --------------------------------------------------------------------------------
+
+void CMailboxFrame::RefreshCounts()
+{
+    // The status bar's panes join here with the status bar.
+}
+
+void CMailboxFrame::RefreshCommunicationLine()
+{
+    CMailCommunicator* comm = GetMailCommunicator();
+    if (!comm)
+        return;
+    std::uint32_t state = CS_IDLE, number = 0, count = 0, done = 0, size = 0;
+    std::string server, second;
+    comm->GetCommunicationState(state, number, count, server, second, done, size);
+    // A message in transfer is followed every 250 ms; its end, or the end of the whole
+    // communication, stops that.
+    if (state == CS_SENDING_MESSAGE || state == CS_RECEIVING_MESSAGE) {
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
+    } else if (state == CS_SENT_MESSAGE || state == CS_RECEIVED_MESSAGE || state == CS_IDLE) {
+        m_progressTimer->stop();
+    }
+}
+
+void CMailboxFrame::OnProgressTimer()
+{
+    RefreshCommunicationLine();
+    CMailCommunicator* comm = GetMailCommunicator();
+    if (!comm || !comm->IsCommunicating())
+        m_progressTimer->stop();
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+std::intptr_t CMailboxFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    using namespace MailboxFrameMessages;
+    switch (msg) {
+    case kFolderSelected:
+        ClosePreviewedMessage();
+        if (IMailboxListPane* list = GetMessageListView())
+            list->ShowFolder(static_cast<FolderID>(lParam));
+        RefreshCounts();
+        return 0;
+    case kUnreadChanged:
+        if (IMailboxTreePane* tree = GetFolderTreeView())
+            if (tree->GetSelectedFolderID() == static_cast<FolderID>(lParam))
+                RefreshCounts();
+        return 0;
+    case kFoldersLoaded:
+        return 0;
+    case kMessageSelected:
+        PreviewMessage(reinterpret_cast<const CMessageInfo*>(lParam));
+        return 0;
+    case kNoSelection:
+        ClosePreviewedMessage();
+        if (IMailboxPreviewPane* preview = GetPreviewPane()) {
+            preview->ClearHeader();
+            preview->ShowEmpty();
+        }
+        return 0;
+    case kOpenSelection:
+        if (IMailboxListPane* list = GetMessageListView())
+            list->OpenSelected();
+        return 0;
+    case kMessagesLoaded:
+        OnMessagesLoaded();
+        return 0;
+    default:
+        return CMDI3WaySplitWnd::OnWindowMessage(msg, wParam, lParam);
+    }
+}
+
+void CMailboxFrame::OnMessagesLoaded()
+{
+    if (m_firstListLoadSeen)
+        return;
+    m_firstListLoadSeen = true;
+    const CMail* mail = GetMailProfile();
+    CMailCommunicator* comm = GetMailCommunicator();
+    if (mail && comm && mail->GetClient() == 0 && !comm->IsCommunicating())
+        comm->ReceiveNow(false, false);
+}
+
+std::intptr_t CMailboxFrame::OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t)
+{
+    switch (msg) {
+    case WM_ME_MOVE_MESSAGES_DONE:
+    case WM_ME_COPY_MESSAGES_DONE:
+    case WM_ME_DELETE_MESSAGES_DONE:
+    case WM_ME_JUNK_MESSAGES_DONE:
+    case WM_ME_MARK_MESSAGES_DONE:
+        OnOperationDone();
+        break;
+    case WM_ME_COMMUNICATION_STATE:
+        UpdateCommandUI();
+        RefreshCommunicationLine();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMailboxFrame::OnOperationDone()
+{
+    if (m_selectAfterOperation != 0xFFFFFFFFu) {
+        const int row = static_cast<int>(m_selectAfterOperation);
+        m_selectAfterOperation = 0xFFFFFFFFu;
+        if (IMailboxListPane* list = GetMessageListView())
+            list->SelectOnly(row);
+    }
+    EndWait();
+}
+
+// ---- Operations for the panes ------------------------------------------------------------------
+
+void CMailboxFrame::BeginWait()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++m_waitCursors;
+}
+
+void CMailboxFrame::EndWait()
+{
+    if (m_waitCursors <= 0)
+        return;
+    --m_waitCursors;
+    QApplication::restoreOverrideCursor();
+}
+
+void CMailboxFrame::OnEmptyTrash()
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (!messages->EmptyTrash(this))
+        EndWait();  // nothing started: no completion will come
+}
+
+void CMailboxFrame::JunkMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter)
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (messages->JunkMultipleMessages(folder, ids, this))
+        m_selectAfterOperation = static_cast<std::uint32_t>(rowAfter);
+    else
+        EndWait();
+}
+
+void CMailboxFrame::MarkMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread)
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (!messages->MarkMultipleMessages(folder, ids, unread, this))
+        EndWait();
+}
+
+void CMailboxFrame::DeleteMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter)
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (messages->DeleteMultipleMessages(folder, ids, this))
+        m_selectAfterOperation = static_cast<std::uint32_t>(rowAfter);
+    else
+        EndWait();
+}
+
+void CMailboxFrame::MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, int rowAfter)
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (messages->MoveMultipleMessages(folder, ids, target, this))
+        m_selectAfterOperation = static_cast<std::uint32_t>(rowAfter);
+    else
+        EndWait();
+}
+
+void CMailboxFrame::CopyMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target)
+{
+    CMessageMgr* messages = GetMessageMgr();
+    if (!messages)
+        return;
+    BeginWait();
+    if (!messages->CopyMultipleMessages(folder, ids, target, this))
+        EndWait();
+}
+
+// ---- Closing -----------------------------------------------------------------------------------
+
+bool CMailboxFrame::PrepareToClose()
+{
+    if (m_alreadyPrepared)
+        return true;
+    const CMail* mail = GetMailProfile();
+    CMessageMgr* messages = GetMessageMgr();
+    bool emptyTrash = false;
+    if (mail && messages && mail->GetEmptyTrash() && !messages->TrashIsEmpty()) {
+        const int answer = MailMessageBox(this, 7734, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFF;
+        if (answer != IDYES && answer != IDNO)
+            return false;
+        emptyTrash = answer == IDYES;
+    }
+    ClosePreviewedMessage();
+    if (CMailCommunicator* comm = GetMailCommunicator(); comm && m_registeredWithCommunicator)
+        comm->UnregisterNotificationWnd(this);
+    m_registeredWithCommunicator = false;
+    if (emptyTrash)
+        OnEmptyTrash();
+    if (mail && messages && mail->GetRemoveReadMail())
+        messages->CleanInbox(mail->GetRemoveReadMailDays());
+    return true;
+}
+
+void CMailboxFrame::ClosePrepared()
+{
+    m_alreadyPrepared = true;
+    CloseFrame();
+}
+
+bool CMailboxFrame::CanCloseFrame() { return PrepareToClose(); }
+
+void CMailboxFrame::closeEvent(QCloseEvent* e)
+{
+    CMDI3WaySplitWnd::closeEvent(e);
+    // The window is gone for the user now; what it leaves behind is written while it is whole
+    // (it is deleted later, maybe after the profile changed).
+    if (e->isAccepted())
+        OnDestroy();
+}
+
+void CMailboxFrame::resizeEvent(QResizeEvent* e)
+{
+    CMDI3WaySplitWnd::resizeEvent(e);
+    RefreshCounts();
+    RefreshCommunicationLine();
+}
+
+void CMailboxFrame::OnDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    m_countTimer->stop();
+    EndVTips(this);
+    // A frame that never came to be has no sizes worth keeping.
+    if (m_created && !IsIconic())
+        WriteSizes();
+}
+
+void CMailboxFrame::WriteSizes() const
+{
+    CProfileReg reg = settings();
+    const QRect outer = GetOuterWindow()->geometry();
+    reg.WriteProfileInt(kSection, kWidthKey, outer.width());
+    reg.WriteProfileInt(kSection, kHeightKey, outer.height());
+    const std::uint32_t panes = (static_cast<std::uint32_t>(GetLeftPaneWidth()) << 16) |
+                                (static_cast<std::uint32_t>(GetUpperPaneHeight()) & 0xFFFFu);
+    reg.WriteProfileInt(kSection, kPaneSizesKey, static_cast<int>(panes));
+}
+
+// ---- Template ----------------------------------------------------------------------------------
+
+void RegisterMailboxWindow()
+{
+    MailDocFactories::Register(
+        600, [] { return new CMailboxDoc; },
+        [](CBaseDocument* doc) -> CBaseMDIChildWnd* {
+            auto* frame = new CMailboxFrame(doc, MailboxPanes::Current());
+            if (!frame->Create()) {
+                delete frame;
+                return nullptr;
+            }
+            return frame;
+        });
+}
