@@ -1,6 +1,7 @@
 #include "CMailDocTemplate.h"
 
 #include "MailDocGlobals.h"
+#include "read/ReadWindowFactories.h"
 #include "mailbox/MailboxWindow.h"
 
 #include "suite/CMail.h"
@@ -51,4 +52,5 @@ void MailDocFactories::RegisterAll()
     // The mailbox, read and write windows add their factories here as they arrive. A template
     // without factories opens nothing (OpenDocumentFile answers null).
     RegisterMailboxWindow();
+    RegisterReadWindowFactories();
 }
