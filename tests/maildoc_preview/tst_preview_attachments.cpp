@@ -218,6 +218,27 @@ private slots:
             QCOMPARE(readFile(target), bytes(100));
     }
 
+    void filesThatWouldRunAreNeverHandedToTheSystem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("desktop launcher") << "invoice.desktop"
+                                          << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/pwned'\n");
+        QTest::newRow("shell script") << "run.sh" << QByteArray("#!/bin/sh\ntouch /tmp/pwned\n");
+        QTest::newRow("executable") << "tool.bin" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+    }
+    void filesThatWouldRunAreNeverHandedToTheSystem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        const QString path = m_out.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QCOMPARE(AttachmentActions::LaunchWithSystem(path, m_out.path()), ELaunchResult::NoApplication);
+    }
+
     void commandsOutsideTheMenuChooseNothing()
     {
         clickAndAnswer(0);
