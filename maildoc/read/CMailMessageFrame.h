@@ -53,6 +53,8 @@ public:
 
     // Places header, strip and view in the client rectangle r.
     virtual void LayoutClient(const QRect& r);
+    // A new message window opens large enough to read a message without resizing it first.
+    QSize sizeHint() const override { return QSize(720, 560); }
 
 protected:
     // The header object; the write frame makes its own kind.
