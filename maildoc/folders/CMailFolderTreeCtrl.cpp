@@ -21,7 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QStyledItemDelegate>
+#include <QAbstractItemDelegate>
 
 namespace {
 // Items sort through the tree's folder comparison, so QTreeWidgetItem::sortChildren (which keeps
