@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class CBaseDocument;
+#include "suite/CBaseDocument.h"
 
 class CBaseView : public QWidget, public IMessageReceiver
 {
