@@ -1,5 +1,6 @@
 #include "maileng/CMailCommunicator.h"
 
+#include "comm/CProfileLock.h"
 #include "comm/CReceiveRun.h"
 #include "comm/CSendRun.h"
 #include "comm/ICommStore.h"
@@ -267,6 +268,8 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
     bool sendDone = false;
     if (j.send) {
         CSendRun run(*this, st, prof, withSession(cfg.GetOutgoingServer()), cfg.GetName());
+        if (!dir.empty())
+            run.SetLockPath(dir + "/" + CProfileLock::kSendFile);
         run.Run(status);
         sendDone = status.sendError == SE_NONE;
         if (run.PasswordChanged())
@@ -282,7 +285,7 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
         opt.checkOnly = j.checkOnly || (cfg.GetNotifyOnly() && !j.userRequested);
         opt.liftSizeLimit = j.liftSizeLimit;
         opt.largeOnly = j.largeOnly;
-        CReceiveRun run(*this, st, prof, dir.empty() ? std::string() : dir + "/receive.lock", std::move(servers), opt);
+        CReceiveRun run(*this, st, prof, dir.empty() ? std::string() : dir + "/" + CProfileLock::kReceiveFile, std::move(servers), opt);
         run.Run(status);
         for (const TServerCommunicationStatus& rec : status.servers)
             if (rec.passwordChanged)

@@ -1,13 +1,11 @@
 #include "comm/CReceiveRun.h"
 
 #include "comm/CPop3Client.h"
+#include "comm/CProfileLock.h"
+#include "comm/CReceiveCommitter.h"
 #include "comm/ICommStore.h"
 #include "comm/RunHost.h"
 #include "maileng/Notifications.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -20,31 +18,6 @@ constexpr std::size_t kPipelineDepth = 16;
 // With pipelining, a server that silently dropped the queued commands is noticed after this long
 // without any answer, and the session is redone one command at a time.
 constexpr int kPipelineStallMs = 5000;
-
-// The per-profile lock: one receiving program at a time, whatever process it is.
-class CProfileLock
-{
-public:
-    explicit CProfileLock(const std::string& path)
-    {
-        if (path.empty()) {
-            m_ok = true;
-            return;
-        }
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        m_ok = m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~CProfileLock()
-    {
-        if (m_fd >= 0)
-            close(m_fd);  // releases the lock
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-};
 
 std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
 {
@@ -256,7 +229,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     if (count > 0)
         m_host.SetState(CS_RECEIVING, 0, count, host, user);
 
-    // In flight: RETR i (index into todo) or DELE n.
+    // In flight: RETR i (index into todo) or DELE.
     struct TPending
     {
         bool retr;
@@ -268,13 +241,46 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     std::string raw;
     std::uint32_t shown = 0;
     const int normalTimeout = pop.Net().TimeoutMs();
+
+    // Messages are committed in batches while the download goes on; a message is deleted on the
+    // server only once its batch is durable.
+    CReceiveCommitter committer(m_store, m_host, account);
+    const auto collect = [&](bool wait, bool queueDeletions) {
+        for (const CReceiveCommitter::TCommitted& done : committer.Take(wait)) {
+            if (!done.ok)
+                continue;  // Failed() says so; these stay on the server
+            rec.received += done.added;
+            m_host.SetState(CS_RECEIVED_MESSAGE, done.lastPosition, count, host, user);
+            if (deleteAfter && queueDeletions) {
+                for (std::uint32_t n : done.numbers) {
+                    pop.Queue("DELE " + std::to_string(n));
+                    pending.push_back({false, 0});
+                }
+            }
+        }
+    };
+    // Before the session ends without QUIT: what was downloaded is stored all the same (known by
+    // its UIDL, it is deleted by a later session), and the count says what really arrived.
+    const auto settle = [&] {
+        committer.Finish();
+        collect(false, false);
+    };
+    const auto canceledAfterSettle = [&] {
+        settle();
+        pop.Abort();
+        return canceled();
+    };
     const auto fail = [&](std::uint32_t code, const std::string& text) {
+        settle();
         rec.error = code;
         rec.errorText = text;
         pop.Abort();
         return true;
     };
-    while (next < todo.size() || !pending.empty()) {
+    while (!committer.Failed()) {
+        if (cancel.IsCancelled())
+            return canceledAfterSettle();
+        collect(false, true);
         std::size_t retrInFlight = static_cast<std::size_t>(
             std::count_if(pending.begin(), pending.end(), [](const TPending& p) { return p.retr; }));
         while (next < todo.size() && retrInFlight < depth) {
@@ -283,8 +289,19 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             ++next;
             ++retrInFlight;
         }
+        if (pending.empty()) {
+            // Everything is downloaded; the last commits decide which deletions follow.
+            if (committer.Idle()) {
+                collect(false, true);
+                if (pending.empty())
+                    break;
+                continue;
+            }
+            collect(true, true);
+            continue;
+        }
         if (!pop.Flush())
-            return cancel.IsCancelled() ? canceled() : fail(RE_CONNECTION_LOST, pop.FailureText());
+            return cancel.IsCancelled() ? canceledAfterSettle() : fail(RE_CONNECTION_LOST, pop.FailureText());
         const TPending p = pending.front();
         pending.pop_front();
         if (pipelining)
@@ -294,9 +311,11 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             // by a later session and never downloaded twice.
             if (!pop.ReadStatus() && pop.Failure() != CPop3Client::PF_ERR) {
                 if (cancel.IsCancelled())
-                    return canceled();
-                if (pipelining)
+                    return canceledAfterSettle();
+                if (pipelining) {
+                    settle();
                     return FallBack(pop);
+                }
                 return fail(ReceiveErrorFor(pop), pop.FailureText());
             }
             continue;
@@ -311,9 +330,11 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         std::string why;
         if (!pop.ReadStatus(&why)) {
             if (cancel.IsCancelled())
-                return canceled();
-            if (pipelining && (pop.Failure() != CPop3Client::PF_NET || pop.Net().Error() == NE_TIMEOUT))
+                return canceledAfterSettle();
+            if (pipelining && (pop.Failure() != CPop3Client::PF_NET || pop.Net().Error() == NE_TIMEOUT)) {
+                settle();
                 return FallBack(pop);
+            }
             if (pop.Failure() == CPop3Client::PF_ERR) {
                 // The server will not give this one (gone meanwhile, or broken): keep going.
                 rec.error = RE_DOWNLOAD;
@@ -328,28 +349,42 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
                 m_host.SetTransfer(static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX)), m.size);
             })) {
             if (cancel.IsCancelled())
-                return canceled();
+                return canceledAfterSettle();
             return fail(ReceiveErrorFor(pop), pop.FailureText());
         }
-        FolderID folder = INVALID_FOLDER_ID;
-        MessageID message = INVALID_MESSAGE_ID;
-        if (!m_store.AddReceived(account, m.uidl, raw, folder, message))
-            return fail(RE_DOWNLOAD, "The message could not be stored (is the disk full?).");
-        m_host.SetState(CS_RECEIVED_MESSAGE, number, count, host, user);
-        // An invalid id: another receiver stored it meanwhile; it is durable all the same.
-        if (message != INVALID_MESSAGE_ID) {
-            ++rec.received;
-            m_store.FileReceived(folder, message);
-            m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
-        }
-        if (deleteAfter) {
-            // Only now, with the message durable, may the server forget it.
-            pop.Queue("DELE " + std::to_string(m.number));
-            pending.push_back({false, p.index});
-        }
+        committer.Add(m.number, number, m.uidl, std::move(raw));
+        raw = std::string();
         if (cancel.IsCancelled())
-            return canceled();
+            return canceledAfterSettle();
     }
+
+    if (committer.Failed()) {
+        // The store refused a batch (a full disk, most likely). Earlier batches are durable and
+        // their deletions queued; nothing of the refused one or later is deleted. Read out what is
+        // in flight, so QUIT can still commit the deletions of what was stored.
+        committer.Finish();
+        collect(false, true);
+        rec.error = RE_DOWNLOAD;
+        rec.errorText = "The message could not be stored (is the disk full?).";
+        bool inSync = pop.Flush();
+        pop.Net().SetTimeoutMs(normalTimeout);
+        while (inSync && !pending.empty()) {
+            const TPending p = pending.front();
+            pending.pop_front();
+            if (pop.ReadStatus()) {
+                if (p.retr)
+                    inSync = pop.ReadMultiline(raw, std::size_t(todo[p.index].size) * 2 + (1u << 20));
+            } else {
+                inSync = pop.Failure() == CPop3Client::PF_ERR;
+            }
+        }
+        if (!inSync || cancel.IsCancelled() || !pop.Quit())
+            pop.Abort();
+        if (cancel.IsCancelled())
+            rec.canceled = 1;
+        return true;
+    }
+
     pop.Net().SetTimeoutMs(normalTimeout);
     if (deleteAfter && (rec.received > 0 || !stale.empty()))
         m_host.SetState(CS_DELETING, 0, 0, host, user);

@@ -1,5 +1,6 @@
 #include "comm/CSendRun.h"
 
+#include "comm/CProfileLock.h"
 #include "comm/CSmtpClient.h"
 #include "comm/ICommStore.h"
 #include "comm/RunHost.h"
@@ -58,6 +59,12 @@ void CSendRun::Run(TLastCommunicationStatus& status)
         }
     };
 
+    const CProfileLock lock(m_lockPath);
+    if (!lock.Ok()) {
+        status.sendPerformed = 1;
+        setError(SE_ERROR, "Another program is sending mail for this profile.");
+        return;
+    }
     const std::vector<MessageID> waiting = m_store.OutboxWaiting();
     if (waiting.empty()) {
         // Nothing to do: no connection, and the report leaves the send part out.

@@ -17,6 +17,11 @@ public:
     // sender: the envelope sender (the user's own address).
     CSendRun(IRunHost& host, ICommStore& store, const std::string& profile, CMailServer server, std::string sender);
 
+    // The profile's send lock file (CProfileLock), held for the whole run so that a second
+    // program cannot send the same Outbox, and a store opened meanwhile knows that a locked
+    // message is really in flight. Empty: no lock.
+    void SetLockPath(std::string path) { m_lockPath = std::move(path); }
+
     // Fills the send fields of status. Returns normally also on failure (the error is in status).
     void Run(TLastCommunicationStatus& status);
 
@@ -30,5 +35,6 @@ private:
     std::string m_profile;
     CMailServer m_server;
     std::string m_sender;
+    std::string m_lockPath;
     bool m_passwordChanged = false;
 };

@@ -23,8 +23,22 @@ public:
     virtual bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw,
                              FolderID& folder, MessageID& message) = 0;
 
+    // Several received messages to the Inbox with their UIDLs, all in ONE transaction that is
+    // durable when this returns true; a receive run commits this way so that the disk's flush is
+    // paid once per batch, not once per message. ids gets one entry per item: the new message,
+    // or INVALID_MESSAGE_ID when its UIDL was already stored (by an earlier run, or twice in this
+    // batch: it is durable all the same). False: nothing of the batch was stored, ids are all
+    // INVALID_MESSAGE_ID, and none of these messages may be deleted on the server.
+    struct ReceivedItem
+    {
+        std::string uidl;
+        std::string raw;
+    };
+    virtual bool AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items, FolderID& folder,
+                                  std::vector<MessageID>& ids) = 0;
+
     // Runs the blocked-senders list and the filter rules on a message just received, and queues the
-    // usual notifications. Called on the communicator's thread after AddReceived.
+    // usual notifications. Called on a thread of the communicator after its message was committed.
     virtual void FileReceived(FolderID folder, MessageID message) = 0;
 
     // Drops UIDL records of messages that are no longer on the server (keeps the table small).

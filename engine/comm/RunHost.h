@@ -20,7 +20,8 @@ public:
                           const std::string& second) = 0;
     // Communication thread. Transfer progress of the current message; no notification (the UI polls).
     virtual void SetTransfer(std::uint32_t bytesDone, std::uint32_t size) = 0;
-    // Communication thread. A notification to every communicator listener.
+    // Any thread of the run (the receive committer's too). A notification to every communicator
+    // listener.
     virtual void PostToListeners(std::uint32_t msg) = 0;
     enum EAskResult
     {

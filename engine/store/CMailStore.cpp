@@ -1,5 +1,6 @@
 #include "store/CMailStore.h"
 
+#include "comm/CProfileLock.h"
 #include "maileng/Notifications.h"
 #include "mime/MimeMessage.h"
 #include "suite/SuitePaths.h"
@@ -295,6 +296,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         }
         m_path = path;
         LoadFolders();
+        ReleaseStaleOutboxLocks(dataDir);
     } catch (const std::exception&) {
         m_db.Close();
         if (!exists) {
@@ -306,6 +308,27 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         return EOpenResult::OpenFailed;
     }
     return EOpenResult::Opened;
+}
+
+void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
+{
+    // A message is locked only while a send run has it in flight. With the send lock free no run
+    // is alive, so a locked message is left from a crash; put back to waiting it is sent again
+    // (perhaps twice, which beats staying stuck and never sent). A live run of another process
+    // holds the lock and keeps its message.
+    const FolderID outbox = m_special[FK_OUTBOX];
+    if (outbox == INVALID_FOLDER_ID)
+        return;
+    const CProfileLock sending(dataDir + "/" + CProfileLock::kSendFile);
+    if (!sending.Ok())
+        return;
+    CSqlTxn txn(m_db);
+    m_db.Prepare("UPDATE messages SET state = ? WHERE folder = ? AND state = ?")
+        .Bind(1, static_cast<std::int64_t>(MS_WAITING))
+        .Bind(2, static_cast<std::int64_t>(outbox))
+        .Bind(3, static_cast<std::int64_t>(MS_LOCKED))
+        .Run();
+    txn.Commit();
 }
 
 void CMailStore::Close()
@@ -1080,6 +1103,59 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
     fields.received = Now();
     const std::pair<std::string, std::string> u{account, uidl};
     return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
+}
+
+bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items,
+                                  FolderID& folder, std::vector<MessageID>& ids)
+{
+    folder = Special(FK_INBOX);
+    ids.assign(items.size(), INVALID_MESSAGE_ID);
+    if (folder == INVALID_FOLDER_ID)
+        return false;
+    // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile.
+    std::vector<TStoredFields> fields;
+    fields.reserve(items.size());
+    const MailDate now = Now();
+    for (const ReceivedItem& item : items) {
+        fields.push_back(FieldsFromRaw(item.raw));
+        fields.back().state = MS_ORDINARY;
+        fields.back().unread = true;
+        fields.back().received = now;
+    }
+    std::vector<MessageID> added(items.size(), INVALID_MESSAGE_ID);
+    const bool ok = Guard([&] {
+        if (!m_folders.count(folder))
+            return false;
+        // FULL: the commit is on the disk when this returns, which is what allows the DELEs.
+        m_db.Exec("PRAGMA synchronous = FULL");
+        struct Restore
+        {
+            CSqlDb& db;
+            ~Restore()
+            {
+                try {
+                    db.Exec("PRAGMA synchronous = NORMAL");
+                } catch (const CSqlError&) {
+                }
+            }
+        } restore{m_db};
+        Change change;
+        CSqlTxn txn(m_db);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string& uidl = items[i].uidl;
+            if (!uidl.empty()) {
+                m_db.Prepare("INSERT OR IGNORE INTO uidls(account, uidl) VALUES (?, ?)").Bind(1, account).Bind(2, uidl).Run();
+                if (m_db.Changes() == 0)
+                    continue;  // known: stored before, and safe to delete on the server
+            }
+            InsertRow(change, folder, fields[i], items[i].raw, added[i]);
+        }
+        Commit(txn, change);
+        return true;
+    });
+    if (ok)
+        ids = std::move(added);
+    return ok;
 }
 
 void CMailStore::FileReceived(FolderID folder, MessageID message)

@@ -58,7 +58,9 @@ public:
     CMailStore& operator=(const CMailStore&) = delete;
 
     // dataDir is made when missing. A database that exists is checked (integrity_check) before
-    // anything is written to it, and left untouched when it fails.
+    // anything is written to it, and left untouched when it fails. Outbox messages a crashed send
+    // left locked (MS_LOCKED) wait again (MS_WAITING), unless a send run of another process holds
+    // the profile's send lock.
     EOpenResult Open(const std::string& dataDir);
     void Close();
     bool IsOpen() const;
@@ -126,6 +128,8 @@ public:
     std::unordered_set<std::string> KnownUidls(const std::string& account) override;
     bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
                      MessageID& message) override;
+    bool AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items, FolderID& folder,
+                          std::vector<MessageID>& ids) override;
     void FileReceived(FolderID folder, MessageID message) override;
     void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override;
     std::vector<MessageID> OutboxWaiting() override;
@@ -143,6 +147,7 @@ private:
     void MoveOne(Change& change, FolderID from, MessageID id, FolderID to);
     void DestroyOne(Change& change, FolderID folder, MessageID id);
     void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
+    void ReleaseStaleOutboxLocks(const std::string& dataDir);
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
                    MessageID& newId);
     bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;

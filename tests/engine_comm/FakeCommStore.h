@@ -52,6 +52,29 @@ public:
             hook();
         return true;
     }
+    bool AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items, FolderID& folder,
+                          std::vector<MessageID>& ids) override
+    {
+        ids.assign(items.size(), INVALID_MESSAGE_ID);
+        std::function<bool()> hook;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            if (m_failAdd)
+                return false;
+            folder = 1;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!m_uidls[account].insert(items[i].uidl).second)
+                    continue;
+                ids[i] = static_cast<MessageID>(m_received.size() + 1);
+                m_received.push_back({account, items[i].uidl, items[i].raw, folder, ids[i]});
+            }
+            ++m_batches;
+            hook = m_afterAdd;
+        }
+        if (hook)
+            hook();
+        return true;
+    }
     void FileReceived(FolderID, MessageID message) override
     {
         std::lock_guard<std::mutex> lk(m_mutex);
@@ -144,7 +167,13 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         m_failAdd = fail;
     }
-    // Runs on the communication thread right after each stored message (e.g. to cancel there).
+    std::size_t Batches()
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_batches;
+    }
+    // Runs right after each stored message or batch, on the thread that stored it (e.g. to cancel
+    // there, or to make later commits fail).
     void SetAfterAdd(std::function<bool()> hook)
     {
         std::lock_guard<std::mutex> lk(m_mutex);
@@ -159,5 +188,6 @@ private:
     std::map<MessageID, TOutboxItem> m_outbox;
     std::vector<std::pair<MessageID, EMessageState>> m_stateLog;
     bool m_failAdd = false;
+    std::size_t m_batches = 0;
     std::function<bool()> m_afterAdd;
 };

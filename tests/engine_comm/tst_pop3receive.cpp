@@ -156,32 +156,33 @@ private slots:
         QCOMPARE(rig.store.Received().size(), std::size_t(40));
     }
 
-    // The run dies after messages were stored but before QUIT committed their deletion: the next
-    // run must neither download them again nor leave them on the server.
-    void crashBetweenStoreAndDeleteDuplicatesNothing()
+    // The run dies after a batch was committed but before QUIT committed its deletion: the next
+    // run must neither download those messages again nor leave them on the server.
+    void crashBetweenCommitAndDeleteDuplicatesNothing()
     {
         const QString user = m_dovecot.NewUser();
         QList<QByteArray> seeded;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 150; ++i)
             seeded << Message(100 + i);
         m_dovecot.Seed(user, seeded);
         CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
         account.SetLeaveMailOnServer(false);
         TRig rig(account);
-        int stored = 0;
         rig.store.SetAfterAdd([&] {
-            if (++stored == 3)
-                rig.comm.CancelCommunication();
+            rig.comm.CancelCommunication();
             return true;
         });
         TLastCommunicationStatus st = rig.Receive();
         QCOMPARE(st.canceled, 1u);
-        QVERIFY(rig.store.Received().size() >= 3);
-        QCOMPARE(m_dovecot.Messages(user).size(), 10);  // no QUIT, so no DELE was committed
+        const std::size_t first = rig.store.Received().size();
+        QVERIFY(first >= 1 && first < 150);
+        QCOMPARE(st.receivedTotal, std::uint32_t(first));
+        QCOMPARE(m_dovecot.Messages(user).size(), 150);  // no QUIT, so no DELE was committed
 
         rig.store.SetAfterAdd({});
         st = rig.Receive();
         QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
+        QCOMPARE(st.receivedTotal, std::uint32_t(150 - first));
         std::set<std::string> uidls;
         QList<QByteArray> got;
         for (const auto& r : rig.store.Received()) {
@@ -204,6 +205,46 @@ private slots:
         QCOMPARE(st.servers[0].error, std::uint32_t(RE_DOWNLOAD));
         QCOMPARE(st.receivedTotal, 0u);
         QCOMPARE(m_dovecot.Messages(user).size(), 2);
+    }
+
+    // The store takes the first batch and refuses the rest (a disk that filled up): the session
+    // still ends with QUIT, so the server keeps exactly the messages the store does not have.
+    void failedBatchDeletesNothingOfIt()
+    {
+        const QString user = m_dovecot.NewUser();
+        QList<QByteArray> seeded;
+        for (int i = 0; i < 150; ++i)
+            seeded << Message(300 + i);
+        m_dovecot.Seed(user, seeded);
+        CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
+        account.SetLeaveMailOnServer(false);
+        TRig rig(account);
+        rig.store.SetAfterAdd([&] {
+            rig.store.SetFailAdd(true);
+            return true;
+        });
+        TLastCommunicationStatus st = rig.Receive();
+        QCOMPARE(st.servers[0].error, std::uint32_t(RE_DOWNLOAD));
+        QList<QByteArray> stored;
+        for (const auto& r : rig.store.Received())
+            stored << QByteArray::fromStdString(r.raw);
+        QVERIFY(!stored.isEmpty() && stored.size() < 150);
+        QCOMPARE(st.receivedTotal, std::uint32_t(stored.size()));
+        QList<QByteArray> expectedLeft;
+        for (const QByteArray& m : seeded)
+            if (!stored.contains(m))
+                expectedLeft << m;
+        QVERIFY(AsSet(m_dovecot.Messages(user)) == AsSet(expectedLeft));
+
+        rig.store.SetAfterAdd({});
+        rig.store.SetFailAdd(false);
+        st = rig.Receive();
+        QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
+        QList<QByteArray> got;
+        for (const auto& r : rig.store.Received())
+            got << QByteArray::fromStdString(r.raw);
+        QVERIFY(AsSet(got) == AsSet(seeded));
+        QCOMPARE(m_dovecot.Messages(user).size(), 0);
     }
 
     void largeMessagesAreSkippedUntilAskedFor()

@@ -1,0 +1,113 @@
+#include "comm/CReceiveCommitter.h"
+
+#include "comm/RunHost.h"
+#include "maileng/Notifications.h"
+
+CReceiveCommitter::CReceiveCommitter(ICommStore& store, IRunHost& host, std::string account)
+    : m_store(store), m_host(host), m_account(std::move(account))
+{
+    m_thread = std::thread([this] { Work(); });
+}
+
+CReceiveCommitter::~CReceiveCommitter() { Finish(); }
+
+void CReceiveCommitter::Add(std::uint32_t number, std::uint32_t position, std::string uidl, std::string raw)
+{
+    std::unique_lock<std::mutex> lk(m_mutex);
+    m_changed.wait(lk, [&] { return m_failed || m_queue.empty() || m_queuedBytes < kQueuedBytes; });
+    if (m_failed)
+        return;
+    m_queuedBytes += raw.size();
+    m_queue.push_back({number, position, {std::move(uidl), std::move(raw)}});
+    m_changed.notify_all();
+}
+
+std::vector<CReceiveCommitter::TCommitted> CReceiveCommitter::Take(bool wait)
+{
+    std::unique_lock<std::mutex> lk(m_mutex);
+    if (wait)
+        m_changed.wait(lk, [&] { return !m_done.empty() || (m_queue.empty() && !m_committing); });
+    std::vector<TCommitted> out;
+    out.swap(m_done);
+    return out;
+}
+
+bool CReceiveCommitter::Idle() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_queue.empty() && !m_committing;
+}
+
+bool CReceiveCommitter::Failed() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_failed;
+}
+
+void CReceiveCommitter::Finish()
+{
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CReceiveCommitter::Work()
+{
+    for (;;) {
+        std::vector<TItem> batch;
+        bool drop = false;
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            m_changed.wait(lk, [&] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;  // stopped, and everything is committed
+            // Whatever arrived while the last commit waited for the disk goes in this one.
+            std::size_t bytes = 0;
+            while (!m_queue.empty() && batch.size() < kBatchMessages &&
+                   (batch.empty() || bytes + m_queue.front().item.raw.size() <= kBatchBytes)) {
+                bytes += m_queue.front().item.raw.size();
+                batch.push_back(std::move(m_queue.front()));
+                m_queue.pop_front();
+            }
+            m_queuedBytes -= bytes;
+            m_committing = true;
+            drop = m_failed;
+            m_changed.notify_all();  // room for Add
+        }
+
+        TCommitted result;
+        std::vector<ICommStore::ReceivedItem> items;
+        items.reserve(batch.size());
+        for (TItem& t : batch) {
+            result.numbers.push_back(t.number);
+            result.lastPosition = std::max(result.lastPosition, t.position);
+            items.push_back(std::move(t.item));
+        }
+        FolderID folder = INVALID_FOLDER_ID;
+        std::vector<MessageID> ids;
+        result.ok = !drop && m_store.AddReceivedBatch(m_account, items, folder, ids);
+        items.clear();  // the raw bytes are in the store now, or will come again from the server
+        if (result.ok)
+            for (MessageID id : ids)
+                result.added += id != INVALID_MESSAGE_ID ? 1 : 0;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            if (!result.ok)
+                m_failed = true;
+            m_done.push_back(std::move(result));
+            m_committing = false;
+            m_changed.notify_all();
+        }
+        // The deletions may go out already; filing does not hold them up.
+        for (MessageID id : ids) {
+            if (id == INVALID_MESSAGE_ID)
+                continue;  // stored by an earlier run (or in this batch twice)
+            m_store.FileReceived(folder, id);
+            m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Stores the messages a receive session downloads, on a thread of its own, several per durable
+// transaction (group commit): while one commit waits for the disk, the next messages arrive and
+// go into the following one together. The communication thread learns which messages are durable,
+// and only those may then be deleted on the server. After each commit every new message is filed
+// (blocked senders, filters) and announced, one by one.
+//
+// Threads: Add, Take, Idle, Failed and Finish on the communication thread; the commits, the filing
+// and the WM_ME_NEW_MAIL_RECEIVED notices on the committer's thread.
+
+#include "comm/ICommStore.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class IRunHost;
+
+class CReceiveCommitter
+{
+public:
+    // At most this much in one transaction; a message larger than kBatchBytes goes alone.
+    static constexpr std::size_t kBatchMessages = 64;
+    static constexpr std::size_t kBatchBytes = 8u << 20;
+    // Add blocks while this much waits to be committed, so memory stays bounded.
+    static constexpr std::size_t kQueuedBytes = 32u << 20;
+
+    struct TCommitted
+    {
+        bool ok = false;                     // false: nothing of these was stored
+        std::vector<std::uint32_t> numbers;  // their message numbers on the server
+        std::uint32_t added = 0;             // new in the store (the rest were known before)
+        std::uint32_t lastPosition = 0;      // the highest position given to Add
+    };
+
+    CReceiveCommitter(ICommStore& store, IRunHost& host, std::string account);
+    // Finish().
+    ~CReceiveCommitter();
+    CReceiveCommitter(const CReceiveCommitter&) = delete;
+    CReceiveCommitter& operator=(const CReceiveCommitter&) = delete;
+
+    // Queues one downloaded message. After a failed commit the message is dropped (not stored,
+    // so it stays on the server).
+    void Add(std::uint32_t number, std::uint32_t position, std::string uidl, std::string raw);
+    // What was committed (or failed) since the last call, in order. wait: blocks until there is
+    // something, unless nothing is queued or being committed.
+    std::vector<TCommitted> Take(bool wait);
+    // Nothing waits and nothing is being committed (filing may still run).
+    bool Idle() const;
+    // A commit failed: later messages are no longer stored.
+    bool Failed() const;
+    // Commits what is queued, files it, and stops the thread. Take still gives the results.
+    void Finish();
+
+private:
+    struct TItem
+    {
+        std::uint32_t number;
+        std::uint32_t position;
+        ICommStore::ReceivedItem item;
+    };
+    void Work();
+
+    ICommStore& m_store;
+    IRunHost& m_host;
+    const std::string m_account;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TItem> m_queue;
+    std::size_t m_queuedBytes = 0;
+    bool m_committing = false;
+    bool m_failed = false;
+    bool m_stop = false;
+    std::vector<TCommitted> m_done;
+    std::thread m_thread;
+};
