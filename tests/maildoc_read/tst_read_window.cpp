@@ -20,6 +20,7 @@
 #include "display/CViewMessageSourceDlg.h"
 #include "maileng/CPersonList.h"
 #include "suite/CBaseMDIFrameWnd.h"
+#include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CCmdUI.h"
 #include "suite/CVToolBar.h"
 #include "suite/DialogScript.h"
@@ -126,6 +127,21 @@ private slots:
         QVERIFY(!GetMessageFrameMgr().OpenReadWindow(info.get()));
         QVERIFY(!GetMessageFrameMgr().HasOpenFrames());
         QVERIFY(m_host->MainWnd()->GetMdiArea()->subWindowList().isEmpty());
+    }
+
+    void lowOnResourcesAsksBeforeOpening()
+    {
+        const MessageID id = addInbox("Short of memory");
+        auto info = record(m_inbox, id);
+        CBaseMultiDocTemplate::SetLowOnSystemResourcesForTesting(1);
+        MessageBoxScript::Push(IDNO);
+        QVERIFY(!GetMessageFrameMgr().OpenReadWindow(info.get()));
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
+        QVERIFY(!GetMessageFrameMgr().HasOpenFrames());
+        MessageBoxScript::Push(IDYES);
+        QVERIFY(GetMessageFrameMgr().OpenReadWindow(info.get()));
+        CBaseMultiDocTemplate::SetLowOnSystemResourcesForTesting(-1);
+        QVERIFY(GetMessageFrameMgr().IsMessageOpen(m_inbox, id));
     }
 
     void opensMaximizedWhenTheHostsChildrenAre()
@@ -488,6 +504,12 @@ private slots:
         f->OnCommand(CMailReadFrame::ID_EDIT_SELECT_ALL);
         f->OnCommand(CMailReadFrame::ID_EDIT_COPY);
         QVERIFY(QApplication::clipboard()->text().contains("the figures for the quarter"));
+        // The body's own context menu commands reach the display shown.
+        QApplication::clipboard()->clear();
+        view->GetPlainDisplay()->moveCursor(QTextCursor::Start);
+        SendWindowMessage(view, WM_COMMAND, ID_BODY_SELECT_ALL);
+        SendWindowMessage(view, WM_COMMAND, ID_BODY_COPY);
+        QVERIFY(QApplication::clipboard()->text().startsWith("Hello Bob,"));
 
         CAttachListCtrl* list = f->GetAttachCtrl()->List();
         QTRY_COMPARE(list->count(), 1);
