@@ -1,0 +1,199 @@
+// Times the message list on a folder of many messages: from ShowFolder to sorted rows with the
+// first one selected, re-sorting by each column, drawing while scrolling, and Find of a word that
+// only the last message's body holds.
+//
+// Usage: mb_bench_messagelist [N]   (default 100000). Works in $MB_BENCH_DIR (default
+// /tmp/mb-bench-messagelist) as its HOME and XDG folders, so the filled folder is kept between
+// runs; runs offscreen.
+
+#include "MailDocComponent.h"
+#include "MailDocGlobals.h"
+#include "TestHost.h"
+
+#include "messagelist/CMessageListCtrl.h"
+#include "messagelist/CMessageListView.h"
+#include "messagelist/MessageListMessages.h"
+
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageMgr.h"
+#include "store/BatchImport.h"
+#include "suite/CMail.h"
+#include "suite/CProfileReg.h"
+#include "suite/DialogScript.h"
+#include "suite/SuitePaths.h"
+#include "suite/VMessageBox.h"
+#include "suite/WindowMessages.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+const char* const kProfile = "mlbench";
+const char* const kWord = "zanzibarquux";
+
+class FrameStandIn : public QObject, public IMessageReceiver
+{
+public:
+    int loaded = 0;
+    std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t) override
+    {
+        loaded += msg == WM_MBX_MESSAGES_LOADED;
+        return 1;
+    }
+
+protected:
+    bool event(QEvent* e) override { return DispatchWindowMessage(this, e) || QObject::event(e); }
+};
+
+std::string message(std::size_t i, std::size_t n)
+{
+    static const char* const names[] = {"Alice Archer", "Bob Baker", "Carol Chen", "Dan Dunn", "Eve Evans",
+                                        "Frank Fox", "Gina Gray", "Hugo Hart"};
+    static const char* const words[] = {"report", "lunch", "budget", "release", "meeting", "invoice", "trip"};
+    const std::string s = std::to_string(i);
+    return "From: " + std::string(names[(i * 7) % 8]) + " <sender" + std::to_string(i % 97) + "@example.org>\n" +
+           "To: Team " + std::to_string(i % 13) + " <team@example.org>\n" + "Subject: " +
+           words[(i * 5) % 7] + " " + std::to_string((i * 7919) % 100000) + "\n" +
+           "Date: Mon, 1 Jan 2024 10:00:00 +0000\nMessage-ID: <" + s + "@example.org>\n\n" + "Body of message " +
+           s + (i + 1 == n ? std::string(" with the word ") + kWord : std::string()) + ".\n";
+}
+
+double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const QByteArray dir = qEnvironmentVariableIsSet("MB_BENCH_DIR") ? qgetenv("MB_BENCH_DIR")
+                                                                      : QByteArray("/tmp/mb-bench-messagelist");
+    QDir().mkpath(QString::fromLocal8Bit(dir + "/runtime"));
+    QFile::setPermissions(QString::fromLocal8Bit(dir + "/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", dir);
+    qputenv("XDG_CONFIG_HOME", dir + "/config");
+    qputenv("XDG_DATA_HOME", dir + "/data");
+    qputenv("XDG_CACHE_HOME", dir + "/cache");
+    qputenv("XDG_RUNTIME_DIR", dir + "/runtime");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VANTORIC_NO_TIPS", "1");
+    QApplication app(argc, argv);
+    TestHost host;
+
+    CMail mail;
+    mail.Load(kProfile);
+    mail.SetCheckDefaultMailClient(false);
+    mail.SetName("me@example.org");
+    mail.Save(kProfile);
+    CProfileReg::SetDefaultProfileName(QLatin1String(kProfile));
+    if (MailDocComponent::InitializeDocComponent() != 1) {
+        std::fprintf(stderr, "the component did not start\n");
+        return 1;
+    }
+    CMailFolderTree* tree = GetMailFolderTree();
+    FolderID folder = tree->FindFolderByPath("Bench");
+    if (folder == INVALID_FOLDER_ID) {
+        const TFolderInfo* info = nullptr;
+        if (!tree->CreateNewFolder(tree->GetRootFolderID(), "Bench", &info))
+            return 1;
+        folder = info->id;
+    }
+    std::uint32_t total = 0, unread = 0;
+    tree->GetMessageCounts(folder, total, unread);
+    if (total != n) {
+        if (total > n) {
+            std::fprintf(stderr, "the folder holds %u messages; use another MB_BENCH_DIR\n", total);
+            return 1;
+        }
+        MailDocComponent::ShutdownDocComponent();
+        QElapsedTimer t;
+        t.start();
+        CBatchImport batch;
+        std::string error;
+        if (!batch.Open(SuitePaths::ProfileDataDir(kProfile), folder, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        std::mt19937 rng(7);
+        for (std::size_t i = total; i < n; ++i)
+            batch.Add(message(i, n), 1600000000 + static_cast<MailDate>(rng() % 100000000), i % 3 == 0,
+                      std::to_string(i));
+        if (batch.Finish().failed)
+            return 1;
+        std::printf("filled the folder with %zu messages in %.1f s\n", n - total, ms(t) / 1000);
+        if (MailDocComponent::InitializeDocComponent() != 1)
+            return 1;
+    }
+
+    FrameStandIn frame;
+    CMessageListView view;
+    view.SetNotifyWnd(&frame);
+    view.resize(900, 700);
+    view.show();
+    QCoreApplication::processEvents();
+    CMessageListCtrl* list = view.GetListCtrl();
+
+    std::printf("folder of %zu messages\n", n);
+    for (int run = 0; run < 3; ++run) {
+        const int before = frame.loaded;
+        QElapsedTimer t;
+        t.start();
+        view.ShowFolder(folder);
+        while (frame.loaded == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double loadMs = ms(t);
+        list->viewport()->repaint();
+        std::printf("ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms), %d rows, selected %d\n",
+                    loadMs, ms(t), list->GetItemCount(), list->FirstSelectedRow());
+    }
+    for (int column : {0, 1, 2, 2, 1, 0}) {
+        QElapsedTimer t;
+        t.start();
+        list->OnColumnClick(column);
+        const double sortMs = ms(t);
+        list->viewport()->repaint();
+        std::printf("sort by column %d %s: %.0f ms (drawn: %.0f ms)\n", column,
+                    list->IsSortDescending() ? "descending" : "ascending", sortMs, ms(t));
+    }
+    {
+        QScrollBar* bar = list->verticalScrollBar();
+        QElapsedTimer t;
+        t.start();
+        const int frames = 200;
+        for (int i = 0; i < frames; ++i) {
+            bar->setValue(bar->value() + bar->pageStep());
+            list->viewport()->repaint();
+        }
+        std::printf("scrolling: %d pages drawn, %.2f ms each\n", frames, ms(t) / frames);
+    }
+    for (int run = 0; run < 2; ++run) {
+        list->SelectOnly(0);
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QLatin1String(kWord)}});
+        MessageBoxScript::Push(IDYES);  // should the walk reach the end before the match
+        QElapsedTimer t;
+        t.start();
+        list->Find();
+        const int row = list->FirstSelectedRow();
+        const bool right = row >= 0 && list->GetMessageInfo(row)->GetMessageID() ==
+                                           GetMessageMgr()->GetMessageIDs(folder).back();
+        std::printf("Find \"%s\" (only in the last message's body)%s: %.0f ms, found row %d (%s)\n", kWord,
+                    run ? "" : ", first search of this folder", ms(t), row, right ? "right" : "WRONG");
+        MessageBoxScript::Clear();
+    }
+    {
+        list->SelectOnly(0);
+        QElapsedTimer t;
+        t.start();
+        const auto ids = GetMessageMgr()->FindMessagesInFolder(folder, "report 42");
+        std::printf("engine search alone (\"report 42\", %zu matches): %.0f ms\n", ids.size(), ms(t));
+    }
+    MailDocComponent::ShutdownDocComponent();
+    return 0;
+}
