@@ -8,6 +8,7 @@
 #include "MailMessageBox.h"
 #include "display/CViewMessageSourceDlg.h"
 #include "display/FileFilter.h"
+#include "write/CAddressRichEditCtrl.h"
 #include "write/CAttachCtrl.h"
 #include "write/CAttachListCtrl.h"
 #include "write/CMailHeader.h"
@@ -379,9 +380,7 @@ void CMailReadFrame::AddSender()
         return;
     const TAddressView sender = record->GetSenderView();
     const std::string address(sender.address);
-    std::string name(sender.name);
-    if (name.empty())
-        name = address.substr(0, address.find('@'));
+    const std::string name = CAddressRichEditCtrl::NameForAddressBook(std::string(sender.name), address);
     PersonID id = INVALID_PERSON_ID;
     // Nothing is shown afterwards: the sender is in the address book now, or it refused the entry.
     book->AddPersonIfNew(name, address, id);

@@ -83,6 +83,11 @@ bool CAddressRichEditCtrl::LooksLikeAddress(const QString& text)
     return false;
 }
 
+std::string CAddressRichEditCtrl::NameForAddressBook(const std::string& displayName, const std::string& address)
+{
+    return displayName.empty() ? address.substr(0, address.find('@')) : displayName;
+}
+
 void CAddressRichEditCtrl::AddAddress(const QString& displayName, const QString& address)
 {
     Append(displayName.isEmpty() ? address : displayName,
@@ -352,9 +357,7 @@ void CAddressRichEditCtrl::AddSelectedToAddressBook()
     CPersonList* book = GetAddressBook();
     if (!r || !book)
         return;
-    std::string name = r->address->name;
-    if (name.empty())
-        name = r->address->address.substr(0, r->address->address.find('@'));
+    const std::string name = NameForAddressBook(r->address->name, r->address->address);
     PersonID id = INVALID_PERSON_ID;
     // The result is not reported: the entry is either there now or the address book refused it.
     book->AddPersonIfUnique(name, r->address->address, id);

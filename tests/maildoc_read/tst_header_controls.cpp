@@ -174,6 +174,24 @@ private slots:
         QTEST(CAddressRichEditCtrl::LooksLikeAddress(text), "address");
     }
 
+    void nameForAddressBook_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("display name") << "Ann Other" << "ann@x.org" << "Ann Other";
+        QTest::newRow("no display name") << "" << "ann@x.org" << "ann";
+        QTest::newRow("no display name, no at sign") << "" << "postmaster" << "postmaster";
+        QTest::newRow("at sign first") << "" << "@x.org" << "";
+    }
+    void nameForAddressBook()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QTEST(QString::fromStdString(CAddressRichEditCtrl::NameForAddressBook(name.toStdString(), address.toStdString())),
+              "entry");
+    }
+
     void readOnlyEntryStandsAsOneCharacter()
     {
         CAddressRichEditCtrl c;

@@ -353,6 +353,9 @@ private slots:
         QTest::newRow("display name") << QByteArray("Frank Sender <frank@example.org>") << "Frank Sender"
                                       << "frank@example.org";
         QTest::newRow("no display name") << QByteArray("gina@example.org") << "gina" << "gina@example.org";
+        // The address book takes only addresses that can be written to; the window asks it and
+        // shows nothing either way.
+        QTest::newRow("no display name, no at sign") << QByteArray("postmaster") << "" << "postmaster";
     }
     void addingTheSender()
     {
@@ -361,8 +364,17 @@ private slots:
         QFETCH(QString, address);
         CMailReadFrame* f = open(m_inbox, addMessage(m_inbox, messageSource("Hello", from, {})));
         QVERIFY(f);
+        const std::size_t before = GetAddressBook()->GetPersonCount();
         QVERIFY(f->OnCommand(CMailReadFrame::ID_MESSAGE_ADD_SENDER));
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
         PersonID id = INVALID_PERSON_ID;
+        if (name.isEmpty()) {
+            const TAddressView sender = record(f->GetFolderID(), f->GetMessageID())->GetSenderView();
+            QCOMPARE(QString::fromUtf8(sender.address.data(), qsizetype(sender.address.size())), address);
+            QVERIFY(sender.name.empty());
+            QCOMPARE(GetAddressBook()->GetPersonCount(), before);
+            return;
+        }
         QVERIFY(GetAddressBook()->FindPersonByAddress(address.toStdString(), id));
         CPerson p;
         QVERIFY(GetAddressBook()->GetPerson(id, p));
