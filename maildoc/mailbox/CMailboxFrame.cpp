@@ -1,10 +1,11 @@
 #include "CMailboxFrame.h"
 
 #include "CMailboxDoc.h"
-#include "MailboxFrameMessages.h"
 #include "MailboxWindow.h"
 
 #include "CMailDocTemplate.h"
+#include "folders/FolderTreeMessages.h"
+#include "messagelist/MessageListMessages.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
 
@@ -329,36 +330,35 @@ void CMailboxFrame::OnProgressTimer()
 
 std::intptr_t CMailboxFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {
-    using namespace MailboxFrameMessages;
     switch (msg) {
-    case kFolderSelected:
+    case WM_MBX_FOLDER_SELECTED:
         ClosePreviewedMessage();
         if (IMailboxListPane* list = GetMessageListView())
             list->ShowFolder(static_cast<FolderID>(lParam));
         RefreshCounts();
         return 0;
-    case kUnreadChanged:
+    case WM_MBX_UNREAD_CHANGED:
         if (IMailboxTreePane* tree = GetFolderTreeView())
             if (tree->GetSelectedFolderID() == static_cast<FolderID>(lParam))
                 RefreshCounts();
         return 0;
-    case kFoldersLoaded:
+    case WM_MBX_FOLDERS_LOADED:
         return 0;
-    case kMessageSelected:
+    case WM_MBX_MESSAGE_SELECTED:
         PreviewMessage(reinterpret_cast<const CMessageInfo*>(lParam));
         return 0;
-    case kNoSelection:
+    case WM_MBX_NO_SELECTION:
         ClosePreviewedMessage();
         if (IMailboxPreviewPane* preview = GetPreviewPane()) {
             preview->ClearHeader();
             preview->ShowEmpty();
         }
         return 0;
-    case kOpenSelection:
+    case WM_MBX_OPEN_SELECTION:
         if (IMailboxListPane* list = GetMessageListView())
             list->OpenSelected();
         return 0;
-    case kMessagesLoaded:
+    case WM_MBX_MESSAGES_LOADED:
         OnMessagesLoaded();
         return 0;
     default:

@@ -10,6 +10,8 @@
 #include "MailboxPanes.h"
 
 #include "display/CTempFileCreator.h"
+#include "folders/CMailFolderTreeCtrlContextMenuHandler.h"
+#include "messagelist/CMessageListViewOperationHandler.h"
 #include "suite/CBaseDocument.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
@@ -25,7 +27,13 @@
 class CMessageInfo;
 class QTimer;
 
-class CMailboxFrame : public CMDI3WaySplitWnd, public CEngineWnd, public CTempFileCreator
+class CMailboxStatusBar;
+
+class CMailboxFrame : public CMDI3WaySplitWnd,
+                      public CEngineWnd,
+                      public CTempFileCreator,
+                      public CMessageListViewOperationHandler,
+                      public CMailFolderTreeCtrlContextMenuHandler
 {
     Q_OBJECT
 public:
@@ -74,15 +82,15 @@ public:
     void LoadNewSettings();
 
     // Emptying the Trash for the folder tree (after its own question) and for PrepareToClose.
-    void OnEmptyTrash();
+    void OnEmptyTrash() override;
 
     // The multi-message operations of the message list: handed to the engine, which reports their
     // end to this frame. The wait cursor is kept until then; the row, when given, is selected then.
-    void JunkMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter);
-    void MarkMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread);
-    void DeleteMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter);
-    void MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, int rowAfter);
-    void CopyMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target);
+    void JunkMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter) override;
+    void MarkMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread) override;
+    void DeleteMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter) override;
+    void MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, int rowAfter) override;
+    void CopyMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target) override;
 
     // State, for the frame's commands and status bar.
     FolderID GetPreviewedFolderID() const { return m_previewedFolder; }

@@ -73,8 +73,8 @@ struct TMailboxPaneFactories
 };
 
 namespace MailboxPanes {
-// The factories of the component's own pane classes. A factory whose pane class is not part of the
-// component makes nothing, and the mailbox window then cannot open.
+// The factories of the component's own pane classes: the folder tree view, the message list view
+// and the preview pane.
 TMailboxPaneFactories Defaults();
 // What the mailbox template's frames are made with: the defaults, unless replaced (tests).
 const TMailboxPaneFactories& Current();

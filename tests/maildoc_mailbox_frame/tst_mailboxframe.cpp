@@ -9,7 +9,8 @@
 #include "MailMessageBox.h"
 #include "mailbox/CMailboxDoc.h"
 #include "mailbox/CMailboxFrame.h"
-#include "mailbox/MailboxFrameMessages.h"
+#include "folders/FolderTreeMessages.h"
+#include "messagelist/MessageListMessages.h"
 
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -33,8 +34,6 @@
 #include <memory>
 
 namespace {
-using namespace MailboxFrameMessages;
-
 const QString kSection = QStringLiteral("MailDoc");
 
 std::string rawMessage(const char* subject, bool html = false)
@@ -133,7 +132,7 @@ class TestMailboxFrame : public QObject
 
     static void Select(CMailboxFrame* frame, const CMessageInfo* info)
     {
-        SendWindowMessage(frame, kMessageSelected, 0, reinterpret_cast<std::intptr_t>(info));
+        SendWindowMessage(frame, WM_MBX_MESSAGE_SELECTED, 0, reinterpret_cast<std::intptr_t>(info));
     }
 
     FolderID Inbox() const { return GetMailFolderTree()->GetInboxFolderID(); }
@@ -348,7 +347,7 @@ private slots:
         Select(frame, info.get());
         const QString file = m_log.lastFile;
         m_log.Take();
-        SendWindowMessage(frame, kNoSelection);
+        SendWindowMessage(frame, WM_MBX_NO_SELECTION);
         QCOMPARE(m_log.Take(), (QStringList{"ClearHeader", "ShowEmpty"}));
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(frame->GetPreviewedMessageID(), INVALID_MESSAGE_ID);
@@ -356,12 +355,12 @@ private slots:
         Select(frame, info.get());
         QVERIFY(QFileInfo::exists(m_log.lastFile));
         m_log.Take();
-        SendWindowMessage(frame, kFolderSelected, 0, Trash());
+        SendWindowMessage(frame, WM_MBX_FOLDER_SELECTED, 0, Trash());
         QCOMPARE(m_log.Take(), QStringList{QStringLiteral("list.ShowFolder %1").arg(Trash())});
         QVERIFY(!QFileInfo::exists(m_log.lastFile));
         QCOMPARE(frame->GetPreviewedMessageID(), INVALID_MESSAGE_ID);
 
-        SendWindowMessage(frame, kOpenSelection);
+        SendWindowMessage(frame, WM_MBX_OPEN_SELECTION);
         QCOMPARE(m_log.Take(), QStringList{"list.OpenSelected"});
     }
 
@@ -406,7 +405,7 @@ private slots:
         const MessageID id = Add(Inbox(), "glanced at");
         Select(frame, Info(Inbox(), id).get());
         QVERIFY(frame->IsMarkAsReadTimerRunning());
-        SendWindowMessage(frame, kNoSelection);
+        SendWindowMessage(frame, WM_MBX_NO_SELECTION);
         QVERIFY(!frame->IsMarkAsReadTimerRunning());
         QVERIFY(Info(Inbox(), id)->GetUnread());
     }
@@ -579,12 +578,12 @@ private slots:
         CMailboxFrame* frame = Open();
         QVERIFY(frame);
         QVERIFY(!comm->IsCommunicating());
-        SendWindowMessage(frame, kMessagesLoaded);
+        SendWindowMessage(frame, WM_MBX_MESSAGES_LOADED);
         QVERIFY(frame->HasSeenFirstListLoad());
         QCOMPARE(comm->IsCommunicating(), receives);
         // While it runs the progress is followed; once stopped, a later load starts nothing.
         MailDocComponent::CancelAndWaitForCommunication();
-        SendWindowMessage(frame, kMessagesLoaded);
+        SendWindowMessage(frame, WM_MBX_MESSAGES_LOADED);
         QVERIFY(!comm->IsCommunicating());
         GetMailProfile()->SetClient(0);
     }
