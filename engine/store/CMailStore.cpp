@@ -1339,8 +1339,10 @@ std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text
         // The trigram index answers phrases of three characters or more; shorter ones are looked
         // for with LIKE over the same indexed text. The text only ever travels as a bound value.
         const char* sql = codePoints >= 3
-                              ? "SELECT m.id FROM search JOIN messages m ON m.id = search.rowid "
-                                "WHERE search MATCH ?1 AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id"
+                              // The match runs once as a subquery: joined, SQLite would walk the folder
+                              // and evaluate it per row (seconds on a large folder instead of milliseconds).
+                              ? "SELECT m.id FROM messages m WHERE m.id IN (SELECT rowid FROM search WHERE search MATCH ?1) "
+                                "AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id"
                               : "SELECT m.id FROM search JOIN messages m ON m.id = search.rowid "
                                 "WHERE (search.subject LIKE ?1 ESCAPE '\\' OR search.body LIKE ?1 ESCAPE '\\') "
                                 "AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id";
