@@ -1,11 +1,13 @@
-// The read window's toolbar strips: nine buttons, large and small, normal, hot and disabled.
+// The read window's toolbar strips: nine buttons, large and small, normal, hot and disabled. The
+// buttons it shares with the mailbox look as they do there.
 
 #include "BitmapTable.h"
 
 void BitmapTable::AddReadWindowRows(std::vector<Entry>& v)
 {
-    const std::vector<const char*> icons = {"read/reply", "read/replyall", "read/forward",   "read/save",  "read/delete",
-                                            "read/junk",  "read/print",    "read/addsender", "read/filter"};
+    const std::vector<const char*> icons = {"toolbar/reply",  "toolbar/replyall", "toolbar/forward",
+                                            "read/save",      "toolbar/delete",   "toolbar/junk",
+                                            "toolbar/print",  "read/addsender",   "toolbar/filter"};
     v.push_back({6020, 6079, 306, 26, State::Normal, icons});
     v.push_back({6016, 6075, 306, 26, State::Hot, icons});
     v.push_back({6017, 6076, 306, 26, State::Disabled, icons});
