@@ -1,0 +1,15 @@
+#pragma once
+// The person list editor (address book or blocked senders) as a modal dialog, for the mailbox
+// window's Edit Address Book and Edit Blocked Senders commands. The person list editor defines
+// it; until it exists a weak default stands in that shows nothing and answers false.
+
+class QWidget;
+
+enum class EPersonListKind
+{
+    AddressBook,
+    BlockedSenders,
+};
+
+// True when an editor was shown.
+bool EditPersonListModal(QWidget* parent, EPersonListKind kind);
