@@ -7,6 +7,7 @@
 #include "maileng/CPersonList.h"
 #include "notify/NotificationQueue.h"
 #include "store/CMailStore.h"
+#include "store/CSearchIndexer.h"
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
 
@@ -24,9 +25,11 @@ struct CMailEngine::Impl
     std::unique_ptr<CPersonList> blocked;
     std::unique_ptr<CFilterRules> filters;
     std::unique_ptr<CMailCommunicator> communicator;
+    std::unique_ptr<CSearchIndexer> indexer;
 
     void Teardown()
     {
+        indexer.reset();
         if (communicator)
             communicator->Close();
         if (messages)
@@ -124,6 +127,7 @@ EOpenProfileResult CMailEngine::OpenProfile(const std::string& profileName)
     ctx.communicator = d->communicator.get();
     if (!d->communicator->Open(ctx, store))
         return fail();
+    d->indexer = std::make_unique<CSearchIndexer>(*store);
     return d->result = OPR_OPEN;
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -1112,22 +1113,32 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     ids.assign(items.size(), INVALID_MESSAGE_ID);
     if (folder == INVALID_FOLDER_ID)
         return false;
-    // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile.
-    std::vector<TStoredFields> fields;
-    fields.reserve(items.size());
+    // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
+    // a few threads, so the parse costs the receive run little beside the disk's write.
+    std::vector<TStoredFields> fields(items.size());
     const MailDate now = Now();
-    for (const ReceivedItem& item : items) {
-        fields.push_back(FieldsFromRaw(item.raw));
-        fields.back().state = MS_ORDINARY;
-        fields.back().unread = true;
-        fields.back().received = now;
-    }
+    const auto parse = [&](std::size_t from, std::size_t step) {
+        for (std::size_t i = from; i < items.size(); i += step) {
+            fields[i] = FieldsFromRaw(items[i].raw);
+            fields[i].state = MS_ORDINARY;
+            fields[i].unread = true;
+            fields[i].received = now;
+        }
+    };
+    const std::size_t helpers = items.size() >= 8 ? 3 : 0;
+    std::vector<std::thread> pool;
+    for (std::size_t h = 1; h <= helpers; ++h)
+        pool.emplace_back(parse, h, helpers + 1);
+    parse(0, helpers + 1);
+    for (std::thread& t : pool)
+        t.join();
     std::vector<MessageID> added(items.size(), INVALID_MESSAGE_ID);
     const bool ok = Guard([&] {
         if (!m_folders.count(folder))
             return false;
         // FULL: the commit is on the disk when this returns, which is what allows the DELEs.
         m_db.Exec("PRAGMA synchronous = FULL");
+        if (getenv("EXP_NOCKPT")) m_db.Exec("PRAGMA wal_autocheckpoint = 0");
         struct Restore
         {
             CSqlDb& db;
@@ -1322,6 +1333,42 @@ void CMailStore::IndexPending(FolderID folder) const
         m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ?").Bind(1, id).Run();
     }
     txn.Commit();
+}
+
+std::size_t CMailStore::IndexSomePending(std::size_t limit)
+{
+    std::size_t done = 0;
+    Guard([&] {
+        std::vector<std::pair<std::int64_t, std::string>> pending;
+        {
+            CSqlStmt st = m_db.Prepare(
+                "SELECT m.id, s.raw FROM messages m JOIN sources s ON s.id = m.id WHERE m.indexed = 0 LIMIT ?");
+            st.Bind(1, static_cast<std::int64_t>(limit));
+            while (st.Step())
+                pending.emplace_back(st.Int(0), st.Text(1));
+        }
+        if (pending.empty())
+            return true;
+        CSqlTxn txn(m_db);
+        for (const auto& [id, raw] : pending) {
+            const std::string text = mime::TextForSearch(raw);
+            const std::size_t nl = text.find('\n');
+            const std::string_view subject = std::string_view(text).substr(0, nl);
+            const std::string_view body =
+                nl == std::string::npos ? std::string_view{} : std::string_view(text).substr(nl + 1);
+            m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, id).Run();
+            m_db.Prepare("INSERT INTO search(rowid, subject, body) VALUES (?, ?, ?)")
+                .Bind(1, id)
+                .Bind(2, subject)
+                .Bind(3, body)
+                .Run();
+            m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ?").Bind(1, id).Run();
+        }
+        txn.Commit();
+        done = pending.size();
+        return true;
+    });
+    return done;
 }
 
 std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text, std::optional<MessageID> only) const

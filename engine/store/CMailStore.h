@@ -114,6 +114,9 @@ public:
 
     // Case-insensitive search of subject and text body (an FTS5 trigram index filled on demand).
     std::vector<MessageID> Find(FolderID folder, const std::string& text, std::optional<MessageID> only = {}) const;
+    // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index,
+    // in one transaction; returns how many. 0 when nothing is pending or the store is closed.
+    std::size_t IndexSomePending(std::size_t limit);
 
     // Grows with every committed change (lets readers keep snapshots while nothing changed).
     std::uint64_t Generation() const { return m_generation.load(); }
