@@ -1,6 +1,7 @@
 #include "CMailboxFrame.h"
 
 #include "CMailboxDoc.h"
+#include "CMailboxStatusBar.h"
 #include "MailboxWindow.h"
 
 #include "CMailDocTemplate.h"
@@ -153,6 +154,8 @@ bool CMailboxFrame::Create()
     if (outer.isValid() && !outer.isEmpty())
         resize((outer - (hostMdiArea() ? subWindowDecoration() : QSize())).expandedTo(QSize(1, 1)));
 
+    m_statusBar = new CMailboxStatusBar(this);
+
     const std::uint32_t paneSizes = static_cast<std::uint32_t>(settings().GetProfileInt(kSection, kPaneSizesKey, 0));
     if (paneSizes != 0)
         SetInitialSizes(static_cast<int>(paneSizes >> 16), static_cast<int>(paneSizes & 0xFFFF));
@@ -297,24 +300,26 @@ bool CMailboxFrame::IsCountTimerRunning() const { return m_countTimer->isActive(
 
 void CMailboxFrame::RefreshCounts()
 {
-    // The status bar's panes join here with the status bar.
+    if (!m_statusBar)
+        return;
+    IMailboxListPane* list = GetMessageListView();
+    m_statusBar->RefreshCounts(list ? list->GetFolderID() : INVALID_FOLDER_ID, list ? list->GetSelectedCount() : 0);
 }
 
 void CMailboxFrame::RefreshCommunicationLine()
 {
-    CMailCommunicator* comm = GetMailCommunicator();
-    if (!comm)
+    if (!m_statusBar)
         return;
-    std::uint32_t state = CS_IDLE, number = 0, count = 0, done = 0, size = 0;
-    std::string server, second;
-    comm->GetCommunicationState(state, number, count, server, second, done, size);
-    // A message in transfer is followed every 250 ms; its end, or the end of the whole
-    // communication, stops that.
-    if (state == CS_SENDING_MESSAGE || state == CS_RECEIVING_MESSAGE) {
+    switch (m_statusBar->RefreshCommunicationLine()) {
+    case EProgressTimer::Start:
         if (!m_progressTimer->isActive())
             m_progressTimer->start();
-    } else if (state == CS_SENT_MESSAGE || state == CS_RECEIVED_MESSAGE || state == CS_IDLE) {
+        break;
+    case EProgressTimer::Stop:
         m_progressTimer->stop();
+        break;
+    case EProgressTimer::Keep:
+        break;
     }
 }
 
@@ -536,6 +541,8 @@ void CMailboxFrame::closeEvent(QCloseEvent* e)
 void CMailboxFrame::resizeEvent(QResizeEvent* e)
 {
     CMDI3WaySplitWnd::resizeEvent(e);
+    if (m_statusBar)
+        m_statusBar->Relayout();
     RefreshCounts();
     RefreshCommunicationLine();
 }

@@ -104,7 +104,9 @@ public:
     bool HasSeenFirstListLoad() const { return m_firstListLoadSeen; }
     std::uint32_t GetPendingConnectAction() const { return m_pendingConnectAction; }
 
-    // The status bar's refreshes; they do nothing while the frame has no status bar.
+    CMailboxStatusBar* GetMailboxStatusBar() const { return m_statusBar; }
+    // The status bar's refreshes: the counts of the folder the list shows, and the communication
+    // line (which also starts and stops the progress timer). Nothing before the bar exists.
     void RefreshCounts();
     void RefreshCommunicationLine();
 
@@ -152,6 +154,7 @@ private:
     bool m_firstListLoadSeen = false;
     std::uint32_t m_pendingConnectAction = kNoAction;
 
+    CMailboxStatusBar* m_statusBar = nullptr;
     QTimer* m_markAsReadTimer;
     QTimer* m_progressTimer;
     QTimer* m_countTimer;

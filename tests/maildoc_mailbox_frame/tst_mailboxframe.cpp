@@ -9,6 +9,7 @@
 #include "MailMessageBox.h"
 #include "mailbox/CMailboxDoc.h"
 #include "mailbox/CMailboxFrame.h"
+#include "mailbox/CMailboxStatusBar.h"
 #include "folders/FolderTreeMessages.h"
 #include "messagelist/MessageListMessages.h"
 
@@ -18,6 +19,7 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseMultiDocTemplate.h"
+#include "suite/CCustomStatusBar.h"
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
@@ -408,6 +410,24 @@ private slots:
         SendWindowMessage(frame, WM_MBX_NO_SELECTION);
         QVERIFY(!frame->IsMarkAsReadTimerRunning());
         QVERIFY(Info(Inbox(), id)->GetUnread());
+    }
+
+    void countsFollowTheShownFolder()
+    {
+        StartComponent();
+        CMailboxFrame* frame = Open();
+        QVERIFY(frame && frame->GetMailboxStatusBar());
+        QVERIFY(frame->IsCountTimerRunning());
+        CCustomStatusBar* bar = frame->GetMailboxStatusBar()->GetStatusBar();
+        Add(Inbox(), "one");
+        Add(Inbox(), "two", false, false);
+        SendWindowMessage(frame, WM_MBX_FOLDER_SELECTED, 0, Inbox());
+        QCOMPARE(bar->GetPaneText(0), QStringLiteral("2 message(s) (1 unread), 0 selected"));
+        // Timer 669 keeps it current.
+        Add(Inbox(), "three");
+        QTRY_COMPARE(bar->GetPaneText(0), QStringLiteral("3 message(s) (2 unread), 0 selected"));
+        frame->CloseFrame();
+        QTRY_VERIFY(!Frame());
     }
 
     // ---- Operations for the list and the tree ----------------------------------------------------
