@@ -111,8 +111,14 @@ void CBaseMultiDocTemplate::RemoveDocument(CBaseDocument* doc)
 
 void CBaseMultiDocTemplate::CloseAllDocuments()
 {
+    // Each document is asked once; one that declines (its user cancelled a question) is closed
+    // without asking again, since its template is going and cannot keep it.
+    const std::vector<CBaseDocument*> docs = m_docs;
+    for (CBaseDocument* d : docs)
+        if (std::find(m_docs.begin(), m_docs.end(), d) != m_docs.end())
+            d->OnCloseDocument();
     while (!m_docs.empty())
-        m_docs.back()->OnCloseDocument();
+        m_docs.back()->CBaseDocument::OnCloseDocument();
 }
 
 template <typename F> bool CBaseMultiDocTemplate::AllDocs(F f)
