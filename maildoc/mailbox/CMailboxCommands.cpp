@@ -208,8 +208,9 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
     if (!IsMailboxCommand(id))
         return false;
     // A command can come from a menu or a shortcut whose state was set a moment ago; the rule is
-    // asked again now.
-    if (!IsEnabled(id))
+    // asked again now. Compacting has a check and a message of its own for a transfer that
+    // started meanwhile.
+    if (id != kCompactFolders && !IsEnabled(id))
         return true;
     switch (id) {
     case kRead:
@@ -292,13 +293,13 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
         break;
     }
     case kCheckMail:
-        Transfer(kCheckMail);
+        Transfer(kConnectCheckMail);
         break;
     case kSendOutgoing:
-        Transfer(kSend);
+        Transfer(kConnectSend);
         break;
     case kReceiveNew:
-        Transfer(kReceive);
+        Transfer(kConnectReceive);
         break;
     case kCompactFolders:
         CompactFolders();
@@ -348,23 +349,23 @@ void CMailboxCommands::RunTransferNow(EConnectAction action)
     CMailCommunicator* comm = GetMailCommunicator();
     if (!comm)
         return;
-    if (action == kCheckMail || action == kSend) {
+    if (action == kConnectCheckMail || action == kConnectSend) {
         // A selected Outbox message would be locked for sending under the user's eyes.
         const CMailFolderTree* folders = GetMailFolderTree();
         if (folders && m_panes->GetListFolderID() == folders->GetOutboxFolderID())
             m_panes->RunListOperation(EList::SelectNone);
     }
     switch (action) {
-    case kCheckMail:
+    case kConnectCheckMail:
         comm->SendAndReceiveNow(true);
         break;
-    case kSend:
+    case kConnectSend:
         comm->SendNow();
         break;
-    case kReceive:
+    case kConnectReceive:
         comm->ReceiveNow(false, true);
         break;
-    case kNoAction:
+    case kNoConnectAction:
         break;
     }
 }
@@ -386,7 +387,7 @@ void CMailboxCommands::OnConnectStatus(std::uintptr_t connected)
     if (CMailCommunicator* comm = GetMailCommunicator())
         comm->SetConnectedState(true);
     const EConnectAction action = static_cast<EConnectAction>(m_pending);
-    m_pending = kNoAction;
+    m_pending = kNoConnectAction;
     RunTransferNow(action);
 }
 

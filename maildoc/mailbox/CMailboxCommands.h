@@ -27,10 +27,10 @@ public:
     // Pending connect actions, run when the host reports the connection.
     enum EConnectAction : std::uint32_t
     {
-        kNoAction = 0,
-        kCheckMail = 1,
-        kSend = 2,
-        kReceive = 3,
+        kNoConnectAction = 0,
+        kConnectCheckMail = 1,
+        kConnectSend = 2,
+        kConnectReceive = 3,
     };
 
     // frame: the window the commands belong to (parent of their questions and dialogs, and the
@@ -70,6 +70,6 @@ private:
 
     CBaseMDIChildWnd* m_frame;
     IMailboxCommandPanes* m_panes;
-    std::uint32_t m_pending = kNoAction;
+    std::uint32_t m_pending = kNoConnectAction;
     QPointer<QAction> m_findNext;
 };
