@@ -78,6 +78,12 @@ CMailboxCommands::CMailboxCommands(CBaseMDIChildWnd* frame, IMailboxCommandPanes
         connect(area, &QMdiArea::subWindowActivated, this, &CMailboxCommands::OnSubWindowActivated);
 }
 
+CMailboxCommands::CMailboxCommands(CBaseMDIChildWnd* frame, std::unique_ptr<IMailboxCommandPanes> panes)
+    : CMailboxCommands(frame, panes.get())
+{
+    m_ownedPanes = std::move(panes);
+}
+
 CMailboxCommands::~CMailboxCommands() { OnActivateFrame(false); }
 
 bool CMailboxCommands::IsMailboxCommand(std::uint32_t id)

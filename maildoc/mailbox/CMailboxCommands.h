@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 
 class CBaseMDIChildWnd;
 class QAction;
@@ -38,6 +39,9 @@ public:
     // Follows the host's MDI area, so that "Find Next" is in the host's menu exactly while the frame
     // is the active child.
     CMailboxCommands(CBaseMDIChildWnd* frame, IMailboxCommandPanes* panes);
+    // The same, owning the panes' interface (the frame's CMailboxFramePanes), so it lives exactly
+    // as long as the commands.
+    CMailboxCommands(CBaseMDIChildWnd* frame, std::unique_ptr<IMailboxCommandPanes> panes);
     ~CMailboxCommands() override;
 
     // True for every command of the window (6584 to 6587 excepted: the toolbar's options).
@@ -69,6 +73,7 @@ private:
     void UpdateFindNext();
 
     CBaseMDIChildWnd* m_frame;
+    std::unique_ptr<IMailboxCommandPanes> m_ownedPanes;
     IMailboxCommandPanes* m_panes;
     std::uint32_t m_pending = kNoConnectAction;
     QPointer<QAction> m_findNext;
