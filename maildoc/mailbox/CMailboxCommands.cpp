@@ -29,7 +29,6 @@
 #include "suite/WindowMessages.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
