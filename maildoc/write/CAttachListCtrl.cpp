@@ -1,5 +1,6 @@
 #include "CAttachListCtrl.h"
 
+#include "BitmapTable.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
 #include "display/AttachmentActions.h"
@@ -29,6 +30,7 @@
 
 namespace {
 constexpr int kInfoRole = Qt::UserRole + 1;
+constexpr std::uint32_t kListBitmap = 6022;
 
 QString documentsFolder()
 {
@@ -76,14 +78,15 @@ void CAttachListCtrl::SetReadOnly(bool readOnly)
 
 QIcon CAttachListCtrl::LineIcon() const
 {
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        QSvgRenderer(QStringLiteral(":/maildoc/icons/attach/attachment.svg")).render(&p, QRectF(0, 0, 16, 16));
-        return QIcon(pm);
-    }();
-    return icon;
+    // The first image of the attachment list's bitmap, in the colour depth of the display.
+    const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kListBitmap));
+    if (!strip.isNull())
+        return QIcon(strip.copy(0, 0, 16, 16));
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QSvgRenderer(QStringLiteral(":/maildoc/icons/attach/attachment.svg")).render(&p, QRectF(0, 0, 16, 16));
+    return QIcon(pm);
 }
 
 QString CAttachListCtrl::LineText(const CAttachmentInfo& info)
@@ -96,7 +99,9 @@ QString CAttachListCtrl::LineText(const CAttachmentInfo& info)
 
 void CAttachListCtrl::AppendLine(CAttachmentInfo* info)
 {
-    auto* item = new QListWidgetItem(LineIcon(), LineText(*info), this);
+    if (m_icon.isNull())
+        m_icon = LineIcon();
+    auto* item = new QListWidgetItem(m_icon, LineText(*info), this);
     item->setData(kInfoRole, QVariant::fromValue(static_cast<void*>(info)));
 }
 

@@ -4,6 +4,7 @@
 // files. Each line's data is its attachment record; records the list made or was handed to keep
 // are owned by it. User-interface thread.
 
+#include <QIcon>
 #include <QListWidget>
 
 #include <cstdint>
@@ -77,4 +78,5 @@ private:
     QString m_addFolder;
     QString m_saveFolder;
     std::vector<std::unique_ptr<CAttachmentInfo>> m_owned;
+    QIcon m_icon;
 };

@@ -231,11 +231,11 @@ private slots:
         QTest::addColumn<int>("selectFrom");
         QTest::addColumn<int>("selectTo");
         QTest::addColumn<QString>("menu");
-        QTest::newRow("read, nothing selected") << true << 20 << 20 << "6596(off) 6598";
+        QTest::newRow("read, nothing selected") << true << 14 << 14 << "6596(off) 6598";
         QTest::newRow("read, one entry") << true << 0 << 3 << "6596 6598 - 6600 6599";
         QTest::newRow("read, typed text") << true << 5 << 8 << "6596 6598";
         QTest::newRow("write, one entry") << false << 0 << 3 << "6595 6596 6597 - 6598 - 6599";
-        QTest::newRow("write, nothing selected") << false << 20 << 20 << "6595(off) 6596(off) 6597 - 6598";
+        QTest::newRow("write, nothing selected") << false << 14 << 14 << "6595(off) 6596(off) 6597 - 6598";
     }
     void contextMenuOffersWhatTheSelectionAllows()
     {
