@@ -1,5 +1,9 @@
 #include "CMailboxFrame.h"
 
+#include "CMailboxCommands.h"
+#include "CMailboxToolBar.h"
+#include "MailboxCommandPanes.h"
+
 #include "CMailboxDoc.h"
 #include "CMailboxStatusBar.h"
 #include "MailboxWindow.h"
@@ -155,6 +159,8 @@ bool CMailboxFrame::Create()
         resize((outer - (hostMdiArea() ? subWindowDecoration() : QSize())).expandedTo(QSize(1, 1)));
 
     m_statusBar = new CMailboxStatusBar(this);
+    // Before the panes, so their client area is measured with the toolbar in place.
+    m_mailboxToolBar = new CMailboxToolBar(this);
 
     const std::uint32_t paneSizes = static_cast<std::uint32_t>(settings().GetProfileInt(kSection, kPaneSizesKey, 0));
     if (paneSizes != 0)
@@ -162,6 +168,8 @@ bool CMailboxFrame::Create()
     if (!CreatePanes())
         return false;
     InitializePanes();
+    // Before the window is shown, so its first activation inserts Find Next.
+    m_commands = new CMailboxCommands(this, std::make_unique<CMailboxFramePanes>(this));
 
     if (CMailCommunicator* comm = GetMailCommunicator())
         m_registeredWithCommunicator = comm->RegisterNotificationWnd(this);
@@ -333,8 +341,29 @@ void CMailboxFrame::OnProgressTimer()
 
 // ---- Messages ----------------------------------------------------------------------------------
 
+bool CMailboxFrame::IsFindNextInserted() const { return m_commands && m_commands->IsFindNextInserted(); }
+
+std::uint32_t CMailboxFrame::GetPendingConnectAction() const
+{
+    return m_commands ? m_commands->GetPendingConnectAction() : 0;
+}
+
+bool CMailboxFrame::OnCommand(std::uint32_t id)
+{
+    return (m_mailboxToolBar && m_mailboxToolBar->OnCommand(id)) || (m_commands && m_commands->OnCommand(id));
+}
+
+void CMailboxFrame::OnUpdateCmdUI(CCmdUI& ui)
+{
+    if (m_commands)
+        m_commands->OnUpdateCmdUI(ui);
+}
+
 std::intptr_t CMailboxFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {
+    std::intptr_t handled = 0;
+    if (m_commands && m_commands->OnWindowMessage(msg, wParam, lParam, handled))
+        return handled;
     switch (msg) {
     case WM_MBX_FOLDER_SELECTED:
         ClosePreviewedMessage();

@@ -28,6 +28,8 @@ class CMessageInfo;
 class QTimer;
 
 class CMailboxStatusBar;
+class CMailboxCommands;
+class CMailboxToolBar;
 
 class CMailboxFrame : public CMDI3WaySplitWnd,
                       public CEngineWnd,
@@ -98,11 +100,17 @@ public:
     bool IsMarkAsReadTimerRunning() const;
     bool IsProgressTimerRunning() const;
     bool IsCountTimerRunning() const;
-    bool IsFindNextInserted() const { return m_findNextInserted; }
+    bool IsFindNextInserted() const;
     bool IsPreparedForClosing() const { return m_alreadyPrepared; }
     std::uint32_t GetMessageToSelectAfterOperation() const { return m_selectAfterOperation; }
     bool HasSeenFirstListLoad() const { return m_firstListLoadSeen; }
-    std::uint32_t GetPendingConnectAction() const { return m_pendingConnectAction; }
+    std::uint32_t GetPendingConnectAction() const;
+    CMailboxCommands* Commands() const { return m_commands; }
+    CMailboxToolBar* MailboxToolBar() const { return m_mailboxToolBar; }
+
+    // The window's commands (menu 6023, its toolbar, the host's routed entries) and their states.
+    bool OnCommand(std::uint32_t id) override;
+    void OnUpdateCmdUI(CCmdUI& ui) override;
 
     CMailboxStatusBar* GetMailboxStatusBar() const { return m_statusBar; }
     // The status bar's refreshes: the counts of the folder the list shows, and the communication
@@ -148,13 +156,13 @@ private:
     // are the timers' own active state; the status bar keeps the counts it wrote last.
     FolderID m_previewedFolder = INVALID_FOLDER_ID;
     MessageID m_previewedMessage = INVALID_MESSAGE_ID;
-    bool m_findNextInserted = false;
     bool m_alreadyPrepared = false;
     std::uint32_t m_selectAfterOperation = 0xFFFFFFFFu;
     bool m_firstListLoadSeen = false;
-    std::uint32_t m_pendingConnectAction = kNoAction;
 
     CMailboxStatusBar* m_statusBar = nullptr;
+    CMailboxToolBar* m_mailboxToolBar = nullptr;  // children of the frame
+    CMailboxCommands* m_commands = nullptr;
     QTimer* m_markAsReadTimer;
     QTimer* m_progressTimer;
     QTimer* m_countTimer;
