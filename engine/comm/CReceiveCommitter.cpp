@@ -6,7 +6,13 @@
 CReceiveCommitter::CReceiveCommitter(ICommStore& store, IRunHost& host, std::string account)
     : m_store(store), m_host(host), m_account(std::move(account))
 {
-    m_thread = std::thread([this] { Work(); });
+    m_thread = std::thread([this] {
+        Work();
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_commitsOver = true;
+        m_changed.notify_all();
+    });
+    m_filer = std::thread([this] { FileWork(); });
 }
 
 CReceiveCommitter::~CReceiveCommitter() { Finish(); }
@@ -53,6 +59,25 @@ void CReceiveCommitter::Finish()
     }
     if (m_thread.joinable())
         m_thread.join();
+    if (m_filer.joinable())
+        m_filer.join();
+}
+
+void CReceiveCommitter::FileWork()
+{
+    for (;;) {
+        std::pair<FolderID, MessageID> next;
+        {
+            std::unique_lock<std::mutex> lk(m_mutex);
+            m_changed.wait(lk, [&] { return m_commitsOver || !m_toFile.empty(); });
+            if (m_toFile.empty())
+                return;
+            next = m_toFile.front();
+            m_toFile.pop_front();
+        }
+        m_store.FileReceived(next.first, next.second);
+        m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
+    }
 }
 
 void CReceiveCommitter::Work()
@@ -94,20 +119,15 @@ void CReceiveCommitter::Work()
         if (result.ok)
             for (MessageID id : ids)
                 result.added += id != INVALID_MESSAGE_ID ? 1 : 0;
-        {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            if (!result.ok)
-                m_failed = true;
-            m_done.push_back(std::move(result));
-            m_committing = false;
-            m_changed.notify_all();
-        }
-        // The deletions may go out already; filing does not hold them up.
-        for (MessageID id : ids) {
-            if (id == INVALID_MESSAGE_ID)
-                continue;  // stored by an earlier run (or in this batch twice)
-            m_store.FileReceived(folder, id);
-            m_host.PostToListeners(WM_ME_NEW_MAIL_RECEIVED);
-        }
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!result.ok)
+            m_failed = true;
+        m_done.push_back(std::move(result));
+        // Known ones (stored by an earlier run, or twice in this batch) were filed back then.
+        for (MessageID id : ids)
+            if (id != INVALID_MESSAGE_ID)
+                m_toFile.emplace_back(folder, id);
+        m_committing = false;
+        m_changed.notify_all();
     }
 }

@@ -5,8 +5,9 @@
 // and only those may then be deleted on the server. After each commit every new message is filed
 // (blocked senders, filters) and announced, one by one.
 //
-// Threads: Add, Take, Idle, Failed and Finish on the communication thread; the commits, the filing
-// and the WM_ME_NEW_MAIL_RECEIVED notices on the committer's thread.
+// Threads: Add, Take, Idle, Failed and Finish on the communication thread; the commits on the
+// committer's thread; the filing and the WM_ME_NEW_MAIL_RECEIVED notices on a filing thread, so
+// that filter rules reading each message do not hold up the next commit.
 
 #include "comm/ICommStore.h"
 
@@ -24,7 +25,7 @@ class CReceiveCommitter
 {
 public:
     // At most this much in one transaction; a message larger than kBatchBytes goes alone.
-    static constexpr std::size_t kBatchMessages = 64;
+    static constexpr std::size_t kBatchMessages = 256;
     static constexpr std::size_t kBatchBytes = 8u << 20;
     // Add blocks while this much waits to be committed, so memory stays bounded.
     static constexpr std::size_t kQueuedBytes = 32u << 20;
@@ -64,6 +65,7 @@ private:
         ICommStore::ReceivedItem item;
     };
     void Work();
+    void FileWork();
 
     ICommStore& m_store;
     IRunHost& m_host;
@@ -77,5 +79,8 @@ private:
     bool m_failed = false;
     bool m_stop = false;
     std::vector<TCommitted> m_done;
+    std::deque<std::pair<FolderID, MessageID>> m_toFile;
+    bool m_commitsOver = false;  // the committer's thread ended: the filing thread may end too
     std::thread m_thread;
+    std::thread m_filer;
 };

@@ -5,6 +5,7 @@
 #include "people/ListDb.h"
 #include "people/TextFold.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -482,6 +483,12 @@ bool CFilterRules::UpdateFolderStates()
     if (!MarkMissingFolders(m_rules, d->folderExists))
         return true;
     return !d->open || WriteRules(d->db, m_rules);
+}
+
+bool CFilterRules::HasEnabledRules() const
+{
+    std::shared_lock lk(d->rulesMutex);
+    return std::any_of(m_rules.begin(), m_rules.end(), [](const auto& r) { return r->GetState() == FRS_ENABLED; });
 }
 
 std::vector<TFilterOutcome> CFilterRules::Evaluate(const TFilterMessage& msg) const

@@ -275,6 +275,11 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
             if (tables.Step() && tables.Int(0) != 0)
                 throw CSqlError(SQLITE_ERROR, "not a mail store");
         }
+        // Most of the store is message sources of tens of kilobytes: large pages take them in a
+        // few writes each (a receive run stores about a quarter faster than with 4 KB pages).
+        // Only a new file can choose; an existing one keeps its size.
+        if (!exists)
+            m_db.Exec("PRAGMA page_size = 65536");
         m_db.Exec("PRAGMA journal_mode = WAL");
         m_db.Exec("PRAGMA synchronous = NORMAL");
         m_db.Exec("PRAGMA foreign_keys = ON");
@@ -334,6 +339,9 @@ void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
 
 void CMailStore::Close()
 {
+    // Before the lock: the checkpointer never takes it, but a caller may wait on it meanwhile.
+    // Stopped first, so the main connection is the last one and copies the log back as it closes.
+    m_checkpointer.Stop();
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
     m_db.Close();
     m_folders.clear();
@@ -1125,7 +1133,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
             fields[i].received = now;
         }
     };
-    const std::size_t helpers = items.size() >= 8 ? 3 : 0;
+    const std::size_t helpers = items.size() >= 8 ? 7 : 0;
     std::vector<std::thread> pool;
     for (std::size_t h = 1; h <= helpers; ++h)
         pool.emplace_back(parse, h, helpers + 1);
@@ -1136,9 +1144,12 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     const bool ok = Guard([&] {
         if (!m_folders.count(folder))
             return false;
+        // Batches come one after another; copying the log back in each commit would double its
+        // time.
+        if (!m_checkpointer.Running())
+            m_checkpointer.Install(m_db.Handle(), m_path);
         // FULL: the commit is on the disk when this returns, which is what allows the DELEs.
         m_db.Exec("PRAGMA synchronous = FULL");
-        if (getenv("EXP_NOCKPT")) m_db.Exec("PRAGMA wal_autocheckpoint = 0");
         struct Restore
         {
             CSqlDb& db;

@@ -11,6 +11,7 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
+#include "store/CWalCheckpointer.h"
 #include "store/SqlDb.h"
 
 #include <atomic>
@@ -172,6 +173,9 @@ private:
     mutable std::unordered_map<FolderID, TCounts> m_counts;  // cache, dropped per folder on change
     std::function<void(FolderID, MessageID)> m_fileReceived;
     std::atomic<std::uint64_t> m_generation{0};
+    // Installed by the first batch of received mail: from then on the log is copied back on its
+    // own thread and the main connection no longer checkpoints by itself.
+    CWalCheckpointer m_checkpointer;
     CSubscriberList m_folderListeners;
     CSubscriberList m_messageListeners;  // channel = folder id
 };

@@ -418,8 +418,7 @@ bool CMessageMgr::MessageReceived(const std::string& path)
 void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
 {
     CMessageInfo info;
-    std::string raw;
-    if (!m_store.GetInfo(folder, message, info) || !m_store.Raw(folder, message, raw))
+    if (!m_store.GetInfo(folder, message, info))
         return;
     const FolderID junk = m_store.Special(FK_JUNK);
     const std::string sender(info.GetSenderView().address);
@@ -428,7 +427,10 @@ void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
             m_store.Move(folder, {message}, junk);
         return;
     }
-    if (!m_filters)
+    // Without an enabled rule nothing below can act: spare reading and parsing the message,
+    // which would cost a receive of many messages more than storing them.
+    std::string raw;
+    if (!m_filters || !m_filters->HasEnabledRules() || !m_store.Raw(folder, message, raw))
         return;
 
     const mime::TParsedHeaders h = mime::ParseHeaders(raw);

@@ -5,6 +5,8 @@
 
 #include "comm/CProfileLock.h"
 
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -78,6 +80,26 @@ private slots:
         QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened);
         QCOMPARE(store.MessageIds(inbox).size(), std::size_t(5));
         QCOMPARE(store.KnownUidls("other"), (std::unordered_set<std::string>{"u1"}));
+    }
+
+    // Receiving leaves copying the log into the database to a thread of its own: that copy must
+    // really happen in the pause after the batches, not only when the store closes.
+    void logIsCopiedBackInThePauseAfterBatches()
+    {
+        TStoreFixture fx;
+        QVERIFY(fx.Open());
+        const QString db = QString::fromStdString(fx.store.GetPath());
+        const qint64 before = QFileInfo(db).size();
+        FolderID folder = INVALID_FOLDER_ID;
+        std::vector<MessageID> ids;
+        for (int batch = 0; batch < 4; ++batch) {
+            std::vector<ICommStore::ReceivedItem> items;
+            for (int i = 0; i < 8; ++i)
+                items.push_back({"b" + std::to_string(batch) + "-" + std::to_string(i),
+                                 MakeMail("s@example.org", "me@example.org", "big", std::string(100000, 'x'))});
+            QVERIFY(fx.store.AddReceivedBatch("acct", items, folder, ids));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > before + 3000000, 10000);
     }
 
     void lockedOutboxMessagesWaitAgainAtOpen_data()

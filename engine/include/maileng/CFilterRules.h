@@ -130,6 +130,9 @@ public:
     //   header, 1 for an HTML body.
     // The standard test holds at 4 points or more, the aggressive one at 2 or more.
     std::vector<TFilterOutcome> Evaluate(const TFilterMessage& msg) const;
+    // Some rule is enabled, so Evaluate could give an outcome (callers skip reading a message
+    // for nothing). Any thread.
+    bool HasEnabledRules() const;
 
     // The two built-in rules as first created (used by Open and by tests).
     static CFilterRule MakeStandardJunkRule();
