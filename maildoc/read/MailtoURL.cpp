@@ -64,7 +64,9 @@ bool MailURL::ParseMailtoURL(const QString& url, QStringList& toList, QStringLis
     bool haveTo = false, haveCc = false, haveSubject = false, haveBody = false;
     for (const Parameter& p : parameters) {
         const QString name = p.first.toLower();
-        const QString value = singleLine(p.second);
+        // Header values stay on one line; the body is text, where line breaks are the user's.
+        const QString value = p.first.compare(QLatin1String("body"), Qt::CaseInsensitive) == 0 ? p.second
+                                                                                             : singleLine(p.second);
         if (name == QLatin1String("to") && !haveTo) {
             haveTo = true;
             to = to.isEmpty() ? value : to + QLatin1Char(',') + value;

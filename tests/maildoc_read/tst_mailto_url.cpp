@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("header lines cannot be added")
             << "mailto:a@x.org?subject=Hi\r\nBcc: evil@x.org&cc=c@x.org\nTo: evil@x.org" << true
             << QStringList{"a@x.org"} << QStringList{"c@x.org"} << "Hi" << "";
+        QTest::newRow("body keeps its lines") << "mailto:a@x.org?subject=S&body=One\r\nTwo" << true
+                                              << QStringList{"a@x.org"} << QStringList{} << "S" << "One\r\nTwo";
         QTest::newRow("line break in the path") << "mailto:a@x.org\r\nBcc: evil@x.org" << true
                                                 << QStringList{"a@x.org"} << QStringList{} << "" << "";
         QTest::newRow("scheme alone") << "mailto:" << true << QStringList{} << QStringList{} << "" << "";
