@@ -2,6 +2,7 @@
 
 #include "cli/CCliSession.h"
 #include "cli/Commands.h"
+#include "cli/CommCommands.h"
 #include "suite/SuitePaths.h"
 
 #include <cstdio>
@@ -40,6 +41,33 @@ Commands:
       an existing FILE is never replaced. Lines starting with "From " (after any
       number of ">") get one more ">", which import takes off again.
 
+  account add NAME --pop3 HOST:PORT --smtp HOST:PORT --security none|starttls|tls
+              --user USER --address ADDRESS [--display-name TEXT]
+              [--delete-after-download] [--trust-cert PEMFILE] [--password-stdin]
+      Adds an incoming POP3 account NAME and makes --smtp the profile's outgoing
+      server (either may be left out). --address is the user's own address (the
+      envelope sender), --trust-cert trusts that one certificate of the server
+      although the system does not vouch for it. With --password-stdin the
+      password is read from standard input and stored in the keyring (never in
+      a file); otherwise it is looked up there when needed.
+  account list
+      One line per account: name, POP3 server, SMTP server, security, user,
+      leave/delete (mail on the server after download).
+  account remove NAME
+  receive [--password-stdin | --password-from-env VARIABLE]
+      Downloads new mail of every account into the Inbox (blocked senders and
+      filter rules apply). One line per account: name, server, received,
+      skipped (too large), available, errors; then a summary line. The
+      password comes from the keyring unless given for this run only: read
+      from standard input, or taken from the environment VARIABLE (for
+      scripts and benchmarks; a password is never a command-line argument).
+      The same password is used for every account of the run. Ctrl-C cancels.
+  check [--password-stdin | --password-from-env VARIABLE]
+      As receive, but only counts new mail and leaves it on the server.
+  send [--password-stdin | --password-from-env VARIABLE]
+      Sends every waiting message of the Outbox; sent ones go to Sent, failed
+      ones stay with their error. Ends with a summary line.
+
 A FOLDER is a path of names from the top ("Inbox", "Inbox/Work") or a folder id
 from "maileng folders"; a name is tried first.
 
@@ -47,7 +75,8 @@ Output is tab-separated; within a field a backslash, tab, line feed and carriage
 return appear as \\, \t, \n and \r (other control characters as \xHH).
 A progress bar is drawn on standard error when it is a terminal.
 
-Exit status: 0 done; 1 some of the work failed (e.g. messages not imported);
+Exit status: 0 done; 1 some of the work failed (e.g. messages not imported, a
+transfer with errors or canceled);
 2 wrong command line; 3 the profile cannot be opened; 4 unknown folder or message.
 )";
 
@@ -65,6 +94,14 @@ Command FindCommand(const std::string& name)
         return &cli::CmdShow;
     if (name == "export")
         return &cli::CmdExport;
+    if (name == "account")
+        return &cli::CmdAccount;
+    if (name == "receive")
+        return &cli::CmdReceive;
+    if (name == "check")
+        return &cli::CmdCheck;
+    if (name == "send")
+        return &cli::CmdSend;
     return nullptr;
 }
 }  // namespace

@@ -1,0 +1,291 @@
+#include "cli/CCliSession.h"
+#include "cli/CliText.h"
+#include "cli/CommCommands.h"
+#include "net/CNetConnection.h"
+#include "suite/CMail.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+namespace cli
+{
+namespace
+{
+// "host", "host:port", "[v6 address]" or "[v6 address]:port".
+bool ParseHostPort(const std::string& text, std::string& host, int& port)
+{
+    std::string portText;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string::npos)
+            return false;
+        host = text.substr(1, close - 1);
+        if (close + 1 < text.size()) {
+            if (text[close + 1] != ':')
+                return false;
+            portText = text.substr(close + 2);
+        }
+    } else {
+        const std::size_t colon = text.find(':');
+        if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos)
+            return false;  // a bare IPv6 address needs brackets
+        host = text.substr(0, colon);
+        if (colon != std::string::npos)
+            portText = text.substr(colon + 1);
+    }
+    port = 0;
+    if (host.empty())
+        return false;
+    if (portText.empty())
+        return text.back() != ':';
+    if (!IsNumber(portText) || portText.size() > 5)
+        return false;
+    port = std::stoi(portText);
+    return port > 0 && port < 65536;
+}
+
+bool ParseSecurity(const std::string& text, EServerSecurity& security)
+{
+    if (text == "none")
+        security = SEC_NONE;
+    else if (text == "starttls")
+        security = SEC_STARTTLS;
+    else if (text == "tls")
+        security = SEC_TLS;
+    else
+        return false;
+    return true;
+}
+
+const char* SecurityName(EServerSecurity s)
+{
+    switch (s) {
+    case SEC_NONE: return "none";
+    case SEC_STARTTLS: return "starttls";
+    case SEC_TLS: return "tls";
+    }
+    return "tls";
+}
+
+std::string HostPort(const CMailServer& s)
+{
+    if (s.GetIncomingServer().empty())
+        return {};
+    const bool v6 = s.GetIncomingServer().find(':') != std::string::npos;
+    return (v6 ? "[" + s.GetIncomingServer() + "]" : s.GetIncomingServer()) + ":" + std::to_string(s.GetPortNumber());
+}
+
+bool ValidAccountName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 200 &&
+           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+int AccountAdd(CCliSession& s, const Args& args)
+{
+    std::string name, pop3, smtp, securityText = "tls", user, address, displayName, certFile;
+    bool deleteAfter = false, passwordStdin = false, displayNameGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--pop3")
+            ok = value(pop3);
+        else if (a == "--smtp")
+            ok = value(smtp);
+        else if (a == "--security")
+            ok = value(securityText);
+        else if (a == "--user")
+            ok = value(user);
+        else if (a == "--address")
+            ok = value(address);
+        else if (a == "--display-name")
+            ok = displayNameGiven = value(displayName);
+        else if (a == "--trust-cert")
+            ok = value(certFile);
+        else if (a == "--delete-after-download")
+            deleteAfter = true;
+        else if (a == "--password-stdin")
+            passwordStdin = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return UsageError("account add: unknown option " + a);
+        else if (name.empty())
+            name = a;
+        else
+            return UsageError("account add: one NAME only");
+        if (!ok)
+            return UsageError("account add: " + a + " needs a value");
+    }
+    if (!ValidAccountName(name))
+        return UsageError("account add needs a NAME (no control characters)");
+    if (pop3.empty() && smtp.empty())
+        return UsageError("account add: give --pop3 HOST:PORT, --smtp HOST:PORT or both");
+    EServerSecurity security = SEC_TLS;
+    if (!ParseSecurity(securityText, security))
+        return UsageError("account add: --security is none, starttls or tls");
+    std::string pinned;
+    if (!certFile.empty()) {
+        pinned = CertificateFileFingerprint(certFile);
+        if (pinned.empty()) {
+            PrintError("cannot read a certificate from " + certFile);
+            return EX_FAILED;
+        }
+    }
+
+    CMail& mail = *s.Engine().GetProfile();
+    std::vector<CMailServer>& servers = mail.GetServers();
+    const auto known = std::find_if(servers.begin(), servers.end(),
+                                    [&](const CMailServer& m) { return m.GetAccountName() == name; });
+    if (known != servers.end() || (!mail.GetOutgoingServer().GetIncomingServer().empty() &&
+                                   mail.GetOutgoingServer().GetAccountName() == name)) {
+        PrintError("there is already an account \"" + name + "\" (remove it first)");
+        return EX_FAILED;
+    }
+    // Both servers carry the account's name, which is also the key of its one stored password.
+    const auto configure = [&](CMailServer& server, const std::string& hostPort) {
+        std::string host;
+        int port = 0;
+        if (!ParseHostPort(hostPort, host, port))
+            return false;
+        server.SetAccountName(name);
+        server.SetIncomingServer(host);
+        server.SetPortNumber(port);
+        server.SetSecurity(security);
+        server.SetUserName(user);
+        server.SetPinnedCertificate(pinned);
+        return true;
+    };
+    CMailServer incoming(ROLE_INCOMING_POP3);
+    if (!pop3.empty()) {
+        if (!configure(incoming, pop3))
+            return UsageError("account add: --pop3 wants HOST or HOST:PORT, not \"" + pop3 + "\"");
+        incoming.SetLeaveMailOnServer(!deleteAfter);
+    }
+    CMailServer outgoing(ROLE_OUTGOING_SMTP);
+    if (!smtp.empty() && !configure(outgoing, smtp))
+        return UsageError("account add: --smtp wants HOST or HOST:PORT, not \"" + smtp + "\"");
+    std::string password;
+    if (passwordStdin && !ReadPasswordFromStdin(password)) {
+        PrintError("no password on standard input");
+        return EX_FAILED;
+    }
+
+    if (!pop3.empty())
+        servers.push_back(incoming);
+    if (!smtp.empty())
+        mail.SetOutgoingServer(outgoing);
+    if (!address.empty())
+        mail.SetName(address);
+    if (displayNameGiven)
+        mail.SetSendName(displayName);
+    if (!mail.Save()) {
+        PrintError("the profile's settings cannot be written");
+        return EX_FAILED;
+    }
+    if (passwordStdin) {
+        std::string why;
+        const CMailServer& keyed = pop3.empty() ? outgoing : incoming;
+        if (!keyed.SetAccountPassword(mail.GetProfileName(), password, &why)) {
+            PrintError("the account was added, but its password could not be stored in the keyring: " + why);
+            return EX_FAILED;
+        }
+    }
+    return EX_OK;
+}
+
+int AccountList(CCliSession& s, const Args& args)
+{
+    if (!args.empty())
+        return UsageError("account list takes no arguments");
+    const CMail& mail = *s.Engine().GetProfile();
+    const CMailServer& out = mail.GetOutgoingServer();
+    bool outgoingListed = out.GetIncomingServer().empty();
+    std::string text;
+    const auto row = [&](const std::string& name, const CMailServer* in, const CMailServer* smtp) {
+        const CMailServer& any = in ? *in : *smtp;
+        text += TsvField(name) + '\t' + (in ? TsvField(HostPort(*in)) : std::string()) + '\t' +
+                (smtp ? TsvField(HostPort(*smtp)) : std::string()) + '\t' + SecurityName(any.GetSecurity()) + '\t' +
+                TsvField(any.GetUserName()) + '\t' + (in ? (in->GetLeaveMailOnServer() ? "leave" : "delete") : "") +
+                '\n';
+    };
+    for (const CMailServer& in : mail.GetServers()) {
+        const bool own = !outgoingListed && out.GetAccountName() == in.GetAccountName();
+        outgoingListed = outgoingListed || own;
+        row(in.GetAccountName(), &in, own ? &out : nullptr);
+    }
+    if (!outgoingListed)
+        row(out.GetAccountName(), nullptr, &out);
+    std::fputs(text.c_str(), stdout);
+    return EX_OK;
+}
+
+int AccountRemove(CCliSession& s, const Args& args)
+{
+    if (args.size() != 1)
+        return UsageError("account remove takes one NAME");
+    const std::string& name = args[0];
+    CMail& mail = *s.Engine().GetProfile();
+    std::vector<CMailServer>& servers = mail.GetServers();
+    const std::size_t before = servers.size();
+    std::erase_if(servers, [&](const CMailServer& m) { return m.GetAccountName() == name; });
+    bool found = servers.size() != before;
+    if (!mail.GetOutgoingServer().GetIncomingServer().empty() && mail.GetOutgoingServer().GetAccountName() == name) {
+        mail.SetOutgoingServer(CMailServer(ROLE_OUTGOING_SMTP));
+        found = true;
+    }
+    if (!found) {
+        PrintError("no account \"" + name + "\" (see \"maileng account list\")");
+        return EX_NOT_FOUND;
+    }
+    if (!mail.Save()) {
+        PrintError("the profile's settings cannot be written");
+        return EX_FAILED;
+    }
+    return EX_OK;
+}
+}  // namespace
+
+bool ReadPasswordFromStdin(std::string& password)
+{
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::fputs("Password: ", stderr);
+        std::fflush(stderr);
+    }
+    const bool ok = static_cast<bool>(std::getline(std::cin, password));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return ok && !password.empty();
+}
+
+int CmdAccount(CCliSession& s, const Args& args)
+{
+    if (args.empty())
+        return UsageError("account needs add, list or remove");
+    const Args rest(args.begin() + 1, args.end());
+    if (args[0] == "add")
+        return AccountAdd(s, rest);
+    if (args[0] == "list")
+        return AccountList(s, rest);
+    if (args[0] == "remove")
+        return AccountRemove(s, rest);
+    return UsageError("account: unknown action \"" + args[0] + "\"");
+}
+}  // namespace cli

@@ -1,0 +1,352 @@
+// maileng's accounts and transfers, run as a process against real Dovecot and SMTP servers, and
+// killed at random moments: whatever the moment, no mail is lost and none is stored twice.
+
+#include "CommFixtures.h"
+#include "CommTestKit.h"
+
+#include "maileng/CMailEngine.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <set>
+
+namespace {
+
+const QString kMaileng = QStringLiteral(MB_BINARY_DIR "/bin/maileng");
+
+struct TRun
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+TRun Run(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {})
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(kMaileng, args);
+    p.write(input);
+    p.closeWriteChannel();
+    TRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QProcessEnvironment WithPassword(const QString& password)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MB_TEST_PASSWORD", password);
+    return env;
+}
+
+QByteArray Message(int i, int bodyBytes)
+{
+    QByteArray m = QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: cli %1\r\n"
+                           "Message-ID: <c%1@example.org>\r\n\r\n.a dot line\r\n")
+                       .arg(i)
+                       .toUtf8();
+    while (m.size() < bodyBytes)
+        m += "line of message " + QByteArray::number(i) + "\r\n";
+    return m;
+}
+
+// Every raw message of a folder of the profile, read in this process (maileng is not running).
+std::multiset<std::string> FolderContents(const std::string& profile, std::uint32_t kind)
+{
+    std::multiset<std::string> out;
+    CMailEngine engine;
+    CTestConsumer consumer;
+    engine.SetWmConsumer(&consumer, WM_MBX_CONSUME_ENGINE_MESSAGES);
+    if (engine.OpenProfile(profile) == OPR_OPEN) {
+        CMessageMgr* mgr = engine.GetMessageMgr();
+        const FolderID folder = engine.GetMailFolderTree()->GetSpecialFolderID(kind);
+        for (MessageID id : mgr->GetMessageIDs(folder)) {
+            std::string raw;
+            if (mgr->GetRawMessage(folder, id, raw))
+                out.insert(raw);
+        }
+        engine.CloseProfile();
+    }
+    engine.SetWmConsumer(nullptr, 0);
+    CNotificationQueue::Instance().ConsumeMessages();
+    return out;
+}
+
+std::multiset<std::string> AsSet(const QList<QByteArray>& list)
+{
+    std::multiset<std::string> s;
+    for (const QByteArray& b : list)
+        s.insert(b.toStdString());
+    return s;
+}
+
+// Starts maileng and kills it with SIGKILL after delayMs (or lets it finish first).
+void RunAndKill(const QStringList& args, const QProcessEnvironment& env, int delayMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kMaileng, args);
+    if (!p.waitForStarted(10000))
+        return;
+    if (!p.waitForFinished(delayMs))
+        p.kill();
+    p.waitForFinished(30000);
+}
+
+}  // namespace
+
+class TestCliTransfer : public QObject
+{
+    Q_OBJECT
+
+    TTestCerts m_certs;
+    CDovecot m_dovecot;
+    CSmtpServer m_smtp;
+    QTemporaryDir m_tmp;
+
+    // The server's messages once the killed session's server process has finished moving them.
+    QList<QByteArray> SettledMessages(const QString& user)
+    {
+        QList<QByteArray> last = m_dovecot.Messages(user);
+        for (int i = 0; i < 50; ++i) {
+            QTest::qWait(20);
+            QList<QByteArray> now = m_dovecot.Messages(user);
+            if (now == last)
+                break;
+            last = std::move(now);
+        }
+        return last;
+    }
+
+    QStringList AddAccount(const QString& profile, const QString& user, const QStringList& extra = {})
+    {
+        return QStringList{"--profile", profile, "account", "add", "main", "--pop3",
+                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()), "--smtp",
+                           QString("127.0.0.1:%1").arg(m_smtp.Port()), "--security", "none", "--user", user,
+                           "--address", "me@example.org"} +
+               extra;
+    }
+
+    // Queues n messages in the profile's Outbox, each with its number in the subject.
+    static void Queue(const std::string& profile, int n)
+    {
+        CMailEngine engine;
+        CTestConsumer consumer;
+        engine.SetWmConsumer(&consumer, WM_MBX_CONSUME_ENGINE_MESSAGES);
+        QCOMPARE(engine.OpenProfile(profile), OPR_OPEN);
+        for (int i = 0; i < n; ++i) {
+            CMessageInfo record;
+            record.SetSender({"Me", "me@example.org"});
+            record.SetTo({{"Ann", "ann@example.org"}});
+            record.SetSubject("queued " + std::to_string(i));
+            MessageID id = INVALID_MESSAGE_ID;
+            QVERIFY(engine.GetMessageMgr()->CreateDraftInFolder(record, "body " + std::to_string(i), {},
+                                                                engine.GetMailFolderTree()->GetOutboxFolderID(), id));
+        }
+        engine.CloseProfile();
+        engine.SetWmConsumer(nullptr, 0);
+        CNotificationQueue::Instance().ConsumeMessages();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
+        QVERIFY2(m_dovecot.Start(m_certs.selfSignedCert, m_certs.selfSignedKey, &error), qPrintable(error));
+        CSmtpServer::TOptions smtp;
+        smtp.user = "sender";
+        smtp.password = "secret";
+        QVERIFY2(m_smtp.Start(smtp, &error), qPrintable(error));
+    }
+
+    // An account added with its password in the keyring: receive takes it from there, deletes
+    // what it stored, and a second run finds nothing new.
+    void accountReceiveAndList()
+    {
+        const QString user = m_dovecot.NewUser();
+        QList<QByteArray> seeded;
+        for (int i = 0; i < 30; ++i)
+            seeded << Message(i, 200 + i * 300);
+        m_dovecot.Seed(user, seeded);
+
+        TRun r = Run(AddAccount("acc", user, {"--delete-after-download", "--password-stdin"}), "secret\n");
+        QVERIFY2(r.code == 0, r.err.constData());
+        r = Run({"--profile", "acc", "account", "list"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString("main\t127.0.0.1:%1\t127.0.0.1:%2\tnone\t%3\tdelete\n")
+                            .arg(m_dovecot.PlainPort())
+                            .arg(m_smtp.Port())
+                            .arg(user)
+                            .toUtf8());
+        QCOMPARE(Run(AddAccount("acc", user)).code, 1);  // the name is taken
+
+        r = Run({"--profile", "acc", "receive"});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(r.out, QString("main\t127.0.0.1\t30\t0\t0\t\n30 message(s) received\n").toUtf8());
+        QVERIFY(FolderContents("acc", FK_INBOX) == AsSet(seeded));
+        QCOMPARE(m_dovecot.Messages(user).size(), 0);
+
+        r = Run({"--profile", "acc", "receive"});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.endsWith("\nNo new messages\n"));
+
+        QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 0);
+        QCOMPARE(Run({"--profile", "acc", "account", "list"}).out, QByteArray());
+        QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 4);
+    }
+
+    void failuresGiveNonZeroExit_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong password") << QStringList{"receive", "--password-from-env", "MB_TEST_PASSWORD"} << "wrong"
+                                        << 1 << "Error: Could not login to server";
+        QTest::newRow("variable not set") << QStringList{"receive", "--password-from-env", "MB_NOT_SET"} << "secret"
+                                          << 1 << "MB_NOT_SET is not set";
+        QTest::newRow("password on the command line") << QStringList{"receive", "--password", "secret"} << "secret"
+                                                       << 2 << "unknown argument --password";
+        QTest::newRow("check leaves the mail") << QStringList{"check", "--password-from-env", "MB_TEST_PASSWORD"}
+                                               << "secret" << 0 << "2 new message(s) available";
+    }
+    void failuresGiveNonZeroExit()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, password);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        const QString user = m_dovecot.NewUser();
+        m_dovecot.Seed(user, {Message(1, 300), Message(2, 300)});
+        const QString profile = "fail" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
+        QCOMPARE(Run(AddAccount(profile, user)).code, 0);
+        const TRun r = Run(QStringList{"--profile", profile} + args, {}, WithPassword(password));
+        QVERIFY2(r.code == code, (r.out + r.err).constData());
+        QVERIFY2((r.out + r.err).contains(says.toUtf8()), (r.out + r.err).constData());
+        QCOMPARE(m_dovecot.Messages(user).size(), 2);
+    }
+
+    void noAccountIsAnError()
+    {
+        const TRun r = Run({"--profile", "empty", "receive"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains("no incoming account"));
+        QCOMPARE(Run({"--profile", "empty", "send"}).code, 1);
+    }
+
+    // Killed anywhere in a receive with deletion: afterwards each message is on the server or in
+    // the store, never in both once a later run has finished, and never twice in the store.
+    void killedReceiveLosesAndDuplicatesNothing()
+    {
+        QList<QByteArray> seeded;
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 1500; ++i)
+            seeded << Message(1000 + i, 500 + static_cast<int>(rng.bounded(40000)));
+        const QProcessEnvironment env = WithPassword("secret");
+        const auto account = [&](const QString& profile) {
+            const QString user = m_dovecot.NewUser();
+            m_dovecot.Seed(user, seeded);
+            if (Run(AddAccount(profile, user, {"--delete-after-download"})).code != 0)
+                return QString();
+            return user;
+        };
+
+        // How long a whole run takes here, so that the kills spread over all of it.
+        QVERIFY(!account("calibrate").isEmpty());
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(Run({"--profile", "calibrate", "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
+
+        const QString user = account("crash");
+        QVERIFY(!user.isEmpty());
+        const QStringList receive{"--profile", "crash", "receive", "--password-from-env", "MB_TEST_PASSWORD"};
+        std::multiset<std::string> all = AsSet(seeded);
+        for (int kill = 0; kill < 20; ++kill) {
+            // New mail arrives between the runs, so every run has work when it is killed.
+            QList<QByteArray> more;
+            for (int i = 0; i < 100; ++i)
+                more << Message(5000 + kill * 100 + i, 500 + static_cast<int>(rng.bounded(40000)));
+            m_dovecot.Seed(user, more);
+            for (const QByteArray& m : more)
+                all.insert(m.toStdString());
+            RunAndKill(receive, env, static_cast<int>(rng.bounded(fullMs / 2 + 1)));
+            const std::multiset<std::string> stored = FolderContents("crash", FK_INBOX);
+            const std::set<std::string> unique(stored.begin(), stored.end());
+            QVERIFY2(unique.size() == stored.size(), qPrintable(QString("kill %1: a message stored twice").arg(kill)));
+            std::multiset<std::string> together = stored;
+            for (const QByteArray& m : SettledMessages(user))
+                together.insert(m.toStdString());
+            for (const std::string& m : all)
+                QVERIFY2(together.count(m) >= 1, qPrintable(QString("kill %1: a message was lost").arg(kill)));
+        }
+        const TRun last = Run(receive, {}, env);
+        QVERIFY2(last.code == 0, (last.out + last.err).constData());
+        QVERIFY(FolderContents("crash", FK_INBOX) == all);
+        QCOMPARE(m_dovecot.Messages(user).size(), 0);
+    }
+
+    // Killed anywhere in sending: nothing is lost, and only a message that was in flight at a kill
+    // may reach the server twice; none stays locked in the Outbox.
+    void killedSendLosesNothing()
+    {
+        const int n = 300;
+        const QProcessEnvironment env = WithPassword("secret");
+        const auto queued = [&](const QString& profile) {
+            if (Run(AddAccount(profile, "sender")).code != 0)
+                return false;
+            Queue(profile.toStdString(), n);
+            return !QTest::currentTestFailed();
+        };
+        // How long sending them all takes here, so that the kills spread over all of it.
+        QVERIFY(queued("sendcalibrate"));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(Run({"--profile", "sendcalibrate", "send", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
+
+        QVERIFY(queued("sendcrash"));
+        const int before = m_smtp.Received().size();
+        const QStringList send{"--profile", "sendcrash", "send", "--password-from-env", "MB_TEST_PASSWORD"};
+        QRandomGenerator rng(11);
+        const int kills = 10;
+        for (int kill = 0; kill < kills; ++kill)
+            RunAndKill(send, env, static_cast<int>(rng.bounded(fullMs / 2 + 1)));
+        const TRun last = Run(send, {}, env);
+        QVERIFY2(last.code == 0, (last.out + last.err).constData());
+        QVERIFY(FolderContents("sendcrash", FK_OUTBOX).empty());
+        QCOMPARE(FolderContents("sendcrash", FK_SENT).size(), std::size_t(n));
+
+        std::map<QString, int> arrivals;
+        const auto got = m_smtp.Received();
+        for (int i = before; i < got.size(); ++i) {
+            const int at = got[i].raw.indexOf("Subject: queued ");
+            QVERIFY(at >= 0);
+            const int end = got[i].raw.indexOf('\r', at);
+            ++arrivals[QString::fromUtf8(got[i].raw.mid(at + 16, end - at - 16))];
+        }
+        QCOMPARE(static_cast<int>(arrivals.size()), n);
+        int repeats = 0;
+        for (const auto& [subject, count] : arrivals)
+            repeats += count - 1;
+        QVERIFY2(repeats <= kills, qPrintable(QString("%1 repeats after %2 kills").arg(repeats).arg(kills)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliTransfer)
+#include "tst_clitransfer.moc"
