@@ -80,7 +80,7 @@ bool CHostShell::Run()
         QTimer::singleShot(kScreenshotDelayMs, this, &CHostShell::TakeScreenshot);
 
     // The component opens the engine on the default profile as it starts: sign on first.
-    CSignOn::SignOnAtStart();
+    CSignOn::SignOnAtStart(m_options.profile);
     m_main->RefreshTitle();
     m_running = true;
     m_api.InitializeDocComponent();

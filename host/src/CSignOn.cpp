@@ -40,9 +40,9 @@ bool CSignOn::EnsureProfile(const QString& name)
            SuitePaths::MakeDirs(SuitePaths::ProfileDataDir(n));
 }
 
-bool CSignOn::SignOnAtStart()
+bool CSignOn::SignOnAtStart(const QString& profile)
 {
-    const QString name = DefaultProfileName();
+    const QString name = profile.isEmpty() ? DefaultProfileName() : profile;
     if (!EnsureProfile(name)) {
         CProfileReg::SetDefaultProfileName(QString());
         return false;

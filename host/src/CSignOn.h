@@ -23,7 +23,8 @@ public:
 
     // Before the component starts: signs the user on with the default profile, creating it.
     // False (nobody signed on) when it cannot be created.
-    static bool SignOnAtStart();
+    // profile: empty for the user's own (DefaultProfileName).
+    static bool SignOnAtStart(const QString& profile = {});
 
     // Sign Off. False when the component refuses (the profile stays signed on).
     bool SignOff();

@@ -19,7 +19,8 @@ THostOptions THostOptions::Parse(const QStringList& args)
             return true;
         };
         if (value(QStringLiteral("--component-dir"), o.componentDir) ||
-            value(QStringLiteral("--screenshot"), o.screenshotFile))
+            value(QStringLiteral("--screenshot"), o.screenshotFile) ||
+            value(QStringLiteral("--profile"), o.profile))
             continue;
         QString command;
         if (value(QStringLiteral("--command"), command)) {
@@ -46,11 +47,12 @@ THostOptions THostOptions::Parse(const QStringList& args)
 QString THostOptions::Usage()
 {
     return QStringLiteral(
-        "Usage: vantoric [--component-dir DIR] [--screenshot FILE] [--command ID]... [mailto:URL] "
+        "Usage: vantoric [--component-dir DIR] [--profile NAME] [--screenshot FILE] [--command ID]... [mailto:URL] "
         "[/checkmail]\n"
         "       vantoric [--component-dir DIR] --register | --unregister\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
         "                       build's library folder, else ../lib beside the program)\n"
+        "  --profile NAME       sign on with profile NAME (default: the user's own name)\n"
         "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
         "  --command ID         run a command of the component once started (602 MailBox, 605 Write Mail)\n"
         "  --register           record the component's registration (at installation), then quit\n"

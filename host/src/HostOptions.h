@@ -9,6 +9,7 @@ struct THostOptions
 {
     QString componentDir;   // --component-dir DIR
     QString screenshotFile; // --screenshot FILE: grab the main window after 2 s and quit
+    QString profile;        // --profile NAME: sign on with this profile instead of the user's own
     QList<uint> commands;   // --command ID: run the command at start (with --screenshot: shows a window)
     bool help = false;      // --help, -h
     bool registerComponent = false;   // --register: record the component's registration, then quit

@@ -120,6 +120,8 @@ private slots:
                                                   << "" << QStringList{} << true << "";
         QTest::newRow("commands") << QStringList{"--command", "602", "--command=605"} << ""
                                   << "" << QStringList{} << false << "602 605";
+        QTest::newRow("profile is the host's") << QStringList{"--profile", "demo", "/checkmail"} << ""
+                                               << "" << QStringList{"/checkmail"} << false << "";
         QTest::newRow("command that is no number") << QStringList{"--command", "mailbox"} << ""
                                                    << "" << QStringList{} << true << "";
     }
@@ -135,6 +137,22 @@ private slots:
         for (uint id : o.commands)
             commands << QString::number(id);
         QTEST(commands.join(' '), "commands");
+    }
+
+    // The profile named on the command line is the one the component opens, made when missing.
+    void profileOptionSignsOnThatProfile()
+    {
+        TMailDocApi api = FakeComponent::Api();
+        api.InitializeDocComponent = [] {
+            S().calls << "InitializeDocComponent(" + CProfileReg::GetDefaultProfileName() + ")";
+            return MBBOOL(1);
+        };
+        m_shell = std::make_unique<CHostShell>(THostOptions::Parse({"--profile", "demo"}));
+        CProfileReg::SetDefaultProfileName(QString());
+        QVERIFY(m_shell->StartWith(api));
+        QVERIFY(S().calls.contains("InitializeDocComponent(demo)"));
+        QVERIFY(QFileInfo(QString::fromStdString(SuitePaths::ProfileConfigDir("demo"))).isDir());
+        m_shell->Shutdown();
     }
 
     void startAndShutdownOrder()
