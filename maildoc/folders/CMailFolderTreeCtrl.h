@@ -16,6 +16,7 @@
 #include "suite/WindowMessages.h"
 
 #include <QIcon>
+#include <QMimeData>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -71,6 +72,12 @@ public:
     // A drop of messages onto the tree waits for the engine's move or copy to complete.
     void BeginMessageDropWait();
 
+    // What a drag out of the tree carries: the folder of the item the mouse was pressed on (else
+    // the selected one). nullptr in select-only mode or without such an item; the caller owns it.
+    QMimeData* MakeDragMimeData() const;
+    // The folder shown as the drop target while a drag hovers, INVALID_FOLDER_ID for none.
+    FolderID GetDropHighlightFolderID() const { return m_dropHighlight; }
+
     // Engine notifications (CEngineWnd) and the tree's own commands (IMessageReceiver).
     std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -84,6 +91,11 @@ protected:
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* e = nullptr) const override;
 
@@ -97,6 +109,10 @@ private:
     // True when the point lies on the item's icon or label (not beside it, not on its indent).
     bool IsOnIconOrLabel(const QTreeWidgetItem* item, const QPoint& pos) const;
     void ShowContextMenu(const QPoint& pos);
+    // The item a drop at the event's point would go to under the engine's rules, or nullptr;
+    // copy is the Ctrl key's choice.
+    QTreeWidgetItem* DropTargetFor(const QDropEvent* e, bool copy) const;
+    void SetDropHighlight(FolderID id);
 
     std::intptr_t OnFolderEnumerated(const TFolderInfo* info);
     std::intptr_t OnEnumDown();
@@ -136,5 +152,7 @@ private:
     bool m_selectOnly = false;
     bool m_registered = false;
     int m_dropWaits = 0;
+    FolderID m_dropHighlight = INVALID_FOLDER_ID;
+    FolderID m_pressFolder = INVALID_FOLDER_ID;
     CMailFolderTreeCtrlContextMenuHandler* m_handler = nullptr;
 };

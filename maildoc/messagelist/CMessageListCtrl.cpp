@@ -581,17 +581,24 @@ void CMessageListCtrl::mousePressEvent(QMouseEvent* e)
     QTableView::mousePressEvent(e);
 }
 
-void CMessageListCtrl::startDrag(Qt::DropActions)
+bool CMessageListCtrl::PrepareDragRecord(int row, MessageDrag::TMessagesRecord& record)
 {
-    const int row = m_pressRow >= 0 ? m_pressRow : currentIndex().row();
     if (row < 0 || row >= m_model->Count())
-        return;
+        return false;
     if (!selectionModel()->isRowSelected(row, QModelIndex()))
         SelectOnly(row);
-    MessageDrag::TMessagesRecord record;
+    record = MessageDrag::TMessagesRecord{};
     record.folder = m_folder;
     for (int r : SelectedRows())
         record.ids.push_back(m_model->Record(r)->GetMessageID());
+    return true;
+}
+
+void CMessageListCtrl::startDrag(Qt::DropActions)
+{
+    MessageDrag::TMessagesRecord record;
+    if (!PrepareDragRecord(m_pressRow >= 0 ? m_pressRow : currentIndex().row(), record))
+        return;
     // The list changes only through the engine's notifications after the drop target acted.
     auto* drag = new QDrag(this);
     drag->setMimeData(MessageDrag::MakeMimeData(record));

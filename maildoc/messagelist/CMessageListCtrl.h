@@ -13,6 +13,7 @@
 // Thread: UI thread only.
 
 #include "MessageSort.h"
+#include "MessageDrag.h"
 
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
@@ -62,6 +63,10 @@ public:
     std::vector<int> SelectedRows() const;
     int FirstSelectedRow() const;
     int GetSelectedCount() const;
+
+    // What a drag starting on the row carries: every selected message when the row is selected,
+    // else the row alone, which then becomes the only selected row. False for no such row.
+    bool PrepareDragRecord(int row, MessageDrag::TMessagesRecord& record);
 
     void SetStateChangeListener(CMessageListStateListener* listener) { m_listener = listener; }
 

@@ -1,5 +1,7 @@
 #include "MessageDrag.h"
 
+#include "folders/DragToken.h"
+
 #include <QDataStream>
 #include <QIODevice>
 
@@ -9,6 +11,7 @@ QMimeData* MakeMimeData(const TMessagesRecord& record)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    DragToken::Write(out);
     out << quint32(record.folder) << quint32(record.ids.size());
     for (MessageID id : record.ids)
         out << quint32(id);
@@ -23,6 +26,8 @@ bool ReadMimeData(const QMimeData* data, TMessagesRecord& record)
         return false;
     const QByteArray bytes = data->data(QLatin1String(kFormat));
     QDataStream in(bytes);
+    if (!DragToken::ReadAndCheck(in))
+        return false;  // another program's data: its ids mean nothing here
     quint32 folder = 0, n = 0;
     in >> folder >> n;
     if (in.status() != QDataStream::Ok || n > quint32(bytes.size() / 4))

@@ -21,7 +21,7 @@ struct TMessagesRecord
 
 // A new mime data object (the drag owns it) carrying the record.
 QMimeData* MakeMimeData(const TMessagesRecord& record);
-// True (and the record) when the data offers the format and reads whole.
+// True (and the record) when the data offers the format, reads whole and comes from this process.
 bool ReadMimeData(const QMimeData* data, TMessagesRecord& record);
 
 }  // namespace MessageDrag
