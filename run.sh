@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the suite with the mailbox on the default profile.
+# --demo: on a profile of its own with local mail servers and sample mail (scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+demo=()
+if [ "${1:-}" = "--demo" ]; then shift; demo=(scripts/demo.sh); set -- --profile demo "$@"; fi
 ./scripts/deps.sh
 ./scripts/build.sh
 # The web view's sandbox cannot run as root; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting under a virtual X server." >&2
-  exec xvfb-run -a -s "-screen 0 1280x800x24" build/bin/vantoric "$@"
+  exec "${demo[@]}" xvfb-run -a -s "-screen 0 1280x800x24" build/bin/vantoric "$@"
 fi
-exec build/bin/vantoric "$@"
+exec "${demo[@]}" build/bin/vantoric "$@"
