@@ -1,0 +1,27 @@
+// The definitions the mailbox and write windows call through their own headers. This file must not
+// see the engine's CPersonList.h: the mailbox header has an enumeration of the same name.
+
+#include "people/CPersonListEditorDlg.h"
+#include "people/CPersonPropertiesDlg.h"
+
+#include "MailDocGlobals.h"
+#include "mailbox/PersonListEditors.h"
+#include "write/AddressProperties.h"
+
+bool EditPersonListModal(QWidget* parent, EPersonListKind kind)
+{
+    const bool book = kind == EPersonListKind::AddressBook;
+    CPersonList* list = book ? GetAddressBook() : GetBlockedSenderList();
+    if (!list)
+        return false;
+    CPersonListEditorDlg dlg(book ? CPersonListEditorDlg::AddressBookUse() : CPersonListEditorDlg::BlockedSendersUse(),
+                             list, parent);
+    dlg.DoModal();
+    return true;
+}
+
+void ShowAddressProperties(QWidget* parent, const QString& title, const QString& displayName, const QString& address)
+{
+    CPersonPropertiesDlg dlg(title, displayName, address, parent);
+    dlg.DoModal();
+}

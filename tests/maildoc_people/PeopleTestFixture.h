@@ -1,0 +1,93 @@
+#pragma once
+// What the person tests share: the component on a real engine profile, people put straight into a
+// list, the rows a control shows, and a driver for modal windows (which run their own loop).
+
+#include "MailDocComponent.h"
+#include "MailDocGlobals.h"
+#include "TestHost.h"
+
+#include "people/CPersonListCtrl.h"
+
+#include "maileng/CPersonList.h"
+#include "suite/CMail.h"
+#include "suite/CProfileReg.h"
+#include "suite/DialogScript.h"
+#include "suite/VMessageBox.h"
+#include "suite/WindowMessages.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <string>
+
+namespace PeopleTest {
+
+inline bool StartComponent(const std::string& profile)
+{
+    CMail mail;
+    mail.Load(profile);
+    mail.SetCheckDefaultMailClient(false);
+    if (!mail.Save(profile))
+        return false;
+    CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
+    return MailDocComponent::InitializeDocComponent() == 1 && GetAddressBook() && GetAddressBook()->IsOpen() &&
+           GetBlockedSenderList() && GetBlockedSenderList()->IsOpen();
+}
+
+inline void StopComponent()
+{
+    MailDocComponent::ShutdownDocComponent();
+    MessageBoxScript::Clear();
+    MessageBoxScript::ClearAsked();
+    DialogScript::Clear();
+}
+
+inline PersonID Add(CPersonList* list, const std::string& name, const std::string& address)
+{
+    PersonID id = INVALID_PERSON_ID;
+    return list->AddPerson(name, address, id) ? id : INVALID_PERSON_ID;
+}
+
+// "name <address>" of every row, top to bottom.
+inline QStringList Rows(const CPersonListCtrl* ctrl)
+{
+    QStringList rows;
+    for (int row = 0; row < ctrl->topLevelItemCount(); ++row)
+        rows << ctrl->topLevelItem(row)->text(0) + " <" + ctrl->topLevelItem(row)->text(1) + ">";
+    return rows;
+}
+
+inline QStringList SelectedNames(const CPersonListCtrl* ctrl)
+{
+    QStringList names;
+    for (int row : ctrl->GetSelectedRows())
+        names << ctrl->topLevelItem(row)->text(0);
+    return names;
+}
+
+inline QStringList AskedTexts()
+{
+    QStringList texts;
+    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
+        texts << a.text;
+    return texts;
+}
+
+// Runs `act` on the first modal window that is shown, from a timer; `act` must close it.
+inline void WhenModalOpens(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace PeopleTest
