@@ -1,15 +1,252 @@
 #include "CNewMailNotificationWnd.h"
+
+#include "MailDocGlobals.h"
+#include "comm/CPasswordFailureDlg.h"
+#include "comm/TextFormat.h"
+
+#include "maileng/CMailCommunicator.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/Notifications.h"
+#include "suite/CBaseMDIFrameWnd.h"
+#include "suite/CMail.h"
+#include "suite/CMailServer.h"
+#include "suite/CProfile.h"
+#include "suite/CProfileReg.h"
+#include "suite/CStringTable.h"
+#include "suite/CSuiteApp.h"
+#include "suite/VMessageBox.h"
+
+#include <QSoundEffect>
+#include <QUrl>
 #include <QVariant>
+
+namespace {
+constexpr int kOwnServicePassword = 202;
+constexpr int kOwnServiceAccount = 301;
+constexpr int kOwnServiceMailServer = 324;
+constexpr std::uint32_t kIdSaveFailed = 7067;
+
+CBaseMDIFrameWnd* hostMainWindow()
+{
+    CSuiteApp* app = CSuiteApp::Instance();
+    return app ? app->GetMainWnd() : nullptr;
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+std::string profileName(const CMail& mail)
+{
+    return mail.GetProfileName().empty() ? CProfileReg::GetDefaultProfileName().toStdString()
+                                         : mail.GetProfileName();
+}
+
+// A login that was refused in the end means the last typed password is wrong too: keep none.
+bool loginAccepted(std::uint32_t error) { return error != RE_LOGIN && error != RE_LOGIN_CANCELED; }
+
+void reportSaveFailure(const std::string& account, const std::string& server, const std::string& reason)
+{
+    VMessageBox(hostMainWindow(), FormatString(kIdSaveFailed, {account, server, reason}), CStringTable::Load(53028),
+                MB_OK | MB_ICONWARNING);
+}
+}  // namespace
 
 CNewMailNotificationWnd::CNewMailNotificationWnd()
 {
     setObjectName(QStringLiteral("NewMailNotificationWnd"));
     setProperty("controlId", QVariant(int(kControlId)));
+    m_quietTimer.setInterval(kQuietPeriodMs);
+    m_quietTimer.setSingleShot(true);
+    connect(&m_quietTimer, &QTimer::timeout, this, [this] { m_quiet = false; });
+}
+
+CNewMailNotificationWnd::~CNewMailNotificationWnd() { Detach(); }
+
+void CNewMailNotificationWnd::Attach()
+{
+    if (m_attached)
+        return;
+    CMailCommunicator* comm = GetMailCommunicator();
+    CMailFolderTree* tree = GetMailFolderTree();
+    if (!comm || !tree)
+        return;
+    comm->RegisterNotificationWnd(this);
+    comm->SetAskPasswordWnd(this);
+    tree->RegisterNotificationWnd(this);
+    m_attached = true;
+}
+
+void CNewMailNotificationWnd::Detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    m_saveRequested.clear();
+    if (CMailCommunicator* comm = GetMailCommunicator()) {
+        comm->UnregisterNotificationWnd(this);
+        comm->SetAskPasswordWnd(nullptr);
+    }
+    if (CMailFolderTree* tree = GetMailFolderTree())
+        tree->UnregisterNotificationWnd(this);
 }
 
 std::intptr_t CNewMailNotificationWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
 
-std::intptr_t CNewMailNotificationWnd::OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t CNewMailNotificationWnd::OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t lParam)
+{
+    switch (msg) {
+    case WM_ME_NEW_MAIL_RECEIVED:
+        SetIndicator(true, false);
+        PlayNewMailSound();
+        break;
+    case WM_ME_NEW_MAIL_ON_SERVER:
+        SetIndicator(true, true);
+        PlayNewMailSound();
+        break;
+    case WM_ME_SERVER_NOTICE_CLEARED:
+        if (m_serverPending)
+            SetIndicator(false, false);
+        break;
+    case WM_ME_UNREAD_COUNT_CHANGED:
+        OnUnreadCountChanged(static_cast<std::uint32_t>(lParam));
+        break;
+    case WM_ME_COMMUNICATION_STATE:
+        OnCommunicationState();
+        break;
+    case WM_ME_ASK_PASSWORD:
+        return AskPassword(lParam);
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CNewMailNotificationWnd::SetIndicator(bool newMail, bool serverPending)
+{
+    CBaseMDIFrameWnd* main = hostMainWindow();
+    const std::uint32_t msg = WM_HX_SHOW_SANDBOX_TOOLBAR();
+    SendWindowMessage(main, msg, kNewMailButton, newMail ? 1 : 0);
+    SendWindowMessage(main, msg, kNoNewMailButton, newMail ? 0 : 1);
+    m_newMailShown = newMail;
+    m_serverPending = serverPending;
+}
+
+void CNewMailNotificationWnd::PlayNewMailSound()
+{
+    if (m_quiet)
+        return;
+    const CMail* mail = GetMailProfile();
+    if (!mail)
+        return;
+    QUrl source;
+    switch (mail->GetPlaySound()) {
+    case 1:
+        source = QUrl(QLatin1String(kBuiltInSound));
+        break;
+    case 2:
+        source = QUrl::fromLocalFile(QString::fromStdString(mail->GetPlaySoundFile()));
+        break;
+    default:
+        return;
+    }
+    if (!m_sound)
+        m_sound = new QSoundEffect(this);
+    if (m_sound->source() != source)
+        m_sound->setSource(source);
+    // Played asynchronously: holding the UI thread for the length of the sound would also hold the
+    // engine's notifications. A file that cannot be played stays silent (status Error); the quiet
+    // period starts all the same.
+    m_sound->play();
+    ++m_soundsStarted;
+    m_quiet = true;
+    m_quietTimer.start();
+}
+
+void CNewMailNotificationWnd::OnUnreadCountChanged(std::uint32_t folder)
+{
+    CMailFolderTree* tree = GetMailFolderTree();
+    if (!tree || folder != tree->GetInboxFolderID())
+        return;
+    if (tree->GetUnreadMessageCount(folder) == 0 && !m_serverPending) {
+        if (m_newMailShown)
+            SetIndicator(false, false);
+    } else if (!m_newMailShown) {
+        SetIndicator(true, false);
+    }
+}
+
+void CNewMailNotificationWnd::OnCommunicationState()
+{
+    CMailCommunicator* comm = GetMailCommunicator();
+    if (!comm)
+        return;
+    std::uint32_t state = 0, number = 0, count = 0, bytes = 0, size = 0;
+    std::string server, second;
+    comm->GetCommunicationState(state, number, count, server, second, bytes, size);
+    // Several idle states may arrive for one run; the first one stores and clears the requests.
+    if (state != CS_IDLE || m_saveRequested.empty())
+        return;
+    if (const TLastCommunicationStatus* status = comm->GetLastCommunicationStatus())
+        StoreTypedPasswords(*status);
+    m_saveRequested.clear();
+}
+
+std::intptr_t CNewMailNotificationWnd::AskPassword(std::intptr_t lParam)
+{
+    auto* server = reinterpret_cast<CMailServer*>(lParam);
+    if (!server)
+        return 0;
+    CPasswordFailureDlg dlg(QString::fromStdString(server->GetUserName()),
+                            QString::fromStdString(server->GetIncomingServer()), hostMainWindow());
+    if (dlg.DoModal() != IDOK)
+        return 0;
+    server->SetSessionPassword(dlg.GetPassword().toStdString());
+    if (dlg.GetSavePassword())
+        m_saveRequested.insert(server->GetAccountName());
+    else
+        m_saveRequested.erase(server->GetAccountName());
+    return 1;
+}
+
+void CNewMailNotificationWnd::StoreTypedPasswords(const TLastCommunicationStatus& status)
+{
+    CMail* mail = GetMailProfile();
+    if (!mail)
+        return;
+    const std::string profile = profileName(*mail);
+    CProfile own(profile);
+    const std::string ownServer = own.GetSTR(kOwnServiceMailServer);
+    const std::string ownAccount = own.GetSTR(kOwnServiceAccount);
+
+    for (const TServerCommunicationStatus& rec : status.servers) {
+        if (!rec.passwordChanged || !loginAccepted(rec.error) || !m_saveRequested.count(rec.accountName))
+            continue;
+        std::string error;
+        if (!ownServer.empty() && sameText(rec.server, ownServer) && sameText(rec.account, ownAccount)) {
+            if (!own.SetSTR(kOwnServicePassword, rec.password, true, &error))
+                reportSaveFailure(rec.account, rec.server, error);
+            continue;
+        }
+        for (const CMailServer& s : mail->GetServers()) {
+            if (sameText(s.GetIncomingServer(), rec.server) && sameText(s.GetUserName(), rec.account) &&
+                static_cast<std::uint32_t>(s.GetPortNumber()) == rec.port) {
+                if (!s.SetAccountPassword(profile, rec.password, &error))
+                    reportSaveFailure(rec.account, rec.server, error);
+                break;
+            }
+        }
+    }
+
+    const CMailServer& out = mail->GetOutgoingServer();
+    if (status.sendPasswordChanged && status.sendError != SE_SESSION &&
+        m_saveRequested.count(status.sendAccountName) && out.GetAccountName() == status.sendAccountName) {
+        std::string error;
+        if (!out.SetAccountPassword(profile, status.sendPassword, &error))
+            reportSaveFailure(out.GetUserName(), out.GetIncomingServer(), error);
+    }
+}
 
 bool CNewMailNotificationWnd::event(QEvent* e)
 {

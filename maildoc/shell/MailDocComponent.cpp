@@ -123,6 +123,7 @@ int InitializeDocComponent()
         GetMailEngine().OpenProfile(CProfileReg::GetDefaultProfileName().toStdString());
     if (result != OPR_OPEN)
         return 1;  // reported when the user asks for a mail window
+    g_newMail->Attach();
 
     // Files shown or opened last time that could not be deleted then.
     ProcessPendingDeletions();
@@ -175,6 +176,8 @@ void LoadDocTemplate()
 
 int ShutdownDocComponent()
 {
+    if (g_newMail)
+        g_newMail->Detach();
     GetMailEngine().CloseProfile();
     GetMailEngine().SetWmConsumer(nullptr, 0);
     g_consumer.reset();
@@ -261,8 +264,13 @@ void ConnectionVerified()
 int LoadNewProfile(const char* profileName)
 {
     eachTemplate([profileName](CBaseMultiDocTemplate& t) { t.LoadNewProfile(profileName); });
+    if (g_newMail)
+        g_newMail->Detach();
     GetMailEngine().CloseProfile();
-    return GetMailEngine().OpenProfile(profileName ? profileName : "");
+    const int result = GetMailEngine().OpenProfile(profileName ? profileName : "");
+    if (result == OPR_OPEN && g_newMail)
+        g_newMail->Attach();
+    return result;
 }
 
 int NotifyCfgChange()

@@ -1,0 +1,188 @@
+// The password prompt answering a real POP3 refusal through the running component: the typed
+// password reaches the server, a cancel reaches the engine as a cancelled login, and a password
+// the user asked to keep goes to the keyring or, where there is none, is reported and kept nowhere.
+// Built twice: with a keyring (MB_WITH_KEYRING) and without one.
+
+#include "NewMailTestKit.h"
+
+#include "ScriptedServer.h"
+#include "comm/CPasswordFailureDlg.h"
+#include "maileng/CMailCommunicator.h"
+#include "notify/NotificationQueue.h"
+#include "suite/CMail.h"
+#include "suite/CMailServer.h"
+#include "suite/DialogScript.h"
+#include "suite/SuitePaths.h"
+#include "suite/VMessageBox.h"
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+QStringList greeting() { return {"S: +OK ready", "C: CAPA", "S: -ERR no capabilities"}; }
+
+// Nothing is stored for the account, so the first connection ends at the prompt.
+QStringList refusedConnection() { return greeting() << "STALL"; }
+
+QStringList loginWith(const QString& password)
+{
+    return greeting() << "C: USER bob"
+                      << "S: +OK"
+                      << "C: PASS " + password << "S: +OK logged in"
+                      << "C: UIDL"
+                      << "S: +OK"
+                      << "S: ."
+                      << "C: LIST"
+                      << "S: +OK"
+                      << "S: ."
+                      << "C: QUIT"
+                      << "S: +OK";
+}
+
+// Whether any file under the test's private home holds the text.
+bool anyFileContains(const QByteArray& text)
+{
+    QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+class TestNewMailPassword : public QObject
+{
+    Q_OBJECT
+    TestHost m_host;
+    CRecordingMainWnd m_main;
+
+    // Points the profile's one account at the scripted server and runs a receive to its end.
+    // Each case has an account of its own, so a password one case kept cannot answer for another.
+    TLastCommunicationStatus receive(CScriptedServer& server)
+    {
+        CMailServer pop(ROLE_INCOMING_POP3);
+        pop.SetAccountName(QTest::currentTestFunction());
+        pop.SetIncomingServer("127.0.0.1");
+        pop.SetPortNumber(server.Port());
+        pop.SetSecurity(SEC_NONE);
+        pop.SetUserName("bob");
+        GetMailProfile()->SetServers({pop});
+        CMailCommunicator* comm = GetMailCommunicator();
+        if (!comm->ReceiveNow(false, true))
+            return {};
+        // The prompt and the storing run in the component's own delivery, on this thread.
+        if (!QTest::qWaitFor([comm] { return !comm->IsCommunicating(); }, 20000))
+            return {};
+        // The final idle state is posted as the run flag drops; let it reach the window too.
+        if (!QTest::qWaitFor([] { return CNotificationQueue::Instance().PendingCount() == 0; }, 5000))
+            return {};
+        return *comm->GetLastCommunicationStatus();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StartComponent(m_host, m_main);
+        GetMailCommunicator()->SetConnectedState(true);
+        GetMailCommunicator()->SetNetworkTimeout(5);
+    }
+    void cleanupTestCase() { MailDocComponent::ShutdownDocComponent(); }
+    void init()
+    {
+        DialogScript::Clear();
+        MessageBoxScript::Clear();
+        MessageBoxScript::ClearAsked();
+    }
+
+    void promptNamesAccountAndServer()
+    {
+        CPasswordFailureDlg dlg(QStringLiteral("bob"), QStringLiteral("pop.example.org"));
+        QCOMPARE(dlg.GetPromptText(), QStringLiteral("Please enter the password for bob on pop.example.org:"));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Mail Password Failure"));
+        auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CPasswordFailureDlg::kIdPassword));
+        QVERIFY(edit);
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    }
+
+    void typedPasswordReachesServer()
+    {
+        CScriptedServer server({refusedConnection(), loginWith("typed-1")});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "typed-1"}});
+        const TLastCommunicationStatus st = receive(server);
+        QCOMPARE(server.Failures(), QStringList());
+        QCOMPARE(DialogScript::TimesAsked(CPasswordFailureDlg::kScriptName), 1);
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
+        QCOMPARE(st.servers[0].passwordChanged, 1u);
+        // Not asked to keep it: nothing is stored and nothing is said.
+        std::string stored;
+        QVERIFY(!GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored));
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+    }
+
+    void cancelAnswersZero()
+    {
+        CScriptedServer server({refusedConnection()});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDCANCEL);
+        MessageBoxScript::Push(IDOK);  // a wrong attempt to store would otherwise wait on a real box
+        const TLastCommunicationStatus st = receive(server);
+        QCOMPARE(server.Failures(), QStringList());
+        QCOMPARE(server.Connections(), 1);
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        QCOMPARE(st.servers[0].error, std::uint32_t(RE_LOGIN_CANCELED));
+        QCOMPARE(st.servers[0].passwordChanged, 0u);
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+    }
+
+    void savedPasswordGoesToKeyringOnly()
+    {
+        CScriptedServer server({refusedConnection(), loginWith("keep-me-42")});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "keep-me-42"}, {"save", true}});
+        MessageBoxScript::Push(IDOK);
+        const TLastCommunicationStatus st = receive(server);
+        QCOMPARE(server.Failures(), QStringList());
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
+        std::string stored;
+        const bool found = GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+#ifdef MB_WITH_KEYRING
+        QVERIFY(found);
+        QCOMPARE(stored, std::string("keep-me-42"));
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+#else
+        QVERIFY(!found);
+        const auto asked = MessageBoxScript::AskedQuestions();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked[0].text.startsWith("The password for bob on 127.0.0.1 could not be saved: "),
+                 qPrintable(asked[0].text));
+        QVERIFY(asked[0].text.size() > int(strlen("The password for bob on 127.0.0.1 could not be saved: ")));
+#endif
+        QVERIFY(!anyFileContains("keep-me-42"));
+    }
+
+    void refusedTypedPasswordIsNotKept()
+    {
+        const QStringList refusedAgain = greeting() << "C: USER bob"
+                                                    << "S: +OK"
+                                                    << "C: PASS wrong-9"
+                                                    << "S: -ERR [AUTH] invalid password";
+        CScriptedServer server({refusedConnection(), refusedAgain});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "wrong-9"}, {"save", true}});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDCANCEL);
+        MessageBoxScript::Push(IDOK);  // a wrong attempt to store would otherwise wait on a real box
+        const TLastCommunicationStatus st = receive(server);
+        QCOMPARE(server.Failures(), QStringList());
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        QCOMPARE(st.servers[0].error, std::uint32_t(RE_LOGIN_CANCELED));
+        std::string stored;
+        const bool found = GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+        QVERIFY(!found || stored != "wrong-9");
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNewMailPassword)
+#include "tst_newmailpassword.moc"
