@@ -87,6 +87,13 @@ CPersonListEditorDlg::CPersonListEditorDlg(const TUse& use, CPersonList* list, Q
     m_list->setFocus();
 }
 
+CPersonListEditorDlg::~CPersonListEditorDlg()
+{
+    // The list empties itself as it goes, after this dialog has stopped being one.
+    m_list->selectionModel()->disconnect(this);
+    m_list->model()->disconnect(this);
+}
+
 QPushButton* CPersonListEditorDlg::GetButton(std::uint32_t id) const
 {
     return qobject_cast<QPushButton*>(GetDlgItem(id));

@@ -37,6 +37,7 @@ public:
     static TUse BlockedSendersUse();  // strings 7615..7618, help 6059
 
     CPersonListEditorDlg(const TUse& use, CPersonList* list, QWidget* parent = nullptr);
+    ~CPersonListEditorDlg() override;
 
     int DoModal();
 
