@@ -2,9 +2,9 @@
 // then receives one with the engine (durable store, delete after download) and reads the other
 // with a bare pipelined POP3 loop (16 in flight, RETR+DELE, nothing stored), and prints both.
 
+#include "BenchKit.h"
 #include "CommFixtures.h"
 
-#include "comm/CPop3Client.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -17,8 +17,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <deque>
-#include <random>
 #include <thread>
 
 namespace {
@@ -28,36 +26,6 @@ class CSink : public CEngineWnd
 public:
     std::intptr_t OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
 };
-
-QList<QByteArray> MakeMessages(int n, qint64& total)
-{
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int> size(2 * 1024, 200 * 1024);
-    QList<QByteArray> out;
-    total = 0;
-    for (int i = 0; i < n; ++i) {
-        const int want = i % 4 == 0 ? size(rng) : 2048 + size(rng) / 8;
-        QByteArray m = QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: bench %1\r\n"
-                               "Message-ID: <b%1@example.org>\r\nMIME-Version: 1.0\r\n")
-                           .arg(i)
-                           .toUtf8();
-        const bool attach = i % 5 == 0;
-        if (attach)
-            m += "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n";
-        else
-            m += "Content-Type: text/plain\r\n\r\n";
-        m += "Hello,\r\n.a dot line\r\n";
-        if (attach)
-            m += "--b\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-        while (m.size() < want)
-            m += "QmVuY2htYXJrIGRhdGEgdGhhdCBsb29rcyBsaWtlIGJhc2U2NCBlbmNvZGVkIGF0dGFjaG1lbnQgZGF0YS4u\r\n";
-        if (attach)
-            m += "--b--\r\n";
-        total += m.size();
-        out << m;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -77,7 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     qint64 bytes = 0;
-    const QList<QByteArray> messages = MakeMessages(n, bytes);
+    const QList<QByteArray> messages = BenchMessages(n, bytes);
     const QString engineUser = dovecot.NewUser(), rawUser = dovecot.NewUser();
     dovecot.Seed(engineUser, messages);
     dovecot.Seed(rawUser, messages);
@@ -85,44 +53,10 @@ int main(int argc, char** argv)
 
     // Raw pipelined read: the ceiling for this server and machine.
     double rawSeconds = 0;
-    {
-        CCancelToken cancel;
-        CPop3Client pop(cancel, 60);
-        QElapsedTimer t;
-        t.start();
-        std::vector<TPop3Listing> list;
-        if (!pop.Connect("127.0.0.1", dovecot.PlainPort(), SEC_NONE, {}) || !pop.Login(rawUser.toStdString(), "secret") ||
-            !pop.List(list)) {
-            std::fprintf(stderr, "raw: %s\n", pop.FailureText().c_str());
-            return 1;
-        }
-        std::size_t next = 0, done = 0;
-        std::deque<bool> pending;  // true: RETR
-        std::string body;
-        while (done < list.size()) {
-            while (next < list.size() && pending.size() < 16) {
-                pop.Queue("RETR " + std::to_string(list[next].number));
-                pop.Queue("DELE " + std::to_string(list[next].number));
-                pending.push_back(true);
-                pending.push_back(false);
-                ++next;
-            }
-            pop.Flush();
-            const bool retr = pending.front();
-            pending.pop_front();
-            if (!pop.ReadStatus() || (retr && !pop.ReadMultiline(body, 1 << 26))) {
-                std::fprintf(stderr, "raw read: %s\n", pop.FailureText().c_str());
-                return 1;
-            }
-            if (retr)
-                ++done;
-        }
-        while (!pending.empty()) {
-            pop.ReadStatus();
-            pending.pop_front();
-        }
-        pop.Quit();
-        rawSeconds = t.elapsed() / 1000.0;
+    std::string rawError;
+    if (!RawPipelinedRead(dovecot.PlainPort(), rawUser.toStdString(), "secret", rawSeconds, rawError)) {
+        std::fprintf(stderr, "raw read: %s\n", rawError.c_str());
+        return 1;
     }
 
     // The engine: the real store, every message committed durably before its DELE.
