@@ -250,6 +250,14 @@ int AccountRemove(CCliSession& s, const Args& args)
         PrintError("the profile's settings cannot be written");
         return EX_FAILED;
     }
+    // A password left behind would be taken up again by an account added later under this name.
+    CMailServer keyed(ROLE_INCOMING_POP3);
+    keyed.SetAccountName(name);
+    std::string why;
+    if (!keyed.ClearAccountPassword(mail.GetProfileName(), &why)) {
+        PrintError("the account was removed, but its password could not be removed from the keyring: " + why);
+        return EX_FAILED;
+    }
     return EX_OK;
 }
 }  // namespace

@@ -208,6 +208,12 @@ private slots:
         QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 0);
         QCOMPARE(Run({"--profile", "acc", "account", "list"}).out, QByteArray());
         QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 4);
+        // The password went with the account: the same name added again has none to log in with.
+        m_dovecot.Seed(user, {Message(100, 300)});
+        QCOMPARE(Run(AddAccount("acc", user)).code, 0);
+        r = Run({"--profile", "acc", "receive"});
+        QVERIFY2(r.code == 1, r.out.constData());
+        QCOMPARE(m_dovecot.Messages(user).size(), 1);
     }
 
     void failuresGiveNonZeroExit_data()

@@ -33,3 +33,9 @@ bool CMailServer::SetAccountPassword(const std::string& profile, const std::stri
     return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::AccountPassword, profile,
                                           m_accountName, password, error);
 }
+
+bool CMailServer::ClearAccountPassword(const std::string& profile, std::string* error) const
+{
+    return SuiteConfigDetail::ClearSecret(SuiteConfigDetail::ESecretKind::AccountPassword, profile,
+                                          m_accountName, error);
+}

@@ -63,6 +63,9 @@ public:
     // There is deliberately no fallback: a password is never written to a file.
     bool SetAccountPassword(const std::string& profile, const std::string& password,
                             std::string* error = nullptr) const;
+    // Removes the stored password (true also when none was stored); false with the reason when the
+    // keyring cannot be reached.
+    bool ClearAccountPassword(const std::string& profile, std::string* error = nullptr) const;
 
     // A password typed during this session (after the server refused the stored one); kept in
     // memory only, so a retry can use it before it has been saved.
