@@ -8,7 +8,7 @@
 # only, with a certificate made here that the account trusts by its fingerprint.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-maileng="$root/build/bin/maileng"
+maileng="${MB_DEMO_MAILENG:-$root/build/bin/maileng}"
 python=/usr/bin/python3 # the one with aiosmtpd
 profile=demo
 account="Demo mail"
