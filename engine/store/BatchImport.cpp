@@ -1,3 +1,4 @@
+#include "store/AddressListBlob.h"
 #include "store/BatchImport.h"
 
 #include "store/CMailStore.h"
@@ -35,24 +36,7 @@ const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "
                                        "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id"};
 const char* const kSourceColumns[] = {"id", "raw"};
 
-// The store's address-list blob: per address a 4-byte length and the bytes of the name, then of
-// the address (the same as CMailStore writes; the tool's tests compare both ways of adding mail).
-void PutString(std::string& out, std::string_view s)
-{
-    const std::uint32_t n = static_cast<std::uint32_t>(s.size());
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out.append(s);
-}
-
-std::string EncodeList(const std::vector<TAddress>& list)
-{
-    std::string out;
-    for (const TAddress& a : list) {
-        PutString(out, a.name);
-        PutString(out, a.address);
-    }
-    return out;
-}
+std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
 MailDate Now()
 {

@@ -1,3 +1,4 @@
+#include "store/AddressListBlob.h"
 #include "store/CMailStore.h"
 
 #include "comm/CProfileLock.h"
@@ -80,24 +81,7 @@ void Migrate(CSqlDb& db, int from)
     }
 }
 
-// Address lists as blobs: per address a 4-byte length and the bytes of the name, then of the
-// address. Binary, so no character of a decoded header can break the encoding.
-void PutString(std::string& out, std::string_view s)
-{
-    const std::uint32_t n = static_cast<std::uint32_t>(s.size());
-    out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out.append(s);
-}
-
-std::string EncodeList(const std::vector<TAddress>& list)
-{
-    std::string out;
-    for (const TAddress& a : list) {
-        PutString(out, a.name);
-        PutString(out, a.address);
-    }
-    return out;
-}
+std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
 // Views into blob; a damaged blob ends the list where it stops making sense.
 void DecodeList(std::string_view blob, std::vector<TAddressView>& out)
