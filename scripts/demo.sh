@@ -54,7 +54,9 @@ printf '%s\n' "$MB_DEMO_KEYRING_PASSWORD" |
 unset MB_DEMO_KEYRING_PASSWORD
 
 pids=()
+deliverer=
 stop_servers() {
+  [ -z "$deliverer" ] || kill "$deliverer" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
@@ -163,6 +165,28 @@ if ! wait_for_port "$pop3_port" 10 || [ ! -s "$D/smtp.port" ]; then
 fi
 smtp_port=$(cat "$D/smtp.port")
 
+# Mail sent to the demo's own address comes back into its mailbox, so writing to yourself works.
+# The SMTP server names the envelope (.env) first, then the message (.eml).
+deliver_own_mail() {
+  local env eml raw name
+  while sleep 1; do
+    for env in "$D"/smtp/new/*.env; do
+      eml=${env%.env}.eml
+      [ -e "$eml" ] && [ ! -e "$env.done" ] || continue
+      if grep -o '"to": \[[^]]*\]' "$env" | grep -qi '"demo@example.org"'; then
+        name="$(date +%s).M${RANDOM}P$$.demo"
+        raw="$home/Maildir/tmp/$name"
+        sed 's/\r$//' "$eml" >"$raw"
+        [ "$(id -u)" -ne 0 ] || chown "$uid:$gid" "$raw"
+        mv "$raw" "$home/Maildir/new/$name,S=$(stat -c %s "$raw")"
+      fi
+      : >"$env.done"
+    done
+  done
+}
+deliver_own_mail &
+deliverer=$!
+
 printf '%s\n' "$mail_password" |
   "$maileng" --profile "$profile" account add "$account" --pop3 "127.0.0.1:$pop3s_port" \
     --smtp "127.0.0.1:$smtp_port" --security tls --user demo --address demo@example.org \
@@ -170,7 +194,7 @@ printf '%s\n' "$mail_password" |
 unset mail_password
 
 echo "demo: $count messages wait on the POP3 server at 127.0.0.1:$pop3s_port (TLS); mail sent goes to" \
-  "127.0.0.1:$smtp_port. Profile \"$profile\": press Check to receive." >&2
+  "127.0.0.1:$smtp_port, and mail to demo@example.org comes back. Profile \"$profile\": press Check." >&2
 rc=0
 "$@" || rc=$?
 sent=$(find "$D/smtp/new" -name '*.eml' 2>/dev/null | wc -l)

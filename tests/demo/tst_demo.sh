@@ -13,6 +13,23 @@ rc=0
   "$MB_DEMO_MAILENG" --profile demo account list
   "$MB_DEMO_MAILENG" --profile demo receive | tail -n 1
   "$MB_DEMO_MAILENG" --profile demo receive | tail -n 1
+  # Sent as the suite would: one to the demo address, one to someone else.
+  port=$("$MB_DEMO_MAILENG" --profile demo account list | cut -f 3 | cut -d: -f 2)
+  password=$(cut -d: -f 2 "$MB_DEMO_DIR/dovecot/passwd" | sed "s/^{PLAIN}//")
+  /usr/bin/python3 - "$port" "$password" "$MB_DEMO_DIR/cert.pem" <<"PY"
+import smtplib, ssl, sys
+ctx = ssl.create_default_context(cafile=sys.argv[3])
+with smtplib.SMTP_SSL("127.0.0.1", int(sys.argv[1]), context=ctx) as s:
+    s.login("demo", sys.argv[2])
+    for to, subject in (("demo@example.org", "to myself"), ("ann@example.org", "to someone else")):
+        s.sendmail("demo@example.org", [to], "From: demo@example.org\r\nTo: %s\r\nSubject: %s\r\n\r\nhi\r\n" % (to, subject))
+PY
+  for _ in $(seq 50); do
+    out=$("$MB_DEMO_MAILENG" --profile demo receive | tail -n 1)
+    [ "$out" = "No new messages" ] || { echo "back: $out"; break; }
+    sleep 0.2
+  done
+  "$MB_DEMO_MAILENG" --profile demo list Inbox | cut -f 7 | tail -n 1 | sed "s/^/last: /"
   exit 7' >"$log" 2>&1 || rc=$?
 cat "$log"
 [ "$rc" -eq 7 ] || fail "the demo ended with $rc, not the suite's 7"
@@ -21,6 +38,9 @@ count=$(sed -n 's/^demo: \([0-9]*\) messages wait.*/\1/p' "$log")
 grep -q "^$count message(s) received$" "$log" || fail "the first check did not receive all $count"
 grep -q "^No new messages$" "$log" || fail "the second check received again"
 grep -q $'^Demo mail\t127.0.0.1:[0-9]*\t127.0.0.1:[0-9]*\ttls\tdemo\tleave$' "$log" || fail "account list"
+grep -q "^back: 1 message(s) received$" "$log" || fail "mail to the demo address did not come back (once)"
+grep -q "^last: to myself$" "$log" || fail "the wrong message came back"
+grep -q "^demo: the SMTP server received 2 message(s)" "$log" || fail "the SMTP server did not keep both"
 folder=$(sed -n 's/^folder=//p' "$log")
 [ -n "$folder" ] && [ ! -e "$folder" ] || fail "the demo folder $folder is left behind"
 if pgrep -f -- "$folder" >/dev/null; then fail "a server of the demo still runs"; fi
