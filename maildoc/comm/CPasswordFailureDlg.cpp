@@ -21,6 +21,8 @@ CPasswordFailureDlg::CPasswordFailureDlg(const QString& account, const QString& 
 
     m_prompt = new QLabel(FormatString(7815, {account, server}), this);
     m_prompt->setWordWrap(true);
+    // Room for a typical account and host on one line; longer ones wrap.
+    m_prompt->setMinimumWidth(340);
     SetControlId(m_prompt, kIdPrompt);
     m_edit = new QLineEdit(this);
     m_edit->setEchoMode(QLineEdit::Password);

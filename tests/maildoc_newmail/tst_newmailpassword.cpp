@@ -11,6 +11,7 @@
 #include "notify/NotificationQueue.h"
 #include "suite/CMail.h"
 #include "suite/CMailServer.h"
+#include "suite/CProfile.h"
 #include "suite/DialogScript.h"
 #include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
@@ -161,6 +162,29 @@ private slots:
         QVERIFY(asked[0].text.size() > int(strlen("The password for bob on 127.0.0.1 could not be saved: ")));
 #endif
         QVERIFY(!anyFileContains("keep-me-42"));
+    }
+
+    void ownServicePasswordGoesToProfileSecret()
+    {
+        // The account of the suite's own mail service keeps its password as the profile's secret.
+        CProfile profile("p");
+        QVERIFY(profile.SetSTR(324, "127.0.0.1") && profile.SetSTR(301, "BOB"));
+        CScriptedServer server({refusedConnection(), loginWith("own-pw-7")});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "own-pw-7"}, {"save", true}});
+        MessageBoxScript::Push(IDOK);
+        const TLastCommunicationStatus st = receive(server);
+        QVERIFY(profile.SetSTR(324, "") && profile.SetSTR(301, ""));
+        QCOMPARE(server.Failures(), QStringList());
+        QCOMPARE(st.servers.size(), std::size_t(1));
+        std::string stored;
+        QVERIFY(!GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored));
+#ifdef MB_WITH_KEYRING
+        QCOMPARE(profile.GetSTR(202, {}, true), std::string("own-pw-7"));
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+#else
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
+#endif
+        QVERIFY(!anyFileContains("own-pw-7"));
     }
 
     void refusedTypedPasswordIsNotKept()

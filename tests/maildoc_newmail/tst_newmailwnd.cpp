@@ -3,6 +3,7 @@
 
 #include "NewMailTestKit.h"
 
+#include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
@@ -185,6 +186,17 @@ private slots:
         QVERIFY(m_main.shown.isEmpty());
         wnd()->Attach();
         addUnread(GetMailFolderTree()->GetInboxFolderID());
+        QTRY_COMPARE(m_main.shown, kOn);
+    }
+
+    void profileChangeListensToTheNewProfile()
+    {
+        QCOMPARE(MailDocComponent::LoadNewProfile("q"), int(OPR_OPEN));
+        QVERIFY(wnd()->IsAttached());
+        const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
+        wnd()->OnEngineMessage(WM_ME_UNREAD_COUNT_CHANGED, 0, inbox);
+        m_main.shown.clear();
+        QVERIFY(addUnread(inbox));
         QTRY_COMPARE(m_main.shown, kOn);
     }
 };
