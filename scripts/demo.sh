@@ -40,8 +40,7 @@ if [ -z "${MB_DEMO_DIR:-}" ]; then
   export XDG_RUNTIME_DIR="$D/run"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
   # The suite keeps passwords in the Secret Service. The demo's goes into a keyring made for this run
-  # on a session bus of its own, unlocked with a password nobody needs to know.
-  export MB_DEMO_KEYRING_PASSWORD="$(random_secret)"
+  # on a session bus of its own, so nothing of it stays in the user's keyring.
   rc=0
   dbus-run-session -- "$0" "$@" || rc=$?
   exit $rc
@@ -49,9 +48,8 @@ fi
 
 # ---- Inner part: on the demo's session bus ------------------------------------------------------
 D="$MB_DEMO_DIR"
-printf '%s\n' "$MB_DEMO_KEYRING_PASSWORD" |
-  gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$D/keyring.log"
-unset MB_DEMO_KEYRING_PASSWORD
+# Unlocked with a password nobody needs to know: the keyring lives as long as this run.
+random_secret | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$D/keyring.log"
 
 pids=()
 deliverer=
@@ -87,17 +85,15 @@ else
 fi
 uid=$(id -u "$run_user") gid=$(id -g "$run_user")
 
-# A certificate for both servers, for the names the account uses.
-openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=localhost" \
-  -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
-  -keyout "$D/key.pem" -out "$D/cert.pem" >/dev/null 2>&1
-chmod 644 "$D/key.pem"
-
 mail_password=$(random_secret)
 pop3_port=$(free_port)
 pop3s_port=$(free_port)
 home="$D/dovecot/home/demo"
 mkdir -p "$D/dovecot/run" "$D/dovecot/state" "$home"
+# A certificate for both servers, for the names the account uses; its key readable by them only.
+openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=localhost" \
+  -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+  -keyout "$D/dovecot/key.pem" -out "$D/cert.pem" >/dev/null 2>&1
 count=$("$python" "$root/scripts/demo-mail.py" "$home/Maildir" "$root/tests/data/mail/good")
 printf 'demo:{PLAIN}%s:%s:%s::%s::\n' "$mail_password" "$uid" "$gid" "$home" >"$D/dovecot/passwd"
 cat >"$D/dovecot/dovecot.conf" <<EOF
@@ -112,7 +108,7 @@ default_internal_group = $run_group
 default_login_user = $run_user
 ssl = required
 ssl_cert = <$D/cert.pem
-ssl_key = <$D/key.pem
+ssl_key = <$D/dovecot/key.pem
 auth_mechanisms = plain login
 passdb {
   driver = passwd-file
@@ -147,13 +143,14 @@ service stats {
   }
 }
 EOF
+chmod 600 "$D/dovecot/key.pem" "$D/dovecot/passwd"
 [ "$(id -u)" -ne 0 ] || chown -R "$uid:$gid" "$D/dovecot"
 setsid "${as_server[@]}" dovecot -F -c "$D/dovecot/dovecot.conf" >"$D/dovecot/stdout.log" 2>&1 &
 pids+=($!)
 
 # The SMTP server keeps what is sent in $D/smtp (shown at the end).
 setsid "$python" "$root/tests/engine_comm/smtp_server.py" --dir "$D/smtp" --port-file "$D/smtp.port" \
-  --mode tls --cert "$D/cert.pem" --key "$D/key.pem" --user demo --password "$mail_password" \
+  --mode tls --cert "$D/cert.pem" --key "$D/dovecot/key.pem" --user demo --password "$mail_password" \
   >"$D/smtp.log" 2>&1 &
 pids+=($!)
 
