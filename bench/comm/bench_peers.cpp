@@ -4,6 +4,7 @@
 //   send:    the same messages from `maileng send` (one session for the Outbox) and from msmtp
 //            (one process and connection per message) to one SMTP server.
 // Run through bench/comm/run.sh, which builds what it needs and installs the peers.
+// MB_BENCH_VERBOSE=1 shows what the programs print.
 
 #include "BenchKit.h"
 #include "CommFixtures.h"
@@ -64,6 +65,8 @@ double Timed(const QString& program, const QStringList& args, const QProcessEnvi
     p.closeWriteChannel();
     const bool finished = p.waitForFinished(30 * 60 * 1000);
     const double s = t.elapsed() / 1000.0;
+    if (qEnvironmentVariableIsSet("MB_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%s", p.peek(1 << 20).constData());
     if (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed (exit %d):\n%s\n", qPrintable(program), p.exitCode(),
                      p.readAll().right(2000).constData());

@@ -3,16 +3,22 @@
 #include "comm/RunHost.h"
 #include "maileng/Notifications.h"
 
+#include <pthread.h>
+
 CReceiveCommitter::CReceiveCommitter(ICommStore& store, IRunHost& host, std::string account)
     : m_store(store), m_host(host), m_account(std::move(account))
 {
     m_thread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "mb-commit");
         Work();
         std::lock_guard<std::mutex> lk(m_mutex);
         m_commitsOver = true;
         m_changed.notify_all();
     });
-    m_filer = std::thread([this] { FileWork(); });
+    m_filer = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "mb-file");
+        FileWork();
+    });
 }
 
 CReceiveCommitter::~CReceiveCommitter() { Finish(); }

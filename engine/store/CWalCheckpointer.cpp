@@ -2,6 +2,8 @@
 
 #include "store/SqlDb.h"
 
+#include <pthread.h>
+
 #include <chrono>
 
 namespace
@@ -45,7 +47,10 @@ bool CWalCheckpointer::Install(sqlite3* writer, const std::string& dbPath)
     // After a long stream the log is reused from its start; keep its file from staying that big.
     const std::string limit = "PRAGMA journal_size_limit = " + std::to_string(kBusyBytes);
     sqlite3_exec(writer, limit.c_str(), nullptr, nullptr, nullptr);
-    m_thread = std::thread([this, d = std::move(db)]() mutable { Work(std::move(d)); });
+    m_thread = std::thread([this, d = std::move(db)]() mutable {
+        ::pthread_setname_np(::pthread_self(), "mb-checkpoint");
+        Work(std::move(d));
+    });
     return true;
 }
 
