@@ -174,6 +174,29 @@ std::string SendSummary(const TLastCommunicationStatus& st)
                    Suffix(st.canceled != 0, st.sendError != SE_NONE));
 }
 
+// Send and receive in one run, as the mailbox's Check; it does not mention mail left on the server.
+std::string CombinedSummary(const TLastCommunicationStatus& st)
+{
+    bool receiveErrors = false;
+    for (const TServerCommunicationStatus& r : st.servers)
+        receiveErrors = receiveErrors || r.error != RE_NONE;
+    const bool errors = receiveErrors || st.sendError != SE_NONE;
+    if (st.sent == 0 && st.receivedTotal == 0 && st.skippedTotal == 0 && !st.canceled && !errors)
+        return "No new messages";
+    const std::string suffix = Suffix(st.canceled != 0, errors);
+    if (st.sent == 0) {
+        if (st.skippedTotal)
+            return Trimmed(std::to_string(st.receivedTotal) + " message(s) received, " +
+                           std::to_string(st.skippedTotal) + " skipped " + suffix);
+        return Trimmed(std::to_string(st.receivedTotal) + " message(s) received " + suffix);
+    }
+    if (st.skippedTotal)
+        return Trimmed(std::to_string(st.sent) + " message(s) sent, " + std::to_string(st.receivedTotal) +
+                       " received, " + std::to_string(st.skippedTotal) + " skipped " + suffix);
+    return Trimmed(std::to_string(st.sent) + " message(s) sent, " + std::to_string(st.receivedTotal) + " received " +
+                   suffix);
+}
+
 // Waits for the run, drawing its progress on a terminal, passing Ctrl-C on as a cancel.
 void Follow(CCliSession& s, CMailCommunicator& comm)
 {
@@ -224,6 +247,8 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
             if (o.havePassword)
                 server.SetSessionPassword(o.password);
         }
+        if (part == EPart::Check && o.havePassword)
+            mail.GetOutgoingServer().SetSessionPassword(o.password);
         if (!any) {
             PrintError("the profile has no incoming account (add one with \"maileng account add NAME --pop3 HOST:PORT ...\")");
             return EX_FAILED;
@@ -234,7 +259,10 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
     CMailCommunicator& comm = *s.Engine().GetMailCommunicator();
     comm.SetConnectedState(true);
     const CInterruptGuard interrupts;
-    const bool started = part == EPart::Send ? comm.SendNow() : comm.ReceiveNow(part == EPart::Check, true);
+    // check is the mailbox's Check: the Outbox is sent, then new mail received.
+    const bool started = part == EPart::Send    ? comm.SendNow()
+                         : part == EPart::Check ? comm.SendAndReceiveNow(true)
+                                                : comm.ReceiveNow(false, true);
     if (!started) {
         PrintError(std::string("the ") + name + " could not start (is another one running in this profile?)");
         return EX_FAILED;
@@ -267,7 +295,12 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
         std::printf("%s\t%s\t%u\t%u\t%u\t%s\n", TsvField(r.accountName).c_str(), TsvField(r.server).c_str(), r.received,
                     r.skipped, r.available, TsvField(trouble).c_str());
     }
-    std::printf("%s\n", ReceiveSummary(st).c_str());
+    if (part == EPart::Check && st.sendError != SE_NONE) {
+        failed = true;
+        PrintError(std::string("send: ") + SendErrorText(st.sendError) +
+                   (st.sendErrorText.empty() ? std::string() : " " + st.sendErrorText));
+    }
+    std::printf("%s\n", (part == EPart::Check ? CombinedSummary(st) : ReceiveSummary(st)).c_str());
     return failed ? EX_FAILED : EX_OK;
 }
 }  // namespace

@@ -63,7 +63,7 @@ Commands:
       scripts and benchmarks; a password is never a command-line argument).
       The same password is used for every account of the run. Ctrl-C cancels.
   check [--password-stdin | --password-from-env VARIABLE]
-      As receive, but only counts new mail and leaves it on the server.
+      Sends the Outbox, then receives new mail, as the mailbox's Check does.
   send [--password-stdin | --password-from-env VARIABLE]
       Sends every waiting message of the Outbox; sent ones go to Sent, failed
       ones stay with their error. Ends with a summary line.

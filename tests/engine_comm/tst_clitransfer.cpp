@@ -228,8 +228,9 @@ private slots:
                                           << 1 << "MB_NOT_SET is not set";
         QTest::newRow("password on the command line") << QStringList{"receive", "--password", "secret"} << "secret"
                                                        << 2 << "unknown argument --password";
-        QTest::newRow("check leaves the mail") << QStringList{"check", "--password-from-env", "MB_TEST_PASSWORD"}
-                                               << "secret" << 0 << "2 new message(s) available";
+        QTest::newRow("check sends and receives, mail left on the server")
+            << QStringList{"check", "--password-from-env", "MB_TEST_PASSWORD"} << "secret" << 0
+            << "2 message(s) received";
     }
     void failuresGiveNonZeroExit()
     {
