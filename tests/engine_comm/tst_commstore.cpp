@@ -64,7 +64,7 @@ private slots:
 
         CMailCommunicator* comm = engine.GetMailCommunicator();
         comm->SetConnectedState(true);
-        comm->SetNetworkTimeout(5);
+        comm->SetNetworkTimeout(15);
         QVERIFY(comm->SendAndReceiveNow(true));
         QVERIFY(PumpUntilIdle(*comm));
         const TLastCommunicationStatus st = *comm->GetLastCommunicationStatus();

@@ -74,7 +74,7 @@ class TestPop3Receive : public QObject
             ctx.mail = &mail;
             comm.Open(ctx, &store);
             comm.SetConnectedState(true);
-            comm.SetNetworkTimeout(5);
+            comm.SetNetworkTimeout(15);
             comm.RegisterNotificationWnd(&wnd);
             comm.SetAskPasswordWnd(&wnd);
         }

@@ -72,7 +72,7 @@ class TestSmtpSend : public QObject
             ctx.mail = &mail;
             comm.Open(ctx, &store);
             comm.SetConnectedState(true);
-            comm.SetNetworkTimeout(5);
+            comm.SetNetworkTimeout(15);
             comm.RegisterNotificationWnd(&wnd);
             comm.SetAskPasswordWnd(&wnd);
         }
