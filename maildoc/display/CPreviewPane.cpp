@@ -96,36 +96,6 @@ void CPreviewPane::Refresh()
     if (m_current)
         m_current->Refresh();
 }
-bool CPreviewPane::HasFocus() const { return m_current && m_current->HasFocus(); }
-void CPreviewPane::FocusDisplay()
-{
-    if (m_current)
-        m_current->FocusDisplay();
-}
-bool CPreviewPane::CanCut() const { return m_current && m_current->CanCut(); }
-void CPreviewPane::Cut()
-{
-    if (m_current)
-        m_current->Cut();
-}
-bool CPreviewPane::CanCopy() const { return m_current && m_current->CanCopy(); }
-void CPreviewPane::Copy()
-{
-    if (m_current)
-        m_current->Copy();
-}
-bool CPreviewPane::CanPaste() const { return m_current && m_current->CanPaste(); }
-void CPreviewPane::Paste()
-{
-    if (m_current)
-        m_current->Paste();
-}
-bool CPreviewPane::CanSelectAll() const { return m_current && m_current->CanSelectAll(); }
-void CPreviewPane::SelectAll()
-{
-    if (m_current)
-        m_current->SelectAll();
-}
 
 std::intptr_t CPreviewPane::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t)
 {

@@ -4,6 +4,7 @@
 // its own: the mailbox frame drives it with the operations below. User-interface thread.
 
 // CBaseView's inline members need the document class complete.
+#include "display/CBodyDisplayUser.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseView.h"
 
@@ -15,7 +16,7 @@ class CMessageInfo;
 class CPreviewPaneHeaderBar;
 class CRichEditBodyDisplay;
 
-class CPreviewPane : public CBaseView
+class CPreviewPane : public CBaseView, public CBodyDisplayUser
 {
     Q_OBJECT
 public:
@@ -38,16 +39,6 @@ public:
     void ShowLockedNotice();
     void ShowEmpty();
     void Refresh();
-    bool HasFocus() const;
-    void FocusDisplay();
-    bool CanCut() const;
-    void Cut();
-    bool CanCopy() const;
-    void Copy();
-    bool CanPaste() const;
-    void Paste();
-    bool CanSelectAll() const;
-    void SelectAll();
 
     CPreviewPaneHeaderBar* GetHeaderBar() const { return m_headerBar; }
     CHTMLBodyDisplay* GetHTMLDisplay() const { return m_htmlDisplay; }
@@ -71,4 +62,6 @@ private:
     CRichEditBodyDisplay* m_plainDisplay = nullptr;
     CBodyDisplay* m_current = nullptr;
     int m_headerHeight = 0;
+
+    CBodyDisplay* Current() const override { return m_current; }
 };

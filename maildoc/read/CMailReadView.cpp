@@ -74,37 +74,7 @@ void CMailReadView::resizeEvent(QResizeEvent* e)
         m_current->GetDisplayWnd()->setGeometry(rect());
 }
 
-void CMailReadView::FocusDisplay()
-{
-    if (m_current)
-        m_current->FocusDisplay();
-}
 
-bool CMailReadView::HasFocus() const { return m_current && m_current->HasFocus(); }
-bool CMailReadView::CanCut() const { return m_current && m_current->CanCut(); }
-void CMailReadView::Cut()
-{
-    if (m_current)
-        m_current->Cut();
-}
-bool CMailReadView::CanCopy() const { return m_current && m_current->CanCopy(); }
-void CMailReadView::Copy()
-{
-    if (m_current)
-        m_current->Copy();
-}
-bool CMailReadView::CanPaste() const { return m_current && m_current->CanPaste(); }
-void CMailReadView::Paste()
-{
-    if (m_current)
-        m_current->Paste();
-}
-bool CMailReadView::CanSelectAll() const { return m_current && m_current->CanSelectAll(); }
-void CMailReadView::SelectAll()
-{
-    if (m_current)
-        m_current->SelectAll();
-}
 
 std::intptr_t CMailReadView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t)
 {

@@ -3,6 +3,7 @@
 // message's body type is shown. Filled once when the window opens; the edit commands of the
 // frame and the displays' context menu commands go to the display shown. User-interface thread.
 
+#include "display/CBodyDisplayUser.h"
 #include "suite/CBaseView.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ class CBodyDisplay;
 class CHTMLBodyDisplay;
 class CRichEditBodyDisplay;
 
-class CMailReadView : public CBaseView
+class CMailReadView : public CBaseView, public CBodyDisplayUser
 {
     Q_OBJECT
 public:
@@ -30,16 +31,6 @@ public:
     CHTMLBodyDisplay* GetHTMLDisplay() const { return m_html; }
     CRichEditBodyDisplay* GetPlainDisplay() const { return m_plain; }
 
-    void FocusDisplay();
-    bool HasFocus() const;
-    bool CanCut() const;
-    void Cut();
-    bool CanCopy() const;
-    void Copy();
-    bool CanPaste() const;
-    void Paste();
-    bool CanSelectAll() const;
-    void SelectAll();
 
     // The displays' context menu commands (ID_BODY_COPY, ID_BODY_SELECT_ALL) arrive as WM_COMMAND.
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -54,4 +45,6 @@ private:
     CHTMLBodyDisplay* m_html;
     CRichEditBodyDisplay* m_plain;
     CBodyDisplay* m_current = nullptr;
+
+    CBodyDisplay* Current() const override { return m_current; }
 };
