@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -101,8 +103,11 @@ private slots:
         creator.CreateTempFile(reused, {}, m_dir.path());
         creator.CreateTempFile(ours, {}, m_dir.path());
         QVERIFY(QFile::remove(gone));
-        QVERIFY(QFile::remove(reused));
-        makeFile(reused, "someone else's");
+        // Someone else's file takes the name. It is made while ours still exists, so it cannot get
+        // our inode number back (a file system may hand out a freed one at once).
+        const QString theirs = reused + QStringLiteral(".theirs");
+        makeFile(theirs, "someone else's");
+        QVERIFY(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(reused).constData()) == 0);
 
         creator.DeleteTempFiles();
         QVERIFY(creator.GetTempFileNames().isEmpty());
