@@ -160,9 +160,11 @@ private slots:
     // run must neither download those messages again nor leave them on the server.
     void crashBetweenCommitAndDeleteDuplicatesNothing()
     {
+        // More than one batch holds, so the cancel after the first commit always leaves some behind.
+        constexpr int kSeeded = 300;
         const QString user = m_dovecot.NewUser();
         QList<QByteArray> seeded;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < kSeeded; ++i)
             seeded << Message(100 + i);
         m_dovecot.Seed(user, seeded);
         CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
@@ -175,14 +177,14 @@ private slots:
         TLastCommunicationStatus st = rig.Receive();
         QCOMPARE(st.canceled, 1u);
         const std::size_t first = rig.store.Received().size();
-        QVERIFY(first >= 1 && first < 150);
+        QVERIFY(first >= 1 && first < std::size_t(kSeeded));
         QCOMPARE(st.receivedTotal, std::uint32_t(first));
-        QCOMPARE(m_dovecot.Messages(user).size(), 150);  // no QUIT, so no DELE was committed
+        QCOMPARE(m_dovecot.Messages(user).size(), kSeeded);  // no QUIT, so no DELE was committed
 
         rig.store.SetAfterAdd({});
         st = rig.Receive();
         QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
-        QCOMPARE(st.receivedTotal, std::uint32_t(150 - first));
+        QCOMPARE(st.receivedTotal, std::uint32_t(kSeeded - first));
         std::set<std::string> uidls;
         QList<QByteArray> got;
         for (const auto& r : rig.store.Received()) {
@@ -211,9 +213,12 @@ private slots:
     // still ends with QUIT, so the server keeps exactly the messages the store does not have.
     void failedBatchDeletesNothingOfIt()
     {
+        constexpr int kSeeded = 300;
         const QString user = m_dovecot.NewUser();
+        // More messages than one batch can hold, so a later batch exists to fail however the
+        // downloads and the commits happen to interleave.
         QList<QByteArray> seeded;
-        for (int i = 0; i < 150; ++i)
+        for (int i = 0; i < kSeeded; ++i)
             seeded << Message(300 + i);
         m_dovecot.Seed(user, seeded);
         CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
@@ -228,7 +233,7 @@ private slots:
         QList<QByteArray> stored;
         for (const auto& r : rig.store.Received())
             stored << QByteArray::fromStdString(r.raw);
-        QVERIFY(!stored.isEmpty() && stored.size() < 150);
+        QVERIFY(!stored.isEmpty() && stored.size() < kSeeded);
         QCOMPARE(st.receivedTotal, std::uint32_t(stored.size()));
         QList<QByteArray> expectedLeft;
         for (const QByteArray& m : seeded)
