@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     unlink(body.c_str());
 
-    mime::TDraftSpec reply;
+    mime::TDraft reply;
     mime::BuildReply(raw, true, "me@example.org", reply);
     std::string built;
     mime::BuildMessage(reply, built);

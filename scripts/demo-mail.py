@@ -148,7 +148,7 @@ def html_messages(start):
 
 def attachment_messages(start):
     out = []
-    specs = [
+    samples = [
         ('Spreadsheet for the budget', [('budget.csv', 'text', 'csv',
                                          'item,amount\nrent,900\nfood,350\ntravel,120\n'.encode())]),
         ('The signed contract', [('contract.pdf', 'application', 'pdf', pdf('Contract - signed copy'))]),
@@ -166,7 +166,7 @@ def attachment_messages(start):
         ('Фото и документ', [('отчёт.txt', 'text', 'plain', 'Отчёт за месяц.\n'.encode()),
                              ('фото.png', 'image', 'png', png(48, 48, (160, 30, 30)))]),
     ]
-    for i, (subject, files) in enumerate(specs):
+    for i, (subject, files) in enumerate(samples):
         m = base(start + i, subject, PEOPLE[(i + 4) % len(PEOPLE)])
         m.set_content('Hello,\n\nplease find %d file(s) attached.\n\nRegards\n' % len(files), charset='utf-8')
         for name, main, sub, data in files:

@@ -62,22 +62,22 @@ CMessageMgr& CCliSession::Messages()
     return *m_engine.GetMessageMgr();
 }
 
-bool CCliSession::ResolveFolder(const std::string& spec, FolderID& id)
+bool CCliSession::ResolveFolder(const std::string& folderArg, FolderID& id)
 {
-    std::string path = spec;
+    std::string path = folderArg;
     while (!path.empty() && path.front() == '/')
         path.erase(0, 1);
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     id = path.empty() ? INVALID_FOLDER_ID : Folders().FindFolderByPath(path);
-    if (id == INVALID_FOLDER_ID && IsNumber(spec)) {
-        const unsigned long long n = std::stoull(spec);
+    if (id == INVALID_FOLDER_ID && IsNumber(folderArg)) {
+        const unsigned long long n = std::stoull(folderArg);
         TFolderInfo info;
         if (n < INVALID_FOLDER_ID && Folders().GetFolderInfo(static_cast<FolderID>(n), info))
             id = static_cast<FolderID>(n);
     }
     if (id == INVALID_FOLDER_ID) {
-        PrintError("no folder \"" + spec + "\" (give a path of names such as Inbox/Work, or an id from \"maileng folders\")");
+        PrintError("no folder \"" + folderArg + "\" (give a path of names such as Inbox/Work, or an id from \"maileng folders\")");
         return false;
     }
     return true;

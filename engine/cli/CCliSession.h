@@ -43,7 +43,7 @@ public:
     // A name path ("Inbox/Work", slashes at either end ignored) or a folder id; the path is tried
     // first, so a top-level folder called "12" still wins over id 12. Prints an error and gives
     // false when there is no such folder.
-    bool ResolveFolder(const std::string& spec, FolderID& id);
+    bool ResolveFolder(const std::string& folderArg, FolderID& id);
     // The folder's messages, oldest first, through the enumeration notifications (which also
     // make the GetMessageInfo calls that follow fast).
     std::vector<MessageID> EnumerateMessages(FolderID folder);

@@ -49,7 +49,7 @@ public:
     struct Outgoing
     {
         std::string raw;                      // the stored message, byte-exact
-        std::vector<std::string> recipients;  // addr-specs of To + Cc + Bcc
+        std::vector<std::string> recipients;  // bare addresses of To + Cc + Bcc
     };
     virtual bool LoadOutgoing(MessageID outboxMessage, Outgoing& out) = 0;
     // State changes of an Outbox message (MS_WAITING <-> MS_LOCKED), with notifications.

@@ -243,12 +243,12 @@ std::string DateText(const CParsedMessage& m)
 
 }  // namespace
 
-bool BuildMessage(const TDraftSpec& spec, std::string& raw)
+bool BuildMessage(const TDraft& draft, std::string& raw)
 {
     gmw::Init();
     // Read every file first: a missing one fails the build before anything is made.
     std::vector<gmw::GPtr<GMimeObject>> attachments;
-    for (const TDraftAttachment& a : spec.attachments) {
+    for (const TDraftAttachment& a : draft.attachments) {
         std::string bytes;
         if (!a.path.empty() && !ReadFile(a.path, bytes))
             return false;
@@ -259,45 +259,45 @@ bool BuildMessage(const TDraftSpec& spec, std::string& raw)
 
     auto message = gmw::GPtr<GMimeMessage>::Adopt(g_mime_message_new(TRUE));
     GMimeObject* mo = GMIME_OBJECT(message.get());
-    AddAddresses(g_mime_message_get_from(message.get()), {spec.from});  // lists are borrowed
-    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), spec.to);
-    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), spec.cc);
-    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_BCC), spec.bcc);
-    g_mime_message_set_subject(message.get(), OneLine(spec.subject).c_str(), "utf-8");
+    AddAddresses(g_mime_message_get_from(message.get()), {draft.from});  // lists are borrowed
+    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), draft.to);
+    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), draft.cc);
+    AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_BCC), draft.bcc);
+    g_mime_message_set_subject(message.get(), OneLine(draft.subject).c_str(), "utf-8");
 
-    GDateTime* now = IsRealMailDate(spec.date) ? g_date_time_new_from_unix_local(spec.date)  // owned
+    GDateTime* now = IsRealMailDate(draft.date) ? g_date_time_new_from_unix_local(draft.date)  // owned
                                                : g_date_time_new_now_local();
     if (now) {
         g_mime_message_set_date(message.get(), now);
         g_date_time_unref(now);
     }
-    std::string id = CleanId(spec.messageId);
+    std::string id = CleanId(draft.messageId);
     if (id.empty()) {
-        const std::string domain = Domain(spec.from.address);
+        const std::string domain = Domain(draft.from.address);
         // The sender's own domain, not this machine's name, which is nobody else's business.
         id = gmw::TakeString(g_mime_utils_generate_message_id(domain.empty() ? "localhost.invalid" : domain.c_str()));
     }
     g_mime_message_set_message_id(message.get(), id.c_str());
-    const std::string inReplyTo = CleanId(spec.inReplyTo);
+    const std::string inReplyTo = CleanId(draft.inReplyTo);
     if (!inReplyTo.empty())
         g_mime_object_set_header(mo, "In-Reply-To", ("<" + inReplyTo + ">").c_str(), nullptr);
     std::string refs;
-    for (const std::string& r : spec.references) {
+    for (const std::string& r : draft.references) {
         const std::string clean = CleanId(r);
         if (!clean.empty())
             refs += (refs.empty() ? "<" : " <") + clean + ">";
     }
     if (!refs.empty())
         g_mime_object_set_header(mo, "References", refs.c_str(), nullptr);
-    for (const auto& [name, value] : spec.extraHeaders)
+    for (const auto& [name, value] : draft.extraHeaders)
         if (IsValidFieldName(name) && !IsReservedField(name))
             g_mime_object_append_header(mo, name.c_str(), OneLine(value).c_str(), "utf-8");
 
-    gmw::GPtr<GMimeObject> body = TextPart("plain", spec.textBody);
-    if (!spec.htmlBody.empty()) {
+    gmw::GPtr<GMimeObject> body = TextPart("plain", draft.textBody);
+    if (!draft.htmlBody.empty()) {
         auto alt = gmw::GPtr<GMimeObject>::Adopt(GMIME_OBJECT(g_mime_multipart_new_with_subtype("alternative")));
         g_mime_multipart_add(GMIME_MULTIPART(alt.get()), body.get());
-        gmw::GPtr<GMimeObject> html = TextPart("html", spec.htmlBody);
+        gmw::GPtr<GMimeObject> html = TextPart("html", draft.htmlBody);
         g_mime_multipart_add(GMIME_MULTIPART(alt.get()), html.get());
         body = std::move(alt);
     }
@@ -320,11 +320,11 @@ bool BuildMessage(const TDraftSpec& spec, std::string& raw)
     return true;
 }
 
-bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress, TDraftSpec& out)
+bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress, TDraft& out)
 {
     const CParsedMessage m(originalRaw);
     const TParsedHeaders h = HeadersOf(m);
-    out = TDraftSpec{};
+    out = TDraft{};
     out.from.address = ownAddress;
 
     std::vector<std::string> seen;
@@ -362,11 +362,11 @@ bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAd
     return true;
 }
 
-bool BuildForward(std::string_view originalRaw, TDraftSpec& out)
+bool BuildForward(std::string_view originalRaw, TDraft& out)
 {
     const CParsedMessage m(originalRaw);
     const TParsedHeaders h = HeadersOf(m);
-    out = TDraftSpec{};
+    out = TDraft{};
     const std::string subject = TrimLeft(h.subject);
     out.subject = (HasPrefixNoCase(subject, "fw:") || HasPrefixNoCase(subject, "fwd:")) ? subject : "Fw: " + subject;
     out.textBody = "\n\n-----Original Message-----\n" + MessageAsText(originalRaw);

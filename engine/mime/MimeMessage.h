@@ -136,7 +136,7 @@ struct TDraftAttachment
     std::string data;       // the bytes, when path is empty
 };
 
-struct TDraftSpec
+struct TDraft
 {
     TAddress from;
     std::vector<TAddress> to;
@@ -158,7 +158,7 @@ struct TDraftSpec
 // when there are attachments. CR and LF inside header values and names are never passed
 // through (no header injection). False when an attachment file cannot be read; raw is then
 // left unchanged.
-bool BuildMessage(const TDraftSpec& spec, std::string& raw);
+bool BuildMessage(const TDraft& draft, std::string& raw);
 
 // The draft of a reply to originalRaw: To is the Reply-To (else the From); with all, the
 // original To and Cc are added (To to To, Cc to Cc) less ownAddress (compared without case) and
@@ -166,11 +166,11 @@ bool BuildMessage(const TDraftSpec& spec, std::string& raw);
 // the text body quoted with "> " under an attribution line; In-Reply-To and References set.
 // out.from.address is ownAddress. False only when out could not be filled (never for text input).
 bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress,
-                TDraftSpec& out);
+                TDraft& out);
 
 // The draft of a forward: "Fw: " before the subject unless it starts with it (any case); the
 // body is the original's header block then its text body; the original's attachments are
 // kept as in-memory attachments. No recipients.
-bool BuildForward(std::string_view originalRaw, TDraftSpec& out);
+bool BuildForward(std::string_view originalRaw, TDraft& out);
 
 }  // namespace mime

@@ -486,25 +486,25 @@ void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
         case FA_REPLY: {
             if (automatic)
                 break;
-            mime::TDraftSpec spec;
+            mime::TDraft draft;
             if (o.action == FA_FORWARD) {
-                if (!mime::BuildForward(raw, spec))
+                if (!mime::BuildForward(raw, draft))
                     break;
-                spec.to = SplitAddresses(o.text);
+                draft.to = SplitAddresses(o.text);
             } else {
                 std::string body;
-                if (!mime::BuildReply(raw, false, own, spec) || !FileUtil::ReadFile(o.text, body))
+                if (!mime::BuildReply(raw, false, own, draft) || !FileUtil::ReadFile(o.text, body))
                     break;
-                spec.textBody = body;
-                spec.htmlBody.clear();
-                spec.attachments.clear();
+                draft.textBody = body;
+                draft.htmlBody.clear();
+                draft.attachments.clear();
             }
-            if (spec.to.empty())
+            if (draft.to.empty())
                 break;
-            spec.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), own};
-            spec.extraHeaders.emplace_back("Auto-Submitted", "auto-replied");
+            draft.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), own};
+            draft.extraHeaders.emplace_back("Auto-Submitted", "auto-replied");
             std::string out;
-            if (!mime::BuildMessage(spec, out))
+            if (!mime::BuildMessage(draft, out))
                 break;
             TStoredFields fields = CMailStore::FieldsFromRaw(out);
             fields.state = MS_WAITING;

@@ -237,16 +237,16 @@ std::vector<MessageID> CMessageMgr::FindMessagesInFolder(FolderID folder, const 
 
 namespace
 {
-bool SpecFromRecord(const CMessageInfo& record, const std::string& body,
-                    const std::vector<CAttachmentInfo*>& attachments, CMessageMgr& mgr, mime::TDraftSpec& spec)
+bool DraftFromRecord(const CMessageInfo& record, const std::string& body,
+                    const std::vector<CAttachmentInfo*>& attachments, CMessageMgr& mgr, mime::TDraft& draft)
 {
     if (record.HasSender())
-        spec.from = record.GetSenderView().ToAddress();
-    spec.to = record.GetTo();
-    spec.cc = record.GetCc();
-    spec.bcc = record.GetBcc();
-    spec.subject = std::string(record.GetSubject());
-    spec.textBody = body;
+        draft.from = record.GetSenderView().ToAddress();
+    draft.to = record.GetTo();
+    draft.cc = record.GetCc();
+    draft.bcc = record.GetBcc();
+    draft.subject = std::string(record.GetSubject());
+    draft.textBody = body;
     for (const CAttachmentInfo* a : attachments) {
         if (!a)
             continue;
@@ -255,7 +255,7 @@ bool SpecFromRecord(const CMessageInfo& record, const std::string& body,
         att.mimeType = a->GetMimeType();
         if (!a->CreateBINAttachmentData(att.data, mgr))
             return false;
-        spec.attachments.push_back(std::move(att));
+        draft.attachments.push_back(std::move(att));
     }
     return true;
 }
@@ -269,9 +269,9 @@ bool CMessageMgr::CreateDraftInFolder(const CMessageInfo& record, const std::str
     const TFolderInfo* f = m_store.Folder(folder);
     if (!f || f->kind == FK_ROOT)
         return false;
-    mime::TDraftSpec spec;
+    mime::TDraft draft;
     std::string raw;
-    if (!SpecFromRecord(record, body, attachments, *this, spec) || !mime::BuildMessage(spec, raw))
+    if (!DraftFromRecord(record, body, attachments, *this, draft) || !mime::BuildMessage(draft, raw))
         return false;
     const std::uint32_t state = f->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT;
     return m_store.Insert(folder, DraftFields(raw, state), raw, newId);
@@ -286,9 +286,9 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
     if (!old || *old == MS_LOCKED)
         return false;
     // The attachments may be parts of the message replaced: their bytes are read first.
-    mime::TDraftSpec spec;
+    mime::TDraft draft;
     std::string raw;
-    if (!SpecFromRecord(record, body, attachments, *this, spec) || !mime::BuildMessage(spec, raw))
+    if (!DraftFromRecord(record, body, attachments, *this, draft) || !mime::BuildMessage(draft, raw))
         return false;
     const TFolderInfo* f = m_store.Folder(folder);
     const std::uint32_t state = f && f->kind == FK_OUTBOX ? MS_WAITING : (*old == MS_ORDINARY ? MS_DRAFT : *old);
@@ -312,12 +312,12 @@ bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, F
     if (!drafts || drafts->kind == FK_ROOT || !m_store.Raw(folder, message, raw))
         return false;
     const std::string own = m_mail ? m_mail->GetName() : std::string();
-    mime::TDraftSpec spec;
-    if (!mime::BuildReply(raw, all, own, spec))
+    mime::TDraft draft;
+    if (!mime::BuildReply(raw, all, own, draft))
         return false;
-    spec.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), own};
+    draft.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), own};
     std::string out;
-    if (!mime::BuildMessage(spec, out))
+    if (!mime::BuildMessage(draft, out))
         return false;
     return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT), out,
                           newId);
@@ -331,12 +331,12 @@ bool CMessageMgr::CreateEmptyForwardInFolder(FolderID folder, MessageID message,
     const TFolderInfo* drafts = m_store.Folder(draftsFolder);
     if (!drafts || drafts->kind == FK_ROOT || !m_store.Raw(folder, message, raw))
         return false;
-    mime::TDraftSpec spec;
-    if (!mime::BuildForward(raw, spec))
+    mime::TDraft draft;
+    if (!mime::BuildForward(raw, draft))
         return false;
-    spec.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), m_mail ? m_mail->GetName() : std::string()};
+    draft.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), m_mail ? m_mail->GetName() : std::string()};
     std::string out;
-    if (!mime::BuildMessage(spec, out))
+    if (!mime::BuildMessage(draft, out))
         return false;
     return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT), out,
                           newId);

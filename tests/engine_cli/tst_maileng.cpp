@@ -241,7 +241,7 @@ private slots:
 
     void resolvesFolderPathsAndIds_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("folderArg");
         QTest::addColumn<QString>("folder");  // path of the folder that must get the message; empty: none
         QTest::newRow("top-level name") << "Inbox" << "Inbox";
         QTest::newRow("nested, slashes at the ends") << "/Inbox/Work/" << "Inbox/Work";
@@ -254,7 +254,7 @@ private slots:
     }
     void resolvesFolderPathsAndIds()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, folderArg);
         QFETCH(QString, folder);
         static FolderID deep = INVALID_FOLDER_ID, three = INVALID_FOLDER_ID;
         if (deep == INVALID_FOLDER_ID) {
@@ -272,15 +272,15 @@ private slots:
             QVERIFY(info->id != taken);
             three = taken;
         }
-        if (spec == "#Inbox/Work/Deep")
-            spec = QString::number(deep);
-        if (spec == "#=3") {
-            spec = QString::number(three);
-            folder = spec;
+        if (folderArg == "#Inbox/Work/Deep")
+            folderArg = QString::number(deep);
+        if (folderArg == "#=3") {
+            folderArg = QString::number(three);
+            folder = folderArg;
         }
         const std::string target = folder.toStdString();
         const std::uint32_t before = folder.isEmpty() ? 0 : Total("res", target);
-        const TRun r = Run({"--profile", "res", "import", "--folder", spec, m_eml});
+        const TRun r = Run({"--profile", "res", "import", "--folder", folderArg, m_eml});
         if (folder.isEmpty()) {
             QCOMPARE(r.code, 4);
             QVERIFY(r.err.contains("no folder"));
@@ -288,7 +288,7 @@ private slots:
         }
         QCOMPARE(r.code, 0);
         QCOMPARE(Total("res", target), before + 1);
-        QCOMPARE(Run({"--profile", "res", "list", spec}).out.count('\n'), qsizetype(before + 1));
+        QCOMPARE(Run({"--profile", "res", "list", folderArg}).out.count('\n'), qsizetype(before + 1));
     }
 
     void reportsErrors_data()

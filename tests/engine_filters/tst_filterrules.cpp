@@ -24,12 +24,12 @@ TFilterMessage Ordinary()
 }
 
 // "field:comparison:text" conditions joined by '|'; type 0.
-CFilterRule RuleOf(const QString& spec, bool all, const CFilterAction& action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, ""))
+CFilterRule RuleOf(const QString& ruleText, bool all, const CFilterAction& action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, ""))
 {
     CFilterRule r;
-    r.SetRuleName(spec.toStdString());
+    r.SetRuleName(ruleText.toStdString());
     r.SetAllConditionsMustBeTrue(all);
-    for (const QString& c : spec.split('|', Qt::SkipEmptyParts)) {
+    for (const QString& c : ruleText.split('|', Qt::SkipEmptyParts)) {
         const QStringList p = c.split(':');
         r.AddCondition(CFilterCondition(FT_USER, p[0].toUInt(), p[1].toUInt(), p.value(2).toStdString()));
     }

@@ -125,7 +125,7 @@ void TestMimeBroken::noCrashNoLoss()
     const QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(top, (QStringList{"att", "body"}));
 
-    TDraftSpec reply, forward;
+    TDraft reply, forward;
     QVERIFY(BuildReply(raw, true, "me@example.org", reply));
     QVERIFY(BuildForward(raw, forward));
     std::string built;

@@ -18,9 +18,9 @@ std::string HeaderPart(const std::string& raw)
     return raw.substr(0, raw.find("\r\n\r\n"));
 }
 
-TDraftSpec SampleDraft()
+TDraft SampleDraft()
 {
-    TDraftSpec d;
+    TDraft d;
     d.from = {"Jörg Müller", "joerg@example.org"};
     d.to = {{"Doe, Jane", "jane@example.org"}, {"", "bob@example.org"}};
     d.cc = {{"Ципа", "cc@example.org"}};
@@ -54,7 +54,7 @@ private slots:
 
 void TestMimeBuild::roundTrip()
 {
-    const TDraftSpec d = SampleDraft();
+    const TDraft d = SampleDraft();
     std::string raw;
     QVERIFY(BuildMessage(d, raw));
     const std::string headers = HeaderPart(raw);
@@ -86,7 +86,7 @@ void TestMimeBuild::roundTrip()
 
 void TestMimeBuild::headerInjectionIsNeutralised()
 {
-    TDraftSpec d;
+    TDraft d;
     d.from = {"Evil\r\nBcc: victim@example.org", "me@example.org"};
     d.to = {{"", "to@example.org\r\nX-Injected: 1"}};
     d.subject = "Hi\r\nBcc: victim@example.org";
@@ -115,7 +115,7 @@ void TestMimeBuild::htmlAndAttachments()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(binary.data(), qint64(binary.size()));
     }
-    TDraftSpec d = SampleDraft();
+    TDraft d = SampleDraft();
     d.htmlBody = "<p>Hello <b>é</b></p>";
     d.attachments = {{Bytes(png.toUtf8()), "", "", ""},
                      {Bytes(odd.toUtf8()), "Résumé final.bin", "", ""},
@@ -147,7 +147,7 @@ void TestMimeBuild::htmlAndAttachments()
 
 void TestMimeBuild::missingAttachmentFails()
 {
-    TDraftSpec d = SampleDraft();
+    TDraft d = SampleDraft();
     d.attachments = {{"/nonexistent/file.txt", "", "", ""}};
     std::string raw = "untouched";
     QVERIFY(!BuildMessage(d, raw));
@@ -203,7 +203,7 @@ void TestMimeBuild::reply()
     QFETCH(QStringList, to);
     QFETCH(QStringList, cc);
     QFETCH(QString, subject);
-    TDraftSpec d;
+    TDraft d;
     QVERIFY(BuildReply(Msg(Bytes(headers), "text\r\n"), all, "me@example.org", d));
     QCOMPARE(Addresses(d.to), to);
     QCOMPARE(Addresses(d.cc), cc);
@@ -218,7 +218,7 @@ void TestMimeBuild::replyBodyAndThreading()
                                      "Message-ID: <m2@example.org>\nReferences: <m0@example.org> <m1@example.org>\n"
                                      "Subject: Plan\n",
                                      "First line\r\n\r\n> earlier quote\r\nlast\r\n\r\n");
-    TDraftSpec d;
+    TDraft d;
     QVERIFY(BuildReply(original, false, "me@example.org", d));
     QCOMPARE(Q(d.textBody), QString("\n\nOn Tue, 1 Jul 2003 10:52:37 +0200, Ann wrote:\n"
                                     "> First line\n>\n>> earlier quote\n> last\n"));
@@ -252,7 +252,7 @@ void TestMimeBuild::forward()
     const std::string original = Msg("From: Ann <ann@example.org>\nTo: bob@example.org\nCc: c@example.org\n"
                                      "Date: Tue, 1 Jul 2003 10:52:37 +0200\nSubject: " + Bytes(subject) + "\n",
                                      "The body.\r\n");
-    TDraftSpec d;
+    TDraft d;
     QVERIFY(BuildForward(original, d));
     QCOMPARE(Q(d.subject), expected);
     QVERIFY(d.to.empty() && d.cc.empty() && d.bcc.empty());
@@ -273,7 +273,7 @@ void TestMimeBuild::forwardKeepsAttachments()
         "--b\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; filename=old.eml\r\n\r\n"
         "From: x@example.org\r\nSubject: Old\r\n\r\nold body\r\n"
         "--b--\r\n");
-    TDraftSpec d;
+    TDraft d;
     QVERIFY(BuildForward(original, d));
     QCOMPARE(d.attachments.size(), std::size_t(2));
     QCOMPARE(Q(d.attachments[0].name), QString::fromUtf8("résumé.pdf"));

@@ -338,7 +338,7 @@ void TestMimeParse::concurrentCallsAgree()
                 const TMessageSummary s = Summarise(messages[k]);
                 if (s.searchText + "|" + s.headerBlock + "|" + FormatForCompare(s.headers) != expected[k])
                     ++mismatches;
-                TDraftSpec reply;
+                TDraft reply;
                 std::string built;
                 if (!BuildReply(messages[k], true, "me@example.org", reply) || !BuildMessage(reply, built))
                     ++mismatches;

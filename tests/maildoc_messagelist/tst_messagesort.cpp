@@ -24,7 +24,7 @@ MailDate parseDate(const QString& v)
 
 // "from=Bob <b@x>;to=Ann,Cid;subj=Hi;recv=100;hdr=50;sent=inv" (absent fields: no sender, no To,
 // empty subject, null dates). A sender or recipient is "name" or "name <address>" or "<address>".
-CMessageInfo record(const QString& spec)
+CMessageInfo record(const QString& recordText)
 {
     CMessageInfo info;
     auto address = [](const QString& s) {
@@ -33,7 +33,7 @@ CMessageInfo record(const QString& spec)
             return TAddress{s.toStdString(), {}};
         return TAddress{s.left(lt).trimmed().toStdString(), s.mid(lt + 1).chopped(1).toStdString()};
     };
-    for (const QString& part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& part : recordText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString key = part.section(QLatin1Char('='), 0, 0), value = part.section(QLatin1Char('='), 1);
         if (key == QLatin1String("from"))
             info.SetSender(address(value));

@@ -43,7 +43,7 @@ public:
     // The checks behind the person dialog. IsValidName: none of ; , < > @ and no control
     // characters, valid UTF-8, at most GetMaxDisplayNameLength characters (an empty name passes:
     // emptiness is the caller's question). AddressContainsNoDisallowedCharacters: none of
-    // ; , < > and no control characters. AddressIsValidInternetAddress: an addr-spec
+    // ; , < > and no control characters. AddressIsValidInternetAddress: a bare address
     // local@domain: the local part a dot-atom or a quoted string (at most 64 bytes), the domain
     // two or more labels of letters, digits and inner hyphens (at most 63 bytes each; UTF-8 letters
     // allowed) or an IPv4 literal in brackets; at most GetMaxAddressLength bytes in all.

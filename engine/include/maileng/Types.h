@@ -43,7 +43,7 @@ struct TFolderInfo
 struct TAddress
 {
     std::string name;     // display name, UTF-8, may be empty
-    std::string address;  // addr-spec, may be empty for a group or a broken header
+    std::string address;  // bare address (local@domain), may be empty for a group or a broken header
     bool operator==(const TAddress&) const = default;
 };
 
