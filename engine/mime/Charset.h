@@ -2,6 +2,7 @@
 // Turning bytes in some charset into valid UTF-8. Every result is valid UTF-8, whatever the input.
 // Thread: any (each call opens its own converter).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace mime
 {
 
 bool IsValidUtf8(std::string_view text);
+// Appends one code point (which the caller has checked is a valid scalar value) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t cp);
 // Invalid sequences become U+FFFD; valid text comes back unchanged.
 std::string MakeValidUtf8(std::string_view text);
 // Every byte as windows-1252; the five bytes it leaves undefined as their latin-1 code points.
