@@ -335,31 +335,24 @@ void CMessageListView::OpenSelected()
 
 void CMessageListView::ReplyToSelected(bool all)
 {
-    const std::vector<int> rows = m_list->SelectedRows();
-    if (rows.size() > 1 && !askYes(this, kReplyManyText))
-        return;
-    CMessageMgr* mgr = GetMessageMgr();
-    CMailFolderTree* tree = GetMailFolderTree();
-    if (!mgr || !tree)
-        return;
-    const FolderID drafts = tree->GetDraftsFolderID();
-    std::vector<std::pair<FolderID, MessageID>> messages;
-    for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row))
-            messages.emplace_back(info->GetFolderID(), info->GetMessageID());
-    for (const auto& [folder, message] : messages) {
-        MessageID newId = INVALID_MESSAGE_ID;
-        if (!mgr->CreateEmptyReplyInFolder(folder, message, drafts, all, newId))
-            continue;
-        mgr->MarkMessage(folder, message, false);
-        Services().OpenDraftWindow(drafts, newId, true, false);
-    }
+    DraftsFromSelection(kReplyManyText, false,
+                        [all](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
+                            return mgr.CreateEmptyReplyInFolder(folder, message, drafts, all, id);
+                        });
 }
 
 void CMessageListView::ForwardSelected()
 {
+    DraftsFromSelection(kForwardManyText, true,
+                        [](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
+                            return mgr.CreateEmptyForwardInFolder(folder, message, drafts, id);
+                        });
+}
+
+void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool forward, const TCreateDraft& create)
+{
     const std::vector<int> rows = m_list->SelectedRows();
-    if (rows.size() > 1 && !askYes(this, kForwardManyText))
+    if (rows.size() > 1 && !askYes(this, askManyTextId))
         return;
     CMessageMgr* mgr = GetMessageMgr();
     CMailFolderTree* tree = GetMailFolderTree();
@@ -372,10 +365,10 @@ void CMessageListView::ForwardSelected()
             messages.emplace_back(info->GetFolderID(), info->GetMessageID());
     for (const auto& [folder, message] : messages) {
         MessageID newId = INVALID_MESSAGE_ID;
-        if (!mgr->CreateEmptyForwardInFolder(folder, message, drafts, newId))
+        if (!create(*mgr, folder, message, drafts, newId))
             continue;
         mgr->MarkMessage(folder, message, false);
-        Services().OpenDraftWindow(drafts, newId, true, true);
+        Services().OpenDraftWindow(drafts, newId, true, forward);
     }
 }
 

@@ -20,8 +20,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <vector>
 
+class CMessageMgr;
 class CMessageInfo;
 class CMessageListViewOperationHandler;
 class CMessageListViewServices;
@@ -94,6 +96,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // One draft per selected message (asking first when several are selected), each original
+    // marked read and its draft opened.
+    using TCreateDraft = std::function<bool(CMessageMgr&, FolderID, MessageID, FolderID drafts, MessageID& newId)>;
+    void DraftsFromSelection(std::uint32_t askManyTextId, bool forward, const TCreateDraft& create);
+
     enum class EOpenCheck
     {
         Proceed,
