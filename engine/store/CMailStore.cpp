@@ -60,8 +60,34 @@ CREATE VIRTUAL TABLE search USING fts5(subject, body, tokenize = 'trigram');
 )sql");
 }
 
+// Sources of received batches may live in pack files (see CSourcePacks): such a row has an empty
+// raw and names its pack and stretch. packs.live counts the rows naming a pack, kept by triggers
+// so that every way a row goes (a deleted message, a folder's messages) is counted.
+void MigrateTo2(CSqlDb& db)
+{
+    db.Exec(R"sql(
+CREATE TABLE packs(
+  id INTEGER PRIMARY KEY,
+  live INTEGER NOT NULL DEFAULT 0);
+ALTER TABLE sources ADD COLUMN pack INTEGER REFERENCES packs(id);
+ALTER TABLE sources ADD COLUMN pack_offset INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE sources ADD COLUMN pack_length INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX sources_pack ON sources(pack) WHERE pack IS NOT NULL;
+CREATE TRIGGER sources_pack_added AFTER INSERT ON sources WHEN NEW.pack IS NOT NULL BEGIN
+  UPDATE packs SET live = live + 1 WHERE id = NEW.pack;
+END;
+CREATE TRIGGER sources_pack_dropped AFTER DELETE ON sources WHEN OLD.pack IS NOT NULL BEGIN
+  UPDATE packs SET live = live - 1 WHERE id = OLD.pack;
+END;
+CREATE TRIGGER sources_pack_changed AFTER UPDATE OF pack ON sources BEGIN
+  UPDATE packs SET live = live - 1 WHERE id = OLD.pack;
+  UPDATE packs SET live = live + 1 WHERE id = NEW.pack;
+END;
+)sql");
+}
+
 using Migration = void (*)(CSqlDb&);
-constexpr Migration kMigrations[] = {&MigrateTo1};
+constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2};
 static_assert(std::size(kMigrations) == CMailStore::kSchemaVersion);
 
 int UserVersion(CSqlDb& db)
@@ -183,6 +209,7 @@ struct CMailStore::Change
     std::map<FolderID, std::uint32_t> unreadBefore;  // folders whose counts this change touches
     std::map<FolderID, std::pair<std::int64_t, std::int64_t>> delta;  // total, unread
     bool foldersChanged = false;
+    bool sourcesDropped = false;  // packs may have lost their last user
     std::uint64_t folderEventsFrom = 0;
 };
 
@@ -285,8 +312,11 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
             }
         }
         m_path = path;
+        m_dataDir = dataDir;
+        m_packs.SetFolder(dataDir);
         LoadFolders();
         ReleaseStaleOutboxLocks(dataDir);
+        SweepPacks(true);
     } catch (const std::exception&) {
         m_db.Close();
         if (!exists) {
@@ -333,6 +363,8 @@ void CMailStore::Close()
     m_counts.clear();
     std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
     m_path.clear();
+    m_dataDir.clear();
+    m_packs.SetFolder({});
 }
 
 bool CMailStore::IsOpen() const
@@ -350,6 +382,12 @@ bool CMailStore::Compact()
             return false;
         path = m_path;
     }
+    // Packs mostly unused are given up first, so that VACUUM also gives back their space.
+    if (!Guard([&] {
+            UnpackSparse();
+            return true;
+        }))
+        return false;
     // Its own connection, so readers of the main one go on (WAL) while it runs.
     CSqlDb db;
     if (db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK)
@@ -647,6 +685,13 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
     }
     if (change.foldersChanged)
         LoadFolders();
+    if (change.sourcesDropped) {
+        try {
+            SweepPacks(false);
+        } catch (const std::exception&) {
+            // Committed all the same; an unused pack is removed by a later sweep.
+        }
+    }
     Publish(change);
 }
 
@@ -755,17 +800,18 @@ bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 {
     return const_cast<CMailStore*>(this)->Guard([&] {
         CSqlStmt st = m_db.Prepare(
-            "SELECT s.raw FROM sources s JOIN messages m ON m.id = s.id WHERE m.id = ? AND m.folder = ?");
+            "SELECT s.raw, s.pack, s.pack_offset, s.pack_length FROM sources s JOIN messages m ON m.id = s.id "
+            "WHERE m.id = ? AND m.folder = ?");
         st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
         if (!st.Step())
             return false;
-        raw = st.Text(0);
+        raw = SourceAt(st, 0);
         return true;
     });
 }
 
 void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields& f, const std::string& raw,
-                           MessageID& newId)
+                           MessageID& newId, const TPackRef* packed)
 {
     Touch(change, folder);
     CSqlStmt st = m_db.Prepare(
@@ -793,7 +839,15 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
     const std::int64_t id = m_db.LastInsertId();
     if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
         throw CSqlError(SQLITE_FULL, "message ids exhausted");
-    m_db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, raw).Run();
+    if (packed)
+        m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length) VALUES (?, X'', ?, ?, ?)")
+            .Bind(1, id)
+            .Bind(2, packed->pack)
+            .Bind(3, static_cast<std::int64_t>(packed->slice.offset))
+            .Bind(4, static_cast<std::int64_t>(packed->slice.length))
+            .Run();
+    else
+        m_db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, raw).Run();
     newId = static_cast<MessageID>(id);
     change.delta[folder].first += 1;
     change.delta[folder].second += f.unread ? 1 : 0;
@@ -850,6 +904,7 @@ void CMailStore::DestroyOne(Change& change, FolderID folder, MessageID id)
         unread = st.Int(0) != 0 ? 1 : 0;
     }
     m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
+    change.sourcesDropped = true;
     m_db.Prepare("DELETE FROM messages WHERE id = ? AND folder = ?")
         .Bind(1, static_cast<std::int64_t>(id))
         .Bind(2, static_cast<std::int64_t>(folder))
@@ -959,7 +1014,8 @@ bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, Folder
                 change.delta[target].first += 1;
                 change.delta[target].second += u.Step() && u.Int(0) != 0 ? 1 : 0;
             }
-            m_db.Prepare("INSERT INTO sources(id, raw) SELECT ?, raw FROM sources WHERE id = ?")
+            m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length) "
+                         "SELECT ?, raw, pack, pack_offset, pack_length FROM sources WHERE id = ?")
                 .Bind(1, nid)
                 .Bind(2, static_cast<std::int64_t>(id))
                 .Run();
@@ -1107,6 +1163,50 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
         return false;
     // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
     // a few threads, so the parse costs the receive run little beside the disk's write.
+    // A large batch's sources go into a pack, written and flushed on a thread of its own while
+    // the batch is parsed and its rows are inserted; the commit waits for it, so no committed
+    // row can name a pack that is not on the disk. The transaction then carries only small rows.
+    std::size_t bytes = 0;
+    for (const ReceivedItem& item : items)
+        bytes += item.raw.size();
+    std::int64_t pack = 0;
+    std::vector<std::string_view> sources;
+    std::vector<CSourcePacks::TSlice> slices;
+    bool packed = false;
+    std::thread packer;
+    if (bytes >= kPackMinBytes) {
+        std::int64_t minId = 1;
+        if (!Guard([&] {
+                CSqlStmt st = m_db.Prepare("SELECT coalesce(max(id), 0) + 1 FROM packs");
+                if (st.Step())
+                    minId = st.Int(0);
+                return !m_packs.Folder().empty();
+            }))
+            return false;
+        std::string error;
+        if (!m_packs.Create(minId, pack, error))
+            return false;
+        sources.reserve(items.size());
+        for (const ReceivedItem& item : items)
+            sources.push_back(item.raw);
+        slices = CSourcePacks::Slices(sources);
+        packer = std::thread([this, pack, &sources, &packed] {
+            std::string error;
+            packed = m_packs.Fill(pack, sources, error);
+        });
+    }
+    // Joined on every way out of this function.
+    struct Join
+    {
+        std::thread& t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{packer};
+    // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
+    // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
     const MailDate now = Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
@@ -1147,6 +1247,10 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
         } restore{m_db};
         Change change;
         CSqlTxn txn(m_db);
+        if (pack != 0) {
+            m_db.Prepare("INSERT INTO packs(id, live) VALUES (?, 0)").Bind(1, pack).Run();
+            change.sourcesDropped = true;  // a batch of only known messages leaves the pack unused
+        }
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string& uidl = items[i].uidl;
             if (!uidl.empty()) {
@@ -1154,14 +1258,106 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
                 if (m_db.Changes() == 0)
                     continue;  // known: stored before, and safe to delete on the server
             }
-            InsertRow(change, folder, fields[i], items[i].raw, added[i]);
+            const TPackRef ref{pack, pack != 0 ? slices[i] : CSourcePacks::TSlice{}};
+            InsertRow(change, folder, fields[i], items[i].raw, added[i], pack != 0 ? &ref : nullptr);
+        }
+        if (packer.joinable()) {
+            packer.join();
+            if (!packed)
+                throw CSqlError(SQLITE_IOERR, "the batch's pack could not be written");
         }
         Commit(txn, change);
         return true;
     });
     if (ok)
         ids = std::move(added);
+    else if (pack != 0)
+        m_packs.Remove(pack);  // no row names it: the rollback left it an orphan
     return ok;
+}
+
+std::string CMailStore::SourceAt(const CSqlStmt& st, int col) const
+{
+    if (st.IsNull(col + 1))
+        return st.Text(col);
+    std::string out;
+    const std::int64_t offset = st.Int(col + 2), length = st.Int(col + 3);
+    if (offset < 0 || length < 0 ||
+        !m_packs.Read(st.Int(col + 1), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), out))
+        throw CSqlError(SQLITE_IOERR, "a message source is missing from its pack");
+    return out;
+}
+
+void CMailStore::SweepPacks(bool orphans)
+{
+    if (m_packs.Folder().empty())
+        return;
+    try {
+        std::vector<std::int64_t> dead;
+        {
+            CSqlStmt st = m_db.Prepare("SELECT id FROM packs WHERE live <= 0");
+            while (st.Step())
+                dead.push_back(st.Int(0));
+        }
+        if (!dead.empty()) {
+            // The rows go first: a crash before the unlink leaves an orphan file, never a row
+            // naming a file that is gone. The foreign key refuses a row still in use.
+            CSqlTxn txn(m_db);
+            for (std::int64_t id : dead)
+                m_db.Prepare("DELETE FROM packs WHERE id = ? AND live <= 0").Bind(1, id).Run();
+            txn.Commit();
+            for (std::int64_t id : dead)
+                m_packs.Remove(id);
+        }
+        if (!orphans)
+            return;
+        // Only a receive run writes packs, and it holds this lock from before it writes one
+        // until after the commit naming it: with the lock free, an unnamed pack is an orphan.
+        const CProfileLock receiving(m_dataDir + "/" + CProfileLock::kReceiveFile);
+        if (!receiving.Ok())
+            return;
+        std::set<std::int64_t> named;
+        {
+            CSqlStmt st = m_db.Prepare("SELECT id FROM packs");
+            while (st.Step())
+                named.insert(st.Int(0));
+        }
+        for (std::int64_t id : m_packs.Present())
+            if (!named.count(id))
+                m_packs.Remove(id);
+    } catch (const std::exception&) {
+        // Left for the next sweep; nothing in use is touched.
+    }
+}
+
+void CMailStore::UnpackSparse()
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> live;  // pack, bytes still used
+    {
+        CSqlStmt st = m_db.Prepare("SELECT pack, sum(pack_length) FROM sources WHERE pack IS NOT NULL GROUP BY pack");
+        while (st.Step())
+            live.emplace_back(st.Int(0), st.Int(1));
+    }
+    for (const auto& [pack, used] : live) {
+        const std::int64_t size = m_packs.Size(pack);
+        if (size < 0 || used * 2 >= size)
+            continue;
+        std::vector<std::pair<std::int64_t, std::string>> moved;
+        {
+            CSqlStmt st = m_db.Prepare("SELECT id, raw, pack, pack_offset, pack_length FROM sources WHERE pack = ?");
+            st.Bind(1, pack);
+            while (st.Step())
+                moved.emplace_back(st.Int(0), SourceAt(st, 1));
+        }
+        CSqlTxn txn(m_db);
+        for (const auto& [id, raw] : moved)
+            m_db.Prepare("UPDATE sources SET raw = ?, pack = NULL, pack_offset = 0, pack_length = 0 WHERE id = ?")
+                .BindBlob(1, raw)
+                .Bind(2, id)
+                .Run();
+        txn.Commit();
+    }
+    SweepPacks(false);
 }
 
 void CMailStore::FileReceived(FolderID folder, MessageID message)
@@ -1211,14 +1407,14 @@ bool CMailStore::LoadOutgoing(MessageID outboxMessage, Outgoing& out)
 {
     return Guard([&] {
         CSqlStmt st = m_db.Prepare(
-            "SELECT s.raw, m.to_list, m.cc_list, m.bcc_list FROM messages m JOIN sources s ON s.id = m.id "
-            "WHERE m.id = ? AND m.folder = ?");
+            "SELECT s.raw, s.pack, s.pack_offset, s.pack_length, m.to_list, m.cc_list, m.bcc_list "
+            "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?");
         st.Bind(1, static_cast<std::int64_t>(outboxMessage)).Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
         if (!st.Step())
             return false;
-        out.raw = st.Text(0);
+        out.raw = SourceAt(st, 0);
         out.recipients.clear();
-        for (int col = 1; col <= 3; ++col)
+        for (int col = 4; col <= 6; ++col)
             for (const TAddress& a : DecodeListCopy(st.View(col)))
                 if (!a.address.empty())
                     out.recipients.push_back(a.address);
@@ -1310,10 +1506,11 @@ void CMailStore::IndexPending(FolderID folder) const
     std::vector<std::pair<std::int64_t, std::string>> pending;
     {
         CSqlStmt st = m_db.Prepare(
-            "SELECT m.id, s.raw FROM messages m JOIN sources s ON s.id = m.id WHERE m.folder = ? AND m.indexed = 0");
+            "SELECT m.id, s.raw, s.pack, s.pack_offset, s.pack_length FROM messages m JOIN sources s ON s.id = m.id "
+            "WHERE m.folder = ? AND m.indexed = 0");
         st.Bind(1, static_cast<std::int64_t>(folder));
         while (st.Step())
-            pending.emplace_back(st.Int(0), st.Text(1));
+            pending.emplace_back(st.Int(0), SourceAt(st, 1));
     }
     if (pending.empty())
         return;
@@ -1337,10 +1534,11 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
         std::vector<std::pair<std::int64_t, std::string>> pending;
         {
             CSqlStmt st = m_db.Prepare(
-                "SELECT m.id, s.raw FROM messages m JOIN sources s ON s.id = m.id WHERE m.indexed = 0 LIMIT ?");
+                "SELECT m.id, s.raw, s.pack, s.pack_offset, s.pack_length FROM messages m JOIN sources s "
+                "ON s.id = m.id WHERE m.indexed = 0 LIMIT ?");
             st.Bind(1, static_cast<std::int64_t>(limit));
             while (st.Step())
-                pending.emplace_back(st.Int(0), st.Text(1));
+                pending.emplace_back(st.Int(0), SourceAt(st, 1));
         }
         if (pending.empty())
             return true;

@@ -11,6 +11,7 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
+#include "store/CSourcePacks.h"
 #include "store/CWalCheckpointer.h"
 #include "store/SqlDb.h"
 
@@ -51,7 +52,9 @@ public:
         OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
     };
     static constexpr const char* kFileName = "mailstore.db";
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
+    // A received batch at least this large keeps its sources in a pack (see CSourcePacks).
+    static constexpr std::size_t kPackMinBytes = 1u << 20;
 
     CMailStore();
     ~CMailStore() override;
@@ -152,8 +155,21 @@ private:
     void DestroyOne(Change& change, FolderID folder, MessageID id);
     void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
     void ReleaseStaleOutboxLocks(const std::string& dataDir);
+    // A source kept in a pack: where.
+    struct TPackRef
+    {
+        std::int64_t pack;
+        CSourcePacks::TSlice slice;
+    };
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
-                   MessageID& newId);
+                   MessageID& newId, const TPackRef* packed = nullptr);
+    // The source of a row selected as (raw, pack, pack_offset, pack_length) from column col on.
+    std::string SourceAt(const CSqlStmt& st, int col) const;
+    // Removes packs no message uses anymore; with orphans also pack files no row names (only
+    // while no receive run can be between writing a pack and committing it).
+    void SweepPacks(bool orphans);
+    // Moves the sources of packs mostly unused into the database, so those packs can go.
+    void UnpackSparse();
     bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
     void IndexPending(FolderID folder) const;
     template <typename F> bool Guard(F&& body);
@@ -161,6 +177,8 @@ private:
     mutable std::recursive_mutex m_mutex;
     mutable CSqlDb m_db;
     std::string m_path;
+    std::string m_dataDir;
+    CSourcePacks m_packs;
     // The folder tree in memory, reloaded after every folder change. Old snapshots are kept until
     // Close, because callers hold TFolderInfo pointers.
     std::map<FolderID, std::shared_ptr<TFolderInfo>> m_folders;

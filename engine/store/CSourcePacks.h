@@ -1,0 +1,57 @@
+#pragma once
+// Message sources that arrive in bulk (a receive run's batch) are written once, into one file per
+// batch, instead of through the database's log and then again into the database: for sources,
+// which are most of a store's bytes, that halves what a receive run writes. The database keeps,
+// per source, the pack and the stretch of it; a pack is removed when no message uses it anymore.
+//
+// Order that keeps a crash harmless: a pack is written and flushed (file and folder entry) before
+// the transaction that refers to it commits; a pack no row refers to is an orphan and removed at
+// the next open. A pack is unlinked only after its row is gone.
+//
+// Threads: any; the caller serialises calls that name the same pack. Write is meant to run
+// outside the store's lock, so the disk's flush does not hold up readers.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CSourcePacks
+{
+public:
+    // folder: the profile's data folder; the packs live in its "packs" subfolder.
+    void SetFolder(const std::string& dataDir);
+    std::string Folder() const;
+
+    struct TSlice
+    {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+    // Makes a new, empty pack with an id above every pack seen so far (at least minId). The
+    // file is private (0600), made exclusively and never through a link. False: error says why.
+    bool Create(std::int64_t minId, std::int64_t& id, std::string& error);
+    // Writes the sources, one after another, into the pack Create made, and flushes it (file and
+    // folder entry) to the disk. False: error says why; the caller removes the pack.
+    bool Fill(std::int64_t id, const std::vector<std::string_view>& sources, std::string& error) const;
+    // Where each source of a Fill goes.
+    static std::vector<TSlice> Slices(const std::vector<std::string_view>& sources);
+    // Reads one source. False: the pack is missing, shorter than the slice, or unreadable.
+    bool Read(std::int64_t id, std::uint64_t offset, std::uint64_t length, std::string& out) const;
+    // Removes a pack's file; a missing one counts as removed.
+    bool Remove(std::int64_t id) const;
+    // The ids of the pack files present (names that are not packs are left alone).
+    std::vector<std::int64_t> Present() const;
+    // The size of a pack's file, or -1.
+    std::int64_t Size(std::int64_t id) const;
+
+private:
+    std::string PathOf(std::int64_t id) const;
+    bool EnsureFolder(std::string& error);
+
+    mutable std::mutex m_mutex;  // m_dir, m_last, m_folderSynced
+    std::string m_dir;
+    std::int64_t m_last = 0;  // the highest id this object wrote or saw
+    bool m_folderSynced = false;
+};
