@@ -1,9 +1,8 @@
-// The write window's spelling check of its body (declared with the write window's hooks).
+// The write window's spelling check of its body.
 
 #include "spelling/CSpellCheckDlg.h"
 #include "spelling/CSpellCheckSource.h"
-
-#include "write/WriteHooks.h"
+#include "spelling/RunSpellCheckDialog.h"
 
 #include "suite/VMessageBox.h"
 

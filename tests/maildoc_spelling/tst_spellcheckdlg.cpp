@@ -4,6 +4,7 @@
 
 #include "spelling/CSpellCheckDlg.h"
 #include "spelling/CSpellCheckSource.h"
+#include "spelling/RunSpellCheckDialog.h"
 #include "spelling/SpellDictionaries.h"
 
 #include "MailDocComponent.h"
@@ -16,7 +17,6 @@
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
-#include "write/WriteHooks.h"
 
 #include <QDir>
 #include <QLabel>
