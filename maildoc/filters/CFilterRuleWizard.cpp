@@ -1,0 +1,55 @@
+#include "filters/CFilterRuleWizard.h"
+
+#include "filters/CFilterRuleWizardActionPage.h"
+#include "filters/CFilterRuleWizardAddPage.h"
+#include "filters/CFilterRuleWizardConditionPage.h"
+
+#include "suite/CStringTable.h"
+#include "suite/DialogScript.h"
+#include "suite/VMessageBox.h"
+
+CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
+    : QWizard(parent), m_rule(rule ? *rule : CFilterRule()),
+      m_conditions(new CFilterRuleWizardConditionPage(m_rule, this)),
+      m_action(new CFilterRuleWizardActionPage(m_rule, this)), m_add(new CFilterRuleWizardAddPage(m_rule, this))
+{
+    setObjectName(QLatin1String(kScriptName));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setWindowTitle(CStringTable::Load(kCaptionId));
+    setPage(kConditionPage, m_conditions);
+    setPage(kActionPage, m_action);
+    setPage(kAddPage, m_add);
+    setStartId(kConditionPage);
+    // The wizard would otherwise size itself to a share of the screen and squeeze the first
+    // page's long captions into each other.
+    for (QWizardPage* p : {static_cast<QWizardPage*>(m_conditions), static_cast<QWizardPage*>(m_action),
+                           static_cast<QWizardPage*>(m_add)})
+        p->setMinimumSize(p->sizeHint());
+    connect(this, &QWizard::currentIdChanged, this, &CFilterRuleWizard::OnPageChanged);
+}
+
+CFilterRuleWizardPage* CFilterRuleWizard::Page(int id) const { return qobject_cast<CFilterRuleWizardPage*>(page(id)); }
+
+void CFilterRuleWizard::OnPageChanged(int id)
+{
+    CFilterRuleWizardPage* current = Page(id);
+    if (!current)
+        return;
+    setWindowTitle(current->GetCaption());
+    current->OnSetActive();
+}
+
+int CFilterRuleWizard::DoModal()
+{
+    DialogScript::NoteAsked(QLatin1String(kScriptName));
+    DialogScript::Answer answer;
+    if (DialogScript::Take(QLatin1String(kScriptName), answer)) {
+        if (answer.result != ID_WIZFINISH)
+            return IDCANCEL;
+        if (answer.values.contains(QStringLiteral("name")))
+            m_rule.SetRuleName(answer.values.value(QStringLiteral("name")).toString().toStdString());
+        return ID_WIZFINISH;
+    }
+    return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL;
+}

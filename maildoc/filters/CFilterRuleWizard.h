@@ -1,0 +1,51 @@
+#pragma once
+// The filter rule wizard: conditions, action, then the rule in words and its name. It edits a
+// working copy of one rule; the editor takes GetRule() after Finish, and Cancel leaves the given
+// rule as it was. Tests script it as "FilterRuleWizard": result ID_WIZFINISH or IDCANCEL, and
+// optionally "name" (the name the scripted user gives the rule, otherwise unchanged).
+// UI thread only.
+
+#include "maileng/CFilterRule.h"
+
+#include <QWizard>
+
+class CFilterRuleWizardActionPage;
+class CFilterRuleWizardAddPage;
+class CFilterRuleWizardConditionPage;
+class CFilterRuleWizardPage;
+
+class CFilterRuleWizard : public QWizard
+{
+    Q_OBJECT
+public:
+    static constexpr int ID_WIZFINISH = 12325;
+    static constexpr std::uint32_t kCaptionId = 7586;
+    static constexpr const char* kScriptName = "FilterRuleWizard";
+    enum EPage
+    {
+        kConditionPage,
+        kActionPage,
+        kAddPage,
+    };
+
+    // rule null: a new rule (empty name, enabled, all conditions, stop, no conditions, nothing).
+    CFilterRuleWizard(const CFilterRule* rule, QWidget* parent = nullptr);
+
+    // ID_WIZFINISH after Finish, IDCANCEL otherwise.
+    int DoModal();
+    const CFilterRule& GetRule() const { return m_rule; }
+
+    CFilterRuleWizardConditionPage* GetConditionPage() const { return m_conditions; }
+    CFilterRuleWizardActionPage* GetActionPage() const { return m_action; }
+    CFilterRuleWizardAddPage* GetAddPage() const { return m_add; }
+
+private:
+    CFilterRuleWizardPage* Page(int id) const;
+    void OnPageChanged(int id);
+
+    // Declared before the pages, which keep a reference to it.
+    CFilterRule m_rule;
+    CFilterRuleWizardConditionPage* m_conditions;
+    CFilterRuleWizardActionPage* m_action;
+    CFilterRuleWizardAddPage* m_add;
+};

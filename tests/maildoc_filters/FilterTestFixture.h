@@ -1,0 +1,118 @@
+#pragma once
+// What the filter tests share: the component on a real engine profile (so rules go through the
+// engine's own database), rules made in a line, the editor's rows, and a driver for modal windows.
+
+#include "MailDocComponent.h"
+#include "MailDocGlobals.h"
+#include "TestHost.h"
+
+#include "filters/CFilterRuleListCtrl.h"
+
+#include "maileng/CFilterRules.h"
+#include "maileng/CMailEngine.h"
+#include "maileng/CMailFolderTree.h"
+#include "suite/CMail.h"
+#include "suite/CProfileReg.h"
+#include "suite/DialogScript.h"
+#include "suite/VFileDialog.h"
+#include "suite/VMessageBox.h"
+#include "suite/VTips.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace FilterTest {
+
+inline bool StartComponent(const std::string& profile)
+{
+    CMail mail;
+    mail.Load(profile);
+    mail.SetCheckDefaultMailClient(false);
+    if (!mail.Save(profile))
+        return false;
+    CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
+    SetVTipsEnabled(false);
+    return MailDocComponent::InitializeDocComponent() == 1 && GetMailEngine().GetFilterRules() != nullptr;
+}
+
+inline void StopComponent()
+{
+    MailDocComponent::ShutdownDocComponent();
+    MessageBoxScript::Clear();
+    MessageBoxScript::ClearAsked();
+    DialogScript::Clear();
+    FileDialogScript::Clear();
+}
+
+// The editor's working copy, as the windows that open it get one.
+inline std::unique_ptr<CFilterRules> WorkingCopy()
+{
+    CFilterRules* rules = nullptr;
+    GetMailEngine().OpenFilterRules(rules);
+    return std::unique_ptr<CFilterRules>(rules);
+}
+
+inline CFilterRule MakeRule(const std::string& name, std::uint32_t state = FRS_ENABLED,
+                            CFilterAction action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, {}))
+{
+    CFilterRule rule;
+    rule.SetRuleName(name);
+    rule.SetState(state);
+    rule.AddCondition({FT_USER, FF_SUBJECT, FC_CONTAINS, name});
+    rule.SetAction(action);
+    return rule;
+}
+
+// The profile's rules as the engine keeps them now (and stores them in its database).
+inline QStringList SavedNames()
+{
+    QStringList names;
+    for (const auto& rule : GetMailEngine().GetFilterRules()->GetRules())
+        names << QString::fromStdString(rule->GetRuleName());
+    return names;
+}
+
+inline QStringList Names(const CFilterRuleListCtrl* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        names << list->topLevelItem(row)->text(0);
+    return names;
+}
+
+inline std::uint32_t CreateFolder(const std::string& name)
+{
+    CMailFolderTree* tree = GetMailFolderTree();
+    const TFolderInfo* info = nullptr;
+    return tree->CreateNewFolder(tree->GetRootFolderID(), name, &info) && info ? info->id : INVALID_FOLDER_ID;
+}
+
+inline QStringList AskedTexts()
+{
+    QStringList texts;
+    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
+        texts << a.text;
+    return texts;
+}
+
+// Runs `act` on the first modal window that is shown, from a timer; `act` must close it.
+inline void WhenModalOpens(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace FilterTest
