@@ -1,6 +1,8 @@
 #include "CAddressRichEditCtrl.h"
 
 #include "AddressProperties.h"
+#include "AddressResolution.h"
+#include "AddressTidying.h"
 #include "HeaderMessages.h"
 #include "MailDocGlobals.h"
 
@@ -10,13 +12,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCharFormat>
 
+#include <utility>
+
 namespace {
-bool isSeparator(QChar c) { return c == QLatin1Char(';') || c == QLatin1Char(','); }
+bool isSeparator(QChar c) { return AddressTidying::IsSeparator(c); }
 
 TAddress typedAddress(const QString& piece)
 {
@@ -43,6 +49,9 @@ CAddressRichEditCtrl::CAddressRichEditCtrl(QWidget* parent) : QTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     setTabChangesFocus(false);
     document()->setDocumentMargin(1);
+    // There is no undo: the entries beside the text would not follow it.
+    setUndoRedoEnabled(false);
+    connect(document(), &QTextDocument::contentsChange, this, &CAddressRichEditCtrl::FollowContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, &CAddressRichEditCtrl::WidenSelection);
     connect(this, &QTextEdit::selectionChanged, this, &CAddressRichEditCtrl::WidenSelection);
 }
@@ -116,6 +125,7 @@ void CAddressRichEditCtrl::Append(const QString& added, std::unique_ptr<TAddress
 
 void CAddressRichEditCtrl::SetContents(const QString& text, std::vector<TMarkedRange> ranges)
 {
+    const bool wasEditing = std::exchange(m_editing, true);
     m_widening = true;
     setPlainText(text);
     m_ranges = std::move(ranges);
@@ -126,16 +136,19 @@ void CAddressRichEditCtrl::SetContents(const QString& text, std::vector<TMarkedR
     c.movePosition(QTextCursor::End);
     setTextCursor(c);
     m_widening = false;
+    m_editing = wasEditing;
 }
 
 void CAddressRichEditCtrl::MarkBold(const TMarkedRange& range)
 {
+    const bool wasEditing = std::exchange(m_editing, true);
     QTextCursor c(document());
     c.setPosition(range.start);
     c.setPosition(range.end, QTextCursor::KeepAnchor);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     c.mergeCharFormat(bold);
+    m_editing = wasEditing;
 }
 
 std::vector<TAddress> CAddressRichEditCtrl::GetTypedList() const
@@ -208,8 +221,11 @@ bool CAddressRichEditCtrl::CanCut() const { return !m_readOnly && textCursor().h
 
 void CAddressRichEditCtrl::Cut()
 {
-    if (CanCut())
-        cut();
+    if (!CanCut())
+        return;
+    Copy();
+    const QTextCursor c = textCursor();
+    DeleteStretch(c.selectionStart(), c.selectionEnd());
 }
 
 bool CAddressRichEditCtrl::CanCopy() const { return textCursor().hasSelection(); }
@@ -227,8 +243,10 @@ bool CAddressRichEditCtrl::CanPaste() const
 
 void CAddressRichEditCtrl::Paste()
 {
-    if (CanPaste())
-        paste();
+    if (!CanPaste())
+        return;
+    insertFromMimeData(QApplication::clipboard()->mimeData());
+    RunCompletion();
 }
 
 bool CAddressRichEditCtrl::CanSelectAll() const { return !document()->isEmpty(); }
@@ -247,26 +265,18 @@ void CAddressRichEditCtrl::insertFromMimeData(const QMimeData* source)
 {
     if (m_readOnly || !source || !source->hasText())
         return;
-    QTextCursor c = textCursor();
+    m_completionPending = false;
+    QString text = source->text().remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    // Other control characters are no part of any name or address.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    const QTextCursor c = textCursor();
     const int at = c.selectionStart();
-    const int removed = c.selectionEnd() - at;
-    const QString text = source->text().remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    // Entries inside the replaced stretch go; those after it move by the change in length.
-    std::vector<TMarkedRange> kept;
-    for (TMarkedRange& r : m_ranges) {
-        if (r.end <= at)
-            kept.push_back(std::move(r));
-        else if (r.start >= at + removed) {
-            r.start += static_cast<int>(text.size()) - removed;
-            r.end += static_cast<int>(text.size()) - removed;
-            kept.push_back(std::move(r));
-        }
-    }
-    m_ranges = std::move(kept);
-    m_widening = true;
-    c.insertText(text, QTextCharFormat());
-    setTextCursor(c);
-    m_widening = false;
+    DeleteStretch(at, c.selectionEnd());
+    InsertPlain(at, text);
+    QTextCursor after(document());
+    after.setPosition(at + static_cast<int>(text.size()));
+    setTextCursor(after);
 }
 
 bool CAddressRichEditCtrl::event(QEvent* e)

@@ -52,6 +52,14 @@ public:
     // The recipients as they stand, asking nothing: an entry gives its address; typed text that
     // looks like an address gives (empty name, text); other typed text gives (text, empty address).
     std::vector<TAddress> GetTypedList() const;
+    // Tidies, then resolves every typed recipient against the address book, left to right, asking
+    // the user where a name is unclear; each resolved piece becomes an entry in the text. False
+    // at the first Cancel: the list is then empty, the pieces resolved so far stay entries.
+    bool GetResolvedList(std::vector<TAddress>& list);
+    // One "; " between recipients, one blank between the words of a typed name, and typed text
+    // that starts exactly one display name made into that person's entry.
+    void Tidy();
+    bool IsCompletionPending() const { return m_completionPending; }
 
     const std::vector<TMarkedRange>& Ranges() const { return m_ranges; }
     // The entry that is exactly the selection, or null.
@@ -81,6 +89,10 @@ public:
 protected:
     bool event(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -93,6 +105,17 @@ protected:
 private:
     void Append(const QString& text, std::unique_ptr<TAddress> address);
     void WidenSelection();
+    // The only two ways the user's editing changes the text; entries inside a deleted stretch
+    // are dropped, those after it move.
+    void DeleteStretch(int from, int to);
+    void InsertPlain(int at, const QString& text);
+    // Keeps the entries right when the text changes some other way (a dragged-away selection).
+    void FollowContentsChange(int position, int removed, int added);
+    void TypeCharacter(QChar c);
+    void MoveCaret(bool right, bool extend);
+    void DeleteBeside(bool forward);
+    void RunCompletion();
+    void AcceptCompletion();
     void AddSelectedToAddressBook();
     void ShowSelectedProperties();
 
@@ -103,4 +126,8 @@ private:
     bool m_readOnly = false;
     bool m_completionPending = false;
     bool m_widening = false;
+    // Set while the control changes its own text: FollowContentsChange then has nothing to do.
+    bool m_editing = false;
+    // Set while resolving: the dialogs take the focus, and tidying then would pull the text away.
+    bool m_resolving = false;
 };

@@ -14,6 +14,10 @@
 #include "suite/VMessageBox.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +35,9 @@
 namespace {
 constexpr int kInfoRole = Qt::UserRole + 1;
 constexpr std::uint32_t kListBitmap = 6022;
+constexpr std::uint32_t kCannotOpen = 7811;
+constexpr std::uint32_t kCannotSave = 7971;
+constexpr std::uint32_t kGone = 7972;
 
 QString documentsFolder()
 {
@@ -38,9 +45,12 @@ QString documentsFolder()
     return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
 
-// A file can be attached when we may read it and no other program holds an exclusive lock on it.
+// A file can be attached when it is a plain file we may read and no other program holds an
+// exclusive lock on it. A folder opens for reading too, but has no bytes to send.
 bool canOpenExclusively(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -74,6 +84,7 @@ void CAttachListCtrl::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     setAcceptDrops(!readOnly);
+    viewport()->setAcceptDrops(!readOnly);
 }
 
 QIcon CAttachListCtrl::LineIcon() const
@@ -140,14 +151,64 @@ void CAttachListCtrl::AddFilesWithDialog()
                                                             FileFilterFromTable(CStringTable::Load(7571)));
     if (!files.isEmpty())
         m_addFolder = QFileInfo(files.first()).absolutePath();
-    for (const QString& f : files) {
+    AddReadableFiles(files);
+}
+
+void CAttachListCtrl::AddDroppedFiles(const QStringList& paths)
+{
+    if (!m_readOnly)
+        AddReadableFiles(paths);
+}
+
+void CAttachListCtrl::AddReadableFiles(const QStringList& paths)
+{
+    for (const QString& f : paths) {
         if (!canOpenExclusively(f)) {
-            MailMessageBox(this, 7811, MB_OK | MB_ICONWARNING);
+            MailMessageBox(this, kCannotOpen, MB_OK | MB_ICONWARNING);
             return;
         }
         AddFile(f);
         emit attachmentAdded();
     }
+}
+
+bool CAttachListCtrl::CheckStillReadable(const CAttachmentInfo& info)
+{
+    const auto* file = dynamic_cast<const CNewAttachmentInfo*>(&info);
+    if (!file || QFileInfo(QString::fromStdString(file->GetPath())).isReadable())
+        return true;
+    MailMessageBox(this, kGone, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+void CAttachListCtrl::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!m_readOnly && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void CAttachListCtrl::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!m_readOnly && e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void CAttachListCtrl::dropEvent(QDropEvent* e)
+{
+    if (m_readOnly || !e->mimeData()->hasUrls()) {
+        e->ignore();
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    e->acceptProposedAction();
+    AddDroppedFiles(paths);
 }
 
 void CAttachListCtrl::RemoveSelected()
@@ -183,7 +244,7 @@ void CAttachListCtrl::OpenSelected()
 {
     for (int i = 0; i < count(); ++i)
         if (item(i)->isSelected())
-            if (CAttachmentInfo* info = Attachment(i))
+            if (CAttachmentInfo* info = Attachment(i); info && CheckStillReadable(*info))
                 AttachmentActions::OpenAttachment(*info, this);
 }
 
@@ -194,7 +255,7 @@ void CAttachListCtrl::SaveSelected()
         return;
     for (int i = 0; i < count(); ++i) {
         CAttachmentInfo* info = item(i)->isSelected() ? Attachment(i) : nullptr;
-        if (!info)
+        if (!info || !CheckStillReadable(*info))
             continue;
         const QString proposed = QDir(m_saveFolder).filePath(QString::fromStdString(info->GetFileName()));
         // The chooser asks before it overwrites, so the save may replace the file.
@@ -203,7 +264,8 @@ void CAttachListCtrl::SaveSelected()
         if (path.isEmpty())
             return;
         m_saveFolder = QFileInfo(path).absolutePath();
-        info->SaveAttachmentToFile(path.toStdString(), true, *mgr);
+        if (!info->SaveAttachmentToFile(path.toStdString(), true, *mgr))
+            MailMessageBox(this, kCannotSave, MB_OK | MB_ICONWARNING);
     }
 }
 
@@ -213,7 +275,8 @@ void CAttachListCtrl::OpenWithQuestion(CAttachmentInfo* info)
     if (dlg.Run() != QDialog::Accepted)
         return;
     if (dlg.GetChoice() == COpenAttachmentDlg::kChoiceOpen) {
-        AttachmentActions::OpenAttachment(*info, this);
+        if (CheckStillReadable(*info))
+            AttachmentActions::OpenAttachment(*info, this);
     } else if (dlg.GetChoice() == COpenAttachmentDlg::kChoiceSave) {
         for (int i = 0; i < count(); ++i)
             item(i)->setSelected(Attachment(i) == info);

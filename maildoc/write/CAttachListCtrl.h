@@ -35,6 +35,8 @@ public:
     void AddOwnedAttachment(std::unique_ptr<CAttachmentInfo> info);
     // A line for a file on disk; the list keeps its record. Nothing when read-only.
     void AddFile(const QString& path);
+    // Files dropped from the desktop, as the add dialog adds them. Nothing when read-only.
+    void AddDroppedFiles(const QStringList& paths);
     // The add dialog: every chosen file that can be opened, in order; the first that cannot stops
     // the adding with a message. Nothing when read-only.
     void AddFilesWithDialog();
@@ -69,8 +71,15 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    // Each file that can be read, in order, up to the first that cannot (which is shown).
+    void AddReadableFiles(const QStringList& paths);
+    // A file attached from disk that can no longer be read is shown and left alone.
+    bool CheckStillReadable(const CAttachmentInfo& info);
     void AppendLine(CAttachmentInfo* info);
     QIcon LineIcon() const;
 

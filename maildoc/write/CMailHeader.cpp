@@ -1,9 +1,12 @@
 #include "CMailHeader.h"
 
 #include "CAddressRichEditCtrl.h"
+#include "CMailHeaderAddressWnd.h"
 #include "CMailHeaderEditCtrl.h"
 #include "CMailHeaderEntryWnd.h"
 #include "CMailHeaderTitleWnd.h"
+#include "HeaderMessages.h"
+#include "people/CPersonListCtrl.h"
 
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"
@@ -61,6 +64,10 @@ bool CMailHeader::Create(QWidget* parent, int controlId)
         return false;
     setParent(parent);
     setProperty("controlId", controlId);
+    if (m_paneShown) {
+        m_pane = new CMailHeaderAddressWnd(this, this);
+        m_pane->show();
+    }
     m_title = new CMailHeaderTitleWnd(this);
     m_title->Configure(m_rows, m_paneAllowed, m_paneShown, this, m_controlFont, m_labelFont);
     m_title->Create();
@@ -84,9 +91,9 @@ void CMailHeader::Layout()
     if (!m_title || !m_entry)
         return;
     const int h = std::min(height(), m_height);
-    const int pw = m_paneShown ? PaneWidth() : 0;
-    if (pw)
-        LayoutPane(h);
+    const int pw = m_pane ? m_pane->GetWidth() : 0;
+    if (m_pane)
+        m_pane->setGeometry(0, 0, pw, h);
     m_title->setGeometry(pw, 0, m_title->GetWidth(), h);
     m_entry->setGeometry(pw + m_title->GetWidth(), 0, std::max(0, width() - pw - m_title->GetWidth()), h);
 }
@@ -111,6 +118,43 @@ void CMailHeader::AddRowText(int row, const QString& text)
 {
     if (CAddressRichEditCtrl* c = AddressCtrl(row))
         c->AddText(text);
+}
+
+bool CMailHeader::ResolvedList(int row, std::vector<TAddress>& list)
+{
+    list.clear();
+    CAddressRichEditCtrl* c = AddressCtrl(row);
+    return c && c->GetResolvedList(list);
+}
+
+bool CMailHeader::ShowAddressPane(bool show)
+{
+    if (!m_paneAllowed || show == m_paneShown || !m_title)
+        return false;
+    m_paneShown = show;
+    if (show) {
+        m_pane = new CMailHeaderAddressWnd(this, this);
+        m_pane->show();
+    } else {
+        // The focus may be in the pane; a deleted widget cannot keep it.
+        delete m_pane;
+        m_pane = nullptr;
+    }
+    m_title->ShowButtons(show);
+    Layout();
+    update();
+    return true;
+}
+
+void CMailHeader::AddFromPane(int row)
+{
+    if (!m_pane)
+        return;
+    const CPersonListCtrl* list = m_pane->List();
+    for (int r : list->GetSelectedRows()) {
+        const CPerson p = list->GetEntry(r);
+        AddAddress(row, QString::fromStdString(p.GetDisplayName()), QString::fromStdString(p.GetAddress()));
+    }
 }
 
 QString CMailHeader::GetSubject() const
@@ -198,36 +242,67 @@ QWidget* CMailHeader::FocusedControl() const
     return row < 0 ? nullptr : m_entry->Control(row);
 }
 
-bool CMailHeader::HasFocusWithin() const { return FocusedControl() != nullptr; }
+bool CMailHeader::PaneHasFocus() const { return m_pane && m_pane->List()->hasFocus(); }
+
+bool CMailHeader::HasFocusWithin() const { return PaneHasFocus() || FocusedControl() != nullptr; }
 
 // Each edit command goes to the focused field, whichever kind it is.
-#define MB_HEADER_EDIT(Can, Do)                                                   \
-    bool CMailHeader::Can() const                                                 \
+#define MB_HEADER_EDIT(HeaderCan, HeaderDo, Can, Do)                              \
+    bool CMailHeader::HeaderCan() const                                           \
     {                                                                             \
-        QWidget* c = FocusedControl();                                            \
+        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                 \
         if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c))                     \
             return a->Can();                                                      \
         if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c))                      \
             return e->Can();                                                      \
         return false;                                                             \
     }                                                                             \
-    void CMailHeader::Do()                                                        \
+    void CMailHeader::HeaderDo()                                                  \
     {                                                                             \
-        QWidget* c = FocusedControl();                                            \
+        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                 \
         if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c); a && a->Can())      \
             a->Do();                                                              \
         else if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c); e && e->Can())  \
             e->Do();                                                              \
     }
-MB_HEADER_EDIT(CanCut, Cut)
-MB_HEADER_EDIT(CanCopy, Copy)
-MB_HEADER_EDIT(CanPaste, Paste)
-MB_HEADER_EDIT(CanSelectAll, SelectAll)
+MB_HEADER_EDIT(CanCut, Cut, CanCut, Cut)
+MB_HEADER_EDIT(CanCopy, Copy, CanCopy, Copy)
+MB_HEADER_EDIT(CanPaste, Paste, CanPaste, Paste)
+MB_HEADER_EDIT(RowCanSelectAll, RowSelectAll, CanSelectAll, SelectAll)
 #undef MB_HEADER_EDIT
 
-std::intptr_t CMailHeader::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t)
+// In the pane only select-all is possible; cut, copy and paste find nothing to do there.
+bool CMailHeader::CanSelectAll() const
 {
-    // The title buttons and the pane's double-click add people from the pane: the write header's.
+    if (PaneHasFocus())
+        return m_pane->List()->topLevelItemCount() > 0;
+    return RowCanSelectAll();
+}
+
+void CMailHeader::SelectAll()
+{
+    if (PaneHasFocus())
+        m_pane->List()->SelectAllRows();
+    else
+        RowSelectAll();
+}
+
+std::intptr_t CMailHeader::OnWindowMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t)
+{
+    switch (msg) {
+    case WM_MBX_HEADER_ADD_TO:
+    case WM_MBX_HEADER_PERSON_DBLCLK:
+        AddFromPane(HR_TO);
+        break;
+    case WM_MBX_HEADER_ADD_CC:
+        AddFromPane(HR_CC);
+        break;
+    case WM_MBX_HEADER_ADD_BCC:
+        AddFromPane(HR_BCC);
+        break;
+    default:
+        break;
+    }
     return 0;
 }
 

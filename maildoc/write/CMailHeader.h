@@ -16,6 +16,7 @@
 #include <vector>
 
 class CAddressRichEditCtrl;
+class CMailHeaderAddressWnd;
 class CMailHeaderEditCtrl;
 class CMailHeaderEntryWnd;
 class CMailHeaderTitleWnd;
@@ -38,6 +39,12 @@ public:
     std::vector<TAddress> GetTypedTo() const { return TypedList(HR_TO); }
     std::vector<TAddress> GetTypedCc() const { return TypedList(HR_CC); }
     std::vector<TAddress> GetTypedBcc() const { return TypedList(HR_BCC); }
+    // The recipients of a row resolved against the address book, asking where a name is unclear;
+    // false (and an empty list) when the user cancelled or the row does not exist.
+    bool GetResolvedTo(std::vector<TAddress>& list) { return ResolvedList(HR_TO, list); }
+    bool GetResolvedCc(std::vector<TAddress>& list) { return ResolvedList(HR_CC, list); }
+    bool GetResolvedBcc(std::vector<TAddress>& list) { return ResolvedList(HR_BCC, list); }
+    bool ResolvedList(int row, std::vector<TAddress>& list);
     QString GetSubject() const;
     void AddTo(const QString& displayName, const QString& address) { AddAddress(HR_TO, displayName, address); }
     void AddCc(const QString& displayName, const QString& address) { AddAddress(HR_CC, displayName, address); }
@@ -51,6 +58,10 @@ public:
     void FocusRow(bool first);
 
     bool IsPaneShown() const { return m_paneShown; }
+    // Shows or hides the address-book pane (and the title strip's buttons); false when the pane
+    // is not allowed or already so.
+    bool ShowAddressPane(bool show);
+    CMailHeaderAddressWnd* AddressPane() const { return m_pane; }
     virtual int GetHeight() const { return m_height; }
     int GetRowHeight() const { return m_rowHeight; }
     const THeaderRowPositions& RowPositions() const { return m_rows; }
@@ -84,9 +95,6 @@ public:
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    // The address-book pane's width (0 without one); the write header's pane sits at the left.
-    virtual int PaneWidth() const { return 0; }
-    virtual void LayoutPane(int /*height*/) {}
     bool IsReadOnlyHeader() const { return m_readOnly; }
     bool IsPaneAllowed() const { return m_paneAllowed; }
     void SetPaneShown(bool shown) { m_paneShown = shown; }
@@ -99,6 +107,11 @@ private:
     void ComputeHeight();
     // The field with the focus, if any.
     QWidget* FocusedControl() const;
+    bool PaneHasFocus() const;
+    bool RowCanSelectAll() const;
+    void RowSelectAll();
+    // Every person selected in the pane, in list order, to the row.
+    void AddFromPane(int row);
 
     bool m_show[HR_COUNT] = {};
     bool m_paneAllowed = true;
@@ -113,4 +126,5 @@ private:
     THeaderRowPositions m_rows{};
     CMailHeaderTitleWnd* m_title = nullptr;
     CMailHeaderEntryWnd* m_entry = nullptr;
+    CMailHeaderAddressWnd* m_pane = nullptr;
 };
