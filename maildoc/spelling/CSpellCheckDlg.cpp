@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -24,15 +25,6 @@ namespace {
 constexpr std::uint32_t kNoDictionary = 7985;
 constexpr std::uint32_t kWordNotSaved = 7986;
 const QString kSupplementLexicon = QStringLiteral("vtrlsupl.tlx");
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 std::uint32_t LabelText(int eventId)
 {
@@ -251,7 +243,8 @@ void CSpellCheckDlg::ShowProblem(int eventId)
 
 void CSpellCheckDlg::FillSuggestions()
 {
-    CWaitCursor wait;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     QSignalBlocker block(m_suggestions);
     m_suggestions->clear();
     m_spell.Suggest();

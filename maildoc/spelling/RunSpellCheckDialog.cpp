@@ -1,40 +1,19 @@
 // The write window's spelling check of its body.
 
-#include "spelling/CSpellCheckDlg.h"
-#include "spelling/CSpellCheckSource.h"
 #include "spelling/RunSpellCheckDialog.h"
 
+#include "spelling/CSingleTextSource.h"
+#include "spelling/CSpellCheckDlg.h"
+
 #include "suite/VMessageBox.h"
-
-#include <QTextEdit>
-
-namespace {
-// The body is the one text to check; the window's own source has handed it out already.
-class CSingleTextSource : public CSpellCheckSource
-{
-public:
-    explicit CSingleTextSource(QTextEdit* text) : m_text(text) {}
-    void BeginSpellCheck() override { m_handedOut = false; }
-    QTextEdit* GetNextSpellCheckControl() override
-    {
-        if (m_handedOut)
-            return nullptr;
-        m_handedOut = true;
-        return m_text;
-    }
-    void EndSpellCheck() override { m_handedOut = false; }
-
-private:
-    QTextEdit* m_text;
-    bool m_handedOut = false;
-};
-}  // namespace
 
 bool RunSpellCheckDialog(QTextEdit* body, QWidget* parent, bool& problemFound)
 {
     problemFound = false;
     if (!body)
         return true;
+    // The write window's own source has handed out its body already; the dialog gets it again
+    // from a source of its own.
     CSingleTextSource source(body);
     CSpellCheckDlg dlg(&source, parent);
     const int result = dlg.DoModal();

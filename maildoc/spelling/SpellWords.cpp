@@ -81,6 +81,29 @@ qsizetype NextLine(const QString& text, qsizetype pos)
     const qsizetype nl = text.indexOf(QLatin1Char('\n'), pos);
     return nl < 0 ? text.size() : nl + 1;
 }
+
+// A forward carries the original message below this line, as the engine writes it; that text is
+// the original sender's, not the writer's.
+bool IsForwardSeparator(const QString& text, qsizetype lineStart)
+{
+    static const QString separator = QStringLiteral("-----Original Message-----");
+    const qsizetype end = NextLine(text, lineStart);
+    return QStringView(text).mid(lineStart, end - lineStart).trimmed() == separator;
+}
+
+// From a line start: past the quoted lines there, or to the end at a forward's separator.
+qsizetype PassLines(const QString& text, qsizetype lineStart)
+{
+    qsizetype i = lineStart;
+    while (i < text.size()) {
+        if (IsForwardSeparator(text, i))
+            return text.size();
+        if (!IsQuotedFrom(text, i))
+            break;
+        i = NextLine(text, i);
+    }
+    return i;
+}
 }  // namespace
 
 namespace SpellWords {
@@ -93,8 +116,8 @@ bool Next(const QString& text, qsizetype from, TWord& word)
     qsizetype i = qMax<qsizetype>(from, 0);
     if (i < n && IsQuotedLine(text, i))
         i = NextLine(text, i);
-    while (i < n && IsQuotedFrom(text, i) && (i == 0 || text[i - 1] == QLatin1Char('\n')))
-        i = NextLine(text, i);
+    if (i == 0 || (i < n && text[i - 1] == QLatin1Char('\n')))
+        i = PassLines(text, i);
     // Resuming inside a run (after a word of it) means the run was found to be prose already.
     bool chunkStart = i == 0 || (i < n && text[i - 1].isSpace());
     while (i < n) {
@@ -102,10 +125,8 @@ bool Next(const QString& text, qsizetype from, TWord& word)
         if (c.isSpace()) {
             ++i;
             chunkStart = true;
-            if (c == QLatin1Char('\n')) {
-                while (i < n && IsQuotedFrom(text, i))
-                    i = NextLine(text, i);
-            }
+            if (c == QLatin1Char('\n'))
+                i = PassLines(text, i);
             continue;
         }
         if (chunkStart) {

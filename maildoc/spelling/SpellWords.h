@@ -1,7 +1,7 @@
 #pragma once
 // Where the words of a mail text are, for the spelling check. What a mail holds that is no prose of
-// the writer's is passed over: quoted lines (first non-blank character '>'), e-mail addresses,
-// URLs, paths and numbers. A word is a run of letters, digits and marks with apostrophes inside it
+// the writer's is passed over: quoted lines (first non-blank character '>'), a forwarded message
+// (from the "-----Original Message-----" line on), e-mail addresses, URLs, paths and numbers. A word is a run of letters, digits and marks with apostrophes inside it
 // (' or the typographic one), so a hyphen or a slash parts two words. Positions are UTF-16 indexes
 // of the text, as a text control counts them.
 

@@ -18,6 +18,7 @@
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -100,12 +102,11 @@ QStringList Suggestions(CSpellCheckDlg& dlg)
     return rows;
 }
 
-QStringList AskedTexts()
+// The one message the dialog showed.
+MessageBoxScript::Asked OnlyAsked()
 {
-    QStringList texts;
-    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
-        texts << a.text;
-    return texts;
+    const QList<MessageBoxScript::Asked> asked = MessageBoxScript::AskedQuestions();
+    return asked.size() == 1 ? asked.first() : MessageBoxScript::Asked{};
 }
 }  // namespace
 
@@ -153,6 +154,9 @@ private slots:
         QTest::newRow("typed replacements of other lengths")
             << "Teh mail I recieve, teh\nend" << QStringList{"change:The", "change:get", "change:the"} << IDOK
             << "The mail I get, the\nend" << true;
+        QTest::newRow("after a character outside the basic plane")
+            << "\U0001F600 teh \U0001F600 recieve" << QStringList{"change:the", "change:get"} << IDOK
+            << "\U0001F600 the \U0001F600 get" << true;
         QTest::newRow("change all") << "teh cat, teh dog\nand teh end" << QStringList{"changeall:the"} << IDOK
                                     << "the cat, the dog\nand the end" << true;
         QTest::newRow("ignore") << "Zorblax here" << QStringList{"ignore"} << IDOK << "" << true;
@@ -252,6 +256,30 @@ private slots:
         QCOMPARE(source.ends, 1);
     }
 
+    // Unscripted, the dialog is a real modal window: a user pressing its buttons ends it.
+    void realModalDialog()
+    {
+        QTextEdit body;
+        body.setPlainText(QStringLiteral("I recieve teh mail"));
+        CTestSource source({&body});
+        QStringList seen;
+        QTimer timer;
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            auto* dlg = qobject_cast<CSpellCheckDlg*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible())
+                return;
+            seen << Text(*dlg, CSpellCheckDlg::IDC_PROBLEM_WORD);
+            Press(*dlg, CSpellCheckDlg::IDC_CHANGE);
+        });
+        timer.start();
+        CSpellCheckDlg dlg(&source, nullptr);
+        QCOMPARE(dlg.DoModal(), IDOK);
+        timer.stop();
+        QCOMPARE(seen, (QStringList{"recieve", "teh"}));
+        QCOMPARE(body.toPlainText(), QStringLiteral("I receive the mail"));
+    }
+
     // Every control the source hands out is checked in turn; Escape (reject) ends the check once.
     void severalControlsAndEscape()
     {
@@ -303,8 +331,8 @@ private slots:
         MessageBoxScript::Push(IDOK);
         CSpellCheckDlg dlg(&source, nullptr);
         QCOMPARE(dlg.DoModal(), IDOK);  // accepted for the rest of this check
-        QCOMPARE(AskedTexts(), QStringList{CStringTable::Load(7986)});
-        QCOMPARE(MessageBoxScript::AskedQuestions().value(0).type, MB_OK | MB_ICONWARNING);
+        QCOMPARE(OnlyAsked().text, CStringTable::Load(7986));
+        QCOMPARE(OnlyAsked().type, MB_OK | MB_ICONWARNING);
     }
 
     void noDictionaryIsSaid()
@@ -323,9 +351,10 @@ private slots:
         }
         SpellDictionaries::SetSearchDirs(dirs);
         QCOMPARE(result, IDCANCEL);
-        QCOMPARE(AskedTexts(), QStringList{CStringTable::Load(7985)});
-        QVERIFY(AskedTexts().value(0).contains(QStringLiteral("no spelling dictionary is installed")));
-        QVERIFY(MessageBoxScript::AskedQuestions().value(0).hadParent);
+        QCOMPARE(OnlyAsked().text, CStringTable::Load(7985));
+        QVERIFY(OnlyAsked().text.contains(QStringLiteral("no spelling dictionary is installed")));
+        QVERIFY(OnlyAsked().hadParent);
+        QCOMPARE(OnlyAsked().type, MB_OK | MB_ICONWARNING);
         QCOMPARE(body.toPlainText(), QStringLiteral("I recieve"));
         QCOMPARE(source.begins + source.ends, 0);
     }

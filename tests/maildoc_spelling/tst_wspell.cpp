@@ -90,6 +90,19 @@ class TestWSpell : public QObject
     Q_OBJECT
     QStringList m_dirs = SpellDictionaries::SearchDirs();
 
+    // Every problem a fresh checker over these lexicon files reports in the text, each ignored.
+    QStringList Problems(const QString& text, const QString& lexiconFiles = QString()) const
+    {
+        CWSpell spell(m_dirs);
+        spell.SetUserLexiconFiles(lexiconFiles);
+        CHost host(spell);
+        host.Check(text);
+        QStringList seen = host.IgnoreToEnd();
+        if (host.Mirror() != text)
+            seen << QStringLiteral("text changed: ") + host.Mirror();
+        return seen;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -107,6 +120,8 @@ private slots:
         QTest::newRow("misspelling") << "I recieve mail" << QStringList{"1 recieve@2>recieve"};
         QTest::newRow("quoted lines") << "Hello teh\n> I recieve\n  >> wrng quoting\nend"
                                       << QStringList{"1 teh@6>teh"};
+        QTest::newRow("forwarded message") << "See thiss\n\n-----Original Message-----\nFrom: Zorblax\nwrng"
+                                           << QStringList{"1 thiss@4>thiss"};
         QTest::newRow("addresses, URLs, paths")
             << "Write to jdoe@exmple.org, see http://exmple.org/pth?q=wrds (<https://x.invalid/qqq>) or "
                "www.exmple.com and mailto:bbob@x.invalid, ~/docz and /usr/shre/hunspel."
@@ -137,11 +152,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, problems);
-        CWSpell spell(m_dirs);
-        CHost host(spell);
-        host.Check(text);
-        QCOMPARE(host.IgnoreToEnd().join(" | "), problems.join(" | "));
-        QCOMPARE(host.Mirror(), text);
+        QCOMPARE(Problems(text).join(" | "), problems.join(" | "));
     }
 
     void suggestions()
@@ -230,10 +241,7 @@ private slots:
         // A new text of the same check still ignores it; a new checker does not.
         host.Check(QStringLiteral("Zorblax"));
         QVERIFY(host.AtEnd());
-        CWSpell other(m_dirs);
-        CHost otherHost(other);
-        otherHost.Check(QStringLiteral("Zorblax"));
-        QVERIFY(!otherHost.AtEnd());
+        QCOMPARE(Problems(QStringLiteral("Zorblax")).size(), 1);
     }
 
     // Added words go to the named user file and are known to the next checker that reads it; the
@@ -265,16 +273,9 @@ private slots:
         QCOMPARE(ReadAll(dict), QStringLiteral("Zorblax\nna\u00efvet\u00e9\nirregardless\tregardless\n"));
         QCOMPARE(QFile(dict).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
-        CWSpell next(m_dirs);
-        next.SetUserLexiconFiles(files);
-        CHost host(next);
-        host.Check(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9"));
-        QCOMPARE(host.IgnoreToEnd(), (QStringList{"6 irregardless@21>regardless", "1 Qwzx@34>Qwzx"}));
-
-        CWSpell without(m_dirs);
-        CHost plain(without);
-        plain.Check(QStringLiteral("Vantoric"));
-        QVERIFY(!plain.AtEnd());
+        QCOMPARE(Problems(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9"), files),
+                 (QStringList{"6 irregardless@21>regardless", "1 Qwzx@34>Qwzx"}));
+        QCOMPARE(Problems(QStringLiteral("Vantoric")), QStringList{"1 Vantoric@0>Vantoric"});
     }
 
     // A dictionary file that cannot be written still has the word accepted for this check, and
