@@ -3,6 +3,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliText.h"
 #include "cli/MailSource.h"
+#include "store/FileUtil.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 
@@ -51,20 +52,6 @@ MailDate ShownDate(const CMessageInfo& info)
         if (IsRealMailDate(d))
             return d;
     return NULL_MAIL_DATE;
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 void FolderRows(CCliSession& s, const TFolderInfo& f, std::string& out)
@@ -204,7 +191,7 @@ int CmdShow(CCliSession& s, const Args& args)
         std::fclose(f);
         ::unlink(path.c_str());
     }
-    if (!WriteAll(STDOUT_FILENO, out)) {
+    if (!FileUtil::WriteAll(STDOUT_FILENO, out)) {
         PrintError(std::string("cannot write the output: ") + std::strerror(errno));
         return EX_FAILED;
     }
@@ -273,12 +260,12 @@ int CmdExport(CCliSession& s, const Args& args)
         buffer += MboxEntry(raw, info->GetSenderView().address, when);
         ++count;
         if (buffer.size() >= (1u << 20)) {
-            if (!WriteAll(fd, buffer))
+            if (!FileUtil::WriteAll(fd, buffer))
                 return abandon(file + ": " + std::strerror(errno));
             buffer.clear();
         }
     }
-    if (!WriteAll(fd, buffer))
+    if (!FileUtil::WriteAll(fd, buffer))
         return abandon((toStdout ? std::string("stdout") : file) + ": " + std::strerror(errno));
     if (!toStdout) {
         if (::fsync(fd) != 0)

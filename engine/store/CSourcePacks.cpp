@@ -1,5 +1,7 @@
 #include "store/CSourcePacks.h"
 
+#include "store/FileUtil.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,19 +50,6 @@ std::vector<std::int64_t> PacksIn(const std::string& dir)
     return out;
 }
 
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 }  // namespace
 
 void CSourcePacks::SetFolder(const std::string& dataDir)
@@ -142,7 +131,7 @@ bool CSourcePacks::Fill(std::int64_t id, const std::vector<std::string_view>& so
     }
     bool ok = true;
     for (std::string_view s : sources)
-        if (!(ok = WriteAll(fd, s)))
+        if (!(ok = FileUtil::WriteAll(fd, s)))
             break;
     ok = ok && ::fdatasync(fd) == 0;
     const int saved = errno;

@@ -108,6 +108,17 @@ inline std::string MakeMail(const std::string& from, const std::string& to, cons
 }
 
 // A store with its two faces in a fresh temp folder.
+// A second connection that makes the store's next insert of one UIDL fail mid-transaction.
+void RefuseUidl(const std::string& dbPath, const char* uidl)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const std::string sql = std::string("CREATE TRIGGER refuse BEFORE INSERT ON uidls WHEN NEW.uidl = '") + uidl +
+                            "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 struct TStoreFixture
 {
     QTemporaryDir dir;

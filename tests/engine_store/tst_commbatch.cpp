@@ -13,17 +13,6 @@
 
 namespace
 {
-// A second connection that makes the store's next insert of one UIDL fail mid-transaction.
-void RefuseUidl(const std::string& dbPath, const char* uidl)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const std::string sql = std::string("CREATE TRIGGER refuse BEFORE INSERT ON uidls WHEN NEW.uidl = '") + uidl +
-                            "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
-    QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
-
 std::vector<ICommStore::ReceivedItem> Items(std::initializer_list<const char*> uidls)
 {
     std::vector<ICommStore::ReceivedItem> out;

@@ -112,14 +112,7 @@ private slots:
             QVERIFY(std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
         } else {
             if (why == "refused") {
-                sqlite3* db = nullptr;
-                QCOMPARE(sqlite3_open_v2(fx.store.GetPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-                QCOMPARE(sqlite3_exec(db,
-                                      "CREATE TRIGGER refuse BEFORE INSERT ON uidls WHEN NEW.uidl = 'k-9' "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                      nullptr, nullptr, nullptr),
-                         SQLITE_OK);
-                sqlite3_close(db);
+                RefuseUidl(fx.store.GetPath(), "k-9");
             } else {
                 QFile blocker(fx.dir.path() + "/packs");
                 QVERIFY(blocker.open(QIODevice::WriteOnly));
