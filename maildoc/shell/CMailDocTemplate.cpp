@@ -2,6 +2,7 @@
 
 #include "MailDocGlobals.h"
 #include "read/ReadWindowFactories.h"
+#include "write/WriteWindowFactories.h"
 #include "mailbox/MailboxWindow.h"
 
 #include "suite/CMail.h"
@@ -53,4 +54,5 @@ void MailDocFactories::RegisterAll()
     // without factories opens nothing (OpenDocumentFile answers null).
     RegisterMailboxWindow();
     RegisterReadWindowFactories();
+    RegisterWriteWindowFactories();
 }

@@ -400,17 +400,30 @@ private slots:
         QCOMPARE(now.size(), before + 2);
         const std::string_view subject = record(drafts, now[now.size() - 2])->GetSubject();
         QCOMPARE(QString::fromUtf8(subject.data(), qsizetype(subject.size())), QStringLiteral("Re: Please answer"));
-        // The read window stays; there is no write window yet to show the drafts in.
+        // The read window stays; each draft opens in a write window of its own.
         QVERIFY(GetMessageFrameMgr().IsMessageOpen(m_inbox, id));
+        QVERIFY(GetMessageFrameMgr().IsMessageOpen(drafts, now[now.size() - 2]));
+        QVERIFY(GetMessageFrameMgr().IsMessageOpen(drafts, now.back()));
+        // Discarded unchanged, the drafts made for them go again.
+        MessageBoxScript::Push(IDNO);
+        MessageBoxScript::Push(IDNO);
+        QVERIFY(GetMessageFrameMgr().CloseMessageFrame(drafts, now[now.size() - 2]));
+        QVERIFY(GetMessageFrameMgr().CloseMessageFrame(drafts, now.back()));
+        QCOMPARE(GetMessageMgr()->GetMessageIDs(drafts).size(), before);
     }
 
-    void newMessageWithoutWriteWindowLeavesNoDraft()
+    void aMailtoLinkOpensAWriteWindowAndADiscardLeavesNoDraft()
     {
         const FolderID drafts = GetMailFolderTree()->GetDraftsFolderID();
         const std::size_t before = GetMessageMgr()->GetMessageIDs(drafts).size();
-        QVERIFY(!GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:a@x.org,b@x.org?subject=Hi")));
-        QVERIFY(!GetMessageFrameMgr().NewMessage(QStringLiteral("a@x.org"), {}, {}, QStringLiteral("Body")));
+        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:a@x.org,b@x.org?subject=Hi")));
+        const std::vector<MessageID> now = GetMessageMgr()->GetMessageIDs(drafts);
+        QCOMPARE(now.size(), before + 1);
+        QVERIFY(GetMessageFrameMgr().IsMessageOpen(drafts, now.back()));
+        MessageBoxScript::Push(IDNO);
+        QVERIFY(GetMessageFrameMgr().CloseMessageFrame(drafts, now.back()));
         QCOMPARE(GetMessageMgr()->GetMessageIDs(drafts).size(), before);
+        // A draft the store does not know opens no window.
         QVERIFY(!GetMessageFrameMgr().OpenWriteWindow(drafts, 12345, false, true));
     }
 

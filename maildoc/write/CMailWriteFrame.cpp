@@ -1,0 +1,445 @@
+#include "CMailWriteFrame.h"
+
+#include "CAttachCtrl.h"
+#include "CAttachListCtrl.h"
+#include "CMailBodyRichEditCtrl.h"
+#include "CMailHeader.h"
+#include "CMailWriteDoc.h"
+#include "CMailWriteView.h"
+#include "HeaderMessages.h"
+#include "MailDocGlobals.h"
+#include "MailHeaderRows.h"
+#include "WriteHooks.h"
+#include "WriteMessages.h"
+
+#include "suite/CCmdUI.h"
+#include "suite/CProfileReg.h"
+#include "suite/CStringTable.h"
+#include "suite/CVToolBar.h"
+#include "suite/VTips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+const std::vector<CToolBarOptions::Button> kButtons = {
+    {CMailWriteFrame::ID_MESSAGE_SEND, 7560},     {CMailWriteFrame::ID_CHECK_SPELLING, 7562},
+    {CMailWriteFrame::ID_TOGGLE_ADDRESSES, 7553}, {CMailWriteFrame::ID_ATTACH_FILE, 7563},
+    {CMailWriteFrame::ID_FILE_PRINT, 7554},
+};
+const QString kSection = QStringLiteral("MailDoc");
+const QString kShowAddressesKey = QStringLiteral("MailWrite_ShowAddresses");
+int g_autosaveInterval = 0;
+}  // namespace
+
+CMailWriteFrame::CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent)
+    : CMailMessageFrame(doc, parent),
+      m_autosave(new QTimer(this)),
+      m_toolBarOptions(QStringLiteral("MailWrite"), kButtons, {6018, 6019, 6015}, {6045, 6044, 6043})
+{
+    m_autosave->setInterval(g_autosaveInterval > 0 ? g_autosaveInterval : kWriteAutosaveIntervalMs);
+    m_autosave->setProperty("timerId", kWriteAutosaveTimerId);
+    connect(m_autosave, &QTimer::timeout, this, &CMailWriteFrame::OnAutosave);
+    connect(qApp, &QApplication::focusChanged, this, &CMailWriteFrame::RememberFocus);
+    if (doc)
+        connect(doc, &CBaseDocument::titleChanged, this, [this](const QString& title) {
+            setWindowTitle(title);
+            if (QMdiSubWindow* sub = GetMdiSubWindow())
+                sub->setWindowTitle(title);
+        });
+}
+
+CMailWriteFrame::~CMailWriteFrame() { OnDestroy(); }
+
+void CMailWriteFrame::SetAutosaveIntervalForTesting(int ms) { g_autosaveInterval = ms; }
+
+CMailMessageFrame* CMailWriteFrame::Make(CBaseDocument* doc)
+{
+    auto* write = qobject_cast<CMailWriteDoc*>(doc);
+    if (!write)
+        return nullptr;
+    auto* frame = new CMailWriteFrame(write);
+    if (!frame->Create()) {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+CMailWriteDoc* CMailWriteFrame::GetWriteDoc() const { return qobject_cast<CMailWriteDoc*>(GetActiveDocument()); }
+
+CMailWriteView* CMailWriteFrame::GetWriteView() const { return qobject_cast<CMailWriteView*>(GetView()); }
+
+CMailBodyRichEditCtrl* CMailWriteFrame::GetBody() const
+{
+    CMailWriteView* view = GetWriteView();
+    return view ? view->GetBody() : nullptr;
+}
+
+CMailHeader* CMailWriteFrame::CreateHeader() { return CreateMailWriteHeader(); }
+
+bool CMailWriteFrame::CreateToolBar()
+{
+    CVToolBar* bar = CreateFrameToolBar(CStringTable::Load(604).section(QLatin1Char('\n'), 1, 1));
+    if (!bar)
+        return false;
+    bar->setMovable(false);
+    m_toolBarOptions.Build(bar);
+    CreateMenus();
+    return true;
+}
+
+void CMailWriteFrame::CreateMenus()
+{
+    m_messageMenu = menuBar()->addMenu(QStringLiteral("&Message"));
+    m_messageMenu->setProperty("menuId", kMessageMenuId);
+    auto add = [this](const char* text, std::uint32_t id) {
+        QAction* a = m_messageMenu->addAction(QString::fromUtf8(text));
+        a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
+        a->setToolTip(CVToolBar::CommandStringPart(id, 1));
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (IsCommandEnabled(id))
+                OnCommand(id);
+            UpdateCommandUI();
+        });
+        return a;
+    };
+    add("&Send", ID_MESSAGE_SEND);
+    m_messageMenu->addSeparator();
+    add("&Check Spelling...", ID_CHECK_SPELLING);
+    m_messageMenu->addSeparator();
+    add("Toggle &Addresses", ID_TOGGLE_ADDRESSES)->setCheckable(true);
+    add("&Attach File...", ID_ATTACH_FILE);
+    connect(m_messageMenu, &QMenu::aboutToShow, this, &CMailWriteFrame::UpdateActions);
+
+    // The host's File and Edit entries reach the active window by id.
+    for (std::uint32_t id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                             ID_EDIT_SELECT_ALL}) {
+        auto* a = new QAction(this);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (IsCommandEnabled(id))
+                OnCommand(id);
+        });
+        addAction(a);
+    }
+    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        std::unique_ptr<QMenu> menu(createPopupMenu());
+        menu->exec(menuBar()->mapToGlobal(pos));
+    });
+}
+
+QMenu* CMailWriteFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
+
+void CMailWriteFrame::UpdateActions()
+{
+    auto update = [this](QAction* a) {
+        if (a->isSeparator() || a->menu())
+            return;
+        const std::uint32_t id = a->data().toUInt();
+        if (!id)
+            return;
+        a->setEnabled(IsCommandEnabled(id));
+        if (a->isCheckable())
+            a->setChecked(IsCommandChecked(id));
+    };
+    if (m_messageMenu)
+        for (QAction* a : m_messageMenu->actions())
+            update(a);
+    for (QAction* a : actions())
+        update(a);
+}
+
+QWidget* CMailWriteFrame::CreateView(QWidget* parent) { return new CMailWriteView(GetActiveDocument(), parent); }
+
+bool CMailWriteFrame::OnCreateClient()
+{
+    CMailWriteDoc* doc = GetWriteDoc();
+    if (!doc)
+        return false;
+    ShowVTips(this, QStringLiteral("WriteMail"));
+    const CProfileReg reg(CProfileReg::GetDefaultProfileName());
+    const bool showAddresses = reg.GetProfileInt(kSection, kShowAddressesKey, 1) != 0;
+    GetHeader()->Configure(false, true, true, true, false, true, true, showAddresses, false, true);
+    if (!CMailMessageFrame::OnCreateClient())
+        return false;
+    GetAttachCtrl()->SetReadOnly(false);
+    m_created = doc->IsCreatedForWindow();
+    // The pair is known from the start, so the frame manager finds the window at once.
+    SetMessage(doc->GetFolderID(), doc->GetMessageID());
+    if (CMailWriteView* view = GetWriteView())
+        setTabOrder(GetHeader(), view);
+    GetHeader()->FocusRow(true);
+    m_autosave->start();
+    return true;
+}
+
+void CMailWriteFrame::OnDestroy()
+{
+    if (IsDestroyed())
+        return;
+    m_autosave->stop();
+    DeleteTemporaryFiles();
+    if (CMailWriteView* view = GetWriteView())
+        view->CloseStoredMessage();
+    CMailMessageFrame::OnDestroy();
+}
+
+void CMailWriteFrame::PostClose()
+{
+    QMetaObject::invokeMethod(this, [this] { CloseFrame(); }, Qt::QueuedConnection);
+}
+
+bool CMailWriteFrame::CloseMessageWindow()
+{
+    if (!CanCloseWindow())
+        return false;
+    CloseFrame();
+    return true;
+}
+
+bool CMailWriteFrame::IsCommandEnabled(std::uint32_t id) const
+{
+    switch (id) {
+    case ID_MESSAGE_SEND:
+    case ID_CHECK_SPELLING:
+    case ID_TOGGLE_ADDRESSES:
+    case ID_ATTACH_FILE:
+    case ID_FILE_SAVE:
+    case ID_FILE_SAVE_AS:
+    case ID_FILE_PRINT:
+    case ID_VIEW_MDI_CLIENT_TOOLBAR:
+        return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_SELECT_ALL:
+        return CanEdit(id);
+    default:
+        return m_toolBarOptions.IsOptionCommand(id);
+    }
+}
+
+bool CMailWriteFrame::IsCommandChecked(std::uint32_t id) const
+{
+    return id == ID_TOGGLE_ADDRESSES && GetHeader() && GetHeader()->IsPaneShown();
+}
+
+void CMailWriteFrame::OnUpdateCmdUI(CCmdUI& ui)
+{
+    ui.Enable(IsCommandEnabled(ui.m_nID));
+    if (ui.m_nID == ID_TOGGLE_ADDRESSES)
+        ui.SetCheck(IsCommandChecked(ui.m_nID) ? 1 : 0);
+}
+
+bool CMailWriteFrame::OnCommand(std::uint32_t id)
+{
+    switch (id) {
+    case ID_MESSAGE_SEND:
+        OnSend();
+        return true;
+    case ID_CHECK_SPELLING:
+        if (CMailWriteView* view = GetWriteView())
+            view->RunSpellCheck(true);
+        return true;
+    case ID_TOGGLE_ADDRESSES:
+        ToggleAddresses();
+        return true;
+    case ID_ATTACH_FILE:
+        AttachFile();
+        return true;
+    case ID_FILE_SAVE:
+        SaveToDrafts(true);
+        return true;
+    case ID_FILE_SAVE_AS:
+        OnSaveAsText();
+        return true;
+    case ID_FILE_PRINT:
+        Print();
+        return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_COPY:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_SELECT_ALL:
+        Edit(id);
+        return true;
+    case ID_VIEW_MDI_CLIENT_TOOLBAR:
+        LayoutClient(GetClientArea()->rect());
+        return true;
+    default:
+        return m_toolBarOptions.OnCommand(id);
+    }
+}
+
+void CMailWriteFrame::ToggleAddresses()
+{
+    CMailHeader* header = GetHeader();
+    const bool show = !header->IsPaneShown();
+    if (show)
+        ShowVTips(this, QStringLiteral("WriteMailAddressBook"));
+    ShowHeaderAddressPane(header, show);
+}
+
+void CMailWriteFrame::AttachFile()
+{
+    GetAttachCtrl()->List()->AddFilesWithDialog();
+    ShowStripIfNeeded();
+}
+
+void CMailWriteFrame::ShowStripIfNeeded()
+{
+    if (!AttachmentsShown() && GetAttachCtrl()->List()->GetCount() > 0)
+        ShowAttachmentControl(true);
+}
+
+bool CMailWriteFrame::CanEdit(std::uint32_t id) const
+{
+    if (CMailBodyRichEditCtrl* body = GetBody(); body && body->hasFocus()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            return body->CanCut();
+        case ID_EDIT_COPY:
+            return body->CanCopy();
+        case ID_EDIT_PASTE:
+            return body->CanPaste();
+        default:
+            return body->CanSelectAll();
+        }
+    }
+    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            return strip->CanCut();
+        case ID_EDIT_COPY:
+            return strip->CanCopy();
+        case ID_EDIT_PASTE:
+            return strip->CanPaste();
+        default:
+            return strip->CanSelectAll();
+        }
+    }
+    CMailHeader* header = GetHeader();
+    if (!header)
+        return false;
+    switch (id) {
+    case ID_EDIT_CUT:
+        return header->CanCut();
+    case ID_EDIT_COPY:
+        return header->CanCopy();
+    case ID_EDIT_PASTE:
+        return header->CanPaste();
+    default:
+        return header->CanSelectAll();
+    }
+}
+
+void CMailWriteFrame::Edit(std::uint32_t id)
+{
+    if (CMailBodyRichEditCtrl* body = GetBody(); body && body->hasFocus()) {
+        switch (id) {
+        case ID_EDIT_CUT:
+            body->Cut();
+            break;
+        case ID_EDIT_COPY:
+            body->Copy();
+            break;
+        case ID_EDIT_PASTE:
+            body->Paste();
+            break;
+        default:
+            body->SelectAll();
+            break;
+        }
+        return;
+    }
+    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
+        if (id == ID_EDIT_SELECT_ALL)
+            strip->SelectAll();
+        return;
+    }
+    CMailHeader* header = GetHeader();
+    if (!header)
+        return;
+    switch (id) {
+    case ID_EDIT_CUT:
+        header->Cut();
+        break;
+    case ID_EDIT_COPY:
+        header->Copy();
+        break;
+    case ID_EDIT_PASTE:
+        header->Paste();
+        break;
+    default:
+        header->SelectAll();
+        break;
+    }
+}
+
+void CMailWriteFrame::RememberFocus(QWidget* old, QWidget* now)
+{
+    // Leaving the window: remember where the user was, for when it is activated again.
+    if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
+        m_lastFocus = old;
+    if (now && isAncestorOf(now))
+        m_lastFocus = nullptr;
+}
+
+bool CMailWriteFrame::ShowInHost(bool makeVisible)
+{
+    if (!CMailMessageFrame::ShowInHost(makeVisible))
+        return false;
+    if (QMdiSubWindow* sub = GetMdiSubWindow(); sub && sub->mdiArea())
+        connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+            if (active && active == GetMdiSubWindow())
+                RestoreFocus();
+        });
+    return true;
+}
+
+void CMailWriteFrame::RestoreFocus()
+{
+    QPointer<QWidget> target = m_lastFocus;
+    m_lastFocus = nullptr;
+    if (target && isAncestorOf(target))
+        target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+std::intptr_t CMailWriteFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    switch (msg) {
+    case WM_MBX_FOCUS_BODY:
+        if (CMailBodyRichEditCtrl* body = GetBody())
+            body->setFocus(Qt::TabFocusReason);
+        return 0;
+    case WM_MBX_WRITE_BODY_BACKTAB:
+        GetHeader()->FocusRow(false);
+        return 0;
+    case WM_MBX_SUBJECT_CHANGED:
+        if (CMailWriteDoc* doc = GetWriteDoc())
+            doc->UpdateTitle(GetHeader()->GetSubject());
+        return 0;
+    case WM_MBX_ATTACHMENT_ADDED:
+        ShowStripIfNeeded();
+        return 0;
+    case WM_MBX_ATTACHMENT_REMOVED:
+        if (AttachmentsShown() && GetAttachCtrl()->List()->GetCount() == 0)
+            ShowAttachmentControl(false);
+        return 0;
+    case WM_MBX_WRITE_DROPFILES:
+        if (const auto* files = reinterpret_cast<const QStringList*>(lParam))
+            for (const QString& f : *files)
+                GetAttachCtrl()->List()->AddFile(f);
+        ShowStripIfNeeded();
+        return 0;
+    default:
+        return CMailMessageFrame::OnWindowMessage(msg, wParam, lParam);
+    }
+}
