@@ -46,6 +46,9 @@ public:
     bool CloseAllFrames();
     // Called by a message window as it goes away.
     void RemoveFrame(const CMailMessageFrame* frame);
+    // A message window opened without the manager (the write template's own empty window) joins
+    // the list, so it too is closed before compaction. A frame already listed is not added again.
+    void AddFrame(CMailMessageFrame* frame);
     QList<CMailMessageFrame*> Frames() const;
 
     // What the last NewMessage / NewMessageFromMailto asked for (the host's diagnostics, tests).
@@ -59,7 +62,6 @@ public:
 private:
     CMailMessageFrame* OpenReadDocument(const CMessageInfo* info);
     CMailMessageFrame* OpenWriteDocument(FolderID folder, MessageID message, bool created, bool noRecipients);
-    void AddFrame(CMailMessageFrame* frame);
     bool OpenNewMessage(const QString& to, const QString& cc, const QString& subject, const QString& body);
 
     // Not owned: a frame leaves the list when its window goes; QPointer covers a frame deleted

@@ -4,6 +4,7 @@
 #include "CAttachListCtrl.h"
 #include "CMailBodyRichEditCtrl.h"
 #include "CMailHeader.h"
+#include "CMailMessageFrameMgr.h"
 #include "CMailWriteDoc.h"
 #include "CMailWriteView.h"
 #include "HeaderMessages.h"
@@ -396,6 +397,7 @@ bool CMailWriteFrame::ShowInHost(bool makeVisible)
 {
     if (!CMailMessageFrame::ShowInHost(makeVisible))
         return false;
+    GetMessageFrameMgr().AddFrame(this);
     if (QMdiSubWindow* sub = GetMdiSubWindow(); sub && sub->mdiArea())
         connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
             if (active && active == GetMdiSubWindow())

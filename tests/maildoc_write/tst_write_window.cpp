@@ -19,6 +19,7 @@
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CProfileReg.h"
 #include "suite/CVToolBar.h"
+#include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 
@@ -150,10 +151,13 @@ private slots:
             QVERIFY(f->GetHeader()->HasRow(row));
         QVERIFY(!f->GetHeader()->HasRow(HR_FROM) && !f->GetHeader()->HasRow(HR_DATE));
         QVERIFY(!f->GetHeader()->AddressCtrl(HR_TO)->isReadOnly());
+        // Opened by the template itself, it is still one of the manager's windows.
+        QVERIFY(GetMessageFrameMgr().Frames().contains(f));
         const std::size_t drafts = messagesIn(m_drafts).size();
-        QVERIFY(closeWindow(f));
+        QVERIFY(GetMessageFrameMgr().CloseAllFrames());
         QVERIFY(asked().isEmpty());
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
+        QVERIFY(!GetMessageFrameMgr().HasOpenFrames());
     }
 
     void newMessageAndMailtoFillTheHeader_data()
@@ -496,6 +500,44 @@ private slots:
         QCOMPARE(body(m_outbox, id), QStringLiteral("Agreed."));
     }
 
+    void spellingBeforeSending_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("sent");
+        const QString incomplete = "The spelling in this message has not been completely checked.  Would you like to "
+                                   "send the message anyway?";
+        const QString offline = "This message can't be sent now because you are not currently connected to the "
+                                "Internet.  It will be saved in your Outbox and sent the next time you're connected.";
+        QTest::newRow("clean text: no notice of it") << "Fine words here" << QList<int>{IDOK} << QStringList{offline}
+                                                     << true;
+        QTest::newRow("cancelled, then No") << "Thiss is wrng" << QList<int>{IDNO} << QStringList{incomplete} << false;
+        QTest::newRow("cancelled, then Yes") << "Thiss is wrng" << QList<int>{IDYES, IDOK}
+                                             << QStringList{incomplete, offline} << true;
+    }
+    void spellingBeforeSending()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, sent);
+        GetMailProfile()->SetSpellCheck(true);
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        type(f, "ann@example.org", "Spelling", text);
+        const std::size_t outbox = messagesIn(m_outbox).size();
+        DialogScript::Push(QStringLiteral("SpellCheckDlg"), IDCANCEL);
+        for (int a : answers)
+            MessageBoxScript::Push(a);
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        GetMailProfile()->SetSpellCheck(false);
+        DialogScript::Clear();
+        QCOMPARE(asked(), questions);
+        QCOMPARE(messagesIn(m_outbox).size(), outbox + (sent ? 1 : 0));
+        QCOMPARE(f->IsSent(), sent);
+    }
+
     // ---- Save as text ----
 
     void saveAsTextStoresFirstAndWritesTheFile()
@@ -623,6 +665,29 @@ private slots:
         QCOMPARE(BitmapTable::ResolveId(6018, true), 6077u);
         for (std::uint32_t id : {6581u, 6567u, 6520u, 6605u, 57603u, 57604u, 57607u})
             QVERIFY(f->IsCommandEnabled(id));
+    }
+
+    void toggleAddressesAndTheNextWindowStartsAsLeft()
+    {
+        CProfileReg(CProfileReg::GetDefaultProfileName()).WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 0);
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        QVERIFY(!f->GetHeader()->IsPaneShown() && !f->IsCommandChecked(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
+        QVERIFY(f->GetHeader()->IsPaneShown() && f->IsCommandChecked(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
+        emit f->GetMessageMenu()->aboutToShow();
+        QVERIFY(f->GetMessageMenu()->actions()[4]->isChecked());
+        QVERIFY(closeWindow(f));
+        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName()).GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 0),
+                 1);
+        CMailWriteFrame* g = emptyWindow();
+        QVERIFY(g && g->GetHeader()->IsPaneShown());
+        QVERIFY(g->OnCommand(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
+        QVERIFY(!g->GetHeader()->IsPaneShown());
+        QVERIFY(closeWindow(g));
+        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName()).GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 1),
+                 0);
+        CProfileReg(CProfileReg::GetDefaultProfileName()).WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 1);
     }
 
     void droppedFilesShowTheStripAndTheLastRemovalHidesIt()
