@@ -21,7 +21,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,7 +45,6 @@ CMailWriteFrame::CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent)
     m_autosave->setInterval(g_autosaveInterval > 0 ? g_autosaveInterval : kWriteAutosaveIntervalMs);
     m_autosave->setProperty("timerId", kWriteAutosaveTimerId);
     connect(m_autosave, &QTimer::timeout, this, &CMailWriteFrame::OnAutosave);
-    connect(qApp, &QApplication::focusChanged, this, &CMailWriteFrame::RememberFocus);
     if (doc)
         connect(doc, &CBaseDocument::titleChanged, this, [this](const QString& title) {
             setWindowTitle(title);
@@ -384,34 +382,12 @@ void CMailWriteFrame::Edit(std::uint32_t id)
     }
 }
 
-void CMailWriteFrame::RememberFocus(QWidget* old, QWidget* now)
-{
-    // Leaving the window: remember where the user was, for when it is activated again.
-    if (old && isAncestorOf(old) && !(now && isAncestorOf(now)))
-        m_lastFocus = old;
-    if (now && isAncestorOf(now))
-        m_lastFocus = nullptr;
-}
-
 bool CMailWriteFrame::ShowInHost(bool makeVisible)
 {
     if (!CMailMessageFrame::ShowInHost(makeVisible))
         return false;
     GetMessageFrameMgr().AddFrame(this);
-    if (QMdiSubWindow* sub = GetMdiSubWindow(); sub && sub->mdiArea())
-        connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
-            if (active && active == GetMdiSubWindow())
-                RestoreFocus();
-        });
     return true;
-}
-
-void CMailWriteFrame::RestoreFocus()
-{
-    QPointer<QWidget> target = m_lastFocus;
-    m_lastFocus = nullptr;
-    if (target && isAncestorOf(target))
-        target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 std::intptr_t CMailWriteFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)

@@ -11,7 +11,6 @@
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -94,7 +93,8 @@ public:
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
     std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
     QMenu* createPopupMenu() override;
-    // Also follows the window's activation, to give the focus back where the user left it.
+    // Also joins the frame manager's list. (The focus the user left in the window comes back on
+    // its next activation: the MDI sub-window keeps it.)
     bool ShowInHost(bool makeVisible) override;
 
 protected:
@@ -123,8 +123,6 @@ private:
     void FollowStoredMessage();
     void AddAttachmentCopy(std::unique_ptr<CAttachmentInfo> info);
     void DeleteTemporaryFiles();
-    void RememberFocus(QWidget* old, QWidget* now);
-    void RestoreFocus();
     bool CanEdit(std::uint32_t id) const;
     void Edit(std::uint32_t id);
 
@@ -135,7 +133,6 @@ private:
     bool m_busy = false;
     QStringList m_tempFiles;
     QStringList m_tempFolders;
-    QPointer<QWidget> m_lastFocus;
     QTimer* m_autosave = nullptr;
     CToolBarOptions m_toolBarOptions;
     QMenu* m_messageMenu = nullptr;

@@ -26,6 +26,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
+#include <QDialog>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -564,6 +568,19 @@ private slots:
         QCOMPARE(f->GetMessageID(), id);
     }
 
+    void printStoresFirst()
+    {
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        type(f, "ann@example.org", "Printed", "On paper.");
+        const int before = DialogScript::TimesAsked(QStringLiteral("SimplePrintDialog"));
+        DialogScript::Push(QStringLiteral("SimplePrintDialog"), QDialog::Rejected);
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_FILE_PRINT));
+        QCOMPARE(DialogScript::TimesAsked(QStringLiteral("SimplePrintDialog")), before + 1);
+        QCOMPARE(f->GetFolderID(), m_drafts);
+        QCOMPARE(body(m_drafts, f->GetMessageID()), QStringLiteral("On paper."));
+    }
+
     // ---- Nothing typed is lost ----
 
     void aRefusedStoreLosesNothing()
@@ -704,6 +721,51 @@ private slots:
         list->RemoveSelected();
         QCOMPARE(list->GetCount(), 0);
         QTRY_VERIFY(!f->AttachmentsShown());
+    }
+
+    void dropsOnTheBody()
+    {
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        QWidget* target = f->GetBody()->viewport();
+        const QPoint at = target->rect().center();
+        auto drop = [&](const QMimeData& data, Qt::KeyboardModifiers mods) {
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(target, &enter);
+            QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, mods);
+            QCoreApplication::sendEvent(target, &dropped);
+            return std::make_pair(enter.dropAction(), dropped.isAccepted());
+        };
+        // A file from the shell becomes an attachment, and the strip shows.
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(file("dropped.txt", "dropped"))});
+        QCOMPARE(drop(files, Qt::NoModifier).first, Qt::CopyAction);
+        QCOMPARE(f->GetAttachCtrl()->List()->GetCount(), 1);
+        QVERIFY(f->AttachmentsShown());
+        QVERIFY(f->GetBody()->GetText().isEmpty());
+        // Messages dragged from the list are taken (move, or copy with Ctrl) and change nothing.
+        QMimeData messages;
+        messages.setData("DRAGFORMAT_MAIL_MESSAGES_FROM_MAILSTORE", "x");
+        QCOMPARE(drop(messages, Qt::NoModifier).first, Qt::MoveAction);
+        QCOMPARE(drop(messages, Qt::ControlModifier).first, Qt::CopyAction);
+        QCOMPARE(f->GetAttachCtrl()->List()->GetCount(), 1);
+        QVERIFY(f->GetBody()->GetText().isEmpty());
+    }
+
+    void theFocusComesBackWhereTheUserLeftIt()
+    {
+        CMailWriteFrame* a = emptyWindow();
+        CMailWriteFrame* b = emptyWindow();
+        QVERIFY(a && b);
+        QMdiArea* area = m_host->MainWnd()->GetMdiArea();
+        area->setActiveSubWindow(a->GetMdiSubWindow());
+        a->GetHeader()->EditCtrl(HR_SUBJECT)->setFocus();
+        QTRY_VERIFY(a->GetHeader()->EditCtrl(HR_SUBJECT)->hasFocus());
+        area->setActiveSubWindow(b->GetMdiSubWindow());
+        b->GetBody()->setFocus();
+        QTRY_VERIFY(b->GetBody()->hasFocus());
+        area->setActiveSubWindow(a->GetMdiSubWindow());
+        QTRY_VERIFY(a->GetHeader()->EditCtrl(HR_SUBJECT)->hasFocus());
     }
 
     void focusMovesBetweenBodyAndHeader()
