@@ -1,17 +1,12 @@
 #pragma once
 // "Address Verification": a typed name equals the display name of several people; the user picks
-// which address was meant. Nothing starts selected, and OK without a choice says so and stays.
-// Tests script it as "AddressVerification" with "row" (the line the user picked; none: OK
-// without a choice, which takes the next scripted answer).
+// which address was meant. Tests script it as "AddressVerification" (see CAddressChoiceDlg).
+
+#include "CAddressChoiceDlg.h"
 
 #include "maileng/CPerson.h"
-#include "suite/CVDialog.h"
-
-#include <QString>
 
 #include <vector>
-
-class QListWidget;
 
 // One line of the list: the person's address, and who it stands for.
 struct TMatchedAddress
@@ -20,7 +15,7 @@ struct TMatchedAddress
     PersonID personId = INVALID_PERSON_ID;
 };
 
-class CMultipleMatchesFoundDlg : public CVDialog
+class CMultipleMatchesFoundDlg : public CAddressChoiceDlg
 {
     Q_OBJECT
 public:
@@ -31,18 +26,13 @@ public:
 
     CMultipleMatchesFoundDlg(const QString& typedText, const std::vector<CPerson>& matches, QWidget* parent = nullptr);
 
-    // IDOK or IDCANCEL.
-    int DoModal();
     // The chosen line, after OK.
     const TMatchedAddress& GetChoice() const { return m_choice; }
-    QListWidget* GetList() const { return m_list; }
 
-    void accept() override;
+protected:
+    void TakeLine(int row) override { m_choice = m_lines[static_cast<std::size_t>(row)]; }
 
 private:
-    bool TryOk();
-
     std::vector<TMatchedAddress> m_lines;
     TMatchedAddress m_choice;
-    QListWidget* m_list;
 };

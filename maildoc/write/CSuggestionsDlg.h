@@ -1,20 +1,18 @@
 #pragma once
 // "Name Not Found": a typed name matches no display name, but shares a word (or the start of one)
 // with some. The user picks one of them, or makes a new address-book entry with "Add New".
-// Tests script it as "NameNotFound" with "row" (the picked line) or "addNew" (true: the button,
-// whose person dialog is scripted as "EditPerson"); OK without a choice takes the next answer.
+// Tests script it as "NameNotFound" (see CAddressChoiceDlg), or with "addNew" true for the button,
+// whose person dialog is scripted as "EditPerson".
+
+#include "CAddressChoiceDlg.h"
 
 #include "maileng/CPerson.h"
-#include "suite/CVDialog.h"
-
-#include <QString>
 
 #include <vector>
 
 class CPersonList;
-class QListWidget;
 
-class CSuggestionsDlg : public CVDialog
+class CSuggestionsDlg : public CAddressChoiceDlg
 {
     Q_OBJECT
 public:
@@ -27,23 +25,19 @@ public:
     CSuggestionsDlg(const QString& typedText, const std::vector<CPerson>& similar, CPersonList* book,
                     QWidget* parent = nullptr);
 
-    // IDOK or IDCANCEL.
-    int DoModal();
     // After OK: the picked person, or the one made with Add New.
     const CPerson& GetChoice() const { return m_choice; }
-    QListWidget* GetList() const { return m_list; }
 
-    // Add New: the person dialog, then the address book; true (and the dialog's end) once the new
-    // entry is in.
+    // Add New: the person dialog, then the address book; true once the new entry is in.
     bool OnAddNew();
-    void accept() override;
+
+protected:
+    void TakeLine(int row) override { m_choice = m_similar[static_cast<std::size_t>(row)]; }
+    EScriptedAction TakeScriptedAction(const QVariantMap& values) override;
 
 private:
-    bool TryOk();
-
     QString m_typed;
     std::vector<CPerson> m_similar;
     CPersonList* m_book;
     CPerson m_choice;
-    QListWidget* m_list;
 };
