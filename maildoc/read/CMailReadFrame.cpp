@@ -4,10 +4,12 @@
 #include "CMailReadDoc.h"
 #include "CMailReadView.h"
 #include "EditFilters.h"
+#include "MessageFrameEdit.h"
+#include "WaitCursor.h"
+#include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
 #include "display/CViewMessageSourceDlg.h"
-#include "display/FileFilter.h"
 #include "write/CAddressRichEditCtrl.h"
 #include "write/CAttachCtrl.h"
 #include "write/CAttachListCtrl.h"
@@ -34,7 +36,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -47,29 +48,13 @@ const std::vector<CToolBarOptions::Button> kButtons = {
 };
 constexpr std::uint32_t kDeleteFromTrashQuestion = 7579;
 constexpr std::uint32_t kJunkQuestion = 7666;
-constexpr std::uint32_t kSaveFilter = 7732;
-constexpr std::uint32_t kSaveTitle = 7733;
 constexpr int kActionUpdateMs = 250;
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-QString documentsFolder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
 }  // namespace
 
 CMailReadFrame::CMailReadFrame(CMailReadDoc* doc, QWidget* parent)
     : CMailMessageFrame(doc, parent),
       m_toolBarOptions(QStringLiteral("MailRead"), kButtons, {6020, 6016, 6017}, {6042, 6041, 6040}),
+      m_menus(this, [this](std::uint32_t id) { return IsCommandEnabled(id); }),
       m_actionTimer(new QTimer(this))
 {
     m_actionTimer->setInterval(kActionUpdateMs);
@@ -109,71 +94,27 @@ bool CMailReadFrame::CreateToolBar()
 
 void CMailReadFrame::CreateMenus()
 {
-    // The Message menu of the read window; the host's own menu stays as it is.
-    m_messageMenu = menuBar()->addMenu(QStringLiteral("&Message"));
-    m_messageMenu->setProperty("menuId", 6030);
-    auto add = [this](QMenu* menu, const char* text, std::uint32_t id) {
-        QAction* a = menu->addAction(QString::fromUtf8(text));
-        a->setData(id);
-        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (IsCommandEnabled(id))
-                OnCommand(id);
-            UpdateCommandUI();
-        });
-        return a;
-    };
-    add(m_messageMenu, "&Reply", ID_MESSAGE_REPLY);
-    add(m_messageMenu, "R&eply to All", ID_MESSAGE_REPLY_ALL);
-    add(m_messageMenu, "&Forward", ID_MESSAGE_FORWARD);
-    add(m_messageMenu, "&Delete", ID_MESSAGE_DELETE);
-    add(m_messageMenu, "&Junk", ID_MESSAGE_JUNK);
-    m_messageMenu->addSeparator();
-    add(m_messageMenu, "&Add Sender to Address Book...", ID_MESSAGE_ADD_SENDER);
-    m_messageMenu->addSeparator();
-    add(m_messageMenu, "&Edit Filters...", ID_MESSAGE_EDIT_FILTERS);
-    m_messageMenu->addSeparator();
-    add(m_messageMenu, "&View Message Source...", ID_MESSAGE_VIEW_SOURCE);
-    connect(m_messageMenu, &QMenu::aboutToShow, this, &CMailReadFrame::UpdateActions);
-
+    m_menus.CreateMessageMenu(6030);
+    m_menus.AddCommand("&Reply", ID_MESSAGE_REPLY);
+    m_menus.AddCommand("R&eply to All", ID_MESSAGE_REPLY_ALL);
+    m_menus.AddCommand("&Forward", ID_MESSAGE_FORWARD);
+    m_menus.AddCommand("&Delete", ID_MESSAGE_DELETE);
+    m_menus.AddCommand("&Junk", ID_MESSAGE_JUNK);
+    m_menus.AddSeparator();
+    m_menus.AddCommand("&Add Sender to Address Book...", ID_MESSAGE_ADD_SENDER);
+    m_menus.AddSeparator();
+    m_menus.AddCommand("&Edit Filters...", ID_MESSAGE_EDIT_FILTERS);
+    m_menus.AddSeparator();
+    m_menus.AddCommand("&View Message Source...", ID_MESSAGE_VIEW_SOURCE);
     // Commands the host routes to the active window by id (its Save As, Print and Edit entries):
     // the window answers them with actions of its own that have no place in its menu.
-    for (std::uint32_t id : {ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                             ID_EDIT_SELECT_ALL}) {
-        auto* a = new QAction(this);
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (id == ID_FILE_SAVE_AS && GetReadDoc())
-                GetReadDoc()->OnSaveAs();
-            else if (IsCommandEnabled(id))
-                OnCommand(id);
-        });
-        addAction(a);
-    }
-    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        std::unique_ptr<QMenu> menu(createPopupMenu());
-        menu->exec(menuBar()->mapToGlobal(pos));
-    });
+    m_menus.AddRoutedCommands({ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                               ID_EDIT_SELECT_ALL});
 }
 
 QMenu* CMailReadFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
 
-void CMailReadFrame::UpdateActions()
-{
-    auto update = [this](QAction* a) {
-        if (a->isSeparator() || a->menu())
-            return;
-        const std::uint32_t id = a->data().toUInt();
-        if (id)
-            a->setEnabled(IsCommandEnabled(id));
-    };
-    if (m_messageMenu)
-        for (QAction* a : m_messageMenu->actions())
-            update(a);
-    for (QAction* a : actions())
-        update(a);
-}
+void CMailReadFrame::UpdateActions() { m_menus.Update(); }
 
 QWidget* CMailReadFrame::CreateView(QWidget* parent)
 {
@@ -200,7 +141,7 @@ bool CMailReadFrame::OnCreateClient()
     bool opened = false;
     std::string path;
     if (CMessageMgr* mgr = GetMessageMgr()) {
-        WaitCursor wait;
+        CWaitCursor wait;
         opened = mgr->OpenMessage(doc->GetFolderID(), doc->GetMessageID(), path);
     }
     SetMessage(doc->GetFolderID(), doc->GetMessageID());
@@ -340,12 +281,9 @@ void CMailReadFrame::Forward()
 
 void CMailReadFrame::SaveAs()
 {
-    QString path = VFileDialog::GetSaveFileName(this, CStringTable::Load(kSaveTitle), documentsFolder(),
-                                                FileFilterFromTable(CStringTable::Load(kSaveFilter)));
+    const QString path = ChooseMessageTextFile(this);
     if (path.isEmpty() || !GetMessageMgr())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     // The result is not reported, as for the mailbox's Save As.
     GetMessageMgr()->SaveMessageAsText(GetFolderID(), GetMessageID(), path.toStdString());
 }
@@ -408,86 +346,17 @@ void CMailReadFrame::ViewSource()
 
 bool CMailReadFrame::CanEdit(std::uint32_t id) const
 {
-    if (CMailReadView* view = GetReadView(); view && view->HasFocus()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            return view->CanCut();
-        case ID_EDIT_COPY:
-            return view->CanCopy();
-        case ID_EDIT_PASTE:
-            return view->CanPaste();
-        default:
-            return view->CanSelectAll();
-        }
-    }
-    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            return strip->CanCut();
-        case ID_EDIT_COPY:
-            return strip->CanCopy();
-        case ID_EDIT_PASTE:
-            return strip->CanPaste();
-        default:
-            return strip->CanSelectAll();
-        }
-    }
-    CMailHeader* header = GetHeader();
-    if (!header)
-        return false;
-    switch (id) {
-    case ID_EDIT_CUT:
-        return header->CanCut();
-    case ID_EDIT_COPY:
-        return header->CanCopy();
-    case ID_EDIT_PASTE:
-        return header->CanPaste();
-    default:
-        return header->CanSelectAll();
-    }
+    const CMailReadView* view = GetReadView();
+    const CAttachCtrl* strip = GetAttachCtrl();
+    return MessageFrameEdit::CanRoute(view, view && view->HasFocus(), strip, strip && strip->HasFocusWithin(),
+                                      GetHeader(), id);
 }
 
 void CMailReadFrame::Edit(std::uint32_t id)
 {
-    if (CMailReadView* view = GetReadView(); view && view->HasFocus()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            view->Cut();
-            break;
-        case ID_EDIT_COPY:
-            view->Copy();
-            break;
-        case ID_EDIT_PASTE:
-            view->Paste();
-            break;
-        default:
-            view->SelectAll();
-            break;
-        }
-        return;
-    }
-    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
-        if (id == ID_EDIT_SELECT_ALL)
-            strip->SelectAll();
-        return;
-    }
-    CMailHeader* header = GetHeader();
-    if (!header)
-        return;
-    switch (id) {
-    case ID_EDIT_CUT:
-        header->Cut();
-        break;
-    case ID_EDIT_COPY:
-        header->Copy();
-        break;
-    case ID_EDIT_PASTE:
-        header->Paste();
-        break;
-    default:
-        header->SelectAll();
-        break;
-    }
+    CMailReadView* view = GetReadView();
+    CAttachCtrl* strip = GetAttachCtrl();
+    MessageFrameEdit::Route(view, view && view->HasFocus(), strip, strip && strip->HasFocusWithin(), GetHeader(), id);
 }
 
 std::intptr_t CMailReadFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)

@@ -6,6 +6,7 @@
 // focus. User-interface thread.
 
 #include "CMailMessageFrame.h"
+#include "CMessageFrameMenus.h"
 #include "CToolBarOptions.h"
 
 #include "maileng/CEngineWnd.h"
@@ -56,7 +57,7 @@ public:
     CMailReadView* GetReadView() const;
     // The body file the engine wrote when the message was opened; empty when opening failed.
     const QString& GetBodyFile() const { return m_bodyFile; }
-    QMenu* GetMessageMenu() const { return m_messageMenu; }
+    QMenu* GetMessageMenu() const { return m_menus.Menu(); }
     CToolBarOptions& ToolBarOptions() { return m_toolBarOptions; }
 
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -90,6 +91,6 @@ private:
 
     QString m_bodyFile;
     CToolBarOptions m_toolBarOptions;
-    QMenu* m_messageMenu = nullptr;
+    CMessageFrameMenus m_menus;
     QTimer* m_actionTimer = nullptr;
 };

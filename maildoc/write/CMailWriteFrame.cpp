@@ -12,6 +12,7 @@
 #include "MailHeaderRows.h"
 #include "WriteHooks.h"
 #include "WriteMessages.h"
+#include "read/MessageFrameEdit.h"
 
 #include "suite/CCmdUI.h"
 #include "suite/CProfileReg.h"
@@ -19,11 +20,9 @@
 #include "suite/CVToolBar.h"
 #include "suite/VTips.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QTimer>
 
 namespace {
@@ -40,7 +39,10 @@ int g_autosaveInterval = 0;
 CMailWriteFrame::CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent)
     : CMailMessageFrame(doc, parent),
       m_autosave(new QTimer(this)),
-      m_toolBarOptions(QStringLiteral("MailWrite"), kButtons, {6018, 6019, 6015}, {6045, 6044, 6043})
+      m_toolBarOptions(QStringLiteral("MailWrite"), kButtons, {6018, 6019, 6015}, {6045, 6044, 6043}),
+      m_menus(
+          this, [this](std::uint32_t id) { return IsCommandEnabled(id); },
+          [this](std::uint32_t id) { return IsCommandChecked(id); })
 {
     m_autosave->setInterval(g_autosaveInterval > 0 ? g_autosaveInterval : kWriteAutosaveIntervalMs);
     m_autosave->setProperty("timerId", kWriteAutosaveTimerId);
@@ -95,66 +97,19 @@ bool CMailWriteFrame::CreateToolBar()
 
 void CMailWriteFrame::CreateMenus()
 {
-    m_messageMenu = menuBar()->addMenu(QStringLiteral("&Message"));
-    m_messageMenu->setProperty("menuId", kMessageMenuId);
-    auto add = [this](const char* text, std::uint32_t id) {
-        QAction* a = m_messageMenu->addAction(QString::fromUtf8(text));
-        a->setData(id);
-        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
-        a->setToolTip(CVToolBar::CommandStringPart(id, 1));
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (IsCommandEnabled(id))
-                OnCommand(id);
-            UpdateCommandUI();
-        });
-        return a;
-    };
-    add("&Send", ID_MESSAGE_SEND);
-    m_messageMenu->addSeparator();
-    add("&Check Spelling...", ID_CHECK_SPELLING);
-    m_messageMenu->addSeparator();
-    add("Toggle &Addresses", ID_TOGGLE_ADDRESSES)->setCheckable(true);
-    add("&Attach File...", ID_ATTACH_FILE);
-    connect(m_messageMenu, &QMenu::aboutToShow, this, &CMailWriteFrame::UpdateActions);
-
+    m_menus.CreateMessageMenu(kMessageMenuId);
+    m_menus.AddCommand("&Send", ID_MESSAGE_SEND);
+    m_menus.AddSeparator();
+    m_menus.AddCommand("&Check Spelling...", ID_CHECK_SPELLING);
+    m_menus.AddSeparator();
+    m_menus.AddCommand("Toggle &Addresses", ID_TOGGLE_ADDRESSES)->setCheckable(true);
+    m_menus.AddCommand("&Attach File...", ID_ATTACH_FILE);
     // The host's File and Edit entries reach the active window by id.
-    for (std::uint32_t id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                             ID_EDIT_SELECT_ALL}) {
-        auto* a = new QAction(this);
-        a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (IsCommandEnabled(id))
-                OnCommand(id);
-        });
-        addAction(a);
-    }
-    menuBar()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(menuBar(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        std::unique_ptr<QMenu> menu(createPopupMenu());
-        menu->exec(menuBar()->mapToGlobal(pos));
-    });
+    m_menus.AddRoutedCommands({ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                               ID_EDIT_SELECT_ALL});
 }
 
 QMenu* CMailWriteFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
-
-void CMailWriteFrame::UpdateActions()
-{
-    auto update = [this](QAction* a) {
-        if (a->isSeparator() || a->menu())
-            return;
-        const std::uint32_t id = a->data().toUInt();
-        if (!id)
-            return;
-        a->setEnabled(IsCommandEnabled(id));
-        if (a->isCheckable())
-            a->setChecked(IsCommandChecked(id));
-    };
-    if (m_messageMenu)
-        for (QAction* a : m_messageMenu->actions())
-            update(a);
-    for (QAction* a : actions())
-        update(a);
-}
 
 QWidget* CMailWriteFrame::CreateView(QWidget* parent) { return new CMailWriteView(GetActiveDocument(), parent); }
 
@@ -300,86 +255,17 @@ void CMailWriteFrame::ShowStripIfNeeded()
 
 bool CMailWriteFrame::CanEdit(std::uint32_t id) const
 {
-    if (CMailBodyRichEditCtrl* body = GetBody(); body && body->hasFocus()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            return body->CanCut();
-        case ID_EDIT_COPY:
-            return body->CanCopy();
-        case ID_EDIT_PASTE:
-            return body->CanPaste();
-        default:
-            return body->CanSelectAll();
-        }
-    }
-    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            return strip->CanCut();
-        case ID_EDIT_COPY:
-            return strip->CanCopy();
-        case ID_EDIT_PASTE:
-            return strip->CanPaste();
-        default:
-            return strip->CanSelectAll();
-        }
-    }
-    CMailHeader* header = GetHeader();
-    if (!header)
-        return false;
-    switch (id) {
-    case ID_EDIT_CUT:
-        return header->CanCut();
-    case ID_EDIT_COPY:
-        return header->CanCopy();
-    case ID_EDIT_PASTE:
-        return header->CanPaste();
-    default:
-        return header->CanSelectAll();
-    }
+    const CMailBodyRichEditCtrl* body = GetBody();
+    const CAttachCtrl* strip = GetAttachCtrl();
+    return MessageFrameEdit::CanRoute(body, body && body->hasFocus(), strip, strip && strip->HasFocusWithin(),
+                                      GetHeader(), id);
 }
 
 void CMailWriteFrame::Edit(std::uint32_t id)
 {
-    if (CMailBodyRichEditCtrl* body = GetBody(); body && body->hasFocus()) {
-        switch (id) {
-        case ID_EDIT_CUT:
-            body->Cut();
-            break;
-        case ID_EDIT_COPY:
-            body->Copy();
-            break;
-        case ID_EDIT_PASTE:
-            body->Paste();
-            break;
-        default:
-            body->SelectAll();
-            break;
-        }
-        return;
-    }
-    if (CAttachCtrl* strip = GetAttachCtrl(); strip && strip->HasFocusWithin()) {
-        if (id == ID_EDIT_SELECT_ALL)
-            strip->SelectAll();
-        return;
-    }
-    CMailHeader* header = GetHeader();
-    if (!header)
-        return;
-    switch (id) {
-    case ID_EDIT_CUT:
-        header->Cut();
-        break;
-    case ID_EDIT_COPY:
-        header->Copy();
-        break;
-    case ID_EDIT_PASTE:
-        header->Paste();
-        break;
-    default:
-        header->SelectAll();
-        break;
-    }
+    CMailBodyRichEditCtrl* body = GetBody();
+    CAttachCtrl* strip = GetAttachCtrl();
+    MessageFrameEdit::Route(body, body && body->hasFocus(), strip, strip && strip->HasFocusWithin(), GetHeader(), id);
 }
 
 bool CMailWriteFrame::ShowInHost(bool makeVisible)

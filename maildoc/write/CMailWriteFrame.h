@@ -6,6 +6,7 @@
 // its content and says so. User-interface thread.
 
 #include "read/CMailMessageFrame.h"
+#include "read/CMessageFrameMenus.h"
 #include "read/CToolBarOptions.h"
 
 #include "maileng/CEngineWnd.h"
@@ -55,7 +56,7 @@ public:
     CMailWriteDoc* GetWriteDoc() const;
     CMailWriteView* GetWriteView() const;
     CMailBodyRichEditCtrl* GetBody() const;
-    QMenu* GetMessageMenu() const { return m_messageMenu; }
+    QMenu* GetMessageMenu() const { return m_menus.Menu(); }
     CToolBarOptions& ToolBarOptions() { return m_toolBarOptions; }
     QTimer* AutosaveTimer() const { return m_autosave; }
 
@@ -107,7 +108,6 @@ protected:
 
 private:
     void CreateMenus();
-    void UpdateActions();
     void PostClose();
     void ToggleAddresses();
     void AttachFile();
@@ -135,5 +135,5 @@ private:
     QStringList m_tempFolders;
     QTimer* m_autosave = nullptr;
     CToolBarOptions m_toolBarOptions;
-    QMenu* m_messageMenu = nullptr;
+    CMessageFrameMenus m_menus;
 };

@@ -15,7 +15,8 @@
 #include "MailHeaderRows.h"
 #include "MailMessageBox.h"
 #include "WriteHooks.h"
-#include "display/FileFilter.h"
+#include "WaitCursor.h"
+#include "display/MessageTextFile.h"
 
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailCommunicator.h"
@@ -26,16 +27,12 @@
 #include "maileng/Notifications.h"
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
-#include "suite/CStringTable.h"
-#include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -46,22 +43,11 @@ constexpr std::uint32_t kNoSubject = 7695;
 constexpr std::uint32_t kSpellingIncomplete = 7738;
 constexpr std::uint32_t kOfflineNotice = 7667;
 constexpr std::uint32_t kDontShowAgain = 7803;
-constexpr std::uint32_t kSaveFilter = 7732;
-constexpr std::uint32_t kSaveTitle = 7733;
 constexpr std::uint32_t kDraftStoreFailed = 7961;
 constexpr std::uint32_t kOutboxStoreFailed = 7962;
 const QString kSection = QStringLiteral("MailDoc");
 const QString kShowAddressesKey = QStringLiteral("MailWrite_ShowAddresses");
 const QString kDisableOfflineKey = QStringLiteral("MailWrite_DisableSendOfflineMsg");
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Autosave must not run inside a store, a question or a send that is still going on.
 class BusyGuard
@@ -76,12 +62,6 @@ private:
     bool& m_busy;
     bool m_was;
 };
-
-QString documentsFolder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
 
 bool isValidPair(FolderID folder, MessageID message)
 {
@@ -203,7 +183,7 @@ void CMailWriteFrame::FollowStoredMessage()
 bool CMailWriteFrame::SaveToDrafts(bool isExplicit)
 {
     BusyGuard busy(m_busy);
-    WaitCursor wait;
+    CWaitCursor wait;
     CMailFolderTree* tree = GetMailFolderTree();
     if (!tree)
         return false;
@@ -306,7 +286,7 @@ void CMailWriteFrame::OnSend()
     CMailFolderTree* tree = GetMailFolderTree();
     if (!mgr || !tree || m_sent)
         return;
-    WaitCursor wait;
+    CWaitCursor wait;
     FlushAttachmentEnumeration();
     std::unique_ptr<CMessageInfo> record;
     std::vector<CAttachmentInfo*> attachments;
@@ -355,12 +335,9 @@ void CMailWriteFrame::OnSend()
 
 void CMailWriteFrame::OnSaveAsText()
 {
-    QString path = VFileDialog::GetSaveFileName(this, CStringTable::Load(kSaveTitle), documentsFolder(),
-                                                FileFilterFromTable(CStringTable::Load(kSaveFilter)));
+    const QString path = ChooseMessageTextFile(this);
     if (path.isEmpty() || !GetMessageMgr())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
     // The text file is made from the stored message: without a store it would show old text.
     if (!SaveToDrafts(false)) {
         MailMessageBox(this, kDraftStoreFailed, MB_OK | MB_ICONWARNING);

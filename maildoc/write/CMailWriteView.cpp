@@ -6,6 +6,7 @@
 #include "CMailWriteFrame.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
+#include "WaitCursor.h"
 #include "WriteHooks.h"
 #include "WriteMessages.h"
 #include "messagelist/MessageDrag.h"
@@ -73,10 +74,9 @@ void CMailWriteView::OnInitialUpdate()
     if (mgr && folder != INVALID_FOLDER_ID && message != INVALID_MESSAGE_ID) {
         bool opened = false;
         {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            CWaitCursor wait;
             std::string path;
             opened = mgr->OpenMessage(folder, message, path);
-            QApplication::restoreOverrideCursor();
         }
         if (opened) {
             m_openFolder = folder;
