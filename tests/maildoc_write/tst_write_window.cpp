@@ -369,6 +369,24 @@ private slots:
             QVERIFY(!f->IsDestroyed() && f->isVisible());
     }
 
+    void leavingTheApplicationAsksFirst()
+    {
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        f->GetBody()->SetText("Unsaved words.");
+        CBaseMultiDocTemplate* tmpl = CBaseMultiDocTemplate::GetDocTemplate(604);
+        MessageBoxScript::Push(IDCANCEL);
+        QVERIFY(!tmpl->CanExitApplication());
+        QVERIFY(!f->IsDestroyed());
+        const std::size_t drafts = messagesIn(m_drafts).size();
+        MessageBoxScript::Push(IDYES);
+        QVERIFY(tmpl->CanExitApplication());
+        QCOMPARE(messagesIn(m_drafts).size(), drafts + 1);
+        // The question was answered: the window now goes without asking again.
+        QVERIFY(closeWindow(f));
+        QCOMPARE(asked().size(), 2);
+    }
+
     void anEmptyReplyGoesWithoutAQuestion()
     {
         CMailWriteFrame* f = reply(addInbox("Empty"));
