@@ -81,16 +81,30 @@ void CWSpell::SetText(const QString& text)
     m_undo.clear();
 }
 
+// The list is comma-separated, but a profile's folder may have a comma in its name: a piece that
+// is neither an absolute path nor a bare file name goes on the path before it.
+QStringList CWSpell::SplitLexiconFiles(const QString& files)
+{
+    QStringList names;
+    for (const QString& piece : files.split(QLatin1Char(','))) {
+        const bool continues = !names.isEmpty() && QDir::isAbsolutePath(names.last()) &&
+                               !QDir::isAbsolutePath(piece.trimmed()) && piece.contains(QLatin1Char('/'));
+        if (continues)
+            names.last() += QLatin1Char(',') + piece;
+        else
+            names << piece.trimmed();
+    }
+    names.removeAll(QString());
+    return names;
+}
+
 void CWSpell::SetUserLexiconFiles(const QString& files)
 {
     m_lexiconFiles = files;
     m_lexicons.clear();
-    for (const QString& name : files.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString trimmed = name.trimmed();
-        if (trimmed.isEmpty())
-            continue;
+    for (const QString& name : SplitLexiconFiles(files)) {
         CUserLexicon lexicon;
-        lexicon.Load(QDir::isAbsolutePath(trimmed) ? trimmed : kSuiteLexiconDir + trimmed);
+        lexicon.Load(QDir::isAbsolutePath(name) ? name : kSuiteLexiconDir + name);
         for (const QString& word : lexicon.Words())
             Accept(word);
         for (auto it = lexicon.Changes().cbegin(); it != lexicon.Changes().cend(); ++it)

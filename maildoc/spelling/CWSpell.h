@@ -107,6 +107,7 @@ private:
         std::vector<TEdit> edits;
     };
 
+    static QStringList SplitLexiconFiles(const QString& files);
     int Classify(qsizetype offset, const QString& word, bool hasDigits, QString& replacement) const;
     bool Accepts(const QString& word) const;
     void Accept(const QString& word);

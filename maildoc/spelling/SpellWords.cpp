@@ -82,6 +82,8 @@ qsizetype NextLine(const QString& text, qsizetype pos)
     return nl < 0 ? text.size() : nl + 1;
 }
 
+bool IsQuotedLine(const QString& text, qsizetype pos) { return IsQuotedFrom(text, LineStart(text, pos)); }
+
 // A forward carries the original message below this line, as the engine writes it; that text is
 // the original sender's, not the writer's.
 bool IsForwardSeparator(const QString& text, qsizetype lineStart)
@@ -107,8 +109,6 @@ qsizetype PassLines(const QString& text, qsizetype lineStart)
 }  // namespace
 
 namespace SpellWords {
-
-bool IsQuotedLine(const QString& text, qsizetype pos) { return IsQuotedFrom(text, LineStart(text, pos)); }
 
 bool Next(const QString& text, qsizetype from, TWord& word)
 {

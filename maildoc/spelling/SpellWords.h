@@ -23,7 +23,4 @@ bool Next(const QString& text, qsizetype from, TWord& word);
 // them and each stands alone between blanks, as in "the the" but not "the. The" or "x-the the";
 // empty otherwise.
 QString Preceding(const QString& text, qsizetype offset);
-
-// True when the line holding position `pos` is a quoted line.
-bool IsQuotedLine(const QString& text, qsizetype pos);
 }  // namespace SpellWords

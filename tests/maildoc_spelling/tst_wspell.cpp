@@ -249,7 +249,8 @@ private slots:
     void userLexicon()
     {
         QTemporaryDir tmp;
-        const QString dict = tmp.filePath(QStringLiteral("profile/userdict.dic"));
+        // A profile's name may hold the comma that parts the list of files.
+        const QString dict = tmp.filePath(QStringLiteral("pro,file/userdict.dic"));
         const QString files = dict + QStringLiteral(",vtrlsupl.tlx");
         {
             CWSpell spell(m_dirs);
