@@ -155,8 +155,6 @@ std::intptr_t CFilterEditorDlg::OnWindowMessage(std::uint32_t msg, std::uintptr_
     }
 }
 
-bool CFilterEditorDlg::event(QEvent* e) { return DispatchWindowMessage(this, e) || CVDialog::event(e); }
-
 int CFilterEditorDlg::DoModal()
 {
     DialogScript::NoteAsked(QLatin1String(kScriptName));

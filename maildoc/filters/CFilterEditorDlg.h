@@ -49,9 +49,6 @@ public slots:
     // Escape and the close box end the editor as Close does: the changes are kept.
     void reject() override;
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     CFilterRuleListCtrl* m_list;
     QPushButton* m_add;
