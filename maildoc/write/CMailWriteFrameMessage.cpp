@@ -102,8 +102,14 @@ void CMailWriteFrame::AddAttachmentCopy(std::unique_ptr<CAttachmentInfo> info)
     // The stored attachment comes back as a file of our own, so storing the message again hands
     // the engine a file and never a part of the message being replaced.
     std::string file, folder;
-    if (!info->SaveAttachmentToTempFile(file, folder, *mgr))
+    if (!info->SaveAttachmentToTempFile(file, folder, *mgr)) {
+        // No copy (no room for it, say): the line keeps the stored attachment itself, which the
+        // engine can still read while it replaces the message, rather than the attachment
+        // silently leaving the message at the next autosave.
+        GetAttachCtrl()->List()->AddOwnedAttachment(std::move(info));
+        ShowStripIfNeeded();
         return;
+    }
     m_tempFiles << QString::fromStdString(file);
     if (!folder.empty())
         m_tempFolders << QString::fromStdString(folder);
