@@ -499,6 +499,25 @@ private slots:
         QCOMPARE(messagesIn(m_outbox).size(), before.size() + 2);
     }
 
+    void sendingWhileConnectedAsksTheEngineAndSaysNothing()
+    {
+        CMailCommunicator* comm = GetMailCommunicator();
+        QVERIFY(comm);
+        comm->SetConnectedState(true);
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
+        type(f, "ann@example.org", "Online", "Sent at once.");
+        const std::size_t outbox = messagesIn(m_outbox).size();
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        comm->SetConnectedState(false);
+        QVERIFY(asked().isEmpty());
+        QTRY_VERIFY(!sub);
+        // No outgoing server in this profile: the message waits for one.
+        QCOMPARE(messagesIn(m_outbox).size(), outbox + 1);
+        QCOMPARE(record(m_outbox, messagesIn(m_outbox).back())->GetState(), std::uint32_t(MS_WAITING));
+    }
+
     void sendingAReplyMovesItsDraftIntoTheOutbox()
     {
         CMailWriteFrame* f = reply(addInbox("Meeting"));
