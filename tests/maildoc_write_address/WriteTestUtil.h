@@ -20,6 +20,14 @@ inline PersonID addPerson(const std::string& name, const std::string& address)
 
 inline QStringList askedTexts() { return PeopleTest::AskedTexts(); }
 
+// A picture of the widget when MB_SCREENSHOT_DIR names a folder to keep it in.
+inline void keepPicture(QWidget& w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        w.grab().save(QDir(dir).filePath(name));
+}
+
 inline void resetScripts()
 {
     MessageBoxScript::Clear();

@@ -417,6 +417,7 @@ private slots:
         bool nothingSelected = false, stayedOpen = false;
         QTimer::singleShot(0, &dlg, [&] {
             nothingSelected = dlg.GetList()->selectedItems().isEmpty();
+            keepPicture(dlg, "address-verification.png");
             MessageBoxScript::Push(IDOK);
             dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             stayedOpen = dlg.isVisible();
@@ -438,6 +439,7 @@ private slots:
         QCOMPARE(dlg.GetList()->item(0)->text(), QStringLiteral("Peter Miller (peter@miller.org)"));
         DialogScript::Push(QStringLiteral("EditPerson"), IDOK, {{"address", "m@millerson.org"}});
         QTimer::singleShot(0, &dlg, [&] {
+            keepPicture(dlg, "name-not-found.png");
             for (QPushButton* b : dlg.findChildren<QPushButton*>())
                 if (b->text() == QStringLiteral("Add New"))
                     b->click();

@@ -28,13 +28,6 @@ QString names(const std::vector<TAddress>& list)
     return out.join(", ");
 }
 
-// A picture of the widget when MB_SCREENSHOT_DIR names a folder to keep it in.
-void keepPicture(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name));
-}
 }  // namespace
 
 class TestWriteHeader : public QObject
