@@ -147,7 +147,7 @@ bool CSpellCheckDlg::Init()
     m_spell.SetUserLexiconFiles(m_userDictionary + QLatin1Char(',') + kSupplementLexicon);
     UpdateButtons();
     if (!m_textCtrl) {
-        OnEndOfText();
+        EndCheck(IDOK);
     } else {
         m_spell.SetText(m_textCtrl->toPlainText());
         m_spell.Start();

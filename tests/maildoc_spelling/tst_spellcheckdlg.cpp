@@ -280,24 +280,49 @@ private slots:
         QCOMPARE(body.toPlainText(), QStringLiteral("I receive the mail"));
     }
 
-    // Every control the source hands out is checked in turn; Escape (reject) ends the check once.
-    void severalControlsAndEscape()
+    // Every control the source hands out is checked in turn, each corrected in itself; a source
+    // with none ends the check at once, complete.
+    void severalControls()
     {
         QTextEdit first;
         QTextEdit second;
         first.setPlainText(QStringLiteral("fine words"));
         second.setPlainText(QStringLiteral("more wrds"));
         CTestSource source({&first, &second});
+        CSpellCheckDlg dlg(&source, nullptr);
+        QVERIFY(dlg.Init());
+        QCOMPARE(Text(dlg, CSpellCheckDlg::IDC_PROBLEM_WORD), QStringLiteral("wrds"));
+        QCOMPARE(second.textCursor().selectedText(), QStringLiteral("wrds"));
+        qobject_cast<QLineEdit*>(dlg.GetDlgItem(CSpellCheckDlg::IDC_REPLACEMENT))->setText(QStringLiteral("words"));
+        Press(dlg, CSpellCheckDlg::IDC_CHANGE);
+        QVERIFY(dlg.IsEnded());
+        QCOMPARE(dlg.result(), IDOK);
+        QCOMPARE(first.toPlainText(), QStringLiteral("fine words"));
+        QCOMPARE(second.toPlainText(), QStringLiteral("more words"));
+        QCOMPARE(source.ends, 1);
+
+        CTestSource none({});
+        CSpellCheckDlg empty(&none, nullptr);
+        QCOMPARE(empty.DoModal(), IDOK);
+        QCOMPARE(none.begins, 1);
+        QCOMPARE(none.ends, 1);
+    }
+
+    // Escape ends the check as Cancel, and the source hears of the end once.
+    void escapeCancels()
+    {
+        QTextEdit body;
+        body.setPlainText(QStringLiteral("more wrds"));
+        CTestSource source({&body});
         {
             CSpellCheckDlg dlg(&source, nullptr);
             QVERIFY(dlg.Init());
-            QCOMPARE(Text(dlg, CSpellCheckDlg::IDC_PROBLEM_WORD), QStringLiteral("wrds"));
-            QCOMPARE(second.textCursor().selectedText(), QStringLiteral("wrds"));
             QTest::keyClick(&dlg, Qt::Key_Escape);
             QVERIFY(dlg.IsEnded());
             QCOMPARE(dlg.result(), IDCANCEL);
         }
         QCOMPARE(source.ends, 1);
+        QCOMPARE(body.toPlainText(), QStringLiteral("more wrds"));
     }
 
     // "Add To Dictionary" writes to the file the engine names for the profile, and the next check
