@@ -7,6 +7,11 @@
 
 #include "suite/VMessageBox.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
+
+#include <memory>
+
 bool RunSpellCheckDialog(QTextEdit* body, QWidget* parent, bool& problemFound)
 {
     problemFound = false;
@@ -15,8 +20,14 @@ bool RunSpellCheckDialog(QTextEdit* body, QWidget* parent, bool& problemFound)
     // The write window's own source has handed out its body already; the dialog gets it again
     // from a source of its own.
     CSingleTextSource source(body);
-    CSpellCheckDlg dlg(&source, parent);
-    const int result = dlg.DoModal();
-    problemFound = dlg.IsProblemFound();
+    std::unique_ptr<CSpellCheckDlg> dlg;
+    {
+        // Loading the dictionary takes a moment the user should see.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        dlg = std::make_unique<CSpellCheckDlg>(&source, parent);
+    }
+    const int result = dlg->DoModal();
+    problemFound = dlg->IsProblemFound();
     return result == IDOK;
 }
