@@ -9,6 +9,7 @@
 #include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
+#include "MakeMessageFrame.h"
 #include "display/CViewMessageSourceDlg.h"
 #include "write/CAddressRichEditCtrl.h"
 #include "write/CAttachCtrl.h"
@@ -66,15 +67,7 @@ CMailReadFrame::~CMailReadFrame() { OnDestroy(); }
 
 CMailMessageFrame* CMailReadFrame::Make(CBaseDocument* doc)
 {
-    auto* read = qobject_cast<CMailReadDoc*>(doc);
-    if (!read)
-        return nullptr;
-    auto* frame = new CMailReadFrame(read);
-    if (!frame->Create()) {
-        delete frame;
-        return nullptr;
-    }
-    return frame;
+    return MakeMessageFrame<CMailReadFrame, CMailReadDoc>(doc);
 }
 
 CMailReadDoc* CMailReadFrame::GetReadDoc() const { return qobject_cast<CMailReadDoc*>(GetActiveDocument()); }

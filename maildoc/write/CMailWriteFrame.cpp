@@ -12,6 +12,7 @@
 #include "MailHeaderRows.h"
 #include "WriteHooks.h"
 #include "WriteMessages.h"
+#include "read/MakeMessageFrame.h"
 #include "read/MessageFrameEdit.h"
 
 #include "suite/CCmdUI.h"
@@ -61,15 +62,7 @@ void CMailWriteFrame::SetAutosaveIntervalForTesting(int ms) { g_autosaveInterval
 
 CMailMessageFrame* CMailWriteFrame::Make(CBaseDocument* doc)
 {
-    auto* write = qobject_cast<CMailWriteDoc*>(doc);
-    if (!write)
-        return nullptr;
-    auto* frame = new CMailWriteFrame(write);
-    if (!frame->Create()) {
-        delete frame;
-        return nullptr;
-    }
-    return frame;
+    return MakeMessageFrame<CMailWriteFrame, CMailWriteDoc>(doc);
 }
 
 CMailWriteDoc* CMailWriteFrame::GetWriteDoc() const { return qobject_cast<CMailWriteDoc*>(GetActiveDocument()); }
