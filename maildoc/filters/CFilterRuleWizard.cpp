@@ -5,8 +5,12 @@
 #include "filters/CFilterRuleWizardConditionPage.h"
 
 #include "suite/CStringTable.h"
+#include "suite/CVDialog.h"
+#include "suite/HelpViewer.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
+
+#include <QShortcut>
 
 CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
     : QWizard(parent), m_rule(rule ? *rule : CFilterRule()),
@@ -27,6 +31,11 @@ CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
                            static_cast<QWizardPage*>(m_add)})
         p->setMinimumSize(p->sizeHint());
     connect(this, &QWizard::currentIdChanged, this, &CFilterRuleWizard::OnPageChanged);
+    setOption(QWizard::HaveHelpButton, true);
+    connect(this, &QWizard::helpRequested, this, &CFilterRuleWizard::OnHelp);
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, &CFilterRuleWizard::OnHelp);
 }
 
 CFilterRuleWizardPage* CFilterRuleWizard::Page(int id) const { return qobject_cast<CFilterRuleWizardPage*>(page(id)); }
@@ -38,6 +47,12 @@ void CFilterRuleWizard::OnPageChanged(int id)
         return;
     setWindowTitle(current->GetCaption());
     current->OnSetActive();
+}
+
+bool CFilterRuleWizard::OnHelp()
+{
+    const CFilterRuleWizardPage* current = Page(currentId());
+    return current && HelpViewer::Open(QStringLiteral("MAILBOX.HLP"), CVDialog::kHelpContextBase + current->GetDialogId());
 }
 
 int CFilterRuleWizard::DoModal()

@@ -34,6 +34,8 @@ public:
     // ID_WIZFINISH after Finish, IDCANCEL otherwise.
     int DoModal();
     const CFilterRule& GetRule() const { return m_rule; }
+    // Help (its button or F1) on the current page's topic; false when it cannot be opened.
+    bool OnHelp();
 
     CFilterRuleWizardConditionPage* GetConditionPage() const { return m_conditions; }
     CFilterRuleWizardActionPage* GetActionPage() const { return m_action; }

@@ -37,7 +37,7 @@ const char* const kChoiceCaptions[6] = {"Move the message to the folder:", "Copy
 }  // namespace
 
 CFilterRuleWizardActionPage::CFilterRuleWizardActionPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, QStringLiteral("Filter Rule Wizard - Step 2: Select the Action"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 2: Select the Action"), parent),
       m_moveName(new QLineEdit(this)), m_copyName(new QLineEdit(this)), m_addresses(new QLineEdit(this)),
       m_replyFile(new QLineEdit(this)),
       m_stop(new QCheckBox(QStringLiteral("Stop processing rules if message meets conditions"), this))

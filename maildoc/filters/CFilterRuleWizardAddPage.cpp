@@ -27,7 +27,7 @@ QString WithoutTrailingBlanks(QString name)
 }  // namespace
 
 CFilterRuleWizardAddPage::CFilterRuleWizardAddPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"), parent),
       m_description(new QListWidget(this)), m_name(new QLineEdit(this))
 {
     auto* looks = new QLabel(QStringLiteral("Your filter rule now looks like this:"), this);

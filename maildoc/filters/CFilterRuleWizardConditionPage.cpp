@@ -34,7 +34,7 @@ const std::array<CFilterRuleWizardConditionPage::TTextTest, 7>& CFilterRuleWizar
 }
 
 CFilterRuleWizardConditionPage::CFilterRuleWizardConditionPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, QStringLiteral("Filter Rule Wizard - Step 1: Select the Conditions"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 1: Select the Conditions"), parent),
       m_fromBook(new QCheckBox(QStringLiteral("If the From field contains an address which is:"), this)),
       m_inBook(new QRadioButton(QStringLiteral("in my address book"), this)),
       m_notInBook(new QRadioButton(QStringLiteral("not in my address book"), this)),

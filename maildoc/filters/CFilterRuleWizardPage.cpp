@@ -10,8 +10,9 @@ const char* const kIdProperty = "filterWizardControlId";
 constexpr int kTipWidth = 300;
 }  // namespace
 
-CFilterRuleWizardPage::CFilterRuleWizardPage(CFilterRule& rule, const QString& caption, QWidget* parent)
-    : QWizardPage(parent), m_rule(rule), m_caption(caption)
+CFilterRuleWizardPage::CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId, const QString& caption,
+                                             QWidget* parent)
+    : QWizardPage(parent), m_rule(rule), m_dialogId(dialogId), m_caption(caption)
 {
 }
 

@@ -15,8 +15,10 @@ class CFilterRuleWizardPage : public QWizardPage
 {
     Q_OBJECT
 public:
-    CFilterRuleWizardPage(CFilterRule& rule, const QString& caption, QWidget* parent = nullptr);
+    CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId, const QString& caption, QWidget* parent = nullptr);
 
+    // The page's help topic is the dialog id's, as for any dialog.
+    std::uint32_t GetDialogId() const { return m_dialogId; }
     const QString& GetCaption() const { return m_caption; }
     QWidget* GetDlgItem(std::uint32_t id) const;
     template <typename T> T* Item(std::uint32_t id) const { return qobject_cast<T*>(GetDlgItem(id)); }
@@ -36,5 +38,6 @@ protected:
     CFilterRule& m_rule;
 
 private:
+    std::uint32_t m_dialogId;
     QString m_caption;
 };

@@ -15,6 +15,7 @@
 #include "maileng/CPersonList.h"
 #include "people/CPersonSelectDlg.h"
 #include "folders/CSelectFolderDlg.h"
+#include "suite/HelpViewer.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -544,6 +545,24 @@ private slots:
         QCOMPARE(page->GetCheck(1004)->toolTip(), QString());
         QVERIFY(wizard->GetActionPage()->GetStopCheck()->toolTip().contains(QStringLiteral("stop applying filters")));
         QCOMPARE(wizard->GetActionPage()->GetChoiceButton(Choice::kNothing)->toolTip(), QString());
+    }
+
+    // Help on each page opens the page's own topic, as a dialog with that id would.
+    void helpPerPage()
+    {
+        QList<QUrl> opened;
+        HelpViewer::SetOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        auto wizard = OpenAtAction();
+        QVERIFY(wizard->OnHelp());
+        wizard->next();
+        wizard->button(QWizard::HelpButton)->click();
+        HelpViewer::SetOpener(nullptr);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[0].fragment(), QStringLiteral("ctx-20085"));  // dialog 133
+        QCOMPARE(opened[1].fragment(), QStringLiteral("ctx-20086"));  // dialog 134
     }
 
     // Made in the wizard, kept by the editor, saved as the windows save it: the next message that
