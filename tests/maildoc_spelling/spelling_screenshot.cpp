@@ -1,5 +1,5 @@
-// Draws the spelling dialog stopped on a misspelled word, offscreen, into the PNG named by the
-// first argument (default spelling.png).
+// Draws the spelling dialog stopped on the first problem of a text, offscreen, into the PNG named
+// by the first argument (default spelling.png); the second argument, if any, is the text.
 
 #include "spelling/CSpellCheckDlg.h"
 #include "spelling/CSingleTextSource.h"
@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     CStringTable::AddTable(QStringLiteral(":/maildoc/strings/component.tsv"));
     QTextEdit body;
-    body.setPlainText(QStringLiteral("Dear Jane,\n\nI recieve your mail and will answer soon.\n"));
+    body.setPlainText(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                               : QStringLiteral("Dear Jane,\n\nI recieve your mail and will answer soon.\n"));
     CSingleTextSource source(&body);
     CSpellCheckDlg dlg(&source, nullptr);
     dlg.Init();
