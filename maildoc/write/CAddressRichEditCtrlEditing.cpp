@@ -250,15 +250,16 @@ void CAddressRichEditCtrl::keyPressEvent(QKeyEvent* e)
     default:
         break;
     }
-    const QString text = e->text();
+    QString text = e->text();
+    // Control characters (Escape, Ctrl+letters) are never typed.
+    text.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (text.isEmpty() || (e->modifiers() & Qt::ControlModifier)) {
         // Not ours: the window's shortcuts may want it.
         e->ignore();
         return;
     }
     for (QChar c : text)
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
-            TypeCharacter(c);
+        TypeCharacter(c);
 }
 
 void CAddressRichEditCtrl::inputMethodEvent(QInputMethodEvent* e)

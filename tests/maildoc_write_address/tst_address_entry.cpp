@@ -60,7 +60,8 @@ void fill(CAddressRichEditCtrl& c, const QStringList& adds)
     }
 }
 
-// Keys: "<BS>", "<DEL>", "<L>", "<R>", "<SL>", "<SR>", "<RET>", "<CX>", "<CV>", "<CZ>", "<HOME>", "<END>";
+// Keys: "<BS>", "<DEL>", "<L>", "<R>", "<SL>", "<SR>", "<RET>", "<CX>", "<CV>", "<CZ>", "<CY>", "<HOME>", "<END>",
+// "<ESC>", "<RAW:text>" (a key press carrying that text, control characters too).
 // anything else is typed.
 void press(CAddressRichEditCtrl& c, const QStringList& keys)
 {
@@ -71,9 +72,15 @@ void press(CAddressRichEditCtrl& c, const QStringList& keys)
         {"<RET>", {Qt::Key_Return, Qt::NoModifier}},   {"<CX>", {Qt::Key_X, Qt::ControlModifier}},
         {"<CV>", {Qt::Key_V, Qt::ControlModifier}},    {"<CZ>", {Qt::Key_Z, Qt::ControlModifier}},
         {"<HOME>", {Qt::Key_Home, Qt::NoModifier}},    {"<END>", {Qt::Key_End, Qt::NoModifier}},
+        {"<ESC>", {Qt::Key_Escape, Qt::NoModifier}},   {"<CY>", {Qt::Key_Y, Qt::ControlModifier}},
     };
     for (const QString& k : keys) {
-        if (auto it = special.find(k); it != special.end())
+        if (k.startsWith("<RAW:")) {
+            for (QChar ch : k.mid(5, k.size() - 6)) {
+                QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+                QApplication::sendEvent(&c, &ev);
+            }
+        } else if (auto it = special.find(k); it != special.end())
             QTest::keyClick(&c, it->second.first, it->second.second);
         else
             QTest::keyClicks(&c, k);
@@ -305,7 +312,9 @@ private slots:
                                                           << "q, |[Ann Other]; bob@x.org";
         QTest::newRow("typing right after the entry is plain") << 9 << 9 << QStringList{"x"}
                                                                << "[Ann Other]x|; bob@x.org";
-        QTest::newRow("no undo") << 20 << 20 << QStringList{"<BS>", "<CZ>"} << "[Ann Other]; bob@x.or|";
+        QTest::newRow("no undo") << 20 << 20 << QStringList{"<BS>", "<CZ>", "<CY>"} << "[Ann Other]; bob@x.or|";
+        QTest::newRow("control characters are not typed")
+            << 20 << 20 << QStringList{"<ESC>", "<RAW:\x1a\x03\x16\x08\x1b>", "<RET>"} << "[Ann Other]; bob@x.org|";
         QTest::newRow("cut a stretch with the entry") << 0 << 11 << QStringList{"<CX>"} << "|bob@x.org";
         QTest::newRow("an entry pasted back is typed text")
             << 0 << 9 << QStringList{"<CX>", "<END>", "; ", "<CV>"} << "; bob@x.org; Ann Other|";
