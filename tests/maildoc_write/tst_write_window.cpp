@@ -758,6 +758,11 @@ private slots:
         list->RemoveSelected();
         QCOMPARE(list->GetCount(), 0);
         QTRY_VERIFY(!f->AttachmentsShown());
+        // Attach File: the chosen file joins the list and the strip shows again.
+        FileDialogScript::Push(QStringList{file("three.txt", "3")});
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_ATTACH_FILE));
+        QCOMPARE(list->GetCount(), 1);
+        QVERIFY(f->AttachmentsShown());
     }
 
     void dropsOnTheBody()
