@@ -332,6 +332,23 @@ private slots:
         QTEST(describe(c), "shown");
     }
 
+    void entriesFollowChangesMadeOutsideTheKeys()
+    {
+        // As when a selection is dragged away to another window: the document changes under us.
+        CAddressRichEditCtrl& c = freshControl();
+        c.AddAddress(QStringLiteral("Ann Other"), QStringLiteral("ann@other.org"));
+        c.AddAddress(QStringLiteral("Bob Builder"), QStringLiteral("bob@build.org"));
+        c.clearFocus();
+        QTextCursor outside(c.document());
+        outside.insertText(QStringLiteral("x; "));
+        QCOMPARE(describe(c), QStringLiteral("x; [Ann Other]; [Bob Builder]"));
+        outside.setPosition(5);
+        outside.setPosition(12, QTextCursor::KeepAnchor);
+        outside.removeSelectedText();
+        QCOMPARE(describe(c), QStringLiteral("x; An; [Bob Builder]"));
+        QCOMPARE(c.GetTypedList(), (std::vector<TAddress>{{"x", ""}, {"An", ""}, {"Bob Builder", "bob@build.org"}}));
+    }
+
     void pastedTextIsPlainAndOnOneLine()
     {
         CAddressRichEditCtrl& c = freshControl();
