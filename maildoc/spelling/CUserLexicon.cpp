@@ -6,24 +6,31 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool CUserLexicon::Load(const QString& path)
+namespace {
+// The file's lines; a file that does not exist has none. False when it exists but cannot be read.
+bool ReadLines(const QString& path, QStringList& lines)
 {
-    m_path = path;
-    m_lines.clear();
-    m_words.clear();
-    m_changes.clear();
-    m_readable = true;
+    lines.clear();
     QFile f(path);
     if (!f.exists())
         return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_readable = false;
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    }
-    const QString all = QString::fromUtf8(f.readAll());
-    m_lines = all.split(QLatin1Char('\n'));
-    if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-        m_lines.removeLast();
+    lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return true;
+}
+}  // namespace
+
+bool CUserLexicon::Load(const QString& path)
+{
+    m_path = path;
+    m_words.clear();
+    m_changes.clear();
+    m_readable = ReadLines(path, m_lines);
+    if (!m_readable)
+        return false;
     for (QString line : m_lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -52,12 +59,15 @@ bool CUserLexicon::Add(const QString& word, const QString& replacement)
     if (replacement.isEmpty()) {
         if (!m_words.contains(word))
             m_words << word;
-        m_lines << word;
     } else {
         m_changes.insert(word, replacement);
-        m_lines << word + QLatin1Char('\t') + replacement;
     }
-    return IsWritable() && Save();
+    // Another instance of the suite may have added words since this file was read: the save
+    // starts from what the file holds now, so none of them is lost.
+    if (!IsWritable() || !ReadLines(m_path, m_lines))
+        return false;
+    m_lines << (replacement.isEmpty() ? word : word + QLatin1Char('\t') + replacement);
+    return Save();
 }
 
 bool CUserLexicon::Save() const

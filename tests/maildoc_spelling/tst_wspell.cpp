@@ -259,6 +259,11 @@ private slots:
             host.Check(QStringLiteral("Zorblax uses Vantoric MailBox and irregardless"));
             QCOMPARE(host.Shown(), QStringLiteral("1 Zorblax@0>Zorblax"));
             QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("Zorblax"), CWSpell::kActionIgnore, QString()), CWSpell::kOk);
+            // Meanwhile another instance adds a word of its own, which must survive this one's save.
+            QFile other(dict);
+            QVERIFY(other.open(QIODevice::Append));
+            other.write("Quuxle\n");
+            other.close();
             QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("na\u00efvet\u00e9"), CWSpell::kActionIgnore, QString()),
                      CWSpell::kOk);
             QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("irregardless"), CWSpell::kActionChange,
@@ -271,10 +276,10 @@ private slots:
                                         QString()),
                      CWSpell::kCannotSave);
         }
-        QCOMPARE(ReadAll(dict), QStringLiteral("Zorblax\nna\u00efvet\u00e9\nirregardless\tregardless\n"));
+        QCOMPARE(ReadAll(dict), QStringLiteral("Zorblax\nQuuxle\nna\u00efvet\u00e9\nirregardless\tregardless\n"));
         QCOMPARE(QFile(dict).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
-        QCOMPARE(Problems(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9"), files),
+        QCOMPARE(Problems(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9 Quuxle"), files),
                  (QStringList{"6 irregardless@21>regardless", "1 Qwzx@34>Qwzx"}));
         QCOMPARE(Problems(QStringLiteral("Vantoric")), QStringList{"1 Vantoric@0>Vantoric"});
     }
