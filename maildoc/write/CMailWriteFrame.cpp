@@ -291,9 +291,10 @@ std::intptr_t CMailWriteFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t
             ShowAttachmentControl(false);
         return 0;
     case WM_MBX_WRITE_DROPFILES:
+        // Through the strip's own drop path, so a folder or an unreadable file is refused with
+        // its message instead of failing only at send.
         if (const auto* files = reinterpret_cast<const QStringList*>(lParam))
-            for (const QString& f : *files)
-                GetAttachCtrl()->List()->AddFile(f);
+            GetAttachCtrl()->List()->AddDroppedFiles(*files);
         ShowStripIfNeeded();
         return 0;
     default:

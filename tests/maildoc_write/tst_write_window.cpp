@@ -754,6 +754,13 @@ private slots:
         QVERIFY(f->AttachmentsShown());
         CAttachListCtrl* list = f->GetAttachCtrl()->List();
         QCOMPARE(list->GetCount(), 2);
+        // A folder is refused when it is dropped, not only when the message is sent.
+        MessageBoxScript::ClearAsked();
+        MessageBoxScript::Push(IDOK);
+        QStringList folder{m_files.path()};
+        SendWindowMessage(f, WM_MBX_WRITE_DROPFILES, 0, reinterpret_cast<std::intptr_t>(&folder));
+        QCOMPARE(list->GetCount(), 2);
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), std::size_t(1));
         list->selectAll();
         list->RemoveSelected();
         QCOMPARE(list->GetCount(), 0);
