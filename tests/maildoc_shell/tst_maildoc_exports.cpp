@@ -73,6 +73,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // As the host does: the component stays mapped after unload, so what its statics hold
+        // at exit is still theirs (and not reported as lost when the test ends).
+        m_lib.setLoadHints(QLibrary::PreventUnloadHint);
         QVERIFY2(m_lib.load(), qPrintable(m_lib.errorString()));
         m_host = std::make_unique<TestHost>();
 #define MB_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(m_lib.resolve(#name));

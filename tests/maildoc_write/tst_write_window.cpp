@@ -457,7 +457,7 @@ private slots:
         f->GetHeader()->AddBccText("dee@example.org");
         f->GetHeader()->SetSubject("Figures");
         f->GetBody()->SetText("Here they are.\nRegards");
-        const QByteArray bytes("PK\x03\x04\x00\x01binary", 13);
+        const QByteArray bytes("PK\x03\x04\x00\x01" "binary", 12);
         f->GetAttachCtrl()->List()->AddFile(file("figures.zip", bytes));
         const std::size_t drafts = messagesIn(m_drafts).size();
         const std::vector<MessageID> before = messagesIn(m_outbox);
