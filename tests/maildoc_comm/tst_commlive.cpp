@@ -4,6 +4,7 @@
 
 #include "CommFixtures.h"
 #include "CommUiTestKit.h"
+#include "LiveAccount.h"
 #include "MailDocGlobals.h"
 #include "SlowRelay.h"
 #include "TestHost.h"
@@ -123,9 +124,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
-        QVERIFY2(m_dovecot.Start(m_certs.serverCert, m_certs.serverKey, &error), qPrintable(error));
-        QVERIFY2(m_smtp.Start({}, &error), qPrintable(error));
+        QVERIFY2(StartLiveServers(m_certs, m_dovecot, m_smtp, m_tmp.path(), &error), qPrintable(error));
         m_user = m_dovecot.NewUser();
         // Three ordinary messages and one above the account's 4 KB limit.
         m_dovecot.Seed(m_user, {Message(1, 600), Message(2, 900), Message(3, 1200), Message(4, 9000)});
@@ -138,23 +137,10 @@ private slots:
         mail.Load(kProfile.toStdString());
         mail.SetCheckDefaultMailClient(false);
         mail.SetName("me@example.org");
-        CMailServer pop(ROLE_INCOMING_POP3);
-        pop.SetAccountName("Dovecot");
-        pop.SetIncomingServer("127.0.0.1");
-        pop.SetPortNumber(m_slowPop3.Port());
-        pop.SetSecurity(SEC_NONE);
-        pop.SetUserName(m_user.toStdString());
-        pop.SetSkipLargerThanKB(4);
         std::string why;
-        QVERIFY2(pop.SetAccountPassword(kProfile.toStdString(), "secret", &why), why.c_str());
-        mail.SetServers({pop});
-        CMailServer smtp(ROLE_OUTGOING_SMTP);
-        smtp.SetAccountName("SMTP");
-        smtp.SetIncomingServer("127.0.0.1");
-        smtp.SetPortNumber(m_smtp.Port());
-        smtp.SetSecurity(SEC_NONE);
-        smtp.SetUseAuthentication(false);
-        mail.SetOutgoingServer(smtp);
+        QVERIFY2(SetLiveAccounts(mail, kProfile.toStdString(), m_slowPop3.Port(), m_user.toStdString(),
+                                 m_smtp.Port(), 4, &why),
+                 why.c_str());
         QVERIFY(mail.Save(kProfile.toStdString()));
         CProfileReg::SetDefaultProfileName(kProfile);
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);

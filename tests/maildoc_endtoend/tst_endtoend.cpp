@@ -4,31 +4,29 @@
 // preview pane and a read window, and answered with a reply that is discarded.
 // The stages run in order and share what the earlier ones made.
 
-#include "CommFixtures.h"
-
+#include "../maildoc_comm/LiveAccount.h"
 #include "../maildoc_write/WriteTestUtil.h"
-
+#include "CommFixtures.h"
 #include "display/CPreviewPane.h"
 #include "display/CRichEditBodyDisplay.h"
 #include "mailbox/CMailboxFrame.h"
 #include "mailbox/CMailboxStatusBar.h"
 #include "mailbox/MailboxCommandIds.h"
-#include "messagelist/CMessageListView.h"
-#include "read/CMailReadFrame.h"
-#include "read/CMailReadView.h"
-#include "write/CAddressRichEditCtrl.h"
-#include "write/CAttachCtrl.h"
-#include "write/CAttachListCtrl.h"
-#include "write/CMailHeaderEditCtrl.h"
-
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CPersonList.h"
+#include "messagelist/CMessageListView.h"
+#include "read/CMailReadFrame.h"
+#include "read/CMailReadView.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseMDIFrameWnd.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
+#include "write/CAddressRichEditCtrl.h"
+#include "write/CAttachCtrl.h"
+#include "write/CAttachListCtrl.h"
+#include "write/CMailHeaderEditCtrl.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -39,8 +37,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <algorithm>
 
 using namespace WriteTest;
 
@@ -127,7 +123,7 @@ QString normalised(QString text)
         text.chop(1);
     return text;
 }
-}  // namespace
+} // namespace
 
 class TestEndToEnd : public QObject
 {
@@ -153,20 +149,20 @@ class TestEndToEnd : public QObject
     }
     CMessageListView* list() const
     {
-        return m_mailbox ? qobject_cast<CMessageListView*>(m_mailbox->GetMessageListView()->GetWidget()) : nullptr;
+        return m_mailbox ? qobject_cast<CMessageListView*>(m_mailbox->GetMessageListView()->GetWidget())
+                         : nullptr;
     }
     bool communicationEnded() const
     {
-        return !GetMailCommunicator()->IsCommunicating() && m_mailbox->GetMailboxStatusBar()->IsResultsShown();
+        return !GetMailCommunicator()->IsCommunicating() &&
+               m_mailbox->GetMailboxStatusBar()->IsResultsShown();
     }
 
 private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
-        QVERIFY2(m_dovecot.Start(m_certs.serverCert, m_certs.serverKey, &error), qPrintable(error));
-        QVERIFY2(m_smtp.Start({}, &error), qPrintable(error));
+        QVERIFY2(StartLiveServers(m_certs, m_dovecot, m_smtp, m_tmp.path(), &error), qPrintable(error));
         m_user = m_dovecot.NewUser();
 
         SetVTipsEnabled(false);
@@ -178,22 +174,10 @@ private slots:
         mail.SetSendName("Me Myself");
         mail.SetSpellCheck(false);
         mail.SetMarkAsRead(false);
-        CMailServer pop(ROLE_INCOMING_POP3);
-        pop.SetAccountName("Dovecot");
-        pop.SetIncomingServer("127.0.0.1");
-        pop.SetPortNumber(m_dovecot.PlainPort());
-        pop.SetSecurity(SEC_NONE);
-        pop.SetUserName(m_user.toStdString());
         std::string why;
-        QVERIFY2(pop.SetAccountPassword(kProfile.toStdString(), "secret", &why), why.c_str());
-        mail.SetServers({pop});
-        CMailServer smtp(ROLE_OUTGOING_SMTP);
-        smtp.SetAccountName("SMTP");
-        smtp.SetIncomingServer("127.0.0.1");
-        smtp.SetPortNumber(m_smtp.Port());
-        smtp.SetSecurity(SEC_NONE);
-        smtp.SetUseAuthentication(false);
-        mail.SetOutgoingServer(smtp);
+        QVERIFY2(SetLiveAccounts(mail, kProfile.toStdString(), m_dovecot.PlainPort(), m_user.toStdString(),
+                                 m_smtp.Port(), 0, &why),
+                 why.c_str());
         QVERIFY(mail.Save(kProfile.toStdString()));
         CProfileReg::SetDefaultProfileName(kProfile);
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);
@@ -264,9 +248,10 @@ private slots:
         MessageBoxScript::Push(IDOK);
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
         QTRY_VERIFY(!sub);
-        QCOMPARE(asked(), QStringList{"This message can't be sent now because you are not currently connected to the "
-                                      "Internet.  It will be saved in your Outbox and sent the next time you're "
-                                      "connected."});
+        QCOMPARE(asked(),
+                 QStringList{"This message can't be sent now because you are not currently connected to the "
+                             "Internet.  It will be saved in your Outbox and sent the next time you're "
+                             "connected."});
         QCOMPARE(messagesIn(m_drafts), drafts);
         const std::vector<MessageID> outbox = messagesIn(m_outbox);
         QCOMPARE(outbox.size(), std::size_t(1));
@@ -274,7 +259,8 @@ private slots:
         QVERIFY(queued);
         QCOMPARE(queued->GetState(), std::uint32_t(MS_WAITING));
         // The book's name resolved to its person; the typed address and the named one stay as typed.
-        QCOMPARE(queued->GetTo(), (std::vector<TAddress>{{"Ann Ölund", "ann@example.org"}, {"", "bob@example.org"}}));
+        QCOMPARE(queued->GetTo(),
+                 (std::vector<TAddress>{{"Ann Ölund", "ann@example.org"}, {"", "bob@example.org"}}));
         QCOMPARE(queued->GetCc(), (std::vector<TAddress>{{"", "cid@example.org"}}));
         QCOMPARE(queued->GetBcc(), (std::vector<TAddress>{{"", "dee@example.org"}}));
     }
@@ -292,7 +278,8 @@ private slots:
         QCOMPARE(got[0].from, QStringLiteral("me@example.org"));
         QStringList envelope = got[0].to;
         envelope.sort();
-        QCOMPARE(envelope, (QStringList{"ann@example.org", "bob@example.org", "cid@example.org", "dee@example.org"}));
+        QCOMPARE(envelope,
+                 (QStringList{"ann@example.org", "bob@example.org", "cid@example.org", "dee@example.org"}));
         m_delivered = got[0].raw;
 
         const QJsonObject m = decodeElsewhere(m_delivered);
@@ -309,7 +296,8 @@ private slots:
         const QJsonArray atts = m.value("attachments").toArray();
         QCOMPARE(atts.size(), 1);
         QCOMPARE(atts[0].toObject().value("name").toString(), kAttachmentName);
-        QCOMPARE(QByteArray::fromBase64(atts[0].toObject().value("data").toString().toLatin1()), attachmentBytes());
+        QCOMPARE(QByteArray::fromBase64(atts[0].toObject().value("data").toString().toLatin1()),
+                 attachmentBytes());
 
         // Sent, not waiting any more.
         QTRY_VERIFY(messagesIn(m_outbox).empty());
@@ -336,7 +324,8 @@ private slots:
         QCOMPARE(qs(info->GetSubject()), kSubject);
         QVERIFY(info->GetSender());
         QCOMPARE(*info->GetSender(), (TAddress{"Me Myself", "me@example.org"}));
-        QCOMPARE(info->GetTo(), (std::vector<TAddress>{{"Ann Ölund", "ann@example.org"}, {"", "bob@example.org"}}));
+        QCOMPARE(info->GetTo(),
+                 (std::vector<TAddress>{{"Ann Ölund", "ann@example.org"}, {"", "bob@example.org"}}));
         QCOMPARE(info->GetCc(), (std::vector<TAddress>{{"", "cid@example.org"}}));
         QVERIFY(info->GetBcc().empty());
         QVERIFY(info->GetUnread() && info->GetHasAttachments());
@@ -370,7 +359,8 @@ private slots:
         QCOMPARE(read->GetHeader()->EditCtrl(HR_SUBJECT)->text(), kSubject);
         QVERIFY(read->AttachmentsShown());
         QTRY_COMPARE(read->GetAttachCtrl()->List()->GetCount(), 1);
-        QCOMPARE(QString::fromStdString(read->GetAttachCtrl()->List()->Attachment(0)->GetFileName()), kAttachmentName);
+        QCOMPARE(QString::fromStdString(read->GetAttachCtrl()->List()->Attachment(0)->GetFileName()),
+                 kAttachmentName);
     }
 
     void aReplyQuotesItAndADiscardLeavesNoDraft()
@@ -398,7 +388,8 @@ private slots:
         MessageBoxScript::Push(IDNO);
         f->CloseFrame();
         QTRY_VERIFY(!sub);
-        QCOMPARE(asked(), QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
+        QCOMPARE(asked(),
+                 QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
         QVERIFY(!record(m_drafts, draft));
         QCOMPARE(messagesIn(m_drafts), drafts);
         // The read window stays open for the original.
