@@ -308,6 +308,9 @@ private slots:
         // The sender's own copy still says who was sent a blind copy.
         QCOMPARE(kept->GetBcc(), (std::vector<TAddress>{{"", "dee@example.org"}}));
         QCOMPARE(normalised(body(m_sent, sent.front())), kBody);
+        std::string keptBytes;
+        QVERIFY(GetMessageMgr()->GetAttachmentData(m_sent, sent.front(), 0, keptBytes));
+        QCOMPARE(QByteArray::fromStdString(keptBytes), attachmentBytes());
     }
 
     void receiveBringsItBackAndTheWindowsShowIt()
