@@ -1269,6 +1269,8 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
         Commit(txn, change);
         return true;
     });
+    if (packer.joinable())
+        packer.join();  // the rollback came before the flush ended: the file is complete now
     if (ok)
         ids = std::move(added);
     else if (pack != 0)
