@@ -282,10 +282,10 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
         break;
     case kEditAddressBook:
         ShowVTips(m_frame, QStringLiteral("AddressBook"));
-        EditPersonListModal(m_frame, EPersonListKind::AddressBook);
+        EditPersonListModal(m_frame, PLK_ADDRESS_BOOK);
         break;
     case kEditBlockedSenders:
-        EditPersonListModal(m_frame, EPersonListKind::BlockedSenders);
+        EditPersonListModal(m_frame, PLK_BLOCKED_SENDERS);
         break;
     case kEditFilters: {
         ShowVTips(m_frame, QStringLiteral("Filters"));

@@ -3,13 +3,9 @@
 // window's Edit Address Book and Edit Blocked Senders commands. The person list editor defines
 // it; until it exists a weak default stands in that shows nothing and answers false.
 
-class QWidget;
+#include "maileng/CPersonList.h"
 
-enum class EPersonListKind
-{
-    AddressBook,
-    BlockedSenders,
-};
+class QWidget;
 
 // True when an editor was shown.
 bool EditPersonListModal(QWidget* parent, EPersonListKind kind);

@@ -10,7 +10,7 @@
 
 bool EditPersonListModal(QWidget* parent, EPersonListKind kind)
 {
-    const bool book = kind == EPersonListKind::AddressBook;
+    const bool book = kind == PLK_ADDRESS_BOOK;
     CPersonList* list = book ? GetAddressBook() : GetBlockedSenderList();
     if (!list)
         return false;

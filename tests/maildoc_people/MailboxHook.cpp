@@ -5,5 +5,5 @@
 
 bool OpenEditorAsMailboxDoes(QWidget* parent, bool addressBook)
 {
-    return EditPersonListModal(parent, addressBook ? EPersonListKind::AddressBook : EPersonListKind::BlockedSenders);
+    return EditPersonListModal(parent, addressBook ? PLK_ADDRESS_BOOK : PLK_BLOCKED_SENDERS);
 }
