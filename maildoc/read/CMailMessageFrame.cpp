@@ -1,12 +1,15 @@
 #include "CMailMessageFrame.h"
 
 #include "CMailMessageFrameMgr.h"
+#include "CToolBarOptions.h"
 #include "MailDocGlobals.h"
 #include "write/CAttachCtrl.h"
 #include "write/CMailHeader.h"
 
 #include "suite/CBaseView.h"
 #include "suite/CCustomStatusBar.h"
+#include "suite/CStringTable.h"
+#include "suite/CVToolBar.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -59,6 +62,38 @@ bool CMailMessageFrame::OnCreateClient()
     }
     return true;
 }
+
+bool CMailMessageFrame::CreateMessageToolBar(std::uint32_t titleId, CToolBarOptions& options)
+{
+    CVToolBar* bar = CreateFrameToolBar(CStringTable::Load(titleId).section(QLatin1Char('\n'), 1, 1));
+    if (!bar)
+        return false;
+    bar->setMovable(false);
+    options.Build(bar);
+    return true;
+}
+
+bool CMailMessageFrame::IsSharedCommandEnabled(std::uint32_t id, const CToolBarOptions& options) const
+{
+    if (MessageFrameEdit::IsEditCommand(id))
+        return CanEdit(id);
+    return id == ID_VIEW_MDI_CLIENT_TOOLBAR || options.IsOptionCommand(id);
+}
+
+bool CMailMessageFrame::OnSharedCommand(std::uint32_t id, CToolBarOptions& options)
+{
+    if (MessageFrameEdit::IsEditCommand(id)) {
+        Edit(id);
+        return true;
+    }
+    if (id == ID_VIEW_MDI_CLIENT_TOOLBAR) {
+        LayoutClient(GetClientArea()->rect());
+        return true;
+    }
+    return options.OnCommand(id);
+}
+
+bool CMailMessageFrame::AttachCtrlHasFocus() const { return m_attach && m_attach->HasFocusWithin(); }
 
 void CMailMessageFrame::OnInitialUpdate()
 {

@@ -4,6 +4,7 @@
 // the window's message. It knows which (folder, message) it shows; the frame manager finds open
 // windows by that pair. User-interface thread.
 
+#include "MessageFrameEdit.h"
 #include "display/CMessagePrinter.h"
 
 #include "maileng/Types.h"
@@ -13,9 +14,12 @@
 #include <QPointer>
 #include <QRect>
 
+#include <cstdint>
+
 class CAttachCtrl;
 class CBaseDocument;
 class CMailHeader;
+class CToolBarOptions;
 
 class CMailMessageFrame : public CBaseMDIChildWnd
 {
@@ -24,6 +28,7 @@ public:
     static constexpr int kHeaderId = 7010;
     static constexpr int kAttachmentStripId = 7009;
     static constexpr int kViewId = 59648;
+    static constexpr std::uint32_t ID_VIEW_MDI_CLIENT_TOOLBAR = 51001;
 
     explicit CMailMessageFrame(CBaseDocument* doc, QWidget* parent = nullptr);
     ~CMailMessageFrame() override;
@@ -69,10 +74,32 @@ protected:
     bool IsDestroyed() const { return m_destroyed; }
     void SetMessage(FolderID folder, MessageID message);
 
+    // The window's toolbar, fixed in place, titled by the string titleId names, with the buttons
+    // and options of its kind. False when the frame cannot make one.
+    bool CreateMessageToolBar(std::uint32_t titleId, CToolBarOptions& options);
+    // The commands every message window answers alike, for whatever its own switch leaves: the
+    // Edit entries (through CanEdit and Edit), the host's toolbar toggle, the toolbar's options.
+    bool IsSharedCommandEnabled(std::uint32_t id, const CToolBarOptions& options) const;
+    bool OnSharedCommand(std::uint32_t id, CToolBarOptions& options);
+    // The Edit entries go to the part with the focus; the kind of window says what its body is.
+    virtual bool CanEdit(std::uint32_t /*id*/) const { return false; }
+    virtual void Edit(std::uint32_t /*id*/) {}
+    // The routing behind CanEdit and Edit: the body when it has the focus, else the strip, else
+    // the header.
+    template <typename Body> bool CanEditFocused(const Body* body, bool bodyFocused, std::uint32_t id) const
+    {
+        return MessageFrameEdit::CanRoute(body, bodyFocused, GetAttachCtrl(), AttachCtrlHasFocus(), GetHeader(), id);
+    }
+    template <typename Body> void EditFocused(Body* body, bool bodyFocused, std::uint32_t id)
+    {
+        MessageFrameEdit::Route(body, bodyFocused, GetAttachCtrl(), AttachCtrlHasFocus(), GetHeader(), id);
+    }
+
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool AttachCtrlHasFocus() const;
     void Relayout();
 
     bool m_created = false;

@@ -4,7 +4,6 @@
 #include "CMailReadDoc.h"
 #include "CMailReadView.h"
 #include "EditFilters.h"
-#include "MessageFrameEdit.h"
 #include "WaitCursor.h"
 #include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"
@@ -26,8 +25,6 @@
 #include "maileng/CPersonList.h"
 #include "maileng/Notifications.h"
 #include "suite/CCmdUI.h"
-#include "suite/CStringTable.h"
-#include "suite/CVToolBar.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 
@@ -76,11 +73,8 @@ CMailReadView* CMailReadFrame::GetReadView() const { return qobject_cast<CMailRe
 
 bool CMailReadFrame::CreateToolBar()
 {
-    CVToolBar* bar = CreateFrameToolBar(CStringTable::Load(603).section(QLatin1Char('\n'), 1, 1));
-    if (!bar)
+    if (!CreateMessageToolBar(603, m_toolBarOptions))
         return false;
-    bar->setMovable(false);
-    m_toolBarOptions.Build(bar);
     CreateMenus();
     return true;
 }
@@ -185,15 +179,9 @@ bool CMailReadFrame::IsCommandEnabled(std::uint32_t id)
     case ID_MESSAGE_ADD_SENDER:
     case ID_MESSAGE_EDIT_FILTERS:
     case ID_MESSAGE_VIEW_SOURCE:
-    case ID_VIEW_MDI_CLIENT_TOOLBAR:
         return true;
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_SELECT_ALL:
-        return CanEdit(id);
     default:
-        return m_toolBarOptions.IsOptionCommand(id);
+        return IsSharedCommandEnabled(id, m_toolBarOptions);
     }
 }
 
@@ -232,17 +220,8 @@ bool CMailReadFrame::OnCommand(std::uint32_t id)
     case ID_MESSAGE_VIEW_SOURCE:
         ViewSource();
         return true;
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_SELECT_ALL:
-        Edit(id);
-        return true;
-    case ID_VIEW_MDI_CLIENT_TOOLBAR:
-        LayoutClient(GetClientArea()->rect());
-        return true;
     default:
-        return m_toolBarOptions.OnCommand(id);
+        return OnSharedCommand(id, m_toolBarOptions);
     }
 }
 
@@ -340,16 +319,13 @@ void CMailReadFrame::ViewSource()
 bool CMailReadFrame::CanEdit(std::uint32_t id) const
 {
     const CMailReadView* view = GetReadView();
-    const CAttachCtrl* strip = GetAttachCtrl();
-    return MessageFrameEdit::CanRoute(view, view && view->HasFocus(), strip, strip && strip->HasFocusWithin(),
-                                      GetHeader(), id);
+    return CanEditFocused(view, view && view->HasFocus(), id);
 }
 
 void CMailReadFrame::Edit(std::uint32_t id)
 {
     CMailReadView* view = GetReadView();
-    CAttachCtrl* strip = GetAttachCtrl();
-    MessageFrameEdit::Route(view, view && view->HasFocus(), strip, strip && strip->HasFocusWithin(), GetHeader(), id);
+    EditFocused(view, view && view->HasFocus(), id);
 }
 
 std::intptr_t CMailReadFrame::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)

@@ -40,7 +40,6 @@ public:
     static constexpr std::uint32_t ID_EDIT_CUT = 57635;
     static constexpr std::uint32_t ID_EDIT_PASTE = 57637;
     static constexpr std::uint32_t ID_EDIT_SELECT_ALL = 57642;
-    static constexpr std::uint32_t ID_VIEW_MDI_CLIENT_TOOLBAR = 51001;
 
     explicit CMailReadFrame(CMailReadDoc* doc, QWidget* parent = nullptr);
     ~CMailReadFrame() override;
@@ -86,8 +85,8 @@ private:
     // Closes the window once the current command has returned.
     void PostClose();
     // Edit commands: the body when it has the focus, else the attachment strip, else the header.
-    bool CanEdit(std::uint32_t id) const;
-    void Edit(std::uint32_t id);
+    bool CanEdit(std::uint32_t id) const override;
+    void Edit(std::uint32_t id) override;
 
     QString m_bodyFile;
     CToolBarOptions m_toolBarOptions;

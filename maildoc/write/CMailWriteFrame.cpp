@@ -13,12 +13,9 @@
 #include "WriteHooks.h"
 #include "WriteMessages.h"
 #include "read/MakeMessageFrame.h"
-#include "read/MessageFrameEdit.h"
 
 #include "suite/CCmdUI.h"
 #include "suite/CProfileReg.h"
-#include "suite/CStringTable.h"
-#include "suite/CVToolBar.h"
 #include "suite/VTips.h"
 
 #include <QApplication>
@@ -79,11 +76,8 @@ CMailHeader* CMailWriteFrame::CreateHeader() { return CreateMailWriteHeader(); }
 
 bool CMailWriteFrame::CreateToolBar()
 {
-    CVToolBar* bar = CreateFrameToolBar(CStringTable::Load(604).section(QLatin1Char('\n'), 1, 1));
-    if (!bar)
+    if (!CreateMessageToolBar(604, m_toolBarOptions))
         return false;
-    bar->setMovable(false);
-    m_toolBarOptions.Build(bar);
     CreateMenus();
     return true;
 }
@@ -162,15 +156,9 @@ bool CMailWriteFrame::IsCommandEnabled(std::uint32_t id) const
     case ID_FILE_SAVE:
     case ID_FILE_SAVE_AS:
     case ID_FILE_PRINT:
-    case ID_VIEW_MDI_CLIENT_TOOLBAR:
         return true;
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_SELECT_ALL:
-        return CanEdit(id);
     default:
-        return m_toolBarOptions.IsOptionCommand(id);
+        return IsSharedCommandEnabled(id, m_toolBarOptions);
     }
 }
 
@@ -211,17 +199,8 @@ bool CMailWriteFrame::OnCommand(std::uint32_t id)
     case ID_FILE_PRINT:
         Print();
         return true;
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_SELECT_ALL:
-        Edit(id);
-        return true;
-    case ID_VIEW_MDI_CLIENT_TOOLBAR:
-        LayoutClient(GetClientArea()->rect());
-        return true;
     default:
-        return m_toolBarOptions.OnCommand(id);
+        return OnSharedCommand(id, m_toolBarOptions);
     }
 }
 
@@ -249,16 +228,13 @@ void CMailWriteFrame::ShowStripIfNeeded()
 bool CMailWriteFrame::CanEdit(std::uint32_t id) const
 {
     const CMailBodyRichEditCtrl* body = GetBody();
-    const CAttachCtrl* strip = GetAttachCtrl();
-    return MessageFrameEdit::CanRoute(body, body && body->hasFocus(), strip, strip && strip->HasFocusWithin(),
-                                      GetHeader(), id);
+    return CanEditFocused(body, body && body->hasFocus(), id);
 }
 
 void CMailWriteFrame::Edit(std::uint32_t id)
 {
     CMailBodyRichEditCtrl* body = GetBody();
-    CAttachCtrl* strip = GetAttachCtrl();
-    MessageFrameEdit::Route(body, body && body->hasFocus(), strip, strip && strip->HasFocusWithin(), GetHeader(), id);
+    EditFocused(body, body && body->hasFocus(), id);
 }
 
 bool CMailWriteFrame::ShowInHost(bool makeVisible)

@@ -42,7 +42,6 @@ public:
     static constexpr std::uint32_t ID_EDIT_CUT = 57635;
     static constexpr std::uint32_t ID_EDIT_PASTE = 57637;
     static constexpr std::uint32_t ID_EDIT_SELECT_ALL = 57642;
-    static constexpr std::uint32_t ID_VIEW_MDI_CLIENT_TOOLBAR = 51001;
     static constexpr int kMessageMenuId = 6021;
 
     explicit CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent = nullptr);
@@ -123,8 +122,8 @@ private:
     void FollowStoredMessage();
     void AddAttachmentCopy(std::unique_ptr<CAttachmentInfo> info);
     void DeleteTemporaryFiles();
-    bool CanEdit(std::uint32_t id) const;
-    void Edit(std::uint32_t id);
+    bool CanEdit(std::uint32_t id) const override;
+    void Edit(std::uint32_t id) override;
 
     bool m_created = false;
     bool m_sent = false;
