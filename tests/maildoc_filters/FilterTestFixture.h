@@ -4,6 +4,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ModalTestHelpers.h"
 #include "TestHost.h"
 
 #include "filters/CFilterRuleListCtrl.h"
@@ -27,6 +28,9 @@
 #include <string>
 
 namespace FilterTest {
+
+using ModalTest::AskedTexts;
+using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
@@ -90,29 +94,6 @@ inline std::uint32_t CreateFolder(const std::string& name)
     CMailFolderTree* tree = GetMailFolderTree();
     const TFolderInfo* info = nullptr;
     return tree->CreateNewFolder(tree->GetRootFolderID(), name, &info) && info ? info->id : INVALID_FOLDER_ID;
-}
-
-inline QStringList AskedTexts()
-{
-    QStringList texts;
-    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
-        texts << a.text;
-    return texts;
-}
-
-// Runs `act` on the first modal window that is shown, from a timer; `act` must close it.
-inline void WhenModalOpens(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
 }
 
 }  // namespace FilterTest

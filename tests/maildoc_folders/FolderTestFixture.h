@@ -5,6 +5,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ModalTestHelpers.h"
 #include "TestHost.h"
 
 #include "folders/CMailFolderTreeCtrl.h"
@@ -28,6 +29,9 @@
 #include <vector>
 
 namespace FolderTest {
+
+using ModalTest::AskedTexts;
+using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
@@ -69,15 +73,6 @@ inline QStringList ChildNames(const QTreeWidgetItem* item)
     for (int i = 0; item && i < item->childCount(); ++i)
         names << item->child(i)->text(0);
     return names;
-}
-
-// The texts of the component's message boxes asked so far.
-inline QStringList AskedTexts()
-{
-    QStringList texts;
-    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
-        texts << a.text;
-    return texts;
 }
 
 // A notify window: keeps every window message that reaches it.
@@ -129,20 +124,6 @@ inline void WhenPopupOpens(std::function<void(QMenu*)> act)
             timer->stop();
             timer->deleteLater();
             act(menu);
-        }
-    });
-    timer->start();
-}
-
-inline void WhenModalOpens(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
         }
     });
     timer->start();

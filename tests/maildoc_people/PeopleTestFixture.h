@@ -4,6 +4,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ModalTestHelpers.h"
 #include "TestHost.h"
 
 #include "people/CPersonListCtrl.h"
@@ -23,6 +24,9 @@
 #include <string>
 
 namespace PeopleTest {
+
+using ModalTest::AskedTexts;
+using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
@@ -65,29 +69,6 @@ inline QStringList SelectedNames(const CPersonListCtrl* ctrl)
     for (int row : ctrl->GetSelectedRows())
         names << ctrl->topLevelItem(row)->text(0);
     return names;
-}
-
-inline QStringList AskedTexts()
-{
-    QStringList texts;
-    for (const MessageBoxScript::Asked& a : MessageBoxScript::AskedQuestions())
-        texts << a.text;
-    return texts;
-}
-
-// Runs `act` on the first modal window that is shown, from a timer; `act` must close it.
-inline void WhenModalOpens(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(w);
-        }
-    });
-    timer->start();
 }
 
 }  // namespace PeopleTest
