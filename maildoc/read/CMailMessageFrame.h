@@ -29,6 +29,13 @@ public:
     static constexpr int kAttachmentStripId = 7009;
     static constexpr int kViewId = 59648;
     static constexpr std::uint32_t ID_VIEW_MDI_CLIENT_TOOLBAR = 51001;
+    // The file and edit commands both kinds of message window carry.
+    static constexpr std::uint32_t ID_FILE_SAVE_AS = 57604;
+    static constexpr std::uint32_t ID_FILE_PRINT = 57607;
+    static constexpr std::uint32_t ID_EDIT_COPY = MessageFrameEdit::ID_EDIT_COPY;
+    static constexpr std::uint32_t ID_EDIT_CUT = MessageFrameEdit::ID_EDIT_CUT;
+    static constexpr std::uint32_t ID_EDIT_PASTE = MessageFrameEdit::ID_EDIT_PASTE;
+    static constexpr std::uint32_t ID_EDIT_SELECT_ALL = MessageFrameEdit::ID_EDIT_SELECT_ALL;
 
     explicit CMailMessageFrame(CBaseDocument* doc, QWidget* parent = nullptr);
     ~CMailMessageFrame() override;

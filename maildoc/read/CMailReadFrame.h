@@ -34,12 +34,6 @@ public:
     static constexpr std::uint32_t ID_MESSAGE_ADD_SENDER = 6562;
     static constexpr std::uint32_t ID_MESSAGE_EDIT_FILTERS = 6563;
     static constexpr std::uint32_t ID_MESSAGE_VIEW_SOURCE = 6606;
-    static constexpr std::uint32_t ID_FILE_SAVE_AS = 57604;
-    static constexpr std::uint32_t ID_FILE_PRINT = 57607;
-    static constexpr std::uint32_t ID_EDIT_COPY = 57634;
-    static constexpr std::uint32_t ID_EDIT_CUT = 57635;
-    static constexpr std::uint32_t ID_EDIT_PASTE = 57637;
-    static constexpr std::uint32_t ID_EDIT_SELECT_ALL = 57642;
 
     explicit CMailReadFrame(CMailReadDoc* doc, QWidget* parent = nullptr);
     ~CMailReadFrame() override;

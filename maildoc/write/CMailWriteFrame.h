@@ -36,12 +36,6 @@ public:
     static constexpr std::uint32_t ID_TOGGLE_ADDRESSES = 6520;
     static constexpr std::uint32_t ID_ATTACH_FILE = 6605;
     static constexpr std::uint32_t ID_FILE_SAVE = 57603;
-    static constexpr std::uint32_t ID_FILE_SAVE_AS = 57604;
-    static constexpr std::uint32_t ID_FILE_PRINT = 57607;
-    static constexpr std::uint32_t ID_EDIT_COPY = 57634;
-    static constexpr std::uint32_t ID_EDIT_CUT = 57635;
-    static constexpr std::uint32_t ID_EDIT_PASTE = 57637;
-    static constexpr std::uint32_t ID_EDIT_SELECT_ALL = 57642;
     static constexpr int kMessageMenuId = 6021;
 
     explicit CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent = nullptr);
