@@ -1161,8 +1161,6 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     ids.assign(items.size(), INVALID_MESSAGE_ID);
     if (folder == INVALID_FOLDER_ID)
         return false;
-    // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
-    // a few threads, so the parse costs the receive run little beside the disk's write.
     // A large batch's sources go into a pack, written and flushed on a thread of its own while
     // the batch is parsed and its rows are inserted; the commit waits for it, so no committed
     // row can name a pack that is not on the disk. The transaction then carries only small rows.

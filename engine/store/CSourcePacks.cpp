@@ -66,8 +66,6 @@ std::string CSourcePacks::Folder() const
     return m_dir;
 }
 
-std::string CSourcePacks::PathOf(std::int64_t id) const { return PackPath(m_dir, id); }
-
 bool CSourcePacks::EnsureFolder(std::string& error)
 {
     if (m_dir.empty()) {
@@ -107,7 +105,7 @@ bool CSourcePacks::Create(std::int64_t minId, std::int64_t& id, std::string& err
     int fd = -1;
     // Another writer may take the same id meanwhile; O_EXCL makes that a retry, never a share.
     for (int attempt = 0; attempt < 1000; ++attempt, ++id) {
-        fd = ::open(PathOf(id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::open(PackPath(m_dir, id).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             break;
     }

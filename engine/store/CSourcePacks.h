@@ -47,7 +47,6 @@ public:
     std::int64_t Size(std::int64_t id) const;
 
 private:
-    std::string PathOf(std::int64_t id) const;
     bool EnsureFolder(std::string& error);
 
     mutable std::mutex m_mutex;  // m_dir, m_last, m_folderSynced
