@@ -4,6 +4,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
 
@@ -34,14 +35,8 @@ using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
-    CMail mail;
-    mail.Load(profile);
-    mail.SetCheckDefaultMailClient(false);
-    if (!mail.Save(profile))
-        return false;
-    CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
     SetVTipsEnabled(false);
-    return MailDocComponent::InitializeDocComponent() == 1 && GetMailEngine().GetFilterRules() != nullptr;
+    return StartComponentOnProfile(profile) && GetMailEngine().GetFilterRules() != nullptr;
 }
 
 inline void StopComponent()

@@ -5,6 +5,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
 
@@ -35,13 +36,7 @@ using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
-    CMail mail;
-    mail.Load(profile);
-    mail.SetCheckDefaultMailClient(false);
-    if (!mail.Save(profile))
-        return false;
-    CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
-    return MailDocComponent::InitializeDocComponent() == 1 && GetMailFolderTree() &&
+    return StartComponentOnProfile(profile) && GetMailFolderTree() &&
            GetMailFolderTree()->GetRootFolderID() != INVALID_FOLDER_ID;
 }
 

@@ -4,6 +4,7 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
 
@@ -30,13 +31,7 @@ using ModalTest::WhenModalOpens;
 
 inline bool StartComponent(const std::string& profile)
 {
-    CMail mail;
-    mail.Load(profile);
-    mail.SetCheckDefaultMailClient(false);
-    if (!mail.Save(profile))
-        return false;
-    CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
-    return MailDocComponent::InitializeDocComponent() == 1 && GetAddressBook() && GetAddressBook()->IsOpen() &&
+    return StartComponentOnProfile(profile) && GetAddressBook() && GetAddressBook()->IsOpen() &&
            GetBlockedSenderList() && GetBlockedSenderList()->IsOpen();
 }
 
