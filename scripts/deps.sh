@@ -8,7 +8,7 @@ PKGS=(
   libgmime-3.0-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libhunspell-dev hunspell-en-us libsecret-1-dev
   xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
-  fonts-dejavu-core xdg-utils
+  fonts-dejavu-core fonts-wqy-microhei xdg-utils
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
   desktop-file-utils appstream lintian dpkg-dev
 )
