@@ -487,6 +487,40 @@ bool CMailStore::Compact()
     }
 }
 
+bool CMailStore::Verify(TStoreVerification& out) const
+{
+    out = {};
+    const bool ok = const_cast<CMailStore*>(this)->Guard([&] {
+        {
+            CSqlStmt st = m_db.Prepare("PRAGMA integrity_check");
+            while (st.Step())
+                out.integrity.push_back(st.Text(0));
+        }
+        {
+            // A message without its source row is as damaged as one with bad bytes.
+            static const std::string sql = std::string("SELECT m.folder, m.id, s.id IS NULL, ") + kSourceColumns +
+                                           " FROM messages m LEFT JOIN sources s ON s.id = m.id ORDER BY m.folder, m.id";
+            CSqlStmt st = m_db.Prepare(sql.c_str());
+            std::string raw;
+            while (st.Step()) {
+                ++out.messages;
+                if (st.Int(2) != 0 || !ReadSource(st, 3, raw))
+                    out.damaged.push_back({static_cast<FolderID>(st.Int(0)), static_cast<MessageID>(st.Int(1))});
+            }
+        }
+        CSqlStmt st = m_db.Prepare("SELECT id, crc FROM packs ORDER BY id");
+        while (st.Step()) {
+            std::uint32_t crc = 0;
+            if (!m_packs.Checksum(st.Int(0), crc) || (!st.IsNull(1) && crc != static_cast<std::uint32_t>(st.Int(1))))
+                out.damagedPacks.push_back(st.Int(0));
+        }
+        return true;
+    });
+    if (ok)
+        out.unknownPacks = UnknownPacks();
+    return ok;
+}
+
 void CMailStore::SetFileReceivedHandler(std::function<void(FolderID, MessageID)> handler)
 {
     std::lock_guard<std::recursive_mutex> lk(m_mutex);

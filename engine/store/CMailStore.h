@@ -8,6 +8,7 @@
 // (WAL, so a compaction on its own connection does not stop readers).
 
 #include "comm/ICommStore.h"
+#include "maileng/CMailEngine.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
@@ -71,6 +72,9 @@ public:
     const std::string& GetPath() const { return m_path; }
     // VACUUM on a connection of its own; callable from a worker thread.
     bool Compact();
+    // Integrity check, every source against its checksum, every pack against its own, and the
+    // packs nobody knows. False when not open.
+    bool Verify(TStoreVerification& out) const;
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
     // cannot be parsed keeps its bytes and reads as plain text).

@@ -177,6 +177,68 @@ private slots:
         QCOMPARE(raw, items[3].raw);
     }
 
+    // A source whose bytes changed on the disk after they were written (in the database, where
+    // SQLite's integrity check does not look, or in its pack) reads as damaged, never as mail;
+    // verify names it (and its pack); compacting neither fails nor launders it into a sound row.
+    void damagedSourceReadsAsDamaged_data()
+    {
+        QTest::addColumn<bool>("inPack");
+        QTest::newRow("source in the database") << false;
+        QTest::newRow("source in a pack") << true;
+    }
+    void damagedSourceReadsAsDamaged()
+    {
+        QFETCH(bool, inPack);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString();
+        const auto items = BigBatch("d", 10);
+        std::vector<MessageID> ids;
+        FolderID inbox = INVALID_FOLDER_ID;
+        {
+            CMailStore store;
+            QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
+            inbox = store.Special(FK_INBOX);
+            if (inPack) {
+                QVERIFY(store.AddReceivedBatch("acct", items, inbox, ids));
+            } else {
+                for (const auto& item : items) {
+                    ids.push_back(INVALID_MESSAGE_ID);
+                    QVERIFY(store.Insert(inbox, CMailStore::FieldsFromRaw(item.raw), item.raw, ids.back()));
+                }
+            }
+        }
+        QFile file(inPack ? dir.path() + "/packs/" + Packs(dir).value(0) : QString::fromStdString(path + "/mailstore.db"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("d message 6 line 2000 ");
+        QVERIFY(at > 0);
+        QVERIFY(file.seek(at) && file.write("D") == 1);
+        file.close();
+
+        CMailStore store;
+        QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
+        std::string raw;
+        QVERIFY(!store.Raw(inbox, ids[6], raw));
+        QVERIFY(store.Raw(inbox, ids[5], raw));
+        QCOMPARE(raw, items[5].raw);
+        TStoreVerification v;
+        QVERIFY(store.Verify(v));
+        QCOMPARE(v.messages, std::uint64_t(10));
+        QCOMPARE(v.damaged.size(), std::size_t(1));
+        QCOMPARE(v.damaged[0].folder, inbox);
+        QCOMPARE(v.damaged[0].message, ids[6]);
+        QCOMPARE(v.damagedPacks.size(), std::size_t(inPack ? 1 : 0));
+        QVERIFY(!v.Sound());
+
+        // Most of the pack unused: compaction would move the survivors into the database.
+        QVERIFY(store.Destroy(inbox, {ids[0], ids[1], ids[2], ids[3], ids[4], ids[7]}));
+        QVERIFY(store.Compact());
+        QVERIFY(!store.Raw(inbox, ids[6], raw));
+        QVERIFY(store.Raw(inbox, ids[8], raw));
+        QCOMPARE(raw, items[8].raw);
+        QVERIFY(store.Find(inbox, "d message 6 line", std::nullopt).empty());
+    }
+
     // Compacting gives up a pack mostly unused: its survivors move into the database, whole.
     void compactGivesUpSparsePacks()
     {
