@@ -1,5 +1,6 @@
 #include "store/AddressListBlob.h"
 #include "store/BatchImport.h"
+#include "store/DiskFull.h"
 #include "store/SourceChecksum.h"
 
 #include "store/CMailStore.h"
@@ -350,6 +351,7 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
         error = path + ": no mail store";
         return false;
     }
+    const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
     if (d->db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) {
         error = path + ": " + d->db.LastError();
         d->db.Close();
@@ -383,6 +385,7 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
     } catch (const CSqlError& e) {
         error = path + ": " + e.what();
         d->db.Close();
+        diskfull::RemoveMadeSideFiles(path, sideFiles);  // e.g. a half-made -shm on a full disk
         return false;
     }
     d->folder = folder;

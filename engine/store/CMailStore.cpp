@@ -4,6 +4,7 @@
 #include "comm/CProfileLock.h"
 #include "maileng/Notifications.h"
 #include "mime/MimeMessage.h"
+#include "store/DiskFull.h"
 #include "store/SourceChecksum.h"
 #include "suite/SuitePaths.h"
 
@@ -331,6 +332,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
     const bool exists = ::lstat(path.c_str(), &sb) == 0;
     m_packs.SetFolder(dataDir);
     const bool hasData = HoldsProfileData(dataDir, m_packs);
+    const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
     if ((!exists || (S_ISREG(sb.st_mode) && sb.st_size == 0)) && hasData) {
         m_packs.SetFolder({});
         return EOpenResult::OpenFailed;
@@ -401,8 +403,15 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         LoadFolders();
         ReleaseStaleOutboxLocks(dataDir);
         SweepPacks(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const auto* sql = dynamic_cast<const CSqlError*>(&e);
+        const bool noSpace = exists && sql && diskfull::IsNoSpace(m_db.Handle(), sql->Code());
         m_db.Close();
+        if (noSpace) {
+            diskfull::RemoveMadeSideFiles(path, sideFiles);
+            if (OpenReadingOnly(path, dataDir))
+                return EOpenResult::OpenedReadOnly;
+        }
         m_packs.SetFolder({});
         if (!exists) {
             ::unlink(path.c_str());
@@ -413,6 +422,32 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         return EOpenResult::OpenFailed;
     }
     return EOpenResult::Opened;
+}
+
+bool CMailStore::OpenReadingOnly(const std::string& path, const std::string& dataDir)
+{
+    const std::string uri = diskfull::ReadingOnlyUri(path);
+    if (uri.empty() || m_db.Open(uri, diskfull::kReadingOnlyFlags) != SQLITE_OK) {
+        m_db.Close();
+        return false;
+    }
+    try {
+        CSqlStmt check = m_db.Prepare("PRAGMA integrity_check");
+        if (!check.Step() || check.Text(0) != "ok")
+            return false;
+        // Nothing can be migrated without writing.
+        if (UserVersion(m_db) != kSchemaVersion)
+            throw CSqlError(SQLITE_READONLY, "a store of another version cannot be read without writing");
+        m_path = path;
+        m_dataDir = dataDir;
+        m_readOnly = true;
+        LoadFolders();
+        return true;
+    } catch (const std::exception&) {
+        m_db.Close();
+        m_readOnly = false;
+        return false;
+    }
 }
 
 void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
@@ -449,6 +484,7 @@ void CMailStore::Close()
     std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
     m_path.clear();
     m_dataDir.clear();
+    m_readOnly = false;
     m_packs.SetFolder({});
 }
 
@@ -1284,7 +1320,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
 {
     folder = Special(FK_INBOX);
     ids.assign(items.size(), INVALID_MESSAGE_ID);
-    if (folder == INVALID_FOLDER_ID)
+    if (folder == INVALID_FOLDER_ID || IsReadOnly())
         return false;
     // A large batch's sources go into a pack, written and flushed on a thread of its own while
     // the batch is parsed and its rows are inserted; the commit waits for it, so no committed
@@ -1493,6 +1529,10 @@ void CMailStore::ForgetPack(std::int64_t id)
 
 bool CMailStore::NewPack(std::int64_t& id, std::string& error)
 {
+    if (IsReadOnly()) {
+        error = "the store is open for reading only (no space left on the disk)";
+        return false;
+    }
     std::int64_t minId = 1;
     if (!Guard([&] {
             CSqlStmt st = m_db.Prepare(

@@ -51,6 +51,9 @@ public:
         Opened,
         CreateFailed,  // the database did not exist and could not be made
         OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
+        // No space left to open it as usual: open for reading only (every change fails), with
+        // nothing written beside it. Not when a log with content waits beside it (OpenFailed).
+        OpenedReadOnly,
     };
     static constexpr const char* kFileName = "mailstore.db";
     static constexpr int kSchemaVersion = 3;
@@ -69,6 +72,7 @@ public:
     EOpenResult Open(const std::string& dataDir);
     void Close();
     bool IsOpen() const;
+    bool IsReadOnly() const { return m_readOnly.load(); }
     const std::string& GetPath() const { return m_path; }
     // VACUUM on a connection of its own; callable from a worker thread.
     bool Compact();
@@ -172,6 +176,7 @@ private:
     void DestroyOne(Change& change, FolderID folder, MessageID id);
     void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
     void ReleaseStaleOutboxLocks(const std::string& dataDir);
+    bool OpenReadingOnly(const std::string& path, const std::string& dataDir);
     // A source kept in a pack: where.
     struct TPackRef
     {
@@ -216,6 +221,7 @@ private:
     mutable std::unordered_map<FolderID, TCounts> m_counts;  // cache, dropped per folder on change
     std::function<void(FolderID, MessageID)> m_fileReceived;
     std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<bool> m_readOnly{false};
     // Installed by the first batch of received mail: from then on the log is copied back on its
     // own thread and the main connection no longer checkpoints by itself.
     CWalCheckpointer m_checkpointer;

@@ -71,6 +71,10 @@ public:
     //   OPR_OPEN                  opened.
     // A first open creates the store with the root and the six special folders.
     EOpenProfileResult OpenProfile(const std::string& profileName);
+    // On a disk with no space left a profile still opens, for reading only (every change then
+    // fails; nothing is written beside its databases); this tells the caller why, after an open
+    // that succeeded or failed.
+    bool ProfileDiskIsFull() const;
     // The result of the last OpenProfile, or OPR_FAILED after CloseProfile / before any open.
     EOpenProfileResult ProfileIsOpen() const;
     // Stops communication, closes every component and the store. Safe to call when nothing is open.
