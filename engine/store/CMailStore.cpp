@@ -403,6 +403,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         LoadFolders();
         ReleaseStaleOutboxLocks(dataDir);
         SweepPacks(true);
+        LoadKnown();
     } catch (const std::exception& e) {
         const auto* sql = dynamic_cast<const CSqlError*>(&e);
         const bool noSpace = exists && sql && diskfull::IsNoSpace(m_db.Handle(), sql->Code());
@@ -442,6 +443,7 @@ bool CMailStore::OpenReadingOnly(const std::string& path, const std::string& dat
         m_dataDir = dataDir;
         m_readOnly = true;
         LoadFolders();
+        LoadKnown();
         return true;
     } catch (const std::exception&) {
         m_db.Close();
@@ -471,8 +473,109 @@ void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
     txn.Commit();
 }
 
+void CMailStore::LoadKnown()
+{
+    m_known.clear();
+    CSqlStmt st = m_db.Prepare("SELECT id, folder, state, unread FROM messages");
+    while (st.Step())
+        m_known[static_cast<MessageID>(st.Int(0))] = {static_cast<FolderID>(st.Int(1)),
+                                                      static_cast<std::uint32_t>(st.Int(2)), st.Int(3) != 0};
+    CSqlStmt v = m_db.Prepare("PRAGMA data_version");
+    m_dataVersion = v.Step() ? v.Int(0) : 0;
+    if (!m_watcher.joinable()) {
+        {
+            std::lock_guard<std::mutex> wl(m_watchMutex);
+            m_watchStop = false;
+        }
+        m_watcher = std::thread([this] { WatchLoop(); });
+    }
+}
+
+void CMailStore::WatchLoop()
+{
+    // Four looks a second: another process's change shows within a second, and a look is one
+    // pragma that reads a counter in shared memory.
+    std::unique_lock<std::mutex> wl(m_watchMutex);
+    while (!m_watchWake.wait_for(wl, std::chrono::milliseconds(250), [this] { return m_watchStop; })) {
+        wl.unlock();
+        Guard([&] {
+            PublishForeignChanges();
+            return true;
+        });
+        wl.lock();
+    }
+}
+
+void CMailStore::PublishForeignChanges()
+{
+    CSqlStmt v = m_db.Prepare("PRAGMA data_version");
+    const std::int64_t version = v.Step() ? v.Int(0) : m_dataVersion;
+    if (version == m_dataVersion)
+        return;
+    m_dataVersion = version;
+    Change change;
+    // Folders first, so a message's new folder is known before its message is told.
+    std::map<FolderID, std::shared_ptr<TFolderInfo>> before = m_folders;
+    LoadFolders();
+    for (const auto& [id, info] : m_folders) {
+        auto old = before.find(id);
+        if (old == before.end())
+            change.events.push_back({Change::FolderAdded, id, INVALID_MESSAGE_ID, 0});
+        else if (old->second != info)
+            change.events.push_back({Change::FolderRenamed, id, INVALID_MESSAGE_ID, 0});
+    }
+    for (const auto& [id, info] : before)
+        if (!m_folders.count(id))
+            change.events.push_back({Change::FolderDeleted, id, INVALID_MESSAGE_ID, 0});
+    for (const auto& [id, info] : m_folders)
+        if (m_counts.count(id))
+            change.unreadBefore[id] = m_counts[id].unread;
+    m_counts.clear();
+    std::unordered_map<MessageID, TKnown> now;
+    now.reserve(m_known.size());
+    {
+        CSqlStmt st = m_db.Prepare("SELECT id, folder, state, unread FROM messages");
+        while (st.Step())
+            now[static_cast<MessageID>(st.Int(0))] = {static_cast<FolderID>(st.Int(1)),
+                                                      static_cast<std::uint32_t>(st.Int(2)), st.Int(3) != 0};
+    }
+    for (const auto& [id, k] : m_known) {
+        auto it = now.find(id);
+        if (it == now.end() || it->second.folder != k.folder)
+            change.events.push_back({Change::MessageRemoved, k.folder, id, 0});
+    }
+    std::vector<std::pair<MessageID, TKnown>> added;
+    for (const auto& [id, k] : now) {
+        auto it = m_known.find(id);
+        if (it == m_known.end() || it->second.folder != k.folder) {
+            added.emplace_back(id, k);
+            continue;
+        }
+        if (it->second.state != k.state)
+            change.events.push_back({Change::StateChanged, k.folder, id, k.state});
+        if (it->second.unread != k.unread)
+            change.events.push_back({Change::UnreadChanged, k.folder, id, k.unread ? 1u : 0u});
+    }
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, k] : added)
+        change.events.push_back({Change::MessageAdded, k.folder, id, 0});
+    m_known = std::move(now);
+    ++m_generation;
+    for (const auto& e : change.events)
+        if (e.kind == Change::FolderDeleted)
+            change.unreadBefore.erase(e.folder);
+    Publish(change, false);
+}
+
 void CMailStore::Close()
 {
+    {
+        std::lock_guard<std::mutex> wl(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
     // Before the lock: the checkpointer never takes it, but a caller may wait on it meanwhile.
     // Stopped first, so the main connection is the last one and copies the log back as it closes.
     m_checkpointer.Stop();
@@ -481,6 +584,7 @@ void CMailStore::Close()
     m_folders.clear();
     m_retired.clear();
     m_counts.clear();
+    m_known.clear();
     std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
     m_path.clear();
     m_dataDir.clear();
@@ -847,12 +951,43 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
             // Committed all the same; an unused pack is removed by a later sweep.
         }
     }
-    Publish(change);
+    Publish(change, true);
 }
 
-void CMailStore::Publish(Change& change)
+void CMailStore::FollowKnown(int kind, FolderID folder, MessageID message, std::uint32_t value)
+{
+    switch (kind) {
+    case Change::MessageAdded: {
+        CSqlStmt st = m_db.Prepare("SELECT folder, state, unread FROM messages WHERE id = ?");
+        st.Bind(1, static_cast<std::int64_t>(message));
+        if (st.Step())
+            m_known[message] = {static_cast<FolderID>(st.Int(0)), static_cast<std::uint32_t>(st.Int(1)), st.Int(2) != 0};
+        break;
+    }
+    case Change::MessageRemoved: {
+        auto it = m_known.find(message);
+        if (it != m_known.end() && it->second.folder == folder)
+            m_known.erase(it);
+        break;
+    }
+    case Change::StateChanged:
+        if (auto it = m_known.find(message); it != m_known.end())
+            it->second.state = value;
+        break;
+    case Change::UnreadChanged:
+        if (auto it = m_known.find(message); it != m_known.end())
+            it->second.unread = value != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CMailStore::Publish(Change& change, bool follow)
 {
     for (const Change::Event& e : change.events) {
+        if (follow)
+            FollowKnown(e.kind, e.folder, e.message, e.value);
         switch (e.kind) {
         case Change::FolderAdded:
         case Change::FolderRenamed: {

@@ -17,12 +17,14 @@
 #include "store/SqlDb.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -171,11 +173,33 @@ private:
     void LoadFolders();
     void Touch(Change& change, FolderID folder);
     void Commit(CSqlTxn& txn, Change& change);
-    void Publish(Change& change);
+    // follow: the change is this store's own, and m_known follows it.
+    void Publish(Change& change, bool follow);
+    // m_known after one event of this store's own (kind: a Change::Kind).
+    void FollowKnown(int kind, FolderID folder, MessageID message, std::uint32_t value);
     void MoveOne(Change& change, FolderID from, MessageID id, FolderID to);
     void DestroyOne(Change& change, FolderID folder, MessageID id);
     void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
     void ReleaseStaleOutboxLocks(const std::string& dataDir);
+    // Changes another process commits (maileng import while the mailbox runs) are found by
+    // SQLite's data_version, polled on a thread of its own, and told as this store's own changes
+    // are: the messages known to the listeners are kept (m_known, following every published
+    // event) and compared with the database's. Lock held for the two below.
+    void LoadKnown();
+    void PublishForeignChanges();
+    void WatchLoop();
+    struct TKnown
+    {
+        FolderID folder;
+        std::uint32_t state;
+        bool unread;
+    };
+    std::unordered_map<MessageID, TKnown> m_known;
+    std::int64_t m_dataVersion = 0;
+    std::thread m_watcher;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
     bool OpenReadingOnly(const std::string& path, const std::string& dataDir);
     // A source kept in a pack: where.
     struct TPackRef

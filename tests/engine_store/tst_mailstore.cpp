@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -169,6 +170,54 @@ private slots:
         QVERIFY(fx.messages->GetRawMessage(inbox, ids[299], raw));
         QCOMPARE(raw, Numbered(299));
         QVERIFY(reads > 0);
+    }
+
+    // Another process commits to the same store (maileng import while the mailbox runs): the
+    // listeners hear of it as of this store's own changes, and of their own changes only once.
+    void foreignChangesReachTheListeners()
+    {
+        TStoreFixture fx;
+        QVERIFY(fx.Open());
+        const FolderID inbox = fx.store.Special(FK_INBOX);
+        CRecorderWnd rec;
+        QVERIFY(fx.store.MessageListeners().Add(&rec, inbox));
+        QVERIFY(fx.store.FolderListeners().Add(&rec));
+        const MessageID first = fx.Add(inbox, MakeMail("a@example.org", "me@example.org", "first", "1"));
+        const MessageID gone = fx.Add(inbox, MakeMail("a@example.org", "me@example.org", "gone", "2"));
+        Drain();
+        rec.log.clear();
+
+        CMailStore other;  // its own connection, as another process has
+        QCOMPARE(other.Open(fx.dir.path().toStdString()), CMailStore::EOpenResult::Opened);
+        const std::string raw = MakeMail("b@example.org", "me@example.org", "from outside", "3");
+        MessageID added = INVALID_MESSAGE_ID;
+        QVERIFY(other.Insert(inbox, CMailStore::FieldsFromRaw(raw), raw, added));
+        QVERIFY(other.SetUnread(inbox, {first}, false));
+        QVERIFY(other.Destroy(inbox, {gone}));
+        FolderID work = INVALID_FOLDER_ID;
+        QVERIFY(other.CreateFolder(other.Special(FK_ROOT), "Work", work));
+        const auto has = [&](std::uint32_t msg, FolderID folder, MessageID message) {
+            return std::count_if(rec.log.begin(), rec.log.end(), [&](const TDelivered& d) {
+                return d.msg == msg && d.folder == folder && (message == INVALID_MESSAGE_ID || d.message == message);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((Drain(), has(WM_ME_FOLDER_ADDED, work, INVALID_MESSAGE_ID) == 1), 1500);
+        QCOMPARE(has(WM_ME_MESSAGE_ADDED, inbox, added), 1);
+        QCOMPARE(has(WM_ME_MESSAGE_UNREAD_CHANGED, inbox, first), 1);
+        QCOMPARE(has(WM_ME_MESSAGE_REMOVED, inbox, gone), 1);
+        QCOMPARE(has(WM_ME_UNREAD_COUNT_CHANGED, inbox, INVALID_MESSAGE_ID), 1);
+        std::uint32_t total = 0, unread = 0;
+        QVERIFY(fx.store.Counts(inbox, total, unread));
+        QCOMPARE(total, 2u);
+        QCOMPARE(unread, 1u);
+
+        rec.log.clear();
+        const MessageID own = fx.Add(inbox, MakeMail("a@example.org", "me@example.org", "own", "4"));
+        QVERIFY(other.SetUnread(inbox, {added}, false));  // one foreign change after it
+        QTRY_VERIFY_WITH_TIMEOUT((Drain(), has(WM_ME_MESSAGE_UNREAD_CHANGED, inbox, added) == 1), 1500);
+        QCOMPARE(has(WM_ME_MESSAGE_ADDED, inbox, own), 1);
+        fx.store.MessageListeners().Remove(&rec, inbox);
+        fx.store.FolderListeners().Remove(&rec);
     }
 
     void killedImportLeavesWholeMessagesOnly()
