@@ -147,6 +147,28 @@ void CScriptedServer::Play(int fd, const QStringList& script)
             while (readMore(0)) {
             }
             in.clear();
+        } else if (line.startsWith("FILL ")) {
+            // Lines of 100 bytes, in large writes; stops early when the client leaves.
+            QByteArray chunk;
+            while (chunk.size() < 65500)
+                chunk += QByteArray(98, 'x') + "\r\n";
+            qint64 left = line.mid(5).toLongLong();
+            while (left > 0) {
+                const qint64 n = std::min<qint64>(left, chunk.size());
+                if (send(fd, chunk.constData(), static_cast<size_t>(n), MSG_NOSIGNAL) <= 0)
+                    return;
+                left -= n;
+            }
+        } else if (line.startsWith("DRIP ")) {
+            // "DRIP n ms": n bytes one at a time, ms apart, until the client leaves.
+            const QStringList args = line.mid(5).split(' ');
+            for (int i = 0; i < args.value(0).toInt(); ++i) {
+                if (send(fd, "x", 1, MSG_NOSIGNAL) <= 0)
+                    return;
+                pollfd fds[1] = {{m_stopPipe[0], POLLIN, 0}};
+                if (poll(fds, 1, args.value(1).toInt()) > 0)
+                    return;
+            }
         } else if (line.startsWith("SLEEP ")) {
             QThread::msleep(static_cast<unsigned long>(line.mid(6).toInt()));
         }

@@ -6,6 +6,7 @@
 //   "CLOSE"       drop the connection         "STALL"     answer nothing more until the client leaves
 //   "DROP-INPUT"  discard whatever the client has sent and not yet been read (after a short pause)
 //   "SLEEP ms"
+//   "FILL n"      send n bytes of 100-byte lines  "DRIP n ms" send n bytes one at a time, ms apart
 // Port 0 is used, so tests can run in parallel. A connection beyond the scripts is closed at once.
 
 #include <QString>
