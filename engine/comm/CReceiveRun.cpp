@@ -474,7 +474,8 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             if (cancel.IsCancelled())
                 return canceledAfterSettle();
             if (pop.Failure() == CPop3Client::PF_TOO_LARGE)
-                return fail(RE_DOWNLOAD, TooLargeText(m, allowed, limits.largestMessage) + " The server would not stop sending it.");
+                return fail(RE_DOWNLOAD, TooLargeText(m, limits.largestMessage, limits.largestMessage) +
+                                             " The server would not stop sending it.");
             return fail(ReceiveErrorFor(pop), pop.FailureText());
         }
         if (read.StartsLikeStatus()) {

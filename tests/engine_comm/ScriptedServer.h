@@ -25,6 +25,11 @@ public:
     // Lines that did not match, with what came instead.
     QStringList Failures() const;
     int Connections() const { return m_connections.load(); }
+    // When on, a "DELE n" the client sends where the script expects another line is answered
+    // +OK and recorded, so a script need not know when the client sends its deletions.
+    void AnswerDele(bool on) { m_answerDele = on; }
+    // The message numbers of the DELEs answered so, sorted.
+    QList<int> Deleted() const;
     // Waits until every script has run to its end (or timeoutMs).
     bool WaitDone(int timeoutMs = 10000) const;
 
@@ -39,6 +44,8 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QStringList m_failures;
+    QList<int> m_deleted;
+    std::atomic<bool> m_answerDele{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_done{0};
 };
