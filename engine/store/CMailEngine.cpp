@@ -196,6 +196,11 @@ bool CMailEngine::CompactBlockedSenders()
     return d->IsOpen() && d->blocked->Compact();
 }
 
+bool CMailEngine::VerifyMailStore(TStoreVerification& out)
+{
+    return d->IsOpen() && d->store->Verify(out);
+}
+
 bool CMailEngine::CanCompactFolders() const
 {
     return d->IsOpen() && !d->communicator->IsCommunicating();

@@ -8,6 +8,7 @@
 // (WAL, so a compaction on its own connection does not stop readers).
 
 #include "comm/ICommStore.h"
+#include "maileng/CMailEngine.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
@@ -52,7 +53,7 @@ public:
         OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
     };
     static constexpr const char* kFileName = "mailstore.db";
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // A received batch at least this large keeps its sources in a pack (see CSourcePacks).
     static constexpr std::size_t kPackMinBytes = 1u << 20;
     // Of a larger received message only this much is parsed for the fields kept beside it (its
@@ -74,6 +75,9 @@ public:
     const std::string& GetPath() const { return m_path; }
     // VACUUM on a connection of its own; callable from a worker thread.
     bool Compact();
+    // Integrity check, every source against its checksum, every pack against its own, and the
+    // packs nobody knows. False when not open.
+    bool Verify(TStoreVerification& out) const;
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
     // cannot be parsed keeps its bytes and reads as plain text).
@@ -125,6 +129,19 @@ public:
     // in one transaction; returns how many. 0 when nothing is pending or the store is closed.
     std::size_t IndexSomePending(std::size_t limit);
 
+    // ---- Packs (see CSourcePacks) ----
+    // Makes a new, empty pack and records in the database that this store made it, before any
+    // mail goes in: only packs so recorded are ever swept as orphans. The caller fills it, then
+    // commits rows naming it (and a packs row with its CSourceChecksum) in one transaction, and
+    // holds the profile's receive lock from before this call until after that commit. False:
+    // error says why; nothing is left behind.
+    bool NewPack(std::int64_t& id, std::string& error);
+    // Removes a pack NewPack made whose commit failed.
+    void DropNewPack(std::int64_t id);
+    // Pack files in the data folder this database neither made nor names (kept, never swept:
+    // they may hold mail a lost or older database no longer knows).
+    std::vector<std::int64_t> UnknownPacks() const;
+
     // Grows with every committed change (lets readers keep snapshots while nothing changed).
     std::uint64_t Generation() const { return m_generation.load(); }
 
@@ -164,11 +181,19 @@ private:
     {
         std::int64_t pack;
         CSourcePacks::TSlice slice;
+        std::uint32_t crc;  // CSourceChecksum of the slice's bytes
     };
+    // crc: the source's CSourceChecksum when the caller has it already (else it is computed).
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
-                   MessageID& newId, const TPackRef* packed = nullptr);
-    // The source of a row selected as (raw, pack, pack_offset, pack_length) from column col on.
+                   MessageID& newId, const TPackRef* packed = nullptr, const std::uint32_t* crc = nullptr);
+    // The source of a row selected as kSourceColumns (raw, pack, pack_offset, pack_length, crc)
+    // from column col on, held to its checksum. ReadSource: false when missing or damaged;
+    // SourceAt throws then (the operation fails); SourceForIndex gives an empty source.
+    bool ReadSource(const CSqlStmt& st, int col, std::string& out) const;
     std::string SourceAt(const CSqlStmt& st, int col) const;
+    std::string SourceForIndex(const CSqlStmt& st, int col) const;
+    // Removes a pack of ours and then the record that we made it (lock held).
+    void ForgetPack(std::int64_t id);
     // Removes packs no message uses anymore; with orphans also pack files no row names (only
     // while no receive run can be between writing a pack and committing it).
     void SweepPacks(bool orphans);

@@ -291,6 +291,39 @@ private slots:
         QCOMPARE(Run({"--profile", "res", "list", folderArg}).out.count('\n'), qsizetype(before + 1));
     }
 
+    // Bytes changed on the disk inside the database (which SQLite's own check does not read):
+    // verify names the message by folder and id and fails, show refuses the damaged source
+    // rather than printing garbage, the others still read.
+    void verifyFindsDamagedSources()
+    {
+        const QString mail = Path("marked.eml"), other = Path("other.eml");
+        QVERIFY(WriteFile(mail, Simple("d@example.org", "to be damaged") + "MARKER-OF-THE-DAMAGED-ONE\r\n"));
+        QVERIFY(WriteFile(other, Simple("e@example.org", "stays sound")));
+        QCOMPARE(Run({"--profile", "dmg", "import", other, mail}).code, 0);
+        TRun clean = Run({"--profile", "dmg", "verify"});
+        QCOMPARE(clean.code, 0);
+        QCOMPARE(clean.out, QByteArray("2 message(s) verified, 0 damaged\n"));
+        const auto rows = Rows(Run({"--profile", "dmg", "list", "Inbox"}).out);
+        QCOMPARE(rows.size(), 2);
+
+        QFile db(QString::fromStdString(SuitePaths::ProfileDataDir("dmg") + "/mailstore.db"));
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        const QByteArray bytes = db.readAll();
+        const qsizetype at = bytes.indexOf("MARKER-OF-THE-DAMAGED-ONE");
+        QVERIFY(at > 0);
+        QVERIFY(db.seek(at) && db.write("marker") == 6);
+        db.close();
+
+        const TRun r = Run({"--profile", "dmg", "verify"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, "damaged\tInbox\t" + rows[1][0] + "\n2 message(s) verified, 1 damaged\n");
+        const TRun show = Run({"--profile", "dmg", "show", "Inbox", rows[1][0], "--source"});
+        QCOMPARE(show.code, 1);
+        QVERIFY(show.out.isEmpty());
+        QVERIFY2(show.err.contains("cannot be read"), show.err.constData());
+        QCOMPARE(Run({"--profile", "dmg", "show", "Inbox", rows[0][0], "--source"}).code, 0);
+    }
+
     void reportsErrors_data()
     {
         QTest::addColumn<QStringList>("args");
