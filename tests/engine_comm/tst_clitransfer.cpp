@@ -347,14 +347,15 @@ private slots:
                  qPrintable(QString("%1 KB against %2 KB").arg(big.peakKb).arg(baseline.peakKb)));
         QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
 
-        std::map<std::string, std::size_t> sizes;  // subject line, size
+        // By subject line: the message itself, or the size of a large one.
+        std::map<std::string, std::string> stored;
         for (const std::string& raw : FolderContents(profile.toStdString(), FK_INBOX))
-            sizes[raw.substr(0, raw.find('\r'))] = raw.size();
-        const std::size_t smallSize = std::string("Subject: a1\r\n\r\nsmall\r\n").size();
-        // b2 sent far more than it announced, b4 never ended: both left on the server.
-        QCOMPARE(sizes, (std::map<std::string, std::size_t>{{"Subject: a1", smallSize},
-                                                            {"Subject: b1", std::size_t(15 + 200'000'000)},
-                                                            {"Subject: b3", smallSize}}));
+            stored[raw.substr(0, raw.find('\r'))] = raw.size() > 1000 ? std::to_string(raw.size()) : raw;
+        // b2 sent far more than it announced, b4 never ended: both left on the server. b3 went
+        // into the pack b2 had begun, after b2 was cut off again.
+        QCOMPARE(stored, (std::map<std::string, std::string>{{"Subject: a1", "Subject: a1\r\n\r\nsmall\r\n"},
+                                                             {"Subject: b1", std::to_string(15 + 200'000'000)},
+                                                             {"Subject: b3", "Subject: b3\r\n\r\nsmall\r\n"}}));
     }
 
     void noAccountIsAnError()
