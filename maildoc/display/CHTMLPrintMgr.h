@@ -28,8 +28,9 @@ public:
 
     // The page file for the message, listed with the printer; empty when it cannot be made.
     QString MakePageFile(FolderID folder, MessageID message, CMessagePrinter& printer);
-    // The page text: the message's HTML with the header table put in (PrintHeader.h).
-    static QString MakePageText(FolderID folder, MessageID message);
+    // The page text: the message's body file (as the preview shows it) with the header table put
+    // in (PrintHeader.h); empty when the file cannot be read.
+    static QString MakePageText(FolderID folder, MessageID message, const QString& bodyFile);
 
     bool IsPrintPending() const { return m_printPending; }
     bool IsPrinting() const { return m_printer != nullptr; }

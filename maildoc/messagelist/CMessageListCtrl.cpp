@@ -8,6 +8,7 @@
 #include "MessageListMessages.h"
 
 #include "MailDocGlobals.h"
+#include "display/CTempFileCreator.h"
 #include "MailMessageBox.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailFolderTree.h"
@@ -432,7 +433,7 @@ void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
 
 QString CMessageListCtrl::AttachmentHookDirectory() const
 {
-    return m_attachmentDir.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("AttachmentTest"))
+    return m_attachmentDir.isEmpty() ? QDir(CTempFileCreator::TempDirectory()).filePath(QStringLiteral("AttachmentTest"))
                                      : m_attachmentDir;
 }
 

@@ -12,7 +12,9 @@
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QFile>
 #include <QString>
 #include <QtTest>
@@ -82,6 +84,26 @@ inline QByteArray htmlMessage(const QByteArray& headers, const QByteArray& html)
 {
     return headers + "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
                      "Content-Type: text/html; charset=utf-8\r\n\r\n" + html;
+}
+
+// An HTML body in ISO-8859-1 that says so in a <meta>, with a 40 by 40 red picture sent inline
+// (cid:) beside it.
+inline QByteArray latin1HtmlWithPicture()
+{
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: Latin-1 picture\r\n"
+           "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/related; boundary=\"REL\"\r\n\r\n"
+           "--REL\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+           "<html><head><meta charset=iso-8859-1></head><body><p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>"
+           "<p><img src=\"cid:dot@example.org\" width=40 height=40></p></body></html>\r\n"
+           "--REL\r\nContent-Type: image/png\r\nContent-ID: <dot@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           png.toBase64() + "\r\n--REL--\r\n";
 }
 
 inline QByteArray readFile(const QString& path)
