@@ -61,9 +61,9 @@ CHTMLBodyDisplay::CHTMLBodyDisplay(QObject* commandWnd, QWidget* parent)
     m_remoteBar->setPalette(palette);
     auto* bar = new QHBoxLayout(m_remoteBar);
     bar->setContentsMargins(8, 3, 8, 3);
-    m_remoteText = new QLabel(CStringTable::Load(7745), m_remoteBar);
-    m_showOnce = new QPushButton(CStringTable::Load(7746), m_remoteBar);
-    m_always = new QPushButton(CStringTable::Load(7747), m_remoteBar);
+    m_remoteText = new QLabel(CStringTable::Load(7821), m_remoteBar);
+    m_showOnce = new QPushButton(CStringTable::Load(7822), m_remoteBar);
+    m_always = new QPushButton(CStringTable::Load(7823), m_remoteBar);
     bar->addWidget(m_remoteText);
     bar->addStretch();
     bar->addWidget(m_showOnce);

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QHostAddress>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
@@ -156,13 +157,17 @@ private slots:
 
     void showOnceFetchesWithoutCookiesAndPrintsWhatIsShown()
     {
-        const MessageID id = addNewsletter("news@example.org");
+        // A sender of its own: the profile outlives each test function.
+        const MessageID id = addNewsletter("once@example.org");
         auto pane = makePane();
         QVERIFY(pane);
         preview(*pane, id);
         CHTMLBodyDisplay* display = pane->GetHTMLDisplay();
         QWidget* bar = display->GetRemoteContentBar();
         QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->findChild<QLabel*>()->text(), QStringLiteral("Remote content was blocked to protect your privacy."));
+        QCOMPARE(display->GetShowOnceButton()->text(), QStringLiteral("Show once"));
+        QCOMPARE(display->GetAlwaysButton()->text(), QStringLiteral("Always for this sender"));
         // Above the page, which starts below it.
         QCOMPARE(display->contentsRect().top(), bar->height());
         QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(QPalette::Window));
@@ -238,7 +243,7 @@ private slots:
         preview(*pane, addToInbox(latin1HtmlWithPicture()));
         QTest::qWait(300);
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-latin1.png"))));
-        preview(*pane, addNewsletter("news@example.org"));
+        preview(*pane, addNewsletter("letters@example.net"));
         QTest::qWait(300);
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-remote-bar.png"))));
     }
