@@ -36,6 +36,15 @@ class TestMailboxFramePanes : public QObject
     Q_OBJECT
     std::unique_ptr<TestHost> m_host;
 
+    // The mailbox window as the host's command opens it; null when it did not open.
+    static CMailboxFrame* openMailbox()
+    {
+        if (MailDocComponent::ProcessCommandID(602) != 1)
+            return nullptr;
+        return qobject_cast<CMailboxFrame*>(
+            CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+    }
+
 private slots:
     void init()
     {
@@ -71,9 +80,7 @@ private slots:
                                     subject + "\r\n\r\nBody of " + subject + "\r\n";
             QVERIFY(GetMessageMgr()->AddRawMessageToFolder(raw, inbox, id));
         }
-        QCOMPARE(MailDocComponent::ProcessCommandID(602), 1);
-        auto* frame = qobject_cast<CMailboxFrame*>(
-            CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+        CMailboxFrame* frame = openMailbox();
         QVERIFY(frame);
         auto* list = qobject_cast<CMessageListView*>(frame->GetUpperRightPane());
         QVERIFY(list);
@@ -130,9 +137,7 @@ private slots:
             "From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: html one\r\nMIME-Version: 1.0\r\n"
             "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Marked-up words printed</p></body></html>\r\n",
             inbox, id));
-        QCOMPARE(MailDocComponent::ProcessCommandID(602), 1);
-        auto* frame = qobject_cast<CMailboxFrame*>(
-            CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+        CMailboxFrame* frame = openMailbox();
         QVERIFY(frame);
         auto* list = qobject_cast<CMessageListView*>(frame->GetUpperRightPane());
         QVERIFY(list);

@@ -4,6 +4,8 @@
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "display/CHTMLBodyDisplay.h"
+#include "display/CPreviewPane.h"
 
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -110,4 +112,32 @@ inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A shown preview pane, as the mailbox window holds one; null when it never got on screen.
+inline std::unique_ptr<CPreviewPane> makePreviewPane()
+{
+    auto pane = std::make_unique<CPreviewPane>();
+    pane->resize(640, 420);
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane.get()))
+        return nullptr;
+    return pane;
+}
+
+// What the mailbox frame does for a selected Inbox message: header, open, display by body type,
+// file. False when the message cannot be had.
+inline bool previewMessage(CPreviewPane& pane, MessageID id)
+{
+    const auto info = GetMessageMgr()->GetMessageInfo(inbox(), id);
+    std::string path;
+    if (!info || !GetMessageMgr()->OpenMessage(inbox(), id, path))
+        return false;
+    pane.SetHeader(info.get());
+    if (GetMessageMgr()->GetMessageBodyType(inbox(), id) == 1)
+        pane.UseHTMLDisplay();
+    else
+        pane.UsePlainDisplay();
+    pane.ShowFile(QString::fromStdString(path));
+    return true;
 }

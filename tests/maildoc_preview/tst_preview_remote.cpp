@@ -88,27 +88,9 @@ class TestPreviewRemote : public QObject
                                           "<script>document.title='ran'</script></body></html>"));
     }
 
-    // As the mailbox frame previews a selected HTML message.
-    static void preview(CPreviewPane& pane, MessageID id)
+    static bool preview(CPreviewPane& pane, MessageID id)
     {
-        const auto info = GetMessageMgr()->GetMessageInfo(inbox(), id);
-        QVERIFY(info);
-        pane.SetHeader(info.get());
-        std::string path;
-        QVERIFY(GetMessageMgr()->OpenMessage(inbox(), id, path));
-        pane.UseHTMLDisplay();
-        pane.ShowFile(QString::fromStdString(path));
-        QVERIFY(loaded(pane.GetHTMLDisplay()));
-    }
-
-    static std::unique_ptr<CPreviewPane> makePane()
-    {
-        auto pane = std::make_unique<CPreviewPane>();
-        pane->resize(640, 420);
-        pane->show();
-        if (!QTest::qWaitForWindowExposed(pane.get()))
-            return nullptr;
-        return pane;
+        return previewMessage(pane, id) && loaded(pane.GetHTMLDisplay());
     }
 
     // Prints the message and gives the number of the server's 30 by 30 pictures in the PDF.
@@ -159,9 +141,9 @@ private slots:
     {
         // A sender of its own: the profile outlives each test function.
         const MessageID id = addNewsletter("once@example.org");
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
-        preview(*pane, id);
+        QVERIFY(preview(*pane, id));
         CHTMLBodyDisplay* display = pane->GetHTMLDisplay();
         QWidget* bar = display->GetRemoteContentBar();
         QTRY_VERIFY(bar->isVisible());
@@ -196,9 +178,9 @@ private slots:
 
         // Once means this showing: another message and back blocks it again.
         const MessageID other = addToInbox(htmlMessage("From: a@example.org\r\nSubject: o\r\n", "<p>other</p>"));
-        preview(*pane, other);
+        QVERIFY(preview(*pane, other));
         QVERIFY(!bar->isVisible());
-        preview(*pane, id);
+        QVERIFY(preview(*pane, id));
         QTRY_VERIFY(bar->isVisible());
         QTest::qWait(500);
         QCOMPARE(m_server->requests.size(), 3);
@@ -208,9 +190,9 @@ private slots:
     {
         const MessageID id = addNewsletter("News@Example.org");
         {
-            auto pane = makePane();
+            auto pane = makePreviewPane();
             QVERIFY(pane);
-            preview(*pane, id);
+            QVERIFY(preview(*pane, id));
             QTRY_VERIFY(pane->GetHTMLDisplay()->GetRemoteContentBar()->isVisible());
             pane->GetHTMLDisplay()->GetAlwaysButton()->click();
             QTRY_COMPARE(m_server->requests.size(), 1);
@@ -220,12 +202,12 @@ private slots:
         QCOMPARE(stored.GetRemoteContentSenders(), std::vector<std::string>{"news@example.org"});
 
         // A new window shows the sender's pictures at once; another sender's stay blocked.
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
-        preview(*pane, addNewsletter("news@example.org"));
+        QVERIFY(preview(*pane, addNewsletter("news@example.org")));
         QTRY_COMPARE(m_server->requests.size(), 2);
         QVERIFY(!pane->GetHTMLDisplay()->GetRemoteContentBar()->isVisible());
-        preview(*pane, addNewsletter("spam@example.net"));
+        QVERIFY(preview(*pane, addNewsletter("spam@example.net")));
         QTRY_VERIFY(pane->GetHTMLDisplay()->GetRemoteContentBar()->isVisible());
         QTest::qWait(500);
         QCOMPARE(m_server->requests.size(), 2);
@@ -238,12 +220,12 @@ private slots:
         const QString dir = qEnvironmentVariable("MB_SHOT_DIR");
         if (dir.isEmpty())
             QSKIP("MB_SHOT_DIR not set");
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
-        preview(*pane, addToInbox(latin1HtmlWithPicture()));
+        QVERIFY(preview(*pane, addToInbox(latin1HtmlWithPicture())));
         QTest::qWait(300);
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-latin1.png"))));
-        preview(*pane, addNewsletter("letters@example.net"));
+        QVERIFY(preview(*pane, addNewsletter("letters@example.net")));
         QTest::qWait(300);
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-remote-bar.png"))));
     }
