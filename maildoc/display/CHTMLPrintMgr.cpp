@@ -88,13 +88,37 @@ bool CHTMLPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinter& p
     const QString page = MakePageFile(folder, message, printer);
     if (page.isEmpty())
         return false;
-    m_pageFile = page;
+    m_queue.push_back({page, folder, message});
+    if (!IsPrinting())
+        StartNext();
+    return true;
+}
+
+bool CHTMLPrintMgr::IsPrinting() const { return m_printPending || m_printer || m_startQueued; }
+
+void CHTMLPrintMgr::StartNext()
+{
+    m_startQueued = false;
+    if (m_queue.empty() || m_printPending || m_printer)
+        return;
+    const TJob job = m_queue.front();
+    m_queue.pop_front();
+    m_pageFile = job.page;
     m_printPending = true;
     // The page gets the message's remote content when its preview shows it (or its sender is listed).
-    const std::unique_ptr<CMessageInfo> info = GetMessageMgr()->GetMessageInfo(folder, message);
+    CMessageMgr* mgr = GetMessageMgr();
+    const std::unique_ptr<CMessageInfo> info = mgr ? mgr->GetMessageInfo(job.folder, job.message) : nullptr;
     RemoteContent::SetDisplayMessage(*this, info.get());
-    ShowFile(page);
-    return true;
+    ShowFile(job.page);
+}
+
+void CHTMLPrintMgr::StartNextLater()
+{
+    // Never inside the page's or the printer's own signal.
+    if (m_queue.empty() || m_startQueued)
+        return;
+    m_startQueued = true;
+    QTimer::singleShot(0, this, &CHTMLPrintMgr::StartNext);
 }
 
 void CHTMLPrintMgr::OnLoadFinished(bool ok)
@@ -102,26 +126,25 @@ void CHTMLPrintMgr::OnLoadFinished(bool ok)
     // Refused navigations and the display's own pages end in loadFinished too.
     if (!m_printPending || GetCurrentFile() != m_pageFile)
         return;
-    m_printPending = false;
-    if (!ok)
-        return;
-    if (m_printer) {
-        // One print at a time: this page prints when the one before is done.
-        m_printAgain = true;
+    if (!ok) {
+        m_printPending = false;
+        StartNextLater();
         return;
     }
-    // The dialog must not run inside the page's signal.
+    // The dialog must not run inside the page's signal; until it is done the page stays loaded.
     QTimer::singleShot(0, this, &CHTMLPrintMgr::PrintLoadedPage);
 }
 
 void CHTMLPrintMgr::PrintLoadedPage()
 {
-    if (m_printer)
+    if (m_printer || !m_printPending)
         return;
+    m_printPending = false;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     CSimplePrintDialog dialog(*m_printer);
     if (dialog.Run() != QDialog::Accepted) {
         m_printer.reset();
+        StartNextLater();
         return;
     }
     // A PDF is written by the engine itself, which keeps the text as text; printing to a device
@@ -135,8 +158,5 @@ void CHTMLPrintMgr::PrintLoadedPage()
 void CHTMLPrintMgr::OnPrintFinished()
 {
     m_printer.reset();
-    if (m_printAgain) {
-        m_printAgain = false;
-        QTimer::singleShot(0, this, &CHTMLPrintMgr::PrintLoadedPage);
-    }
+    StartNextLater();
 }

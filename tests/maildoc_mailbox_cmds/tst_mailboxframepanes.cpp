@@ -133,16 +133,19 @@ private slots:
         QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
             "From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: plain one\r\n\r\nPlain words printed\r\n",
             inbox, id));
-        QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
-            "From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: html one\r\nMIME-Version: 1.0\r\n"
-            "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Marked-up words printed</p></body></html>\r\n",
-            inbox, id));
+        // Two HTML ones: the second waits for the first to be printed.
+        for (const char* words : {"Marked-up words printed", "Second page of markup"})
+            QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
+                std::string("From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: html\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>") +
+                    words + "</p></body></html>\r\n",
+                inbox, id));
         CMailboxFrame* frame = openMailbox();
         QVERIFY(frame);
         auto* list = qobject_cast<CMessageListView*>(frame->GetUpperRightPane());
         QVERIFY(list);
         // The profile keeps the messages of the test before: every row prints.
-        QTRY_VERIFY(list->GetListCtrl()->GetItemCount() >= 2);
+        QTRY_VERIFY(list->GetListCtrl()->GetItemCount() >= 3);
         const int rows = list->GetListCtrl()->GetItemCount();
         list->SelectAll();
 
@@ -170,6 +173,7 @@ private slots:
         }
         QVERIFY2(text.contains(QLatin1String("Plain words printed")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("Marked-up words printed")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Second page of markup")), qPrintable(text));
     }
 };
 
