@@ -283,12 +283,18 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
 {
     newId = INVALID_MESSAGE_ID;
     const auto old = m_store.State(folder, message);
-    if (!old || *old == MS_LOCKED)
+    std::string oldRaw;
+    if (!old || *old == MS_LOCKED || !m_store.Raw(folder, message, oldRaw))
         return false;
     // The attachments may be parts of the message replaced: their bytes are read first.
     mime::TDraft draft;
     std::string raw;
-    if (!DraftFromRecord(record, body, attachments, *this, draft) || !mime::BuildMessage(draft, raw))
+    if (!DraftFromRecord(record, body, attachments, *this, draft))
+        return false;
+    // The record holds what the window edits; the thread and the engine's own fields live only
+    // in the stored source.
+    mime::KeepDraftHeaders(oldRaw, draft);
+    if (!mime::BuildMessage(draft, raw))
         return false;
     const TFolderInfo* f = m_store.Folder(folder);
     const std::uint32_t state = f && f->kind == FK_OUTBOX ? MS_WAITING : (*old == MS_ORDINARY ? MS_DRAFT : *old);

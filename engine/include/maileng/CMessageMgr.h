@@ -209,7 +209,9 @@ public:
                              const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID& newId);
     // Stores the new content in place of the message (one transaction: the old one is gone only
     // when the new one is stored) and gives its new id. The attachments may include those of the
-    // message being replaced. False for an unknown or locked message; the old one then stays.
+    // message being replaced. The fields the record does not hold (In-Reply-To, References, the
+    // Message-ID, Reply-To and any other field the builder does not write) are kept from the
+    // message replaced. False for an unknown or locked message; the old one then stays.
     bool ReplaceDraftInFolder(const CMessageInfo& record, const std::string& body,
                               const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID message,
                               MessageID& newId);
