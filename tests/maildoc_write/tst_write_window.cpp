@@ -541,6 +541,26 @@ private slots:
         QCOMPARE(body(m_outbox, id), QStringLiteral("Agreed."));
     }
 
+    void aMailtoMessageFromAProfileWithoutAnAccountHasAFrom()
+    {
+        CMail* mail = GetMailProfile();
+        const std::string own = mail->GetName();
+        mail->SetName({});
+        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:ann@example.org?subject=Order%20question")));
+        CMailWriteFrame* f = writeFrame(m_drafts, messagesIn(m_drafts).back());
+        QVERIFY(f);
+        QCOMPARE(f->GetHeader()->GetSubject(), QStringLiteral("Order question"));
+        QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
+        MessageBoxScript::Push(IDOK);
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        mail->SetName(own);
+        QTRY_VERIFY(!sub);
+        auto queued = record(m_outbox, messagesIn(m_outbox).back());
+        QVERIFY(queued && queued->GetSender());
+        QCOMPARE(queued->GetSender()->name, std::string("Me Myself"));
+        QVERIFY(QString::fromStdString(queued->GetSender()->address).endsWith(QLatin1String("@localhost")));
+    }
+
     void aReplyKeepsItsThreadThroughSavesAndTheSend()
     {
         // The original was written five and a half hours east of UTC; the user reads it at UTC+3.

@@ -203,7 +203,8 @@ public:
     // Builds a MIME message (UTF-8 text body, the attachments read with CreateBINAttachmentData,
     // encoded headers, Message-ID, Date) from the record's sender, To, Cc, Bcc and subject, and
     // stores it in the folder: as a draft (state 1), or waiting to be sent (state 2) when the folder
-    // is the Outbox. Read, sent date now. False when the folder is unknown or the root, an
+    // is the Outbox. Read, sent date now. A sender without an address (a profile with no account)
+    // gets the stand-in "<login>@localhost", so the message still has a From. False when the folder is unknown or the root, an
     // attachment cannot be read, or SQLite fails.
     bool CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
                              const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID& newId);
