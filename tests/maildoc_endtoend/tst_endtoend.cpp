@@ -404,7 +404,7 @@ private slots:
         std::string original;
         QVERIFY(GetMessageMgr()->GetRawMessage(m_inbox, m_arrived, original));
         const QByteArray raw = QByteArray::fromStdString(original);
-        const qsizetype at = raw.indexOf("\nMessage-ID: <");
+        const qsizetype at = raw.toLower().indexOf("\nmessage-id: <");
         QVERIFY(at >= 0);
         const QByteArray id = raw.mid(at + 13, raw.indexOf('>', at) - at - 12);
 
