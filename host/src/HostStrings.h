@@ -54,6 +54,7 @@ inline constexpr std::uint32_t Cut = 53049;
 inline constexpr std::uint32_t Copy = 53050;
 inline constexpr std::uint32_t Paste = 53051;
 inline constexpr std::uint32_t SelectAll = 53052;
+inline constexpr std::uint32_t LinkTooLong = 53053;
 } // namespace HostStr
 
 // Command ids of the host's own menu entries (outside the component's 600..605).

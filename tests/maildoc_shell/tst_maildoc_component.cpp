@@ -361,6 +361,8 @@ private slots:
         QTest::newRow("arg prefix alone") << "arg" << "\"mailto:\"" << 1 << "mailto:";
         QTest::newRow("arg without colon") << "arg" << "mailtoa@example.org" << 0 << "";
         QTest::newRow("arg checkmail") << "arg" << "-x /CheckMail -y" << 0 << "";
+        const QString longLink = "mailto:a@example.org?body=" + QString(2150, 'x');
+        QTest::newRow("dde link longer than 2048") << "dde" << "[open(\"" + longLink + "\")]" << 1 << longLink;
     }
 
     void mailtoFromDdeAndCommandLine()
