@@ -86,6 +86,16 @@ class TestNewMailPassword : public QObject
         return *comm->GetLastCommunicationStatus();
     }
 
+    // The receive ended logged in, with no other trouble on the line.
+    static bool loggedIn(const TLastCommunicationStatus& st, const CScriptedServer& server)
+    {
+        return server.Failures().isEmpty() && st.servers.size() == 1 && st.servers[0].error == RE_NONE;
+    }
+    static bool storedPassword(std::string& stored)
+    {
+        return GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -146,12 +156,9 @@ private slots:
         CScriptedServer server({refusedConnection(), loginWith("keep-me-42")});
         DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "keep-me-42"}, {"save", true}});
         MessageBoxScript::Push(IDOK);
-        const TLastCommunicationStatus st = receive(server);
-        QCOMPARE(server.Failures(), QStringList());
-        QCOMPARE(st.servers.size(), std::size_t(1));
-        QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
+        QVERIFY(loggedIn(receive(server), server));
         std::string stored;
-        const bool found = GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+        const bool found = storedPassword(stored);
 #ifdef MB_WITH_KEYRING
         QVERIFY(found);
         QCOMPARE(stored, std::string("keep-me-42"));
@@ -183,13 +190,10 @@ private slots:
             qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
         });
         MessageBoxScript::Push(IDOK);
-        const TLastCommunicationStatus st = receive(server);
-        QCOMPARE(server.Failures(), QStringList());
+        QVERIFY(loggedIn(receive(server), server));
         QVERIFY(ticked);
-        QCOMPARE(st.servers.size(), std::size_t(1));
-        QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
         std::string stored;
-        const bool found = GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+        const bool found = storedPassword(stored);
 #ifdef MB_WITH_KEYRING
         QVERIFY(found);
         QCOMPARE(stored, std::string("typed-in-7"));
