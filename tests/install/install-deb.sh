@@ -15,10 +15,10 @@ out="$MB_TEST_TMP/pkg"
 (cd "$build" && cpack -G DEB -B "$out" >"$MB_TEST_TMP/cpack.log" 2>&1) || { cat "$MB_TEST_TMP/cpack.log"; fail "cpack"; }
 deb=$(ls "$out"/*.deb)
 echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6' || fail "the package's dependencies were not computed"
+depends=$(dpkg-deb -f "$deb" Depends) && grep -q libqt6 <<<"$depends" || fail "the package's dependencies were not computed"
 
 # Errors fail the test; warnings are printed for the record.
-lintian --no-tag-display-limit "$deb" >"$MB_TEST_TMP/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$MB_TEST_TMP/lintian.log" 2>&1 || true
 cat "$MB_TEST_TMP/lintian.log"
 if grep -q '^E:' "$MB_TEST_TMP/lintian.log"; then fail "lintian reports errors"; fi
 
@@ -28,8 +28,9 @@ dpkg -i "$deb" >/dev/null || fail "dpkg -i"
 mapfile -t files < <(dpkg -L vantoric | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ ${#files[@]} -gt 10 ] || fail "the package installed only ${#files[@]} files"
 
-/usr/bin/vantoric --help | grep -q '^Usage: vantoric' || fail "/usr/bin/vantoric --help"
-/usr/bin/maileng --profile packaged folders | grep -q 'Inbox' || fail "/usr/bin/maileng folders"
+# Whole outputs first: grep -q leaving early would end the writer with SIGPIPE under pipefail.
+said=$(/usr/bin/vantoric --help) && grep -q "^Usage: vantoric" <<<"$said" || fail "/usr/bin/vantoric --help"
+said=$(/usr/bin/maileng --profile packaged folders) && grep -q Inbox <<<"$said" || fail "/usr/bin/maileng folders"
 
 dpkg --purge vantoric >/dev/null || fail "dpkg --purge"
 trap - EXIT

@@ -47,8 +47,9 @@ for lib in "$P/bin/vantoric" "$P/lib/$arch/vantoric/"*.so; do
   case "$runpath" in '$ORIGIN'*|'') ;; *) fail "$lib has the search path $runpath" ;; esac
 done
 
-"$P/bin/vantoric" --help | grep -q '^Usage: vantoric' || fail "vantoric --help"
-"$P/bin/maileng" --help | grep -q '^Usage: maileng' || fail "maileng --help"
+# Whole outputs first: grep -q leaving early would end the writer with SIGPIPE under pipefail.
+usage=$("$P/bin/vantoric" --help) && grep -q '^Usage: vantoric' <<<"$usage" || fail "vantoric --help"
+usage=$("$P/bin/maileng" --help) && grep -q '^Usage: maileng' <<<"$usage" || fail "maileng --help"
 
 # The installed suite on a fresh profile: the component is found beside the installed program.
 shot="$MB_TEST_TMP/mailbox.png"
