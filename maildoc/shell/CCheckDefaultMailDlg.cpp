@@ -9,11 +9,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "suite/DialogScript.h"
 
-CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : QDialog(parent)
+CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : CVDialog(kDialogId, parent)
 {
-    setObjectName(QStringLiteral("CheckDefaultMailDlg"));
+    setObjectName(QLatin1String(kScriptName));
     setWindowTitle(tr("Check for Default"));
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/maildoc/icons/mailbox.svg")).pixmap(34, 26));
@@ -23,10 +22,13 @@ CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : QDialog(parent)
         this);
     text->setWordWrap(true);
     m_check = new QCheckBox(QStringLiteral("Always check the default mail program when starting Vantoric 5.0"), this);
-    m_check->setProperty("controlId", kAlwaysCheckId);
+    m_check->setObjectName(QStringLiteral("alwaysCheck"));
+    SetControlId(m_check, kAlwaysCheckId);
     auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
     auto* no = new QPushButton(QStringLiteral("&No"), this);
     yes->setDefault(true);
+    SetControlId(yes, kYes);
+    SetControlId(no, kNo);
     connect(yes, &QPushButton::clicked, this, [this] { done(kYes); });
     connect(no, &QPushButton::clicked, this, [this] { done(kNo); });
 
@@ -45,16 +47,9 @@ CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent) : QDialog(parent)
 
 int CCheckDefaultMailDlg::Run(bool alwaysCheck)
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
     m_check->setChecked(alwaysCheck);
-    DialogScript::Answer scripted;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        m_check->setChecked(scripted.values.value(QStringLiteral("alwaysCheck"), alwaysCheck).toBool());
-        return scripted.result == kYes ? kYes : kNo;
-    }
-    const int r = exec();
     // Closing the window counts as No: nothing is registered without a Yes.
-    return r == kYes ? kYes : kNo;
+    return exec() == kYes ? kYes : kNo;
 }
 
 bool CCheckDefaultMailDlg::AlwaysCheck() const { return m_check->isChecked(); }

@@ -807,6 +807,9 @@ private slots:
         CMailWriteFrame* b = emptyWindow();
         QVERIFY(a && b);
         QMdiArea* area = m_host->MainWnd()->GetMdiArea();
+        // Focus lives in the active window; a dialog closed by an earlier case may have left none.
+        m_host->MainWnd()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->MainWnd()));
         area->setActiveSubWindow(a->GetMdiSubWindow());
         a->GetHeader()->EditCtrl(HR_SUBJECT)->setFocus();
         QTRY_VERIFY(a->GetHeader()->EditCtrl(HR_SUBJECT)->hasFocus());

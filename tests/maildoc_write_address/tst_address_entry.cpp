@@ -121,7 +121,7 @@ void queue(const QStringList& script)
         else if (arg == "-")
             DialogScript::Push(name, IDOK);
         else if (arg == "add")
-            DialogScript::Push(name, IDOK, {{"addNew", true}});
+            DialogScript::Push(name, int(CSuggestionsDlg::IDC_ADD_NEW));
         else if (kind == "EP")
             DialogScript::Push(name, IDOK, {{"name", arg.section('|', 0, 0)}, {"address", arg.section('|', 1)}});
         else
