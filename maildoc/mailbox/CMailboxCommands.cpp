@@ -1,7 +1,7 @@
 #include "CMailboxCommands.h"
 
 #include "MailboxCommandIds.h"
-#include "PersonListEditors.h"
+#include "people/PersonDialogHooks.h"
 
 #include "CMailMessageFrameMgr.h"
 #include "MailDocGlobals.h"
@@ -9,7 +9,7 @@
 #include "comm/CCommunicationStatusDlg.h"
 #include "comm/CCompactProgressDlg.h"
 #include "display/FileFilter.h"
-#include "read/EditFilters.h"
+#include "filters/EditFilterRules.h"
 
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"

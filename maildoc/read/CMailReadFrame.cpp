@@ -3,7 +3,7 @@
 #include "CMailMessageFrameMgr.h"
 #include "CMailReadDoc.h"
 #include "CMailReadView.h"
-#include "EditFilters.h"
+#include "filters/EditFilterRules.h"
 #include "WaitCursor.h"
 #include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"

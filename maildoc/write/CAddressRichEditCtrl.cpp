@@ -1,6 +1,6 @@
 #include "CAddressRichEditCtrl.h"
 
-#include "AddressProperties.h"
+#include "people/PersonDialogHooks.h"
 #include "AddressResolution.h"
 #include "AddressTidying.h"
 #include "HeaderMessages.h"

@@ -9,7 +9,7 @@
 #include "filters/CFilterRuleWizardConditionPage.h"
 #include "filters/FilterMessages.h"
 
-#include "read/EditFilters.h"
+#include "filters/EditFilterRules.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
