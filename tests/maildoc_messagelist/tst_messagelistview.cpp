@@ -10,13 +10,16 @@
 #include "messagelist/CMessageListViewOperationHandler.h"
 #include "messagelist/CMessageListViewServices.h"
 #include "messagelist/MessageListMessages.h"
+#include "ModalTestHelpers.h"
 
 #include "folders/CSelectFolderClient.h"
 #include "maileng/Notifications.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <set>
@@ -546,8 +549,19 @@ private slots:
         QTRY_VERIFY(!list()->GetMessageInfo(unreadRow)->GetUnread());
     }
 
+    // Each row once on the recording stand-in and once on the services the product installs (the
+    // view's default), so a service the product leaves empty cannot pass unseen.
+    void markSourceAndPrint_data()
+    {
+        QTest::addColumn<bool>("production");
+        QTest::newRow("recorded services") << false;
+        QTest::newRow("the product's services") << true;
+    }
     void markSourceAndPrint()
     {
+        QFETCH(bool, production);
+        if (production)
+            m_view->SetServices(nullptr);
         Add(Inbox(), {.subject = "u1", .body = "source body"}, 3000, true);
         Add(Inbox(), {.subject = "r"}, 2000, false);
         Add(Inbox(), {.subject = "u2"}, 1000, true);
@@ -563,14 +577,34 @@ private slots:
         m_view->ViewSourceOfSelected();  // three selected: nothing
         QVERIFY(m_services->sourceSeen.isEmpty());
         m_view->SelectOnly(0);
-        m_view->ViewSourceOfSelected();
-        QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")), qPrintable(m_services->sourceSeen));
+        if (production) {
+            QString shown;
+            ModalTest::WhenModalOpens([&shown](QWidget* w) {
+                if (auto* text = w->findChild<QPlainTextEdit*>())
+                    shown = text->toPlainText();
+                w->close();
+            });
+            m_view->ViewSourceOfSelected();
+            QVERIFY2(shown.contains(QLatin1String("Subject: u1")), qPrintable(shown));
+        } else {
+            m_view->ViewSourceOfSelected();
+            QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")), qPrintable(m_services->sourceSeen));
+        }
 
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
+        for (int i = 0; i < 3; ++i)
+            DialogScript::Push(QStringLiteral("SimplePrintDialog"), QDialog::Rejected);
         m_view->PrintSelected();
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
-        QCOMPARE(m_services->log.size(), 3);
+        if (production) {
+            QEXPECT_FAIL("the product's services", "The mailbox's Print prints nothing: the message list's print "
+                                                   "service is empty (issue 17)", Continue);
+            QVERIFY(DialogScript::TimesAsked(QStringLiteral("SimplePrintDialog")) > 0);
+        } else {
+            QCOMPARE(m_services->log.size(), 3);
+        }
+        DialogScript::Clear();
     }
 
     void importHookShowsFilesAtOnce()
