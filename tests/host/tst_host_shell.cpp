@@ -268,7 +268,7 @@ private slots:
                           reinterpret_cast<std::uintptr_t>(static_cast<QObject*>(frame.get())));
         frame.reset();
         // Nothing may be sent to the window that is gone (ASan would see it).
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
     }
 
     void signOffAndSwitch()

@@ -342,7 +342,7 @@ private slots:
         });
         QCOMPARE(selectedWhileOpen, trash);
         QCOMPARE(tree()->GetSelectedFolderID(), inbox);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(m_frame->Count(WM_MBX_FOLDER_SELECTED), 0);
 
         // "Open" selects it for real, and the list is told.
@@ -516,7 +516,7 @@ private slots:
             QTRY_VERIFY(!item(m_apple));
             QVERIFY(!item(m_pip));
         } else {
-            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
             QVERIFY(item(m_apple) && item(m_pip));
         }
         // Special folders are never offered for deletion.
@@ -533,7 +533,7 @@ private slots:
         // A refused target is never returned: the scripted user has no other answer, so Cancel.
         DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK, {{"folder", uint(m_pip)}});
         m_view->MoveSelectedFolder();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(item(m_apple)->parent(), root());
 
         DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK, {{"folder", uint(inbox)}});

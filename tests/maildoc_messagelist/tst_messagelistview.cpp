@@ -11,6 +11,7 @@
 #include "messagelist/CMessageListViewServices.h"
 #include "messagelist/MessageListMessages.h"
 #include "ModalTestHelpers.h"
+#include "Screenshots.h"
 
 #include "folders/CSelectFolderClient.h"
 #include "maileng/Notifications.h"
@@ -647,8 +648,7 @@ private slots:
                                 reinterpret_cast<std::intptr_t>(new TChangeRecord{inbox, locked}));
         m_view->SelectOnly(list()->FindRow(inbox, draft) == 0 ? 1 : 2);
         m_view->SetListFocus();
-        const QImage img = m_view->grab().toImage();
-        QVERIFY(img.save(QStringLiteral("/tmp/messagelist.png")));
+        QVERIFY(Screenshots::Keep(*m_view, QStringLiteral("messagelist.png")));
         QCOMPARE(list()->GetItemCount(), 6);
     }
 };

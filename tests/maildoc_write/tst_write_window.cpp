@@ -2,6 +2,7 @@
 // command, by the autosave timer, at the close question), discarding, sending into the Outbox with
 // its checks, saving as text, and that nothing typed is lost when the engine refuses a store.
 
+#include "Screenshots.h"
 #include "WriteTestUtil.h"
 
 #include "write/CAddressRichEditCtrl.h"
@@ -442,7 +443,7 @@ private slots:
         QCOMPARE(messagesIn(m_outbox).size(), outbox);
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         QVERIFY(!f->IsSent());
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!f->IsDestroyed() && f->isVisible());
         QCOMPARE(f->GetBody()->GetText(), QStringLiteral("Body"));
     }
@@ -653,7 +654,7 @@ private slots:
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
         QCOMPARE(asked(), QStringList{"This message could not be put in your Outbox.  Nothing you wrote is lost: the "
                                       "window stays open, so you can try again."});
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!f->IsDestroyed() && !f->IsSent());
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         QCOMPARE(messagesIn(m_outbox).size(), outbox);
@@ -876,12 +877,8 @@ private slots:
         QStringList files{file("figures.pdf", QByteArray(4000, 'x'))};
         SendWindowMessage(f, WM_MBX_WRITE_DROPFILES, 0, reinterpret_cast<std::intptr_t>(&files));
         f->GetMdiSubWindow()->resize(760, 560);
-        QTest::qWait(50);
-        const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
-        const QPixmap shot = f->GetMdiSubWindow()->grab();
-        QVERIFY(!shot.isNull());
-        if (!dir.isEmpty())
-            QVERIFY(shot.save(QDir(dir).filePath("write-window.png")));
+        QTRY_VERIFY(f->AttachmentsShown());
+        QVERIFY(Screenshots::Keep(*f->GetMdiSubWindow(), QStringLiteral("write-window.png")));
     }
 };
 
