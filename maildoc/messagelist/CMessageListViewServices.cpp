@@ -40,7 +40,7 @@ FolderID CMessageListViewServices::PickFolder(const QString& caption, const QStr
 
 void CMessageListViewServices::PrintMessage(FolderID, MessageID, QWidget*)
 {
-    // Nothing is printed yet: the list has no message printer of its own.
+    // The message printer arrives with printing; until then nothing is printed.
 }
 
 void CMessageListViewServices::ShowMessageSource(const QString& sourceFile, QWidget* parent)
