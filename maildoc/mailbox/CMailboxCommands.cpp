@@ -294,7 +294,7 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
             break;
         std::unique_ptr<CFilterRules> owned(rules);
         if (EditFilterRulesModal(m_frame, owned.get()))
-            GetMailEngine().SaveFilterRules(owned.get());
+            (void)GetMailEngine().SaveFilterRules(owned.get());
         break;
     }
     case kCheckMail:

@@ -293,7 +293,7 @@ void CMailReadFrame::AddSender()
     const std::string name = CAddressRichEditCtrl::NameForAddressBook(std::string(sender.name), address);
     PersonID id = INVALID_PERSON_ID;
     // Nothing is shown afterwards: the sender is in the address book now, or it refused the entry.
-    book->AddPersonIfNew(name, address, id);
+    (void)book->AddPersonIfNew(name, address, id);
 }
 
 void CMailReadFrame::EditFilters()
@@ -303,7 +303,7 @@ void CMailReadFrame::EditFilters()
         return;
     std::unique_ptr<CFilterRules> owned(rules);
     if (EditFilterRulesModal(this, owned.get()))
-        GetMailEngine().SaveFilterRules(owned.get());
+        (void)GetMailEngine().SaveFilterRules(owned.get());
 }
 
 void CMailReadFrame::ViewSource()

@@ -180,8 +180,8 @@ private slots:
         QAbstractItemModelTester tester(ctrl.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto send = [&ctrl](std::uint32_t msg, FolderID id = INVALID_FOLDER_ID) {
             TFolderInfo info;
-            if (id != INVALID_FOLDER_ID)
-                GetMailFolderTree()->GetFolderInfo(id, info);
+            if (id != INVALID_FOLDER_ID && !GetMailFolderTree()->GetFolderInfo(id, info))
+                return std::intptr_t(-1);
             return ctrl.OnEngineMessage(msg, 0, id == INVALID_FOLDER_ID ? 0 : reinterpret_cast<std::intptr_t>(&info));
         };
         QCOMPARE(send(WM_ME_FOLDER_ENUM_DOWN), std::intptr_t(1));  // nothing inserted yet

@@ -236,7 +236,7 @@ private slots:
             last = addPerson("Zelda Late", "zelda@late.org");
         for (const CPerson& p : GetAddressBook()->GetPersons())
             if (p.GetDisplayName() == "Zelda Late" && p.GetPersonID() != last)
-                GetAddressBook()->DeletePerson(p.GetPersonID());
+                QVERIFY(GetAddressBook()->DeletePerson(p.GetPersonID()));
         CAddressRichEditCtrl& c = freshControl();
         press(c, {"zel"});
         QCOMPARE(describe(c), QStringLiteral("zel|"));
