@@ -38,11 +38,6 @@ FolderID CMessageListViewServices::PickFolder(const QString& caption, const QStr
     return dlg.GetSelectedFolderID();
 }
 
-void CMessageListViewServices::PrintMessage(FolderID, MessageID, QWidget*)
-{
-    // The message printer arrives with printing; until then nothing is printed.
-}
-
 void CMessageListViewServices::ShowMessageSource(const QString& sourceFile, QWidget* parent)
 {
     CViewMessageSourceDlg dlg(sourceFile, parent);

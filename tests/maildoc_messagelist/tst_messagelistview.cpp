@@ -13,6 +13,9 @@
 #include "ModalTestHelpers.h"
 #include "Screenshots.h"
 
+#include "display/CSimplePrintDialog.h"
+#include "suite/DialogScript.h"
+
 #include "folders/CSelectFolderClient.h"
 #include "maileng/Notifications.h"
 #include "suite/WindowMessages.h"
@@ -148,7 +151,6 @@ public:
             whilePicking(client);
         return pickAnswer;
     }
-    void PrintMessage(FolderID, MessageID m, QWidget*) override { log << QStringLiteral("print %1").arg(m); }
     void ShowMessageSource(const QString& file, QWidget*) override
     {
         QFile f(file);
@@ -227,6 +229,7 @@ private slots:
         m_frame.reset();
         StopComponent();
         m_host.reset();
+        DialogScript::Clear();
     }
 
     void tellsTheFrameAndCountsTheSelection()
@@ -595,16 +598,11 @@ private slots:
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
         for (int i = 0; i < 3; ++i)
-            DialogScript::Push(QStringLiteral("SimplePrintDialog"), QDialog::Rejected);
+            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
         m_view->PrintSelected();
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
-        if (production) {
-            QEXPECT_FAIL("the product's services", "The mailbox's Print prints nothing: the message list's print "
-                                                   "service is empty (issue 17)", Continue);
-            QVERIFY(DialogScript::TimesAsked(QStringLiteral("SimplePrintDialog")) > 0);
-        } else {
-            QCOMPARE(m_services->log.size(), 3);
-        }
+        // The view's own printer: one print dialog per message.
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 3);
         DialogScript::Clear();
     }
 

@@ -36,31 +36,6 @@ class TestPreviewPane : public QObject
         return path;
     }
 
-    std::unique_ptr<CPreviewPane> makePane()
-    {
-        auto pane = std::make_unique<CPreviewPane>();
-        pane->resize(640, 420);
-        pane->show();
-        if (!QTest::qWaitForWindowExposed(pane.get()))
-            return nullptr;
-        return pane;
-    }
-
-    // What the mailbox frame does for a selected message: header, open, display by body type, file.
-    void preview(CPreviewPane& pane, MessageID id)
-    {
-        const auto info = GetMessageMgr()->GetMessageInfo(inbox(), id);
-        QVERIFY(info);
-        pane.SetHeader(info.get());
-        std::string path;
-        QVERIFY(GetMessageMgr()->OpenMessage(inbox(), id, path));
-        if (GetMessageMgr()->GetMessageBodyType(inbox(), id) == 1)
-            pane.UseHTMLDisplay();
-        else
-            pane.UsePlainDisplay();
-        pane.ShowFile(QString::fromStdString(path));
-    }
-
 private slots:
     void init()
     {
@@ -75,7 +50,7 @@ private slots:
 
     void layoutPutsTheBodyUnderTheHeader()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         QVERIFY(!pane->GetCurrentDisplay());
         // Nothing to forward to yet: nothing happens.
@@ -99,7 +74,7 @@ private slots:
 
     void switchingClearsStayingDoesNot()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         CHTMLBodyDisplay* html = pane->GetHTMLDisplay();
         CRichEditBodyDisplay* plain = pane->GetPlainDisplay();
@@ -134,7 +109,7 @@ private slots:
 
     void commandsGoToTheCurrentDisplay()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         pane->UsePlainDisplay();
         pane->ShowFile(file(QStringLiteral("c.txt"), "copy me please"));
@@ -166,16 +141,16 @@ private slots:
             "<P><A href='https://example.org/garden'>Photos on the club site</A></P></BODY></HTML>"));
         const MessageID plainId = addToInbox(messageWithAttachments(
             {{"plan.txt", "beds 1-4\n"}, {"budget.csv", QByteArray(3000, '1')}}, "Plans for next spring"));
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         pane->UseHTMLDisplay();
 
-        preview(*pane, htmlId);
+        QVERIFY(previewMessage(*pane, htmlId));
         QVERIFY(loaded(pane->GetHTMLDisplay()));
         QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-html.png")));
         QVERIFY(!pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
 
-        preview(*pane, plainId);
+        QVERIFY(previewMessage(*pane, plainId));
         QVERIFY(pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
         QVERIFY(pane->GetPlainDisplay()->toPlainText().contains(QLatin1String("See the files.")));
         QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-plain.png")));
