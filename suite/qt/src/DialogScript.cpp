@@ -61,13 +61,15 @@ bool SetValue(QWidget* w, const QVariant& v)
     return true;
 }
 
-QAbstractButton* ButtonWithId(QDialog& dialog, int id)
+// The visible control of this kind with this control id: what the answer presses.
+template <typename T>
+T* ControlWithId(QDialog& dialog, int id)
 {
     if (id <= 0)
         return nullptr;
-    for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
-        if (CVDialog::GetControlId(b) == static_cast<std::uint32_t>(id) && b->isVisible())
-            return b;
+    for (T* c : dialog.findChildren<T*>())
+        if (CVDialog::GetControlId(c) == static_cast<std::uint32_t>(id) && c->isVisible())
+            return c;
     return nullptr;
 }
 
@@ -103,7 +105,7 @@ void PlayWizard(QWizard& wizard, const QVariantMap& values)
 // The button the answer presses, or nullptr for the dialog's own accept()/reject().
 QAbstractButton* Target(QDialog& dialog, int result)
 {
-    if (QAbstractButton* b = ButtonWithId(dialog, result))
+    if (QAbstractButton* b = ControlWithId<QAbstractButton>(dialog, result))
         return b;
     if (result == IDCANCEL || result == QDialog::Rejected)
         return ButtonWithRole(dialog, QDialogButtonBox::RejectRole);
@@ -115,16 +117,8 @@ QAbstractButton* Target(QDialog& dialog, int result)
     return nullptr;
 }
 
-// The item view with this control id, whose current item the answer double-clicks.
-QAbstractItemView* ViewWithId(QDialog& dialog, int id)
-{
-    if (id <= 0)
-        return nullptr;
-    for (QAbstractItemView* v : dialog.findChildren<QAbstractItemView*>())
-        if (CVDialog::GetControlId(v) == static_cast<std::uint32_t>(id) && v->isVisible())
-            return v;
-    return nullptr;
-}
+// An item view with the answer's id: its current item is double-clicked.
+QAbstractItemView* ViewWithId(QDialog& dialog, int id) { return ControlWithId<QAbstractItemView>(dialog, id); }
 
 void Press(QDialog& dialog, const DialogScript::Answer& answer)
 {
