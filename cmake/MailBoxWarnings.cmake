@@ -3,7 +3,7 @@ function(mb_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endfunction()
 
-# Collects the sources of a library folder; helpers add files without touching shared build files.
+# Collects the sources of a library folder, so a new file needs no list to edit.
 function(mb_sources out)
   set(all)
   foreach(dir ${ARGN})

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         folder = info->id;
     }
     std::uint32_t total = 0, unread = 0;
-    tree->GetMessageCounts(folder, total, unread);
+    (void)tree->GetMessageCounts(folder, total, unread);
     if (total < n) {
         // The bulk path the import uses; the profile stays closed while it writes.
         engine.CloseProfile();

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         folder = info->id;
     }
     std::uint32_t total = 0, unread = 0;
-    tree->GetMessageCounts(folder, total, unread);
+    (void)tree->GetMessageCounts(folder, total, unread);
     if (total != n) {
         if (total > n) {
             std::fprintf(stderr, "the folder holds %u messages; use another MB_BENCH_DIR\n", total);

@@ -57,7 +57,7 @@ MailDate ShownDate(const CMessageInfo& info)
 void FolderRows(CCliSession& s, const TFolderInfo& f, std::string& out)
 {
     std::uint32_t total = 0, unread = 0;
-    s.Folders().GetMessageCounts(f.id, total, unread);
+    (void)s.Folders().GetMessageCounts(f.id, total, unread);  // unreadable counts list as 0
     out += std::to_string(f.id) + '\t' + KindName(f.kind) + '\t' +
            (f.parentId == INVALID_FOLDER_ID ? std::string() : std::to_string(f.parentId)) + '\t' + TsvField(f.name) +
            '\t' + std::to_string(total) + '\t' + std::to_string(unread) + '\n';

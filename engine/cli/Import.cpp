@@ -66,7 +66,8 @@ int CmdImport(CCliSession& s, const Args& args)
     if (!folderSpec.empty() && !s.ResolveFolder(folderSpec, folder))
         return EX_NOT_FOUND;
     TFolderInfo target;
-    s.Folders().GetFolderInfo(folder, target);
+    if (!s.Folders().GetFolderInfo(folder, target))
+        return EX_NOT_FOUND;
     if (target.kind == FK_ROOT || target.kind == FK_OUTBOX) {
         PrintError("mail cannot be imported into " + std::string(target.kind == FK_ROOT ? "the root folder" : "the Outbox"));
         return EX_FAILED;

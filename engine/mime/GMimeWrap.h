@@ -1,5 +1,6 @@
 #pragma once
-// The one place the engine touches GMime. Ownership is in the types:
+// How the engine holds GMime objects. Only the MIME code (engine/mime/) uses GMime, and it holds
+// every GMime object through these types, so no reference is taken or dropped by hand:
 //   - GPtr<T> owns exactly one GObject reference and drops it on destruction. Adopt() takes a
 //     pointer whose reference the caller already owns (GMime's *_new and construct_* results);
 //     Borrow() adds a reference to a pointer GMime only lent us (get_* results).

@@ -302,6 +302,6 @@ bool CMailFolderTree::DeleteFolder(FolderID id)
     if (!m_store.DeleteFolder(id))
         return false;
     if (m_filters)
-        m_filters->UpdateFolderStates();
+        (void)m_filters->UpdateFolderStates();  // whether any rule changed is no concern of the delete
     return true;
 }

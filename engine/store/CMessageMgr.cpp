@@ -249,7 +249,8 @@ bool CMessageMgr::JunkMessage(FolderID folder, MessageID message)
         const TAddressView s = info.GetSenderView();
         if (!s.address.empty() && !m_blocked->IsBlocked(std::string(s.address))) {
             PersonID id = INVALID_PERSON_ID;
-            m_blocked->AddPersonIfNew(std::string(s.name), std::string(s.address), id);
+            // The message is junk either way; a sender the list refuses stays unblocked.
+            (void)m_blocked->AddPersonIfNew(std::string(s.name), std::string(s.address), id);
         }
     }
     return true;

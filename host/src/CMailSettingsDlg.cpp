@@ -3,11 +3,9 @@
 #include "CGeneralSettingsPage.h"
 #include "CIncomingSettingsPage.h"
 #include "COutgoingSettingsPage.h"
-#include "DialogValues.h"
 #include "HostStrings.h"
 #include "suite/CProfile.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -15,7 +13,7 @@
 #include <QVBoxLayout>
 
 CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
-    : QDialog(parent), m_profile(profile.toStdString()), m_tabs(new QTabWidget(this)),
+    : CVDialog(0, parent), m_profile(profile.toStdString()), m_tabs(new QTabWidget(this)),
       m_general(new CGeneralSettingsPage(this)), m_incoming(new CIncomingSettingsPage(this)),
       m_outgoing(new COutgoingSettingsPage(this))
 {
@@ -77,19 +75,7 @@ bool CMailSettingsDlg::Save()
 void CMailSettingsDlg::accept()
 {
     if (Save())
-        QDialog::accept();
+        CVDialog::accept();
 }
 
-bool CMailSettingsDlg::Run()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        const QStringList unknown = ApplyDialogValues(this, scripted.values);
-        if (!unknown.isEmpty())
-            qWarning("Mail Settings script names unknown fields: %s",
-                     qPrintable(unknown.join(QLatin1Char(' '))));
-        return scripted.result == QDialog::Accepted && Save();
-    }
-    return exec() == QDialog::Accepted;
-}
+bool CMailSettingsDlg::Run() { return exec() == QDialog::Accepted; }

@@ -4,14 +4,14 @@
 
 #include "suite/CMail.h"
 
-#include <QDialog>
+#include "suite/CVDialog.h"
 
 class CGeneralSettingsPage;
 class CIncomingSettingsPage;
 class COutgoingSettingsPage;
 class QTabWidget;
 
-class CMailSettingsDlg : public QDialog
+class CMailSettingsDlg : public CVDialog
 {
     Q_OBJECT
 public:
@@ -19,8 +19,8 @@ public:
 
     CMailSettingsDlg(const QString& profile, QWidget* parent = nullptr);
 
-    // Shows the dialog, or takes the scripted answer (its result, and its values by field name).
-    // True when the settings were saved.
+    // Shows the dialog (its object name; the fields are known by theirs). True when the settings
+    // were saved.
     bool Run();
     // Stores what the fields say. On a failure the user is told why, nothing more is written, and
     // false is returned (the dialog stays open).

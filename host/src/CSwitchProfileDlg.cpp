@@ -3,7 +3,6 @@
 #include "CSignOn.h"
 #include "HostStrings.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,7 +11,7 @@
 #include <QVBoxLayout>
 
 CSwitchProfileDlg::CSwitchProfileDlg(const QStringList& profiles, const QString& current, QWidget* parent)
-    : QDialog(parent), m_name(new QComboBox(this)), m_error(new QLabel(this))
+    : CVDialog(0, parent), m_name(new QComboBox(this)), m_error(new QLabel(this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(HostStr::SwitchProfileTitle));
@@ -51,16 +50,7 @@ void CSwitchProfileDlg::accept()
         m_error->show();
         return;
     }
-    QDialog::accept();
+    CVDialog::accept();
 }
 
-bool CSwitchProfileDlg::Run()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        m_name->setCurrentText(scripted.values.value(QStringLiteral("profile"), Name()).toString());
-        return scripted.result == QDialog::Accepted && CSignOn::IsValidName(Name());
-    }
-    return exec() == QDialog::Accepted;
-}
+bool CSwitchProfileDlg::Run() { return exec() == QDialog::Accepted; }

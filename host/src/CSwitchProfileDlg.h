@@ -1,12 +1,12 @@
 #pragma once
 // Picks the profile to sign on with: one of the existing ones, or a new name.
 
-#include <QDialog>
+#include "suite/CVDialog.h"
 
 class QComboBox;
 class QLabel;
 
-class CSwitchProfileDlg : public QDialog
+class CSwitchProfileDlg : public CVDialog
 {
     Q_OBJECT
 public:
@@ -14,8 +14,8 @@ public:
 
     CSwitchProfileDlg(const QStringList& profiles, const QString& current, QWidget* parent = nullptr);
 
-    // Shows the dialog (or takes the scripted answer: result, and "profile"). True with a usable
-    // name in Name() when the user chose OK.
+    // Shows the dialog (its object name; the name's field is "profile"). True with a usable name
+    // in Name() when the user chose OK.
     bool Run();
     QString Name() const;
 

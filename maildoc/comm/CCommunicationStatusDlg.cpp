@@ -7,7 +7,6 @@
 #include "suite/CProfile.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -112,17 +111,7 @@ void CCommunicationStatusDlg::PlaceButtons(bool skipped, bool serverTrouble)
 
 int CCommunicationStatusDlg::Run()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    int pressed = 0;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        pressed = scripted.result;
-        QPushButton* button = Button(static_cast<std::uint32_t>(pressed));
-        if ((pressed == kIdReceiveLarge || pressed == kIdSupport) && (!button || button->isHidden()))
-            pressed = kIdOk;
-    } else {
-        pressed = exec();
-    }
+    int pressed = exec();
     if (pressed != kIdOk && pressed != kIdReceiveLarge && pressed != kIdSupport)
         pressed = kIdCancel; // Escape or the window's close button
     Carry(pressed);

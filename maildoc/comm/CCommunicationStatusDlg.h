@@ -25,9 +25,7 @@ public:
     static constexpr std::uint32_t kIdReceiveLarge = 7060;
     static constexpr std::uint32_t kIdResultsList = 7062;
     static constexpr std::uint32_t kIdSupport = 7064;
-    // Tests script the dialog under this name (DialogScript): the result is the id of the button
-    // the scripted user presses (kIdOk, kIdCancel, kIdReceiveLarge, kIdSupport); a hidden button
-    // cannot be pressed and counts as OK.
+    // The dialog's object name; its buttons are known by the ids above.
     static constexpr const char* kScriptName = "CommunicationStatusDlg";
 
     // Opens a web page; true when it could. QDesktopServices::openUrl unless replaced.

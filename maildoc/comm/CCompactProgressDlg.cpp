@@ -5,10 +5,8 @@
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -30,6 +28,7 @@ CCompactProgressDlg::TWork CCompactProgressDlg::EngineWork()
 CCompactProgressDlg::CCompactProgressDlg(QWidget* parent, TWork work)
     : CVDialog(kDialogId, parent), m_work(std::move(work)), m_text(new QLabel(QStringLiteral("Compacting..."), this))
 {
+    setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(kDialogId));
     setModal(true);
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
@@ -51,21 +50,10 @@ QString CCompactProgressDlg::GetStageText() const { return m_text->text(); }
 
 int CCompactProgressDlg::Run()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    const bool hidden = DialogScript::Take(QLatin1String(kScriptName), scripted);
     if (!m_worker.joinable() && !m_finished)
         m_worker = std::thread(&CCompactProgressDlg::Work, this);
-    if (hidden) {
-        QEventLoop wait;
-        m_wait = &wait;
-        if (!m_finished)
-            wait.exec();
-        m_wait = nullptr;
-        setResult(Accepted);
-    } else if (!m_finished) {
+    if (!m_finished)
         exec();
-    }
     if (m_worker.joinable())
         m_worker.join();
     return Accepted;
@@ -106,10 +94,7 @@ std::intptr_t CCompactProgressDlg::OnWindowMessage(std::uint32_t msg, std::uintp
         m_shown << text;
     } else if (msg == WM_MBX_COMPACT_DONE) {
         m_finished = true;
-        if (m_wait)
-            m_wait->quit();
-        else
-            done(Accepted);
+        done(Accepted);
     }
     return 0;
 }

@@ -14,7 +14,6 @@
 #include <functional>
 #include <thread>
 
-class QEventLoop;
 class QLabel;
 
 class CCompactProgressDlg : public CVDialog, public IMessageReceiver
@@ -28,8 +27,7 @@ public:
     static constexpr std::uint32_t WM_MBX_COMPACT_DONE = 0x34D5;
     // The stage texts, in the order the stages run.
     static constexpr std::array<std::uint32_t, 3> kStageTextIds{7742, 7743, 7744};
-    // Tests script the dialog under this name (DialogScript): with an answer queued the dialog
-    // does its work without showing itself and returns when the worker is done.
+    // The dialog's object name.
     static constexpr const char* kScriptName = "CompactProgressDlg";
 
     // What the worker runs, on the worker thread: communication is disabled first (false: nothing
@@ -70,6 +68,5 @@ private:
     QLabel* m_text;
     QStringList m_shown;
     std::thread m_worker;
-    QEventLoop* m_wait = nullptr;
     bool m_finished = false;
 };

@@ -2,7 +2,6 @@
 
 #include "TextFormat.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QCheckBox>
@@ -27,8 +26,10 @@ CPasswordFailureDlg::CPasswordFailureDlg(const QString& account, const QString& 
     m_edit = new QLineEdit(this);
     m_edit->setEchoMode(QLineEdit::Password);
     SetControlId(m_edit, kIdPassword);
+    m_edit->setObjectName(QStringLiteral("password"));
     m_saveBox = new QCheckBox(CStringTable::Load(kIdSavePassword), this);
     SetControlId(m_saveBox, kIdSavePassword);
+    m_saveBox->setObjectName(QStringLiteral("save"));
     // A password typed here is kept once the communication is over; the box is the way out of that.
     m_saveBox->setChecked(true);
 
@@ -58,16 +59,4 @@ void CPasswordFailureDlg::accept()
     QDialog::accept();
 }
 
-int CPasswordFailureDlg::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
-    if (answer.result != IDOK)
-        return IDCANCEL;
-    m_edit->setText(answer.values.value(QStringLiteral("password")).toString());
-    m_saveBox->setChecked(answer.values.value(QStringLiteral("save")).toBool());
-    accept();
-    return IDOK;
-}
+int CPasswordFailureDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

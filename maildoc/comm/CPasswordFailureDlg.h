@@ -19,8 +19,7 @@ public:
     static constexpr std::uint32_t kIdPrompt = 7049;
     static constexpr std::uint32_t kIdPassword = 7065;
     static constexpr std::uint32_t kIdSavePassword = 7066;
-    // Tests script it (DialogScript) with IDOK or IDCANCEL and the values "password" (the typed
-    // text) and "save" (bool, the "save this password" box).
+    // The dialog's object name; its controls are "password" and "save".
     static constexpr const char* kScriptName = "PasswordFailureDlg";
 
     CPasswordFailureDlg(const QString& account, const QString& server, QWidget* parent = nullptr);

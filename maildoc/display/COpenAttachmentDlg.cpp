@@ -1,6 +1,5 @@
 #include "COpenAttachmentDlg.h"
 
-#include "suite/DialogScript.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -23,6 +22,7 @@ COpenAttachmentDlg::COpenAttachmentDlg(QWidget* parent) : CVDialog(kDialogId, pa
     group->addButton(m_save, 1);
     SetControlId(m_open, 7040);
     SetControlId(m_save, 7041);
+    m_save->setObjectName(QStringLiteral("save"));
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -51,18 +51,7 @@ COpenAttachmentDlg::COpenAttachmentDlg(QWidget* parent) : CVDialog(kDialogId, pa
 
 int COpenAttachmentDlg::Run()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
     m_open->setChecked(true);
-    DialogScript::Answer scripted;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        if (scripted.values.value(QStringLiteral("save")).toBool())
-            m_save->setChecked(true);
-        if (scripted.result == QDialog::Accepted)
-            accept();
-        else
-            reject();
-        return result();
-    }
     return exec();
 }
 

@@ -14,13 +14,12 @@ public:
     static constexpr int kChoiceNone = 0;
     static constexpr int kChoiceOpen = 1;
     static constexpr int kChoiceSave = 2;
-    // Tests script it by this name: result QDialog::Accepted or Rejected, value "save" (bool): the
-    // second option was checked.
+    // The dialog's object name; the second option is "save".
     static constexpr const char* kScriptName = "OpenAttachmentDlg";
 
     explicit COpenAttachmentDlg(QWidget* parent = nullptr);
 
-    // Shows the dialog modally (or takes the scripted answer); QDialog::Accepted or Rejected.
+    // Shows the dialog modally, the first option checked; QDialog::Accepted or Rejected.
     int Run();
     // 1 open, 2 save, 0 cancelled or closed.
     int GetChoice() const { return m_choice; }

@@ -2,7 +2,6 @@
 
 #include "CRichEditBodyDisplay.h"
 
-#include "suite/DialogScript.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>
@@ -45,14 +44,7 @@ CViewMessageSourceDlg::CViewMessageSourceDlg(const QString& sourceFile, QWidget*
 
 CViewMessageSourceDlg::~CViewMessageSourceDlg() = default;
 
-int CViewMessageSourceDlg::Run()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    if (DialogScript::Take(QLatin1String(kScriptName), scripted))
-        return scripted.result;
-    return exec();
-}
+int CViewMessageSourceDlg::Run() { return exec(); }
 
 std::intptr_t CViewMessageSourceDlg::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t)
 {

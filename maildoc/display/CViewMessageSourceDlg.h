@@ -15,7 +15,7 @@ class CViewMessageSourceDlg : public CVDialog, public IMessageReceiver
 public:
     static constexpr std::uint32_t kDialogId = 6056;
     static constexpr std::uint32_t kDisplayId = 7052;
-    // Tests script it by this name (any result: the dialog returns nothing of interest).
+    // The dialog's object name.
     static constexpr const char* kScriptName = "ViewMessageSourceDlg";
 
     // A file that cannot be read shows an empty text.

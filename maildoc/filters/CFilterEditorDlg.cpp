@@ -6,7 +6,6 @@
 
 #include "maileng/CFilterRules.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QHBoxLayout>
@@ -157,12 +156,6 @@ std::intptr_t CFilterEditorDlg::OnWindowMessage(std::uint32_t msg, std::uintptr_
 
 int CFilterEditorDlg::DoModal()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (DialogScript::Take(QLatin1String(kScriptName), answer)) {
-        OnClose();
-        return IDOK;
-    }
     exec();
     return IDOK;
 }

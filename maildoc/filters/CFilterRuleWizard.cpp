@@ -7,13 +7,12 @@
 #include "suite/CStringTable.h"
 #include "suite/CVDialog.h"
 #include "suite/HelpViewer.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QShortcut>
 
 CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
-    : QWizard(parent), m_rule(rule ? *rule : CFilterRule()),
+    : CVWizard(parent), m_rule(rule ? *rule : CFilterRule()),
       m_conditions(new CFilterRuleWizardConditionPage(m_rule, this)),
       m_action(new CFilterRuleWizardActionPage(m_rule, this)), m_add(new CFilterRuleWizardAddPage(m_rule, this))
 {
@@ -55,16 +54,4 @@ bool CFilterRuleWizard::OnHelp()
     return current && HelpViewer::Open(QStringLiteral("MAILBOX.HLP"), CVDialog::kHelpContextBase + current->GetDialogId());
 }
 
-int CFilterRuleWizard::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (DialogScript::Take(QLatin1String(kScriptName), answer)) {
-        if (answer.result != ID_WIZFINISH)
-            return IDCANCEL;
-        if (answer.values.contains(QStringLiteral("name")))
-            m_rule.SetRuleName(answer.values.value(QStringLiteral("name")).toString().toStdString());
-        return ID_WIZFINISH;
-    }
-    return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL;
-}
+int CFilterRuleWizard::DoModal() { return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL; }

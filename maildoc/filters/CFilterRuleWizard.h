@@ -1,20 +1,19 @@
 #pragma once
 // The filter rule wizard: conditions, action, then the rule in words and its name. It edits a
 // working copy of one rule; the editor takes GetRule() after Finish, and Cancel leaves the given
-// rule as it was. Tests script it as "FilterRuleWizard": result ID_WIZFINISH or IDCANCEL, and
-// optionally "name" (the name the scripted user gives the rule, otherwise unchanged).
+// rule as it was. Its object name is "FilterRuleWizard"; the last page's name edit is "name".
 // UI thread only.
 
 #include "maileng/CFilterRule.h"
 
-#include <QWizard>
+#include "suite/CVWizard.h"
 
 class CFilterRuleWizardActionPage;
 class CFilterRuleWizardAddPage;
 class CFilterRuleWizardConditionPage;
 class CFilterRuleWizardPage;
 
-class CFilterRuleWizard : public QWizard
+class CFilterRuleWizard : public CVWizard
 {
     Q_OBJECT
 public:

@@ -40,6 +40,7 @@ CFilterRuleWizardAddPage::CFilterRuleWizardAddPage(CFilterRule& rule, QWidget* p
     m_description->setSelectionMode(QAbstractItemView::NoSelection);
     m_description->setFocusPolicy(Qt::NoFocus);
     m_name->setMaxLength(kMaxNameLength);
+    m_name->setObjectName(QStringLiteral("name"));
     SetControlId(m_description, IDC_DESCRIPTION);
     SetControlId(m_name, IDC_NAME);
 

@@ -1,8 +1,6 @@
-// The filter editor for the windows whose Edit Filters command opens it (their own header).
+#include "filters/EditFilterRules.h"
 
 #include "filters/CFilterEditorDlg.h"
-
-#include "read/EditFilters.h"
 
 bool EditFilterRulesModal(QWidget* parent, CFilterRules* rules)
 {

@@ -191,6 +191,12 @@ FolderID CMailFolderTreeCtrl::GetItemFolderID(const QTreeWidgetItem* item)
 
 FolderID CMailFolderTreeCtrl::GetSelectedFolderID() const { return GetItemFolderID(currentItem()); }
 
+void CMailFolderTreeCtrl::SelectFolder(FolderID id)
+{
+    if (QTreeWidgetItem* item = FindFolderItem(id))
+        setCurrentItem(item);
+}
+
 QTreeWidgetItem* CMailFolderTreeCtrl::FindFolderItem(FolderID id) const
 {
     const auto it = m_folderMap.find(id);

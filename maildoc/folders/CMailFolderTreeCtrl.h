@@ -28,6 +28,8 @@ class CMailFolderTreeCtrlContextMenuHandler;
 class CMailFolderTreeCtrl : public QTreeWidget, public CEngineWnd, public IMessageReceiver, public CSelectFolderClient
 {
     Q_OBJECT
+    // The tree's value as a control: the selected folder, set as a click on its item would.
+    Q_PROPERTY(uint selectedFolder READ GetSelectedFolderID WRITE SelectFolder USER true)
 public:
     static constexpr int FolderIdRole = Qt::UserRole + 1;
     // The bitmap strip of the folder icons (twelve 19 x 16 cells) and its low-colour twin.
@@ -48,6 +50,8 @@ public:
     // The selected item's folder, INVALID_FOLDER_ID when nothing is selected.
     FolderID GetSelectedFolderID() const;
     QTreeWidgetItem* FindFolderItem(FolderID id) const;
+    // Makes the folder's item current (nothing changes for a folder the tree does not show).
+    void SelectFolder(FolderID id);
     static FolderID GetItemFolderID(const QTreeWidgetItem* item);
 
     // The folder operations on the selected item (the mailbox's Folder menu).

@@ -8,7 +8,6 @@
 
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -21,6 +20,8 @@ CNewFolderDlg::CNewFolderDlg(QWidget* parent)
     : CFolderPickerDlg(kDialogId, INVALID_FOLDER_ID, parent), m_edit(new QLineEdit(this))
 {
     setObjectName(QLatin1String(kScriptName));
+    m_edit->setObjectName(QStringLiteral("name"));
+    m_tree->setObjectName(QStringLiteral("parent"));
     setWindowTitle(CStringTable::Load(7573));
     m_edit->setMaxLength(CRenameFolderDlg::kMaxNameLength);
     auto* nameLabel = new QLabel(QStringLiteral("Give the new folder a name:"), this);
@@ -67,28 +68,4 @@ void CNewFolderDlg::accept()
 
 void CNewFolderDlg::reject() { done(IDCANCEL); }
 
-int CNewFolderDlg::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    for (;;) {
-        if (answer.result != IDOK)
-            return IDCANCEL;
-        if (answer.values.contains(QStringLiteral("name")))
-            m_edit->setText(answer.values.value(QStringLiteral("name")).toString());
-        // Unshown, the picker is empty; it would have started on the Inbox.
-        FolderID parent = m_tree->GetSelectedFolderID();
-        if (parent == INVALID_FOLDER_ID)
-            if (CMailFolderTree* folders = GetMailFolderTree())
-                parent = folders->GetInboxFolderID();
-        if (answer.values.contains(QStringLiteral("parent")))
-            parent = answer.values.value(QStringLiteral("parent")).toUInt();
-        if (CanChooseFolder(parent))
-            if (const int result = TryOk(parent))
-                return result;
-        if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-            return IDCANCEL;
-    }
-}
+int CNewFolderDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }

@@ -13,10 +13,7 @@ class CNewFolderDlg : public CFolderPickerDlg
     Q_OBJECT
 public:
     static constexpr std::uint32_t kDialogId = 6032;
-    // Tests script it (DialogScript) with result IDOK or IDCANCEL and the values "name" (as
-    // typed) and "parent" (a folder id; without it the picker's selection, which starts on the
-    // Inbox). An answer OK could not be pressed for, or whose name the checks refuse, takes the
-    // next scripted answer, or ends as IDCANCEL when there is none.
+    // The dialog's object name; its controls are "name" (the edit) and "parent" (the picker).
     static constexpr const char* kScriptName = "NewFolderDlg";
 
     explicit CNewFolderDlg(QWidget* parent = nullptr);

@@ -6,7 +6,6 @@
 
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -34,6 +33,7 @@ CRenameFolderDlg::CRenameFolderDlg(const QString& initialName, bool rename, QWid
     : CVDialog(kDialogId, parent), m_edit(new QLineEdit(this))
 {
     setObjectName(QLatin1String(kScriptName));
+    m_edit->setObjectName(QStringLiteral("name"));
     setWindowTitle(CStringTable::Load(rename ? 7572 : 7573));
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
 
@@ -88,21 +88,4 @@ void CRenameFolderDlg::accept()
 
 void CRenameFolderDlg::reject() { done(IDCANCEL); }
 
-int CRenameFolderDlg::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    for (;;) {
-        if (answer.result != IDOK)
-            return IDCANCEL;
-        if (answer.values.contains(QStringLiteral("name")))
-            m_edit->setText(answer.values.value(QStringLiteral("name")).toString());
-        if (const int result = TryOk())
-            return result;
-        // Refused and the dialog would stay open: the next scripted answer is the user's retry.
-        if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-            return IDCANCEL;
-    }
-}
+int CRenameFolderDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }

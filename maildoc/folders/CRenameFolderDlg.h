@@ -17,9 +17,7 @@ class CRenameFolderDlg : public CVDialog
 public:
     static constexpr std::uint32_t kDialogId = 6031;
     static constexpr int kMaxNameLength = 31;
-    // Tests script it (DialogScript) with result IDOK or IDCANCEL and the value "name" (what the
-    // user typed, cut to kMaxNameLength as typing would be). A scripted name the checks refuse
-    // takes the next scripted answer, or ends as IDCANCEL when there is none.
+    // The dialog's object name; its edit is "name".
     static constexpr const char* kScriptName = "RenameFolderDlg";
 
     // rename: "Rename Folder" with the initial name; otherwise "Create New Folder", empty.

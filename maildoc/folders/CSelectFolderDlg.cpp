@@ -4,7 +4,6 @@
 #include "folders/CSelectFolderClient.h"
 #include "folders/FolderTreeMessages.h"
 
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -19,6 +18,7 @@ CSelectFolderDlg::CSelectFolderDlg(const QString& caption, const QString& prompt
       m_client(client)
 {
     setObjectName(QLatin1String(kScriptName));
+    m_tree->setObjectName(QStringLiteral("folder"));
     setWindowTitle(caption);
     m_prompt->setWordWrap(true);
     m_prompt->setBuddy(m_tree);
@@ -64,25 +64,8 @@ void CSelectFolderDlg::reject()
 
 int CSelectFolderDlg::DoModal()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer)) {
-        const int result = exec() == IDOK ? IDOK : IDCANCEL;
-        if (!m_finished)
-            Finish(INVALID_FOLDER_ID);
-        return result;
-    }
-    for (;;) {
-        if (answer.result != IDOK)
-            break;
-        const FolderID folder = answer.values.value(QStringLiteral("folder"), m_initialFolder).toUInt();
-        if (folder != INVALID_FOLDER_ID && CanChooseFolder(folder)) {
-            Finish(folder);
-            return IDOK;
-        }
-        if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-            break;
-    }
-    Finish(INVALID_FOLDER_ID);
-    return IDCANCEL;
+    const int result = exec() == IDOK ? IDOK : IDCANCEL;
+    if (!m_finished)
+        Finish(INVALID_FOLDER_ID);
+    return result;
 }

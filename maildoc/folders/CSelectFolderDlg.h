@@ -16,9 +16,7 @@ class CSelectFolderDlg : public CFolderPickerDlg
     Q_OBJECT
 public:
     static constexpr std::uint32_t kDialogId = 6048;
-    // Tests script it (DialogScript) with result IDOK or IDCANCEL and the value "folder" (a
-    // folder id; without it the initial folder). An answer with a folder the client refuses
-    // takes the next scripted answer, or ends as IDCANCEL when there is none.
+    // The dialog's object name; its picker is "folder".
     static constexpr const char* kScriptName = "SelectFolderDlg";
 
     // client may be null (any folder may be chosen); it must outlive the dialog.

@@ -1,7 +1,7 @@
 #include "CMailboxCommands.h"
 
 #include "MailboxCommandIds.h"
-#include "PersonListEditors.h"
+#include "people/PersonDialogHooks.h"
 
 #include "CMailMessageFrameMgr.h"
 #include "MailDocGlobals.h"
@@ -9,7 +9,7 @@
 #include "comm/CCommunicationStatusDlg.h"
 #include "comm/CCompactProgressDlg.h"
 #include "display/MessageTextFile.h"
-#include "read/EditFilters.h"
+#include "filters/EditFilterRules.h"
 
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
@@ -282,7 +282,7 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
             break;
         std::unique_ptr<CFilterRules> owned(rules);
         if (EditFilterRulesModal(m_frame, owned.get()))
-            GetMailEngine().SaveFilterRules(owned.get());
+            (void)GetMailEngine().SaveFilterRules(owned.get());
         break;
     }
     case kCheckMail:

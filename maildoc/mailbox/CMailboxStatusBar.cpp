@@ -151,7 +151,7 @@ void CMailboxStatusBar::RefreshCounts(FolderID folder, std::uint32_t selected)
     std::uint32_t total = 0;
     std::uint32_t unread = 0;
     if (const CMailFolderTree* tree = GetMailFolderTree())
-        tree->GetMessageCounts(folder, total, unread);
+        (void)tree->GetMessageCounts(folder, total, unread);  // a folder being removed counts 0
     if (total == m_lastTotal && unread == m_lastUnread && selected == m_lastSelected)
         return;
     m_bar->SetPaneText(kCountPane, FormatString(kCountText, {total, unread, selected}), false);

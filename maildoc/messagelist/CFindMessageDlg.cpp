@@ -2,7 +2,6 @@
 
 #include "MailMessageBox.h"
 
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -23,6 +22,7 @@ CFindMessageDlg::CFindMessageDlg(const QString& initialText, QWidget* parent) : 
     auto* label = new QLabel(QStringLiteral("Enter the text to look for:"), this);
     m_edit = new QLineEdit(initialText, this);
     SetControlId(m_edit, kEditId);
+    m_edit->setObjectName(QStringLiteral("text"));
     label->setBuddy(m_edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     SetControlId(buttons->button(QDialogButtonBox::Ok), IDOK);
@@ -56,17 +56,4 @@ void CFindMessageDlg::accept()
         m_edit->setFocus();
 }
 
-bool CFindMessageDlg::Run()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer scripted;
-    while (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
-        if (scripted.result != IDOK)
-            return false;
-        const QString entry = scripted.values.value(QStringLiteral("text"), m_edit->text()).toString();
-        m_edit->setText(entry);
-        if (TakeEntry(entry))
-            return true;
-    }
-    return exec() == QDialog::Accepted;
-}
+bool CFindMessageDlg::Run() { return exec() == QDialog::Accepted; }

@@ -12,8 +12,7 @@ class CFindMessageDlg : public CVDialog
 public:
     static constexpr std::uint32_t kDialogId = 6051;
     static constexpr std::uint32_t kEditId = 7045;
-    // Tests script it by this name: result IDOK or IDCANCEL, value "text" the entry as typed. A
-    // scripted blank entry is refused as a typed one is, and the next scripted answer is taken.
+    // The dialog's object name; its edit is "text".
     static constexpr const char* kScriptName = "FindMessageDlg";
 
     explicit CFindMessageDlg(const QString& initialText, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 // The windows and dialogs the message list view opens for its operations, behind one interface
-// so tests (and the windows still to come) can stand in for them: the message frame manager's
+// so tests can record them: the message frame manager's
 // read and write windows, the select-folder dialog and the message source dialog.
 // UI thread.
 

@@ -3,7 +3,6 @@
 #include "MailMessageBox.h"
 
 #include "maileng/CPersonList.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -30,6 +29,8 @@ CEditPersonDlg::CEditPersonDlg(const QString& caption, const QString& displayNam
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
     SetControlId(m_nameEdit, IDC_DISPLAY_NAME);
     SetControlId(m_addressEdit, IDC_ADDRESS);
+    m_nameEdit->setObjectName(QStringLiteral("name"));
+    m_addressEdit->setObjectName(QStringLiteral("address"));
     EnableToolTips(true);
     m_nameEdit->setMinimumWidth(280);
 
@@ -83,22 +84,4 @@ void CEditPersonDlg::accept()
         done(IDOK);
 }
 
-int CEditPersonDlg::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    for (;;) {
-        if (answer.result != IDOK)
-            return IDCANCEL;
-        if (answer.values.contains(QStringLiteral("name")))
-            m_nameEdit->setText(answer.values.value(QStringLiteral("name")).toString());
-        if (answer.values.contains(QStringLiteral("address")))
-            m_addressEdit->setText(answer.values.value(QStringLiteral("address")).toString());
-        if (TryOk())
-            return IDOK;
-        if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-            return IDCANCEL;
-    }
-}
+int CEditPersonDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }

@@ -1,7 +1,7 @@
 #pragma once
 // Enters or changes one person: display name and address, checked on OK in a fixed order, each
-// refusal shown and the dialog kept open. Tests script it as "EditPerson" with the values "name"
-// and "address"; a scripted answer that is refused takes the next one (none left: cancelled).
+// refusal shown and the dialog kept open. Its object name is "EditPerson", its edits "name" and
+// "address".
 
 #include "suite/CVDialog.h"
 

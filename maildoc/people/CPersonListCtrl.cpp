@@ -305,6 +305,22 @@ bool CPersonListCtrl::IsRowSelected(int row) const
     return item && item->isSelected();
 }
 
+QVariantList CPersonListCtrl::GetSelectedPeople() const
+{
+    QVariantList ids;
+    for (int row : GetSelectedRows())
+        ids << QVariant::fromValue(RowPersonID(topLevelItem(row)));
+    return ids;
+}
+
+void CPersonListCtrl::SelectPeople(const QVariantList& ids)
+{
+    clearSelection();
+    for (const QVariant& id : ids)
+        if (const int row = FindRow(id.value<PersonID>()); row >= 0)
+            SelectRow(row, false);
+}
+
 bool CPersonListCtrl::CanEditOne() const { return !m_readOnly && GetSelectedRows().size() == 1; }
 
 bool CPersonListCtrl::CanDeleteSome() const { return !m_readOnly && !GetSelectedRows().isEmpty(); }

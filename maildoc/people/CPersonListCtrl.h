@@ -17,6 +17,8 @@ class CPersonList;
 class CPersonListCtrl : public QTreeWidget, public CEngineWnd, public IMessageReceiver
 {
     Q_OBJECT
+    // The list's value as a control: the selected people's ids, selected as Ctrl+clicks would.
+    Q_PROPERTY(QVariantList selectedPeople READ GetSelectedPeople WRITE SelectPeople USER true)
 public:
     static constexpr std::uint32_t kControlId = 7000;
 
@@ -49,6 +51,9 @@ public:
     // Selected and focused, as the editor starts and as tests set it.
     void SelectRow(int row, bool clearOthers = true);
     bool IsRowSelected(int row) const;
+    QVariantList GetSelectedPeople() const;
+    // Selects exactly the rows of these people (ids the list does not show are passed over).
+    void SelectPeople(const QVariantList& ids);
 
     bool CanEditOne() const;
     bool CanDeleteSome() const;

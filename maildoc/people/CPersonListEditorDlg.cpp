@@ -6,7 +6,6 @@
 
 #include "maileng/CPerson.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QHBoxLayout>
@@ -175,10 +174,6 @@ bool CPersonListEditorDlg::event(QEvent* e) { return DispatchWindowMessage(this,
 
 int CPersonListEditorDlg::DoModal()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (DialogScript::Take(QLatin1String(kScriptName), answer))
-        return IDOK;
     exec();
     return IDOK;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The one editor of both person lists (address book, blocked senders): the list with Add, Edit,
 // Delete, Help and Close. Every change goes to the engine at once; Close only ends the dialog.
-// Tests script the whole editor as "PersonListEditor" (result only) and its person dialog as
-// "EditPerson".
+// Its object name is "PersonListEditor".
 
 #include "suite/CVDialog.h"
 #include "suite/WindowMessages.h"

@@ -2,7 +2,6 @@
 
 #include "people/CEditPersonDlg.h"
 
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -35,10 +34,6 @@ CPersonPropertiesDlg::CPersonPropertiesDlg(const QString& caption, const QString
 
 int CPersonPropertiesDlg::DoModal()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (DialogScript::Take(QLatin1String(kScriptName), answer))
-        return IDOK;
     exec();
     return IDOK;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One person's display name and address, read-only, under the caption the caller gives. Tests
-// script it as "PersonProperties".
+// One person's display name and address, read-only, under the caption the caller gives. Its
+// object name is "PersonProperties".
 
 #include "suite/CVDialog.h"
 

@@ -4,7 +4,6 @@
 #include "people/CPersonListEditorDlg.h"
 
 #include "maileng/CPersonList.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -24,6 +23,7 @@ CPersonSelectDlg::CPersonSelectDlg(const QString& caption, const QString& label,
     text->setBuddy(m_listCtrl);
     SetControlId(text, CPersonListEditorDlg::IDC_LABEL);
     SetControlId(m_listCtrl, CPersonListCtrl::kControlId);
+    m_listCtrl->setObjectName(QStringLiteral("ids"));
     EnableToolTips(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPersonSelectDlg::accept);
@@ -55,23 +55,7 @@ void CPersonSelectDlg::reject()
     done(IDCANCEL);
 }
 
-int CPersonSelectDlg::DoModal()
-{
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    if (answer.result != IDOK) {
-        reject();
-        return IDCANCEL;
-    }
-    m_listCtrl->clearSelection();
-    for (const QVariant& id : answer.values.value(QStringLiteral("ids")).toList())
-        if (const int row = m_listCtrl->FindRow(id.toUInt()); row >= 0)
-            m_listCtrl->SelectRow(row, false);
-    accept();
-    return IDOK;
-}
+int CPersonSelectDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }
 
 bool CPersonSelectDlg::GetFirstSelectedPerson(CPerson& person)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Picks persons from a person list (the filter wizard picks senders from the address book). The
-// result is the selected persons in row order, empty after Cancel. Tests script it as
-// "PersonSelect" with "ids" (the person ids the user selected).
+// result is the selected persons in row order, empty after Cancel. Its object name is
+// "PersonSelect", its list "ids" (whose value is the selected persons' ids).
 
 #include "maileng/CPerson.h"
 #include "suite/CVDialog.h"

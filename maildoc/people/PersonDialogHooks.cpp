@@ -1,12 +1,9 @@
-// The definitions the mailbox and write windows call through their own headers. This file must not
-// see the engine's CPersonList.h: the mailbox header has an enumeration of the same name.
+#include "people/PersonDialogHooks.h"
 
 #include "people/CPersonListEditorDlg.h"
 #include "people/CPersonPropertiesDlg.h"
 
 #include "MailDocGlobals.h"
-#include "mailbox/PersonListEditors.h"
-#include "write/AddressProperties.h"
 
 bool EditPersonListModal(QWidget* parent, EPersonListKind kind)
 {

@@ -3,7 +3,7 @@
 #include "CMailMessageFrameMgr.h"
 #include "CMailReadDoc.h"
 #include "CMailReadView.h"
-#include "EditFilters.h"
+#include "filters/EditFilterRules.h"
 #include "WaitCursor.h"
 #include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"
@@ -291,7 +291,7 @@ void CMailReadFrame::AddSender()
     const std::string name = CAddressRichEditCtrl::NameForAddressBook(std::string(sender.name), address);
     PersonID id = INVALID_PERSON_ID;
     // Nothing is shown afterwards: the sender is in the address book now, or it refused the entry.
-    book->AddPersonIfNew(name, address, id);
+    (void)book->AddPersonIfNew(name, address, id);
 }
 
 void CMailReadFrame::EditFilters()
@@ -301,7 +301,7 @@ void CMailReadFrame::EditFilters()
         return;
     std::unique_ptr<CFilterRules> owned(rules);
     if (EditFilterRulesModal(this, owned.get()))
-        GetMailEngine().SaveFilterRules(owned.get());
+        (void)GetMailEngine().SaveFilterRules(owned.get());
 }
 
 void CMailReadFrame::ViewSource()

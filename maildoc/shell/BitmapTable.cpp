@@ -13,17 +13,6 @@
 using BitmapTable::Entry;
 using BitmapTable::State;
 
-// Weak defaults: a window kind that has bitmaps defines its own function in its own folder.
-#define MB_WEAK_ROWS(name) \
-    __attribute__((weak)) void BitmapTable::name(std::vector<Entry>&) {}
-MB_WEAK_ROWS(AddMailboxRows)
-MB_WEAK_ROWS(AddFolderTreeRows)
-MB_WEAK_ROWS(AddMessageListRows)
-MB_WEAK_ROWS(AddReadWindowRows)
-MB_WEAK_ROWS(AddWriteWindowRows)
-MB_WEAK_ROWS(AddFilterRows)
-#undef MB_WEAK_ROWS
-
 void BitmapTable::AddHostToolbarRows(std::vector<Entry>& v)
 {
     const std::vector<const char*> host = {"mailbox_new", "mailbox", "write"};

@@ -27,7 +27,7 @@ struct Entry
     std::vector<const char*> icons;
 };
 
-// Each window kind adds its rows in a file of its own; the defaults add nothing.
+// Each window kind adds its rows in a file of its own folder.
 void AddHostToolbarRows(std::vector<Entry>& rows);
 void AddMailboxRows(std::vector<Entry>& rows);
 void AddFolderTreeRows(std::vector<Entry>& rows);

@@ -11,9 +11,10 @@ CCheckDefaultMailDlg::CCheckDefaultMailDlg(QWidget* parent)
                      {{kYes, QStringLiteral("&Yes")}, {kNo, QStringLiteral("&No")}}, parent,
                      QIcon(QStringLiteral(":/maildoc/icons/mailbox.svg")))
 {
-    setObjectName(QStringLiteral("CheckDefaultMailDlg"));
+    setObjectName(QLatin1String(kScriptName));
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
     SetControlId(GetCheckBox(), kAlwaysCheckId);
+    GetCheckBox()->setObjectName(QStringLiteral("alwaysCheck"));
 }
 
 int CCheckDefaultMailDlg::Run(bool alwaysCheck)

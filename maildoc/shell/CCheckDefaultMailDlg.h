@@ -9,14 +9,17 @@ class CCheckDefaultMailDlg : public CAlwaysShowDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kDialogId = 6003;
+    static constexpr std::uint32_t kDialogId = 6003;
     static constexpr int kYes = 1;
     static constexpr int kNo = 2;
-    static constexpr int kAlwaysCheckId = 7031;
+    static constexpr std::uint32_t kAlwaysCheckId = 7031;
 
     explicit CCheckDefaultMailDlg(QWidget* parent);
     // Shows the dialog modally with the check box set as given; returns kYes or kNo (closing the
     // window is No: nothing is registered without a Yes).
     int Run(bool alwaysCheck);
     bool AlwaysCheck() const { return IsChecked(); }
+
+    // The dialog's object name; its buttons have the control ids kYes and kNo.
+    static constexpr const char* kScriptName = "CheckDefaultMailDlg";
 };

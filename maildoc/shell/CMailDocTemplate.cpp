@@ -50,8 +50,7 @@ CBaseMultiDocTemplate::FrameFactory MailDocFactories::FrameFactory(std::uint32_t
 
 void MailDocFactories::RegisterAll()
 {
-    // The mailbox, read and write windows add their factories here as they arrive. A template
-    // without factories opens nothing (OpenDocumentFile answers null).
+    // A template without factories opens nothing (OpenDocumentFile answers null).
     RegisterMailboxWindow();
     RegisterReadWindowFactories();
     RegisterWriteWindowFactories();

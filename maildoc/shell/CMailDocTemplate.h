@@ -31,7 +31,7 @@ void Register(std::uint32_t resourceId, CBaseMultiDocTemplate::DocFactory makeDo
               CBaseMultiDocTemplate::FrameFactory makeFrame);
 CBaseMultiDocTemplate::DocFactory DocFactory(std::uint32_t resourceId);
 CBaseMultiDocTemplate::FrameFactory FrameFactory(std::uint32_t resourceId);
-// Called once before the templates are made: every window kind that exists adds itself here.
+// Called once before the templates are made: the mailbox, read and write windows add themselves.
 void RegisterAll();
 }  // namespace MailDocFactories
 

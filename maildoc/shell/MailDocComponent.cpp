@@ -284,7 +284,7 @@ int NotifyCfgChange()
 {
     const CMail* before = GetMailProfile();
     const int clientBefore = before ? before->GetClient() : 0;
-    GetMailEngine().ReloadProfile();
+    (void)GetMailEngine().ReloadProfile();  // a profile that cannot be read keeps the settings it had
     if (CBaseMultiDocTemplate* mailbox = CBaseMultiDocTemplate::GetDocTemplate(600))
         if (!mailbox->GetDocuments().empty())
             mailbox->GetDocuments().front()->LoadNewSettings();

@@ -8,7 +8,6 @@
 
 #include "maileng/CMailEngine.h"
 #include "suite/CStringTable.h"
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QApplication>
@@ -62,6 +61,8 @@ CSpellCheckDlg::CSpellCheckDlg(CSpellCheckSource* source, QWidget* parent)
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QLatin1String(kScriptName));
+    m_replacementEdit->setObjectName(QStringLiteral("replacement"));
+    m_suggestions->setObjectName(QStringLiteral("suggestion"));
     setWindowTitle(CStringTable::Load(kDialogId));
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
     m_wordEdit->setReadOnly(true);
@@ -157,37 +158,9 @@ bool CSpellCheckDlg::Init()
 
 int CSpellCheckDlg::DoModal()
 {
-    DialogScript::NoteAsked(QLatin1String(kScriptName));
     if (!Init())
         return result() == IDOK ? IDOK : IDCANCEL;
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(QLatin1String(kScriptName), answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    for (;;) {
-        PerformScripted(answer.result, answer.values);
-        if (m_ended)
-            return result() == IDOK ? IDOK : IDCANCEL;
-        if (!DialogScript::Take(QLatin1String(kScriptName), answer)) {
-            reject();
-            return IDCANCEL;
-        }
-    }
-}
-
-void CSpellCheckDlg::PerformScripted(int action, const QVariantMap& values)
-{
-    if (values.contains(QStringLiteral("suggestion")))
-        m_suggestions->setCurrentRow(values.value(QStringLiteral("suggestion")).toInt());
-    if (values.contains(QStringLiteral("replacement")))
-        m_replacementEdit->setText(values.value(QStringLiteral("replacement")).toString());
-    if (action == IDCANCEL) {
-        reject();
-    } else if (action == int(IDC_SUGGESTIONS)) {
-        if (m_suggestions->currentItem())
-            OnSuggestionActivated();
-    } else if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(std::uint32_t(action)))) {
-        button->click();  // does nothing when the button is disabled, as for a user
-    }
+    return exec() == IDOK ? IDOK : IDCANCEL;
 }
 
 void CSpellCheckDlg::OnSpellEvent(int eventId, qint32 param)

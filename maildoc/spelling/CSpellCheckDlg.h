@@ -38,10 +38,7 @@ public:
         IDC_UNDO = 1018,
         IDC_REPLACEMENT = 7043,
     };
-    // Tests script the user (DialogScript): each answer is one action, its result the id of the
-    // button pressed (IDCANCEL for Cancel, IDC_SUGGESTIONS for a double-click on a suggestion),
-    // with the optional values "replacement" (typed into "Change to:" first) and "suggestion" (the
-    // row selected first). When the answers run out before the check ends, it ends as Cancel.
+    // The dialog's object name; "Change to:" is "replacement", the suggestions "suggestion".
     static constexpr const char* kScriptName = "SpellCheckDlg";
 
     CSpellCheckDlg(CSpellCheckSource* source, QWidget* parent = nullptr);
@@ -68,7 +65,6 @@ private:
     void ReplaceRange(qsizetype offset, qsizetype length, const QString& text);
     void OnEndOfText();
     void EndCheck(int result);
-    void PerformScripted(int action, const QVariantMap& values);
 
     void OnIgnore();
     void OnIgnoreAll();

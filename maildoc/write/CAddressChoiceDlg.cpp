@@ -2,7 +2,6 @@
 
 #include "MailMessageBox.h"
 
-#include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>
@@ -11,17 +10,17 @@
 #include <QVBoxLayout>
 
 CAddressChoiceDlg::CAddressChoiceDlg(const TSetup& setup, QWidget* parent)
-    : CVDialog(setup.dialogId, parent), m_scriptName(QLatin1String(setup.scriptName)),
-      m_chooseFirstTextId(setup.chooseFirstTextId), m_list(new QListWidget(this)),
+    : CVDialog(setup.dialogId, parent), m_chooseFirstTextId(setup.chooseFirstTextId), m_list(new QListWidget(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
-    setObjectName(m_scriptName);
+    setObjectName(QLatin1String(setup.scriptName));
     setWindowTitle(setup.caption);
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), setup.dialogId);
     auto* text = new QLabel(setup.text, this);
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     SetControlId(m_list, setup.listId);
+    m_list->setObjectName(QStringLiteral("row"));
     EnableToolTips(true);
     // The text's id doubles as a tooltip's in the table, but the text says it all already.
     text->setProperty("controlId", setup.textId);
@@ -57,24 +56,5 @@ int CAddressChoiceDlg::DoModal()
 {
     m_list->setCurrentRow(-1);
     m_list->clearSelection();
-    DialogScript::NoteAsked(m_scriptName);
-    DialogScript::Answer answer;
-    if (!DialogScript::Take(m_scriptName, answer))
-        return exec() == IDOK ? IDOK : IDCANCEL;
-    for (;;) {
-        if (answer.result != IDOK)
-            return IDCANCEL;
-        const EScriptedAction action = TakeScriptedAction(answer.values);
-        if (action == EScriptedAction::Done)
-            return IDOK;
-        if (action == EScriptedAction::None) {
-            m_list->clearSelection();
-            if (QListWidgetItem* item = m_list->item(answer.values.value(QStringLiteral("row"), -1).toInt()))
-                item->setSelected(true);
-            if (TryOk())
-                return IDOK;
-        }
-        if (!DialogScript::Take(m_scriptName, answer))
-            return IDCANCEL;
-    }
+    return exec() == IDOK ? IDOK : IDCANCEL;
 }

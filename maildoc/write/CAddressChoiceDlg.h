@@ -1,13 +1,11 @@
 #pragma once
 // What the two resolution dialogs share: a text naming what was typed, a list of people to choose
 // from with nothing selected at first, OK that insists on a choice (saying so with its own text)
-// and a double-click that counts as OK. Tests script a dialog by its name with "row" (the line
-// picked; none: OK without a choice, which takes the next scripted answer).
+// and a double-click that counts as OK. The list's object name is "row".
 
 #include "suite/CVDialog.h"
 
 #include <QString>
-#include <QVariantMap>
 
 class QDialogButtonBox;
 class QListWidget;
@@ -35,19 +33,10 @@ protected:
     QDialogButtonBox* Buttons() const { return m_buttons; }
     // The line the user chose.
     virtual void TakeLine(int row) = 0;
-    // A scripted answer that is no line (a button of the dialog's own) and what came of it.
-    enum class EScriptedAction
-    {
-        None,       // the answer picks a line
-        Done,       // the dialog ended with OK
-        StaysOpen,  // the button did not end it
-    };
-    virtual EScriptedAction TakeScriptedAction(const QVariantMap&) { return EScriptedAction::None; }
 
 private:
     bool TryOk();
 
-    QString m_scriptName;
     std::uint32_t m_chooseFirstTextId;
     QListWidget* m_list;
     QDialogButtonBox* m_buttons;

@@ -1,6 +1,6 @@
 #include "CAddressRichEditCtrl.h"
 
-#include "AddressProperties.h"
+#include "people/PersonDialogHooks.h"
 #include "AddressResolution.h"
 #include "AddressTidying.h"
 #include "HeaderMessages.h"
@@ -380,7 +380,7 @@ void CAddressRichEditCtrl::AddSelectedToAddressBook()
     const std::string name = NameForAddressBook(r->address->name, r->address->address);
     PersonID id = INVALID_PERSON_ID;
     // The result is not reported: the entry is either there now or the address book refused it.
-    book->AddPersonIfUnique(name, r->address->address, id);
+    (void)book->AddPersonIfUnique(name, r->address->address, id);
 }
 
 void CAddressRichEditCtrl::ShowSelectedProperties()

@@ -10,7 +10,8 @@
 #include "HeaderMessages.h"
 #include "MailDocGlobals.h"
 #include "MailHeaderRows.h"
-#include "WriteHooks.h"
+#include "CMailWriteHeader.h"
+#include "spelling/RunSpellCheckDialog.h"
 #include "WriteMessages.h"
 #include "read/MakeMessageFrame.h"
 

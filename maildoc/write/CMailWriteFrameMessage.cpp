@@ -14,7 +14,8 @@
 #include "MailDocGlobals.h"
 #include "MailHeaderRows.h"
 #include "MailMessageBox.h"
-#include "WriteHooks.h"
+#include "CMailWriteHeader.h"
+#include "spelling/RunSpellCheckDialog.h"
 #include "WaitCursor.h"
 #include "display/MessageTextFile.h"
 

@@ -18,8 +18,7 @@ public:
     void ConfigureForWrite(bool paneShown);
 };
 
-// The write window reaches the header through these (declared here as well as beside the window,
-// so either side builds without the other).
+// The write window reaches the header through these.
 CMailHeader* CreateMailWriteHeader();
 // False when nothing changed (no pane allowed, or already so).
 bool ShowHeaderAddressPane(CMailHeader* header, bool show);

@@ -7,7 +7,8 @@
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
 #include "WaitCursor.h"
-#include "WriteHooks.h"
+#include "CMailWriteHeader.h"
+#include "spelling/RunSpellCheckDialog.h"
 #include "WriteMessages.h"
 #include "messagelist/MessageDrag.h"
 

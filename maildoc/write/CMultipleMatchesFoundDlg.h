@@ -1,6 +1,6 @@
 #pragma once
 // "Address Verification": a typed name equals the display name of several people; the user picks
-// which address was meant. Tests script it as "AddressVerification" (see CAddressChoiceDlg).
+// which address was meant. Its object name is "AddressVerification" (see CAddressChoiceDlg).
 
 #include "CAddressChoiceDlg.h"
 

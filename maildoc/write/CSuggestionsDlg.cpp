@@ -36,12 +36,6 @@ CSuggestionsDlg::CSuggestionsDlg(const QString& typedText, const std::vector<CPe
     });
 }
 
-CAddressChoiceDlg::EScriptedAction CSuggestionsDlg::TakeScriptedAction(const QVariantMap& values)
-{
-    if (!values.value(QStringLiteral("addNew")).toBool())
-        return EScriptedAction::None;
-    return OnAddNew() ? EScriptedAction::Done : EScriptedAction::StaysOpen;
-}
 
 bool CSuggestionsDlg::OnAddNew()
 {

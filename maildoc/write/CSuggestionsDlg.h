@@ -1,8 +1,7 @@
 #pragma once
 // "Name Not Found": a typed name matches no display name, but shares a word (or the start of one)
 // with some. The user picks one of them, or makes a new address-book entry with "Add New".
-// Tests script it as "NameNotFound" (see CAddressChoiceDlg), or with "addNew" true for the button,
-// whose person dialog is scripted as "EditPerson".
+// Its object name is "NameNotFound" (see CAddressChoiceDlg); Add New has the id IDC_ADD_NEW.
 
 #include "CAddressChoiceDlg.h"
 
@@ -33,7 +32,6 @@ public:
 
 protected:
     void TakeLine(int row) override { m_choice = m_similar[static_cast<std::size_t>(row)]; }
-    EScriptedAction TakeScriptedAction(const QVariantMap& values) override;
 
 private:
     QString m_typed;

@@ -115,7 +115,8 @@ class TestMaileng : public QObject
             return 9999;
         const FolderID id = engine.GetMailFolderTree()->FindFolderByPath(folderPath);
         std::uint32_t total = 0, unread = 0;
-        engine.GetMailFolderTree()->GetMessageCounts(id, total, unread);
+        if (!engine.GetMailFolderTree()->GetMessageCounts(id, total, unread))
+            return 9999;
         return total;
     }
 

@@ -111,8 +111,8 @@ private slots:
         const FolderID inbox = fx.folders->GetInboxFolderID(), trash = fx.folders->GetTrashFolderID();
         const FolderID work = [&] {
             const TFolderInfo* f = nullptr;
-            fx.folders->CreateNewFolder(fx.folders->GetRootFolderID(), "Work", &f);
-            return f->id;
+            return fx.folders->CreateNewFolder(fx.folders->GetRootFolderID(), "Work", &f) && f ? f->id
+                                                                                                : INVALID_FOLDER_ID;
         }();
         CRecorderWnd inboxList, workList, trashList, tree;
         QVERIFY(m.AddNotificationWnd(inbox, &inboxList));

@@ -7,7 +7,7 @@
 #include "CHostShell.h"
 #include "CIncomingSettingsPage.h"
 #include "CMailSettingsDlg.h"
-#include "DialogValues.h"
+#include "suite/DialogScript.h"
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
@@ -85,7 +85,7 @@ private slots:
                                  {"smtp.auth", false},
                                  {"smtp.user", "ann-out"},
                                  {"smtp.password", "smtp-secret-2"}};
-        QCOMPARE(ApplyDialogValues(&dlg, values), QStringList{});
+        QCOMPARE(DialogScript::ApplyValues(&dlg, values), QStringList{});
         QVERIFY(dlg.Save());
 
         CMail m;
@@ -145,7 +145,7 @@ private slots:
     void emptyPasswordKeepsTheStoredOne()
     {
         CMailSettingsDlg dlg(kProfile);
-        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.user", "ann2"}}), QStringList{});
+        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"pop3.user", "ann2"}}), QStringList{});
         QVERIFY(dlg.Save());
         CMail m;
         QVERIFY(m.Load(kProfileStd));
@@ -165,10 +165,10 @@ private slots:
         dlg.Incoming()->RemoveCurrentAccount();
         // A new account never takes the name (and so the password) of the removed one.
         dlg.Incoming()->AddAccount();
-        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.host", "other.example.org"}}), QStringList{});
+        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"pop3.host", "other.example.org"}}), QStringList{});
         // An account left without a server is no account, and its password goes nowhere.
         dlg.Incoming()->AddAccount();
-        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.password", "orphan-secret"}}), QStringList{});
+        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"pop3.password", "orphan-secret"}}), QStringList{});
         QVERIFY(dlg.Save());
 
         CMail after;

@@ -11,7 +11,6 @@
 #include "CMailSettingsDlg.h"
 #include "CNetworkMonitor.h"
 #include "CSignOn.h"
-#include "DialogValues.h"
 #include "FakeComponent.h"
 #include "HostOptions.h"
 #include "HostStrings.h"
@@ -271,7 +270,7 @@ private slots:
                           reinterpret_cast<std::uintptr_t>(static_cast<QObject*>(frame.get())));
         frame.reset();
         // Nothing may be sent to the window that is gone (ASan would see it).
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
     }
 
     void signOffAndSwitch()
@@ -454,9 +453,9 @@ private slots:
         QVERIFY(SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(profile)));
         CMailSettingsDlg dlg(kProfile);
         dlg.Incoming()->AddAccount();
-        QCOMPARE(ApplyDialogValues(&dlg, {{"pop3.host", "pop.example.org"},
-                                          {"pop3.user", "ann"},
-                                          {"pop3.password", "s3cret-pw"}}),
+        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"pop3.host", "pop.example.org"},
+                                                  {"pop3.user", "ann"},
+                                                  {"pop3.password", "s3cret-pw"}}),
                  QStringList{});
         MessageBoxScript::Push(IDOK);
         QVERIFY(!dlg.Save());

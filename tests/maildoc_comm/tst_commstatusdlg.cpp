@@ -152,7 +152,9 @@ private slots:
         GetMailProfile()->SetSupportPageURL("https://support.example.org/");
         const TLastCommunicationStatus status = Trouble(false, false);
         CCommunicationStatusDlg dlg(&status);
+        // A press on a hidden button does nothing; the user's next press, OK, ends the dialog.
         DialogScript::Push(CCommunicationStatusDlg::kScriptName, pressed);
+        DialogScript::Push(CCommunicationStatusDlg::kScriptName, CCommunicationStatusDlg::kIdOk);
         QCOMPARE(dlg.Run(), result);
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(DialogScript::TimesAsked(CCommunicationStatusDlg::kScriptName), 1);

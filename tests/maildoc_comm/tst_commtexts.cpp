@@ -380,17 +380,17 @@ private slots:
     {
         QTest::addColumn<uint>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1") << 1u << "Error occurred.";
-        QTest::newRow("2") << 2u << "Error: No message was specified to send.";
-        QTest::newRow("7") << 7u << "Error: The server did accept not the From address.";
-        QTest::newRow("12") << 12u << "Error: Could not write to a file.  Are you running out of disk space?";
-        QTest::newRow("13") << 13u << "Error occurred.";
-        QTest::newRow("14") << 14u << "Error occurred.";
-        QTest::newRow("15") << 15u << "Error: No SMTP server was specified.";
-        QTest::newRow("20") << 20u << "The operation was canceled.";
-        QTest::newRow("22") << 22u << "Error: Could not connection to the SMTP server.";
-        QTest::newRow("23") << 23u << "Error occurred.";
-        QTest::newRow("max") << 0xFFFFFFFFu << "Error occurred.";
+        QTest::newRow("1: generic error") << 1u << "Error occurred.";
+        QTest::newRow("2: no message to send") << 2u << "Error: No message was specified to send.";
+        QTest::newRow("7: From address refused") << 7u << "Error: The server did accept not the From address.";
+        QTest::newRow("12: file not written (disk full?)") << 12u << "Error: Could not write to a file.  Are you running out of disk space?";
+        QTest::newRow("13: 13 has the generic text") << 13u << "Error occurred.";
+        QTest::newRow("14: 14 has the generic text") << 14u << "Error occurred.";
+        QTest::newRow("15: no SMTP server") << 15u << "Error: No SMTP server was specified.";
+        QTest::newRow("20: cancelled") << 20u << "The operation was canceled.";
+        QTest::newRow("22: no connection to the SMTP server") << 22u << "Error: Could not connection to the SMTP server.";
+        QTest::newRow("23: past the table: generic") << 23u << "Error occurred.";
+        QTest::newRow("the largest code: generic") << 0xFFFFFFFFu << "Error occurred.";
     }
     void sendErrorTable()
     {
@@ -406,14 +406,14 @@ private slots:
     {
         QTest::addColumn<uint>("code");
         QTest::addColumn<QString>("text"); // empty: no line
-        QTest::newRow("1") << 1u << "Error: Could not create POP3 session.";
-        QTest::newRow("2") << 2u << "Error: Could not connect to server.";
-        QTest::newRow("3") << 3u << "Error: Could not login to server";
-        QTest::newRow("4") << 4u << "Error: Could not login to server";
-        QTest::newRow("5") << 5u << "Error occurred while downloading message.";
-        QTest::newRow("6") << 6u << "Error: Connection with server was lost.";
-        QTest::newRow("7") << 7u << "Error occurred.";
-        QTest::newRow("8 adds no line") << 8u << "";
+        QTest::newRow("1: no POP3 session") << 1u << "Error: Could not create POP3 session.";
+        QTest::newRow("2: no connection") << 2u << "Error: Could not connect to server.";
+        QTest::newRow("3: login refused") << 3u << "Error: Could not login to server";
+        QTest::newRow("4: login refused (second code)") << 4u << "Error: Could not login to server";
+        QTest::newRow("5: download failed") << 5u << "Error occurred while downloading message.";
+        QTest::newRow("6: connection lost") << 6u << "Error: Connection with server was lost.";
+        QTest::newRow("7: past the table: generic") << 7u << "Error occurred.";
+        QTest::newRow("8: no line") << 8u << "";
     }
     void receiveErrorTable()
     {

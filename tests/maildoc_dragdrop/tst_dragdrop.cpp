@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(tree()->GetDropHighlightFolderID(), INVALID_FOLDER_ID);
         if (ctrl) {
             QCOMPARE(ParentOf(m_apple), folders()->GetRootFolderID());
-            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
             QCOMPARE(tree()->FindFolderItem(m_apple)->parent(), tree()->topLevelItem(0));
         } else {
             QCOMPARE(ParentOf(m_apple), m_banana);
@@ -222,7 +222,7 @@ private slots:
         std::unique_ptr<QMimeData> data(FolderDrag::MakeMimeData(m_apple));
         QVERIFY(!hover(data.get(), Target::Pip, false).accepted);
         QVERIFY(!drop(data.get(), Target::Pip, false).accepted);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(ParentOf(m_apple), folders()->GetRootFolderID());
         QVERIFY(AskedTexts().isEmpty());
     }
@@ -319,7 +319,7 @@ private slots:
         QVERIFY(!drop(data.get(), Target::Banana, false).accepted);
         QCOMPARE(tree()->GetDropHighlightFolderID(), INVALID_FOLDER_ID);
         GetMessageMgr()->WaitForWorker();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(Ids(inbox()), m_inboxMessages);
         QCOMPARE(ParentOf(m_apple), folders()->GetRootFolderID());
         MessageDrag::TMessagesRecord record;

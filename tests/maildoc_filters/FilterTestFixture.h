@@ -52,7 +52,8 @@ inline void StopComponent()
 inline std::unique_ptr<CFilterRules> WorkingCopy()
 {
     CFilterRules* rules = nullptr;
-    GetMailEngine().OpenFilterRules(rules);
+    if (!GetMailEngine().OpenFilterRules(rules))
+        return nullptr;
     return std::unique_ptr<CFilterRules>(rules);
 }
 

@@ -17,7 +17,7 @@ using namespace FilterTest;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/filters");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("filters");
     TestHost host;
     if (!StartComponent("shot"))
         return 1;

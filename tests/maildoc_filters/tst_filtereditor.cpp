@@ -9,7 +9,7 @@
 #include "filters/CFilterRuleWizardConditionPage.h"
 #include "filters/FilterMessages.h"
 
-#include "read/EditFilters.h"
+#include "filters/EditFilterRules.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -239,6 +239,7 @@ private slots:
         CFilterRuleListCtrl* list = dlg.GetListCtrl();
 
         PushWizard(CFilterRuleWizard::ID_WIZFINISH, QStringLiteral("Added"));
+        MessageBoxScript::Push(IDYES);  // the new rule has no conditions: go on without any
         QTest::keyClick(list, Qt::Key_Insert);
         QCOMPARE(Names(list).last(), QStringLiteral("Added"));
         QCOMPARE(list->GetSelectedRow(), 3);
@@ -271,6 +272,7 @@ private slots:
         // A double-click on the label edits; on a built-in rule it does not.
         list->SelectRow(2);
         PushWizard(CFilterRuleWizard::ID_WIZFINISH, QStringLiteral("Clicked"));
+        MessageBoxScript::Push(IDYES);  // "Added", which has no conditions
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 2, 60));
         QCOMPARE(Names(list).at(2), QStringLiteral("Clicked"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 0, 60));

@@ -36,7 +36,7 @@ FolderID Make(FolderID parent, const char* name, int unread = 0)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/foldertree.png");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("foldertree.png");
     TestHost host;
     CMail mail;
     mail.Load("shot");

@@ -180,8 +180,8 @@ private slots:
         QAbstractItemModelTester tester(ctrl.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto send = [&ctrl](std::uint32_t msg, FolderID id = INVALID_FOLDER_ID) {
             TFolderInfo info;
-            if (id != INVALID_FOLDER_ID)
-                GetMailFolderTree()->GetFolderInfo(id, info);
+            if (id != INVALID_FOLDER_ID && !GetMailFolderTree()->GetFolderInfo(id, info))
+                return std::intptr_t(-1);
             return ctrl.OnEngineMessage(msg, 0, id == INVALID_FOLDER_ID ? 0 : reinterpret_cast<std::intptr_t>(&info));
         };
         QCOMPARE(send(WM_ME_FOLDER_ENUM_DOWN), std::intptr_t(1));  // nothing inserted yet
@@ -342,7 +342,7 @@ private slots:
         });
         QCOMPARE(selectedWhileOpen, trash);
         QCOMPARE(tree()->GetSelectedFolderID(), inbox);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(m_frame->Count(WM_MBX_FOLDER_SELECTED), 0);
 
         // "Open" selects it for real, and the list is told.
@@ -516,7 +516,7 @@ private slots:
             QTRY_VERIFY(!item(m_apple));
             QVERIFY(!item(m_pip));
         } else {
-            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
             QVERIFY(item(m_apple) && item(m_pip));
         }
         // Special folders are never offered for deletion.
@@ -533,7 +533,7 @@ private slots:
         // A refused target is never returned: the scripted user has no other answer, so Cancel.
         DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK, {{"folder", uint(m_pip)}});
         m_view->MoveSelectedFolder();
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(item(m_apple)->parent(), root());
 
         DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK, {{"folder", uint(inbox)}});

@@ -1,6 +1,6 @@
 // Shows the three-pane frame in a host window offscreen, with a folder tree, a message list and a
 // preview, and saves a picture of it: a look at the layout without a running mail engine.
-// Usage: split_screenshot [output.png]   (default /tmp/split.png)
+// Usage: split_screenshot [output.png]   (default split.png in the current folder)
 
 #include "TestHost.h"
 #include "mailbox/CFocusedSplitterWnd.h"
@@ -57,7 +57,7 @@ QWidget* MakePreview(CBaseDocument*, QWidget* parent)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/split.png");
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("split.png");
     TestHost host;
     host.MainWnd()->resize(1100, 760);
     host.MainWnd()->setWindowTitle(QStringLiteral("Mail"));

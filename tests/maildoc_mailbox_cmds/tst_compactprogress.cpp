@@ -142,7 +142,6 @@ private slots:
 
     void compactsARealStore()
     {
-        DialogScript::Push(QLatin1String(CCompactProgressDlg::kScriptName), 1);
         {
             CCompactProgressDlg dlg;
             dlg.Run();

@@ -434,7 +434,6 @@ private slots:
         QCOMPARE(GetMessageFrameMgr().Frames().size(), 2);
         m_panes.treeFolder = inbox;
         MessageBoxScript::Push(answer);
-        DialogScript::Push(QLatin1String(CCompactProgressDlg::kScriptName), 1);
 
         m_frame->Commands()->OnCommand(6594);
 

@@ -10,6 +10,8 @@
 #include "messagelist/CMessageListViewOperationHandler.h"
 #include "messagelist/CMessageListViewServices.h"
 #include "messagelist/MessageListMessages.h"
+#include "ModalTestHelpers.h"
+#include "Screenshots.h"
 
 #include "display/CSimplePrintDialog.h"
 #include "suite/DialogScript.h"
@@ -21,6 +23,7 @@
 #include <QAbstractItemModelTester>
 #include <QDialog>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <set>
@@ -550,8 +553,19 @@ private slots:
         QTRY_VERIFY(!list()->GetMessageInfo(unreadRow)->GetUnread());
     }
 
+    // Each row once on the recording stand-in and once on the services the product installs (the
+    // view's default), so a service the product leaves empty cannot pass unseen.
+    void markSourceAndPrint_data()
+    {
+        QTest::addColumn<bool>("production");
+        QTest::newRow("recorded services") << false;
+        QTest::newRow("the product's services") << true;
+    }
     void markSourceAndPrint()
     {
+        QFETCH(bool, production);
+        if (production)
+            m_view->SetServices(nullptr);
         Add(Inbox(), {.subject = "u1", .body = "source body"}, 3000, true);
         Add(Inbox(), {.subject = "r"}, 2000, false);
         Add(Inbox(), {.subject = "u2"}, 1000, true);
@@ -567,8 +581,19 @@ private slots:
         m_view->ViewSourceOfSelected();  // three selected: nothing
         QVERIFY(m_services->sourceSeen.isEmpty());
         m_view->SelectOnly(0);
-        m_view->ViewSourceOfSelected();
-        QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")), qPrintable(m_services->sourceSeen));
+        if (production) {
+            QString shown;
+            ModalTest::WhenModalOpens([&shown](QWidget* w) {
+                if (auto* text = w->findChild<QPlainTextEdit*>())
+                    shown = text->toPlainText();
+                w->close();
+            });
+            m_view->ViewSourceOfSelected();
+            QVERIFY2(shown.contains(QLatin1String("Subject: u1")), qPrintable(shown));
+        } else {
+            m_view->ViewSourceOfSelected();
+            QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")), qPrintable(m_services->sourceSeen));
+        }
 
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
@@ -578,6 +603,7 @@ private slots:
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
         // The view's own printer: one print dialog per message.
         QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 3);
+        DialogScript::Clear();
     }
 
     void importHookShowsFilesAtOnce()
@@ -620,8 +646,7 @@ private slots:
                                 reinterpret_cast<std::intptr_t>(new TChangeRecord{inbox, locked}));
         m_view->SelectOnly(list()->FindRow(inbox, draft) == 0 ? 1 : 2);
         m_view->SetListFocus();
-        const QImage img = m_view->grab().toImage();
-        QVERIFY(img.save(QStringLiteral("/tmp/messagelist.png")));
+        QVERIFY(Screenshots::Keep(*m_view, QStringLiteral("messagelist.png")));
         QCOMPARE(list()->GetItemCount(), 6);
     }
 };

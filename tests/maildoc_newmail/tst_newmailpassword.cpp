@@ -124,14 +124,15 @@ private slots:
     void typedPasswordReachesServer()
     {
         CScriptedServer server({refusedConnection(), loginWith("typed-1")});
-        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "typed-1"}});
+        // The user clears the box that offers to keep it.
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "typed-1"}, {"save", false}});
         const TLastCommunicationStatus st = receive(server);
         QCOMPARE(server.Failures(), QStringList());
         QCOMPARE(DialogScript::TimesAsked(CPasswordFailureDlg::kScriptName), 1);
         QCOMPARE(st.servers.size(), std::size_t(1));
         QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
         QCOMPARE(st.servers[0].passwordChanged, 1u);
-        // Not asked to keep it: nothing is stored and nothing is said.
+        // Told not to keep it: nothing is stored and nothing is said.
         std::string stored;
         QVERIFY(!GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored));
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());

@@ -33,7 +33,8 @@ int main(int argc, char** argv)
                                {"Tom Ng", "tom.ng@example.org"}};
     for (const auto& p : people) {
         PersonID id = INVALID_PERSON_ID;
-        GetAddressBook()->AddPerson(p[0], p[1], id);
+        if (!GetAddressBook()->AddPerson(p[0], p[1], id))
+            return 1;
     }
     int rc = 0;
     {

@@ -9,7 +9,7 @@
 #include "people/CPersonSelectDlg.h"
 
 #include "suite/CStringTable.h"
-#include "write/AddressProperties.h"
+#include "people/PersonDialogHooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -19,7 +19,6 @@
 
 using namespace PeopleTest;
 
-bool OpenEditorAsMailboxDoes(QWidget* parent, bool addressBook);  // MailboxHook.cpp
 
 class TestPersonDialogs : public QObject
 {
@@ -164,7 +163,7 @@ private slots:
             });
             dlg->GetButton(CPersonListEditorDlg::IDC_ADD)->click();
         });
-        QVERIFY(OpenEditorAsMailboxDoes(nullptr, kind == 0));
+        QVERIFY(EditPersonListModal(nullptr, kind == 0 ? PLK_ADDRESS_BOOK : PLK_BLOCKED_SENDERS));
         QCOMPARE(seenAddCaption, addCaption);
         PersonID id = INVALID_PERSON_ID;
         QVERIFY(list->FindPersonByAddress("amy@example.org", id));

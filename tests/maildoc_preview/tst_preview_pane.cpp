@@ -2,6 +2,7 @@
 // empty, staying does not), forwarding to the current display and its commands, and pictures of an
 // HTML and a plain message previewed as the mailbox frame does it.
 
+#include "Screenshots.h"
 #include "PreviewTestUtil.h"
 #include "TestHost.h"
 
@@ -146,15 +147,13 @@ private slots:
 
         QVERIFY(previewMessage(*pane, htmlId));
         QVERIFY(loaded(pane->GetHTMLDisplay()));
-        QTest::qWait(400);
-        QVERIFY(pane->grab().save(QStringLiteral("/tmp/preview-html.png")));
+        QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-html.png")));
         QVERIFY(!pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
 
         QVERIFY(previewMessage(*pane, plainId));
         QVERIFY(pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
         QVERIFY(pane->GetPlainDisplay()->toPlainText().contains(QLatin1String("See the files.")));
-        QTest::qWait(100);
-        QVERIFY(pane->grab().save(QStringLiteral("/tmp/preview-plain.png")));
+        QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-plain.png")));
         GetMessageMgr()->CloseMessage(inbox(), htmlId);
         GetMessageMgr()->CloseMessage(inbox(), plainId);
     }

@@ -1,6 +1,7 @@
 // The read window on a real store: opening through the frame manager, the header, body and
 // attachment strip, the commands with their enabling, and closing.
 
+#include "Screenshots.h"
 #include "ReadTestUtil.h"
 
 #include "CMailMessageFrameMgr.h"
@@ -307,7 +308,7 @@ private slots:
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QVERIFY(MessageBoxScript::AskedQuestions()[0].text.startsWith("Deleting messages in the Trash folder"));
         QCOMPARE(MessageBoxScript::AskedQuestions()[0].type, MB_YESNO | MB_ICONQUESTION);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(sub);
         QVERIFY(record(trash, id));
         MessageBoxScript::Push(IDYES);
@@ -573,8 +574,8 @@ private slots:
         f->resize(880, 520);
         f->GetMdiSubWindow()->resize(900, 600);
         f->ActivateMessageFrame();
-        QTest::qWait(300);
-        QVERIFY(f->GetMdiSubWindow()->grab().save(QStringLiteral("/tmp/readwindow.png")));
+        QTRY_VERIFY(f->GetMdiSubWindow()->isVisible());
+        QVERIFY(Screenshots::Keep(*f->GetMdiSubWindow(), QStringLiteral("readwindow.png")));
     }
 
     void profileChangeClosesReadWindows()

@@ -343,7 +343,8 @@ private slots:
         CSpellCheckDlg next(&again, nullptr);
         QCOMPARE(next.DoModal(), IDOK);
         QVERIFY(!next.IsProblemFound());
-        QCOMPARE(DialogScript::TimesAsked(kScript), 2);
+        // Only the first check had a problem to show.
+        QCOMPARE(DialogScript::TimesAsked(kScript), 1);
     }
 
     void addThatCannotBeSavedSaysSo()
@@ -400,7 +401,8 @@ private slots:
         body.setPlainText(QStringLiteral("All fine."));
         QVERIFY(RunSpellCheckDialog(&body, nullptr, problemFound));
         QVERIFY(!problemFound);
-        QCOMPARE(DialogScript::TimesAsked(kScript), 3);
+        // The clean text ends the check before the dialog shows.
+        QCOMPARE(DialogScript::TimesAsked(kScript), 2);
     }
 };
 

@@ -2,6 +2,7 @@
 // command, by the autosave timer, at the close question), discarding, sending into the Outbox with
 // its checks, saving as text, and that nothing typed is lost when the engine refuses a store.
 
+#include "Screenshots.h"
 #include "WriteTestUtil.h"
 
 #include "write/CAddressRichEditCtrl.h"
@@ -442,7 +443,7 @@ private slots:
         QCOMPARE(messagesIn(m_outbox).size(), outbox);
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         QVERIFY(!f->IsSent());
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!f->IsDestroyed() && f->isVisible());
         QCOMPARE(f->GetBody()->GetText(), QStringLiteral("Body"));
     }
@@ -727,7 +728,7 @@ private slots:
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
         QCOMPARE(asked(), QStringList{"This message could not be put in your Outbox.  Nothing you wrote is lost: the "
                                       "window stays open, so you can try again."});
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!f->IsDestroyed() && !f->IsSent());
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         QCOMPARE(messagesIn(m_outbox).size(), outbox);
@@ -881,6 +882,9 @@ private slots:
         CMailWriteFrame* b = emptyWindow();
         QVERIFY(a && b);
         QMdiArea* area = m_host->MainWnd()->GetMdiArea();
+        // Focus lives in the active window; a dialog closed by an earlier case may have left none.
+        m_host->MainWnd()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host->MainWnd()));
         area->setActiveSubWindow(a->GetMdiSubWindow());
         a->GetHeader()->EditCtrl(HR_SUBJECT)->setFocus();
         QTRY_VERIFY(a->GetHeader()->EditCtrl(HR_SUBJECT)->hasFocus());
@@ -947,12 +951,8 @@ private slots:
         QStringList files{file("figures.pdf", QByteArray(4000, 'x'))};
         SendWindowMessage(f, WM_MBX_WRITE_DROPFILES, 0, reinterpret_cast<std::intptr_t>(&files));
         f->GetMdiSubWindow()->resize(760, 560);
-        QTest::qWait(50);
-        const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
-        const QPixmap shot = f->GetMdiSubWindow()->grab();
-        QVERIFY(!shot.isNull());
-        if (!dir.isEmpty())
-            QVERIFY(shot.save(QDir(dir).filePath("write-window.png")));
+        QTRY_VERIFY(f->AttachmentsShown());
+        QVERIFY(Screenshots::Keep(*f->GetMdiSubWindow(), QStringLiteral("write-window.png")));
     }
 };
 

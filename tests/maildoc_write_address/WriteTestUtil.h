@@ -2,6 +2,7 @@
 // What the write-side tests share: the read window tests' start of the component, the person
 // tests' helpers for the address book and the questions asked, and scripts reset between cases.
 
+#include "Screenshots.h"
 #include "../maildoc_people/PeopleTestFixture.h"
 #include "../maildoc_read/ReadTestUtil.h"
 
@@ -20,13 +21,7 @@ inline PersonID addPerson(const std::string& name, const std::string& address)
 
 inline QStringList askedTexts() { return PeopleTest::AskedTexts(); }
 
-// A picture of the widget when MB_SCREENSHOT_DIR names a folder to keep it in.
-inline void keepPicture(QWidget& w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w.grab().save(QDir(dir).filePath(name));
-}
+inline void keepPicture(QWidget& w, const QString& name) { Screenshots::Keep(w, name); }
 
 inline void resetScripts()
 {

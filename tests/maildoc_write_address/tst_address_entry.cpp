@@ -121,7 +121,7 @@ void queue(const QStringList& script)
         else if (arg == "-")
             DialogScript::Push(name, IDOK);
         else if (arg == "add")
-            DialogScript::Push(name, IDOK, {{"addNew", true}});
+            DialogScript::Push(name, int(CSuggestionsDlg::IDC_ADD_NEW));
         else if (kind == "EP")
             DialogScript::Push(name, IDOK, {{"name", arg.section('|', 0, 0)}, {"address", arg.section('|', 1)}});
         else
@@ -236,7 +236,7 @@ private slots:
             last = addPerson("Zelda Late", "zelda@late.org");
         for (const CPerson& p : GetAddressBook()->GetPersons())
             if (p.GetDisplayName() == "Zelda Late" && p.GetPersonID() != last)
-                GetAddressBook()->DeletePerson(p.GetPersonID());
+                QVERIFY(GetAddressBook()->DeletePerson(p.GetPersonID()));
         CAddressRichEditCtrl& c = freshControl();
         press(c, {"zel"});
         QCOMPARE(describe(c), QStringLiteral("zel|"));

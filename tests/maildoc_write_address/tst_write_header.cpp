@@ -163,7 +163,7 @@ private slots:
         PersonID id = INVALID_PERSON_ID;
         QVERIFY(GetAddressBook()->FindPersonByAddress("dora@x.org", id));
         QCOMPARE(SendWindowMessage(pane, WM_MBX_PERSON_DELETE_QUERY), std::intptr_t(1));
-        GetAddressBook()->DeletePerson(id);
+        QVERIFY(GetAddressBook()->DeletePerson(id));
     }
 
     void editCommandsGoToThePaneWhenItHasTheFocus()

@@ -4,8 +4,10 @@
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CVDialog.h"
+#include "suite/DialogScript.h"
 #include "suite/HelpViewer.h"
 #include "suite/VFileDialog.h"
+#include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 
 #include <QCheckBox>
@@ -13,7 +15,41 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QTest>
+
+namespace {
+// A dialog whose OK refuses a blank name, as the product's dialogs refuse bad entries.
+class CNameDlg : public CVDialog
+{
+public:
+    CNameDlg() : CVDialog(100)
+    {
+        setObjectName(QStringLiteral("NameDlg"));
+        m_name->setObjectName(QStringLiteral("name"));
+        m_check->setObjectName(QStringLiteral("check"));
+        auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        auto* other = box->addButton(QStringLiteral("Other"), QDialogButtonBox::ActionRole);
+        SetControlId(other, 7000);
+        connect(other, &QPushButton::clicked, this, [this] { done(7000); });
+        connect(box, &QDialogButtonBox::accepted, this, &CNameDlg::accept);
+        connect(box, &QDialogButtonBox::rejected, this, &CNameDlg::reject);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_name);
+        layout->addWidget(m_check);
+        layout->addWidget(box);
+    }
+    void accept() override
+    {
+        ++okPresses;
+        if (!m_name->text().trimmed().isEmpty())
+            CVDialog::accept();
+    }
+    QLineEdit* m_name = new QLineEdit(this);
+    QCheckBox* m_check = new QCheckBox(this);
+    int okPresses = 0;
+};
+}  // namespace
 
 class TstSuiteDialogs : public QObject
 {
@@ -23,6 +59,43 @@ class TstSuiteDialogs : public QObject
     QList<QUrl> m_opened;
 
 private slots:
+    // The seam plays answers through the real dialog: values typed into its controls, its own
+    // buttons pressed, a refused answer followed by the next one, Cancel when none is left.
+    void scriptedAnswersDriveTheRealDialog_data()
+    {
+        QTest::addColumn<QList<int>>("results");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("exec");
+        QTest::addColumn<int>("okPresses");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("OK with a name") << QList<int>{QDialog::Accepted} << QStringList{"Ann"}
+                                        << int(QDialog::Accepted) << 1 << "Ann";
+        QTest::newRow("refused, then the retry") << QList<int>{QDialog::Accepted, QDialog::Accepted}
+                                                 << QStringList{" ", "Bob"} << int(QDialog::Accepted) << 2 << "Bob";
+        QTest::newRow("refused, nothing left: cancelled") << QList<int>{QDialog::Accepted} << QStringList{" "}
+                                                          << int(QDialog::Rejected) << 1 << " ";
+        QTest::newRow("Cancel") << QList<int>{IDCANCEL} << QStringList{"Cy"} << int(QDialog::Rejected) << 0 << "Cy";
+        QTest::newRow("a button by its control id") << QList<int>{7000} << QStringList{"Di"} << 7000 << 0 << "Di";
+    }
+    void scriptedAnswersDriveTheRealDialog()
+    {
+        QFETCH(QList<int>, results);
+        QFETCH(QStringList, names);
+        QFETCH(int, exec);
+        QFETCH(int, okPresses);
+        QFETCH(QString, name);
+        DialogScript::Clear();
+        for (qsizetype i = 0; i < results.size(); ++i)
+            DialogScript::Push(QStringLiteral("NameDlg"), results[i], {{"name", names[i]}, {"check", true}});
+        CNameDlg dlg;
+        QCOMPARE(dlg.exec(), exec);
+        QCOMPARE(dlg.okPresses, okPresses);
+        QCOMPARE(dlg.m_name->text(), name);
+        QVERIFY(dlg.m_check->isChecked());
+        QCOMPARE(DialogScript::TimesAsked(QStringLiteral("NameDlg")), 1);
+        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"nosuch", 1}}), QStringList{"nosuch"});
+    }
+
     void initTestCase()
     {
         REQUIRE_PRIVATE_WORLD();

@@ -29,7 +29,7 @@ public:
     std::uint32_t GetAction() const { return m_action; }
     FolderID GetTargetFolderID() const { return m_folder; }
     const std::string& GetText() const { return m_text; }
-    bool UsesFolder() const { return m_action == FA_MOVE || m_action == FA_COPY; }
+    [[nodiscard]] bool UsesFolder() const { return m_action == FA_MOVE || m_action == FA_COPY; }
 
     bool operator==(const CFilterAction&) const = default;
 

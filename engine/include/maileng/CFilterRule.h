@@ -30,9 +30,9 @@ public:
     void SetRuleName(std::string name) { m_name = std::move(name); }
     std::uint32_t GetState() const { return m_state; }
     void SetState(std::uint32_t state) { m_state = state; }
-    bool AllConditionsMustBeTrue() const { return m_allTrue; }
+    [[nodiscard]] bool AllConditionsMustBeTrue() const { return m_allTrue; }
     void SetAllConditionsMustBeTrue(bool all) { m_allTrue = all; }
-    bool StopIfActionTaken() const { return m_stop; }
+    [[nodiscard]] bool StopIfActionTaken() const { return m_stop; }
     void SetStopIfActionTaken(bool stop) { m_stop = stop; }
     const CFilterAction& GetAction() const { return m_action; }
     void SetAction(const CFilterAction& action) { m_action = action; }
@@ -47,9 +47,9 @@ public:
     void RemoveAllConditions() { m_conditions.clear(); }
 
     // The built-in junk rules (first condition of type 1 or 2) may only be switched on and off.
-    bool IsJunkRule() const;
-    bool MayBeEdited() const { return !IsJunkRule(); }
-    bool MayBeDeleted() const { return !IsJunkRule(); }
+    [[nodiscard]] bool IsJunkRule() const;
+    [[nodiscard]] bool MayBeEdited() const { return !IsJunkRule(); }
+    [[nodiscard]] bool MayBeDeleted() const { return !IsJunkRule(); }
 
     bool operator==(const CFilterRule&) const = default;
 

@@ -63,11 +63,11 @@ public:
     // Opens (creating when missing) the database, loads the rules, and adds the two built-in junk
     // rules (disabled) when they are missing. False when SQLite cannot open or read the file, or
     // it is not a rules database; the collection is then empty and closed, the file untouched.
-    bool Open(const std::string& sqlitePath);
+    [[nodiscard]] bool Open(const std::string& sqlitePath);
     void Close();
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
     // VACUUM; callable from a worker thread while others evaluate. False when not open or SQLite fails.
-    bool Compact();
+    [[nodiscard]] bool Compact();
 
     // The ordered rules; the collection owns them. For working copies (one thread); the engine's
     // instance is changed only through SaveRules.
@@ -77,17 +77,17 @@ public:
     void AddRule(const CFilterRule& rule) { m_rules.push_back(std::make_unique<CFilterRule>(rule)); }
     // Editing helpers for working copies. False for an index out of range (nothing changes);
     // DeleteRule also refuses a rule whose MayBeDeleted says no.
-    bool MoveRule(std::size_t from, std::size_t to);
-    bool DeleteRule(std::size_t index);
+    [[nodiscard]] bool MoveRule(std::size_t from, std::size_t to);
+    [[nodiscard]] bool DeleteRule(std::size_t index);
 
     // Writes this collection's rules to its database in one transaction. False when detached or
     // SQLite fails; the database then keeps its previous rules.
-    bool Save();
+    [[nodiscard]] bool Save();
     // The engine's instance takes the edited rules (copies, in order) and saves them. Built-in junk
     // rules the copy lacks are put back (disabled); a built-in rule keeps its conditions and action
     // whatever the copy says (only its state and place change). False when not open or SQLite
     // fails: the rules in memory and on disk stay as they were.
-    bool SaveRules(const CFilterRules& edited);
+    [[nodiscard]] bool SaveRules(const CFilterRules& edited);
 
     // Wiring, set before use (any thread, not during evaluation).
     // The folder test (the store's "folder exists"); without one every folder is taken to exist.
@@ -101,7 +101,7 @@ public:
     // Gives state 2 to every rule whose move or copy folder no longer exists, and saves when it
     // changed anything (call it after a folder was deleted; Open and working copies do it too).
     // True when nothing needed saving or the save succeeded.
-    bool UpdateFolderStates();
+    [[nodiscard]] bool UpdateFolderStates();
 
     // Any thread. The actions the enabled rules take on msg, in rule order (see TFilterOutcome).
     // Rules with state 0 or 2, and move/copy rules whose folder is gone, are skipped.
@@ -132,7 +132,7 @@ public:
     std::vector<TFilterOutcome> Evaluate(const TFilterMessage& msg) const;
     // Some rule is enabled, so Evaluate could give an outcome (callers skip reading a message
     // for nothing). Any thread.
-    bool HasEnabledRules() const;
+    [[nodiscard]] bool HasEnabledRules() const;
 
     // The two built-in rules as first created (used by Open and by tests).
     static CFilterRule MakeStandardJunkRule();

@@ -81,7 +81,7 @@ public:
     void CloseProfile();
     // Re-reads the profile's configuration (CMail) after the user changed it. False when not open
     // or the configuration cannot be read (the old values stay).
-    bool ReloadProfile();
+    [[nodiscard]] bool ReloadProfile();
     const std::string& GetProfileName() const;
 
     // The open profile's objects. Valid only while ProfileIsOpen() == OPR_OPEN; callers check.
@@ -100,25 +100,25 @@ public:
 
     // Compaction (SQLite VACUUM) of the three databases; each may run on a worker thread while the
     // UI runs. False when not open or SQLite fails (the database is unchanged then).
-    bool CompactMailFolders();
-    bool CompactAddressBook();
-    bool CompactBlockedSenders();
+    [[nodiscard]] bool CompactMailFolders();
+    [[nodiscard]] bool CompactAddressBook();
+    [[nodiscard]] bool CompactBlockedSenders();
 
     // The names the component uses for the same operations (any thread).
-    bool CompactFolders() { return CompactMailFolders(); }
-    bool CompactBlockedSenderList() { return CompactBlockedSenders(); }
+    [[nodiscard]] bool CompactFolders() { return CompactMailFolders(); }
+    [[nodiscard]] bool CompactBlockedSenderList() { return CompactBlockedSenders(); }
     // Open and not sending or receiving (compaction must not race a download).
-    bool CanCompactFolders() const;
+    [[nodiscard]] bool CanCompactFolders() const;
     // Reads every message source and pack of the store and holds each to its checksum; any
     // thread, slow (it reads the whole store). False only when no profile is open.
-    bool VerifyMailStore(TStoreVerification& out);
+    [[nodiscard]] bool VerifyMailStore(TStoreVerification& out);
 
     // A working copy of the filter rules for the editor; the caller owns it (deletes it after
     // SaveFilterRules). False (rules null) when no profile is open.
-    bool OpenFilterRules(CFilterRules*& rules);
+    [[nodiscard]] bool OpenFilterRules(CFilterRules*& rules);
     // Stores the edited copy as the profile's rules. False when not open or it cannot be saved
     // (the rules in effect stay as they were).
-    bool SaveFilterRules(const CFilterRules* rules);
+    [[nodiscard]] bool SaveFilterRules(const CFilterRules* rules);
 
     // A file in the profile's data folder for words the user added to the spelling dictionary.
     std::string GetUserDictionaryPath() const;

@@ -51,10 +51,10 @@ public:
 
     // The pointer stays the engine's and stays valid until the profile closes; it is a snapshot:
     // a later rename is not reflected in it (call again). False for an unknown id (info untouched).
-    bool GetFolderInfo(FolderID id, const TFolderInfo*& info) const;
-    bool GetFolderInfo(FolderID id, TFolderInfo*& info) const;  // the same snapshot; do not change it
+    [[nodiscard]] bool GetFolderInfo(FolderID id, const TFolderInfo*& info) const;
+    [[nodiscard]] bool GetFolderInfo(FolderID id, TFolderInfo*& info) const;  // the same snapshot; do not change it
     // A copy; false for an unknown id.
-    bool GetFolderInfo(FolderID id, TFolderInfo& info) const;
+    [[nodiscard]] bool GetFolderInfo(FolderID id, TFolderInfo& info) const;
     // INVALID_FOLDER_ID for the root and for an unknown id.
     FolderID GetParentFolderID(FolderID id) const;
     // Direct children in display order (special folders by kind, then ordinary ones by name in
@@ -64,11 +64,11 @@ public:
     // are compared exactly. INVALID_FOLDER_ID when there is no such folder.
     FolderID FindFolderByPath(const std::string& path) const;
     // True when a is b or lies below b.
-    bool IsFolderInside(FolderID a, FolderID b) const;
+    [[nodiscard]] bool IsFolderInside(FolderID a, FolderID b) const;
 
     // Counts of the folder's own messages (not of its subfolders). False for an unknown id (the
     // outputs are then 0).
-    bool GetMessageCounts(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
+    [[nodiscard]] bool GetMessageCounts(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
     // 0 for an unknown id.
     std::uint32_t GetUnreadMessageCount(FolderID id) const;
 
@@ -78,7 +78,7 @@ public:
     // them (only for folders that have children); WM_ME_FOLDER_ENUM_DONE at the end. Siblings come
     // in display order. False (nothing queued) for a null window or a closed store. The answers of
     // the window's handlers are not looked at.
-    bool EnumerateMailFolders(CEngineWnd* wnd) const;
+    [[nodiscard]] bool EnumerateMailFolders(CEngineWnd* wnd) const;
 
     // Folder-tree listeners. False for null, or already registered / not registered.
     // Unregistering also drops what was queued for the window and not yet delivered.
@@ -91,9 +91,9 @@ public:
     // dialog trims and treats an empty name as cancelled); CreateNewFolder and RenameFolder trim
     // blanks at both ends and refuse a name that is then empty.
     static constexpr std::size_t kMaxFolderNameBytes = 255;
-    static bool IsValidFolderName(const std::string& name);
+    [[nodiscard]] static bool IsValidFolderName(const std::string& name);
     // A direct child of parent has exactly this name (byte comparison, after trimming blanks).
-    bool ChildExistsWithSameName(FolderID parent, const std::string& name) const;
+    [[nodiscard]] bool ChildExistsWithSameName(FolderID parent, const std::string& name) const;
 
     // The rules for changing folders:
     // - CanCreateNewChildFolder: the folder exists and is not the Outbox (whose messages are all
@@ -103,28 +103,28 @@ public:
     // - CanMoveFolderTo(folder, target): CanMoveFolder(folder), CanCreateNewChildFolder(target),
     //   target is not the folder's current parent, not the folder itself and not below it, and
     //   has no child with the folder's name.
-    bool CanCreateNewChildFolder(FolderID id) const;
-    bool CanRenameFolder(FolderID id) const;
-    bool CanMoveFolder(FolderID id) const;
-    bool CanMoveFolderTo(FolderID id, FolderID target) const;
-    bool CanDeleteFolder(FolderID id) const;
+    [[nodiscard]] bool CanCreateNewChildFolder(FolderID id) const;
+    [[nodiscard]] bool CanRenameFolder(FolderID id) const;
+    [[nodiscard]] bool CanMoveFolder(FolderID id) const;
+    [[nodiscard]] bool CanMoveFolderTo(FolderID id, FolderID target) const;
+    [[nodiscard]] bool CanDeleteFolder(FolderID id) const;
     // True when deleting the folder destroys its messages: the folder lies inside the Trash.
-    bool DeletingFolderWillBePermanent(FolderID id) const;
+    [[nodiscard]] bool DeletingFolderWillBePermanent(FolderID id) const;
 
     // Creates an ordinary folder. Fails when CanCreateNewChildFolder(parent) is false, the name is
     // not valid or empty after trimming, a child of parent already has the name, or SQLite fails.
     // On success info (when given) points to the new record (engine-owned, as GetFolderInfo).
-    bool CreateNewFolder(FolderID parent, const std::string& name, const TFolderInfo** info = nullptr);
+    [[nodiscard]] bool CreateNewFolder(FolderID parent, const std::string& name, const TFolderInfo** info = nullptr);
     // Fails when CanRenameFolder is false, the name is invalid or empty after trimming, or a
     // sibling has it (also the folder's own unchanged name).
-    bool RenameFolder(FolderID id, const std::string& name);
+    [[nodiscard]] bool RenameFolder(FolderID id, const std::string& name);
     // Fails when CanMoveFolderTo(id, target) is false.
-    bool MoveFolder(FolderID id, FolderID target);
+    [[nodiscard]] bool MoveFolder(FolderID id, FolderID target);
     // Deletes the folder and everything below it. Outside the Trash every message in them is
     // moved into the Trash first (kept whole, with its id; each move is notified to the folder
     // listeners as removed then added); inside the Trash the messages are destroyed. One
     // transaction: on failure nothing moved and nothing was deleted.
-    bool DeleteFolder(FolderID id);
+    [[nodiscard]] bool DeleteFolder(FolderID id);
 
 private:
     CMailStore& m_store;

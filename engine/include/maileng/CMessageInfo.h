@@ -48,9 +48,9 @@ public:
     // EMessageState: 0 ordinary, 1 draft, 2 waiting in the Outbox, 3 locked while being sent.
     std::uint32_t GetState() const { return m_state; }
     void SetState(std::uint32_t state) { m_state = static_cast<std::uint8_t>(state); }
-    bool GetUnread() const { return m_unread != 0; }
+    [[nodiscard]] bool GetUnread() const { return m_unread != 0; }
     void SetUnread(bool unread) { m_unread = unread ? 1 : 0; }
-    bool GetHasAttachments() const { return m_hasAttachments != 0; }
+    [[nodiscard]] bool GetHasAttachments() const { return m_hasAttachments != 0; }
     void SetHasAttachments(bool v) { m_hasAttachments = v ? 1 : 0; }
     // 1 when the message has an HTML body, 0 plain text (also CMessageMgr::GetMessageBodyType).
     std::uint32_t GetBodyType() const { return m_bodyType; }
@@ -69,7 +69,7 @@ public:
     void SetSize(std::uint32_t s) { m_size = s; }
 
     // A message may have no sender (no readable From header).
-    bool HasSender() const { return m_hasSender != 0; }
+    [[nodiscard]] bool HasSender() const { return m_hasSender != 0; }
     TAddressView GetSenderView() const;  // empty views when there is no sender
     // A copy of the sender, or nullptr when there is none.
     std::unique_ptr<TAddress> GetSender() const;

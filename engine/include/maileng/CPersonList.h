@@ -33,12 +33,12 @@ public:
     // Opens (creating when missing) the database and loads the list. False when SQLite cannot
     // open or read it, or it is not a person-list database; the list is then empty and closed,
     // and the file is left as it was.
-    bool Open(const std::string& sqlitePath);
+    [[nodiscard]] bool Open(const std::string& sqlitePath);
     void Close();
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
     // VACUUM; meant for a worker thread while the UI keeps reading. False when not open or SQLite
     // fails (the database is unchanged then).
-    bool Compact();
+    [[nodiscard]] bool Compact();
 
     // The checks behind the person dialog. IsValidName: none of ; , < > @ and no control
     // characters, valid UTF-8, at most GetMaxDisplayNameLength characters (an empty name passes:
@@ -47,14 +47,14 @@ public:
     // local@domain: the local part a dot-atom or a quoted string (at most 64 bytes), the domain
     // two or more labels of letters, digits and inner hyphens (at most 63 bytes each; UTF-8 letters
     // allowed) or an IPv4 literal in brackets; at most GetMaxAddressLength bytes in all.
-    static bool IsValidName(const std::string& name);
-    static bool AddressContainsNoDisallowedCharacters(const std::string& address);
-    static bool AddressIsValidInternetAddress(const std::string& address);
+    [[nodiscard]] static bool IsValidName(const std::string& name);
+    [[nodiscard]] static bool AddressContainsNoDisallowedCharacters(const std::string& address);
+    [[nodiscard]] static bool AddressIsValidInternetAddress(const std::string& address);
 
     // The highest id in use, 0 when the list is empty (so a 0..max walk is always short).
     PersonID GetMaxPersonID() const;
     // False for an id not in use.
-    bool GetPerson(PersonID id, CPerson& person) const;
+    [[nodiscard]] bool GetPerson(PersonID id, CPerson& person) const;
     // Every person, ascending by id.
     std::vector<CPerson> GetPersons() const;
     std::size_t GetPersonCount() const;
@@ -62,26 +62,26 @@ public:
     // Name and address are trimmed of blanks first. Fails (false, newId INVALID_PERSON_ID, list
     // unchanged) when the list is not open, the name fails IsValidName, the address fails either
     // address check, or SQLite fails. Duplicates are allowed here.
-    bool AddPerson(const std::string& displayName, const std::string& address, PersonID& newId);
+    [[nodiscard]] bool AddPerson(const std::string& displayName, const std::string& address, PersonID& newId);
     // Adds unless a person with the same address (without regard to case) exists; then true
     // with that person's id. For names taken from received mail: characters IsValidName refuses
     // become blanks, an over-long name is cut, and an empty name becomes the address's part
     // before its "@".
-    bool AddPersonIfNew(const std::string& displayName, const std::string& address, PersonID& id);
+    [[nodiscard]] bool AddPersonIfNew(const std::string& displayName, const std::string& address, PersonID& id);
     // Adds unless a person with the same display name and the same address (both without regard
     // to case) exists; then true with that person's id. Names are cleaned as for AddPersonIfNew.
-    bool AddPersonIfUnique(const std::string& displayName, const std::string& address, PersonID& id);
+    [[nodiscard]] bool AddPersonIfUnique(const std::string& displayName, const std::string& address, PersonID& id);
     // The same checks as AddPerson; false for an unknown id (nothing changes).
-    bool EditPerson(PersonID id, const std::string& displayName, const std::string& address);
+    [[nodiscard]] bool EditPerson(PersonID id, const std::string& displayName, const std::string& address);
     // False for an unknown id.
-    bool DeletePerson(PersonID id);
+    [[nodiscard]] bool DeletePerson(PersonID id);
 
     // Look-ups without regard to case (ASCII letters); the lowest id wins.
-    bool FindPersonByAddress(const std::string& address, PersonID& id) const;
+    [[nodiscard]] bool FindPersonByAddress(const std::string& address, PersonID& id) const;
     std::vector<PersonID> FindPersonsByName(const std::string& displayName) const;
-    bool ContainsAddress(const std::string& address) const;
+    [[nodiscard]] bool ContainsAddress(const std::string& address) const;
     // For the blocked-senders list: is mail from this address to be filed as junk?
-    bool IsBlocked(const std::string& address) const { return ContainsAddress(address); }
+    [[nodiscard]] bool IsBlocked(const std::string& address) const { return ContainsAddress(address); }
 
     // Subscriptions to the person notifications. False for null or already subscribed / not subscribed.
     bool AddNotificationWnd(CEngineWnd* wnd);

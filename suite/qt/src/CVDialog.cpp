@@ -1,6 +1,7 @@
 #include "suite/CVDialog.h"
 
 #include "suite/CStringTable.h"
+#include "suite/DialogScript.h"
 #include "suite/HelpViewer.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@ CVDialog::CVDialog(std::uint32_t dialogId, QWidget* parent) : QDialog(parent), m
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { OnHelp(); });
 }
+
+int CVDialog::exec() { return DialogScript::Exec(*this); }
 
 void CVDialog::SetHelpInfo(const QString& helpFile, std::uint32_t helpId)
 {

@@ -20,6 +20,10 @@ public:
 
     std::uint32_t GetDialogId() const { return m_dialogId; }
 
+    // Runs modally through DialogScript::Exec, so tests answer with the dialog's own controls.
+    // The dialog's object name is the name answers are queued under.
+    int exec() override;
+
     // Help file (for example "MAILBOX.HLP") and help id; the context is kHelpContextBase + help id.
     // The help id starts as the dialog id.
     void SetHelpInfo(const QString& helpFile, std::uint32_t helpId);

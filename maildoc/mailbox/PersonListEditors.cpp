@@ -1,3 +1,0 @@
-#include "PersonListEditors.h"
-
-__attribute__((weak)) bool EditPersonListModal(QWidget*, EPersonListKind) { return false; }

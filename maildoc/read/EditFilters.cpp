@@ -1,3 +1,0 @@
-#include "EditFilters.h"
-
-__attribute__((weak)) bool EditFilterRulesModal(QWidget*, CFilterRules*) { return false; }
