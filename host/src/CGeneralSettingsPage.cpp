@@ -51,7 +51,7 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
                        "restrictEmail"))
 {
     m_address->setPlaceholderText(tr("name@example.org"));
-    m_markAsReadSeconds->setRange(0, 3600);
+    m_markAsReadSeconds->setRange(0, CMail::kMaxMarkAsReadSeconds);
     m_markAsReadSeconds->setSuffix(tr(" s"));
     m_cleanInboxDays->setRange(1, 3650);
     m_cleanInboxDays->setSuffix(tr(" days"));

@@ -1,6 +1,7 @@
 #include "CSimplePrintDialog.h"
 
 #include "suite/DialogScript.h"
+#include "suite/WaitCursor.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -25,6 +26,7 @@ int CSimplePrintDialog::Run()
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
+    const CWaitCursor::CPause noWaitCursor;
     if (dialog.exec() != QDialog::Accepted)
         return QDialog::Rejected;
     // The dialog's file choice is its PDF writer; a real printer keeps the native format.

@@ -6,7 +6,7 @@
 #include "CMailWriteFrame.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
-#include "WaitCursor.h"
+#include "suite/WaitCursor.h"
 #include "WriteHooks.h"
 #include "WriteMessages.h"
 #include "messagelist/MessageDrag.h"

@@ -232,7 +232,7 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("templatesAsked");
-        QTest::newRow("no: exit at once") << IDNO << 1 << false;
+        QTest::newRow("no: the windows answer") << IDNO << 1 << true;
         QTest::newRow("cancel: stay") << IDCANCEL << 0 << false;
         QTest::newRow("yes: send first") << IDYES << 0 << false;
     }
@@ -266,6 +266,7 @@ private slots:
 
         // Offline, the question is not asked and the templates answer.
         MessageBoxScript::ClearAsked();
+        log.clear();
         MailDocComponent::ConnectionTerminated();
         QCOMPARE(MailDocComponent::CanExitApplication(), 1);
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());

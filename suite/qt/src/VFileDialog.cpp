@@ -1,5 +1,7 @@
 #include "suite/VFileDialog.h"
 
+#include "suite/WaitCursor.h"
+
 #include <QFileDialog>
 #include <QMutex>
 
@@ -27,6 +29,7 @@ std::optional<QStringList> scripted(FileDialogScript::EKind kind, const QString&
 QString VFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Open, caption, dir, filter))
         return a->value(0);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
@@ -35,6 +38,7 @@ QString VFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, co
 QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                           const QString& filter, QString* selectedFilter)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::OpenMany, caption, dir, filter))
         return *a;
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
@@ -43,6 +47,7 @@ QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& captio
 QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Save, caption, dir, filter))
         return a->value(0);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
@@ -50,6 +55,7 @@ QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, co
 
 QString VFileDialog::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Directory, caption, dir, QString()))
         return a->value(0);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
