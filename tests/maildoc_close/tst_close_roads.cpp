@@ -10,6 +10,7 @@
 #include "HostStrings.h"
 #include "MailDocApi.h"
 #include "ModalTestHelpers.h"
+#include "OutboxMail.h"
 #include "Screenshot.h"
 
 #include "CMailMessageFrameMgr.h"
@@ -262,15 +263,19 @@ class TestCloseRoads : public QObject
         smtp.SetUseAuthentication(false);
         mail.SetOutgoingServer(smtp);
     }
-    void queueOutboxMessage()
+    // Everything the exit and profile-change roads can ask about: mail in the Outbox that could be
+    // sent, mail in the Trash (with emptying it on close switched on), a write window with text.
+    void startWithEverythingToAsk()
     {
-        CMessageInfo record;
-        record.SetSender({"Me", "me@example.org"});
-        record.SetTo({{"You", "you@example.org"}});
-        record.SetSubject("Waiting");
-        MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello", {}, folder(FK_OUTBOX), id));
+        start([this](CMail& m) {
+            m.SetEmptyTrash(true);
+            configureSending(m);
+        });
+        QVERIFY(QueueOutboxMessage());
         QTRY_VERIFY(GetMailCommunicator()->CanSendNow());
+        addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
+        openMailbox();
+        QVERIFY(newMessage(QStringLiteral("Dear Ann")));
     }
 
     void press(std::uint32_t command)
@@ -450,14 +455,7 @@ private slots:
     // agreed to everything nothing more is asked.
     void exitAsksEverythingWithTheMainWindowShown()
     {
-        start([this](CMail& m) {
-            m.SetEmptyTrash(true);
-            configureSending(m);
-        });
-        queueOutboxMessage();
-        addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
-        openMailbox();
-        QVERIFY(newMessage(QStringLiteral("Dear Ann")));
+        startWithEverythingToAsk();
 
         {
             CModalAnswers answers(wnd(),
@@ -493,14 +491,7 @@ private slots:
     // until then a Cancel anywhere keeps the old profile with all its windows.
     void profileSwitchAsksFirstThenClosesEveryWindow()
     {
-        start([this](CMail& m) {
-            m.SetEmptyTrash(true);
-            configureSending(m);
-        });
-        queueOutboxMessage();
-        addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
-        openMailbox();
-        QVERIFY(newMessage(QStringLiteral("Dear Ann")));
+        startWithEverythingToAsk();
 
         {
             CModalAnswers answers(wnd(), {pickProfile(kOther), CModalAnswers::Click(QMessageBox::No),

@@ -4,6 +4,7 @@
 #include "CMailMessageFrameMgr.h"
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "OutboxMail.h"
 #include "TestHost.h"
 
 #include "maileng/CMailCommunicator.h"
@@ -94,17 +95,6 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
 };
-
-void queueOutboxMessage()
-{
-    CMessageInfo record;
-    record.SetSender({"Me", "me@example.org"});
-    record.SetTo({{"You", "you@example.org"}});
-    record.SetSubject("Waiting");
-    MessageID id = INVALID_MESSAGE_ID;
-    QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello", {}, GetMailFolderTree()->GetOutboxFolderID(), id));
-    QVERIFY(!GetMessageMgr()->FolderIsEmpty(GetMailFolderTree()->GetOutboxFolderID()));
-}
 }  // namespace
 
 class TestMailDocComponent : public QObject
@@ -248,7 +238,7 @@ private slots:
         const int port = closed.serverPort();
         closed.close();
         start(QStringLiteral("outbox"), false, 0, port);
-        queueOutboxMessage();
+        QVERIFY(QueueOutboxMessage());
         MailDocComponent::ConnectionEstablished();
         QVERIFY(GetMailCommunicator()->CanSendNow());
         QStringList log;
