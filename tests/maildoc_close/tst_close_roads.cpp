@@ -397,6 +397,23 @@ private slots:
         QCOMPARE(GetMessageMgr()->GetMessageIDs(folder(FK_TRASH)), std::vector<MessageID>{cleaned});
     }
 
+    // The same order for the folder tree's changes, on the engine as the component opens it: a
+    // folder moved into the Trash after emptying it was asked for is not emptied with it.
+    void aFolderMovedIntoTheTrashAfterEmptyingItSurvives()
+    {
+        start();
+        addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
+        const TFolderInfo* made = nullptr;
+        QVERIFY(GetMailFolderTree()->CreateNewFolder(GetMailFolderTree()->GetRootFolderID(), "Projects", &made));
+        const FolderID projects = made->id;
+        const MessageID kept = addMessage(projects, messageSource("Plan", "Bob <b@example.org>", {}));
+        QVERIFY(GetMessageMgr()->EmptyTrash(nullptr));
+        QVERIFY(GetMailFolderTree()->MoveFolder(projects, folder(FK_TRASH)));
+        GetMessageMgr()->WaitForWorker();
+        QVERIFY(GetMailFolderTree()->IsFolderInside(projects, folder(FK_TRASH)));
+        QCOMPARE(GetMessageMgr()->GetMessageIDs(projects), std::vector<MessageID>{kept});
+    }
+
     // A Cancel in one write window refuses the exit or the profile change; the window that
     // answered Yes before it must go on exactly as it was.
     void refusalLeavesEveryWriteWindowWhole_data()
