@@ -8,13 +8,11 @@
 
 int CSimplePrintDialog::Run()
 {
-    m_toFile = false;
     DialogScript::NoteAsked(QLatin1String(kScriptName));
     DialogScript::Answer scripted;
     if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
         if (scripted.result != QDialog::Accepted)
             return QDialog::Rejected;
-        m_toFile = scripted.values.value(QStringLiteral("printToFile")).toBool();
         const QString pdf = scripted.values.value(QStringLiteral("pdfFile")).toString();
         if (!pdf.isEmpty()) {
             m_printer.setOutputFormat(QPrinter::PdfFormat);
@@ -27,9 +25,5 @@ int CSimplePrintDialog::Run()
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
     const CWaitCursor::CPause noWaitCursor;
-    if (dialog.exec() != QDialog::Accepted)
-        return QDialog::Rejected;
-    // The dialog's file choice is its PDF writer; a real printer keeps the native format.
-    m_toFile = m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty();
-    return QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }
