@@ -114,6 +114,7 @@ EOpenProfileResult CMailEngine::OpenProfile(const std::string& profileName)
     d->messages->SetProfile(d->mail.get());
     d->messages->SetBlockedSenders(d->blocked.get());
     d->messages->SetFilterRules(d->filters.get());
+    d->folders->SetOrderBarrier([messages = d->messages.get()] { messages->OrderAfterQueued(); });
 
     d->communicator = std::make_unique<CMailCommunicator>();
     CEngineContext ctx;

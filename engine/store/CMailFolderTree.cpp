@@ -269,6 +269,7 @@ bool CMailFolderTree::DeletingFolderWillBePermanent(FolderID id) const
 
 bool CMailFolderTree::CreateNewFolder(FolderID parent, const std::string& name, const TFolderInfo** info)
 {
+    AwaitQueued();
     const std::string n = Trimmed(name);
     if (!CanCreateNewChildFolder(parent) || !IsValidFolderName(name) || n.empty() || ChildExistsWithSameName(parent, n))
         return false;
@@ -282,6 +283,7 @@ bool CMailFolderTree::CreateNewFolder(FolderID parent, const std::string& name, 
 
 bool CMailFolderTree::RenameFolder(FolderID id, const std::string& name)
 {
+    AwaitQueued();
     const std::string n = Trimmed(name);
     if (!CanRenameFolder(id) || !IsValidFolderName(name) || n.empty() || ChildExistsWithSameName(GetParentFolderID(id), n))
         return false;
@@ -290,6 +292,7 @@ bool CMailFolderTree::RenameFolder(FolderID id, const std::string& name)
 
 bool CMailFolderTree::MoveFolder(FolderID id, FolderID target)
 {
+    AwaitQueued();
     if (!CanMoveFolderTo(id, target))
         return false;
     return m_store.MoveFolder(id, target);
@@ -297,6 +300,7 @@ bool CMailFolderTree::MoveFolder(FolderID id, FolderID target)
 
 bool CMailFolderTree::DeleteFolder(FolderID id)
 {
+    AwaitQueued();
     if (!CanDeleteFolder(id))
         return false;
     if (!m_store.DeleteFolder(id))

@@ -193,6 +193,7 @@ bool CMessageMgr::MessageDeletionWillBePermanent(FolderID folder) const
 
 bool CMessageMgr::MoveMessage(FolderID folder, MessageID message, FolderID target, MessageID& movedId)
 {
+    d->AwaitQueued();
     movedId = INVALID_MESSAGE_ID;
     const auto state = m_store.State(folder, message);
     if (!state || *state == MS_LOCKED)
@@ -208,6 +209,7 @@ bool CMessageMgr::MoveMessage(FolderID folder, MessageID message, FolderID targe
 
 bool CMessageMgr::CopyMessage(FolderID folder, MessageID message, FolderID target, MessageID& newId)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     if (!CanCopyMessagesIntoFolder(folder, target))
         return false;
@@ -220,6 +222,7 @@ bool CMessageMgr::CopyMessage(FolderID folder, MessageID message, FolderID targe
 
 bool CMessageMgr::DeleteMessage(FolderID folder, MessageID message)
 {
+    d->AwaitQueued();
     const auto state = m_store.State(folder, message);
     if (!state || *state == MS_LOCKED)
         return false;
@@ -230,11 +233,13 @@ bool CMessageMgr::DeleteMessage(FolderID folder, MessageID message)
 
 bool CMessageMgr::PermanentlyDeleteMessage(FolderID folder, MessageID message)
 {
+    d->AwaitQueued();
     return m_store.Destroy(folder, {message});
 }
 
 bool CMessageMgr::JunkMessage(FolderID folder, MessageID message)
 {
+    d->AwaitQueued();
     if (!CanJunkMessagesInFolder(folder))
         return false;
     const auto state = m_store.State(folder, message);
@@ -258,6 +263,7 @@ bool CMessageMgr::JunkMessage(FolderID folder, MessageID message)
 
 bool CMessageMgr::MarkMessage(FolderID folder, MessageID message, bool unread)
 {
+    d->AwaitQueued();
     return m_store.SetUnread(folder, {message}, unread);
 }
 
@@ -344,8 +350,14 @@ void CMessageMgr::WaitForWorker() const
     d->idleCv.wait(lk, [&] { return d->jobs.empty() && !d->running; });
 }
 
+void CMessageMgr::OrderAfterQueued() const
+{
+    d->AwaitQueued();
+}
+
 bool CMessageMgr::CleanInbox(int days)
 {
+    d->AwaitQueued();
     if (days < 0)
         return false;
     const FolderID inbox = m_store.Special(FK_INBOX), trash = m_store.Special(FK_TRASH);
@@ -361,6 +373,7 @@ bool CMessageMgr::CleanInbox(int days)
 bool CMessageMgr::AddRawMessageToFolder(const std::string& raw, FolderID folder, MessageID& newId, MailDate received,
                                         bool unread)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     const TFolderInfo* f = m_store.Folder(folder);
     if (!f || f->kind == FK_ROOT || f->kind == FK_OUTBOX)
@@ -396,6 +409,7 @@ bool CMessageMgr::MessageReceived(const std::string& path)
 
 void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
 {
+    const EngineWorkScope engineWork;
     CMessageInfo info;
     if (!m_store.GetInfo(folder, message, info))
         return;

@@ -286,6 +286,7 @@ bool CMessageMgr::CreateDraftInFolder(const CMessageInfo& record, const std::str
                                       const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
                                       MessageID& newId)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     const TFolderInfo* f = m_store.Folder(folder);
     if (!f || f->kind == FK_ROOT)
@@ -302,6 +303,7 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
                                        const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
                                        MessageID message, MessageID& newId)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     const auto old = m_store.State(folder, message);
     std::string oldRaw;
@@ -333,6 +335,7 @@ bool CMessageMgr::CreateDraftMessageInFolder(FolderID folder, const std::string&
 bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, FolderID draftsFolder, bool all,
                                            MessageID& newId)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     std::string raw;
     const TFolderInfo* drafts = m_store.Folder(draftsFolder);
@@ -353,6 +356,7 @@ bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, F
 bool CMessageMgr::CreateEmptyForwardInFolder(FolderID folder, MessageID message, FolderID draftsFolder,
                                              MessageID& newId)
 {
+    d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
     std::string raw;
     const TFolderInfo* drafts = m_store.Folder(draftsFolder);

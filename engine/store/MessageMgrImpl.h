@@ -15,6 +15,17 @@
 #include <thread>
 #include <unordered_map>
 
+// Set while a thread runs the engine's own work (the worker's jobs, filing received mail): such
+// work never waits for the worker, which would wait for itself or order what the user did not.
+inline thread_local int t_engineWork = 0;
+struct EngineWorkScope
+{
+    EngineWorkScope() { ++t_engineWork; }
+    ~EngineWorkScope() { --t_engineWork; }
+    EngineWorkScope(const EngineWorkScope&) = delete;
+    EngineWorkScope& operator=(const EngineWorkScope&) = delete;
+};
+
 struct CMessageMgr::Impl
 {
     struct Job
@@ -61,6 +72,7 @@ struct CMessageMgr::Impl
 
     void Loop()
     {
+        const EngineWorkScope engineWork;
         for (;;) {
             Job job;
             {
@@ -87,6 +99,15 @@ struct CMessageMgr::Impl
             }
             idleCv.notify_all();
         }
+    }
+
+    // The user's order: a change asked after queued ones lands after them.
+    void AwaitQueued()
+    {
+        if (t_engineWork > 0)
+            return;
+        std::unique_lock<std::mutex> lk(jobMutex);
+        idleCv.wait(lk, [&] { return jobs.empty() && !running; });
     }
 
     bool Queue(CEngineWnd* wnd, std::uint32_t doneMsg, std::function<bool()> work)

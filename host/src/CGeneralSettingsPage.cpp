@@ -59,7 +59,7 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
     m_remoteSenders->setTabChangesFocus(true);
     m_remoteSenders->setFixedHeight(m_remoteSenders->fontMetrics().lineSpacing() * 4 + 12);
     m_address->setPlaceholderText(tr("name@example.org"));
-    m_markAsReadSeconds->setRange(0, 3600);
+    m_markAsReadSeconds->setRange(0, CMail::kMaxMarkAsReadSeconds);
     m_markAsReadSeconds->setSuffix(tr(" s"));
     m_cleanInboxDays->setRange(1, 3650);
     m_cleanInboxDays->setSuffix(tr(" days"));

@@ -2,13 +2,14 @@
 
 #include "suite/CStringTable.h"
 #include "suite/WindowMessages.h"
+#include "suite/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>
 
-std::unique_ptr<QMenu> CBodyDisplay::CreateContextMenu(QWidget* parent)
+std::unique_ptr<QMenu> CBodyDisplay::CreateContextMenu()
 {
-    auto menu = std::make_unique<QMenu>(parent);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     const struct
     {
         std::uint32_t id;
@@ -31,6 +32,5 @@ std::unique_ptr<QMenu> CBodyDisplay::CreateContextMenu(QWidget* parent)
 
 void CBodyDisplay::TrackContextMenu(QWidget* parent, const QPoint& screenPos)
 {
-    std::unique_ptr<QMenu> menu = CreateContextMenu(parent);
-    menu->exec(screenPos);
+    PopupMenu::Exec(CreateContextMenu(), screenPos, parent);
 }

@@ -50,7 +50,7 @@ public:
     // The shared context menu, built afresh each time so its states are current: "Copy" (6601)
     // greyed unless CanCopy(), "Select All" (6602) unless CanSelectAll(). Each action's data is its
     // command id; triggering one sends the command to the command window.
-    std::unique_ptr<QMenu> CreateContextMenu(QWidget* parent);
+    std::unique_ptr<QMenu> CreateContextMenu();
     // Shows that menu at a screen position and waits for the choice.
     void TrackContextMenu(QWidget* parent, const QPoint& screenPos);
 

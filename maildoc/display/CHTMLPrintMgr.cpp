@@ -8,6 +8,7 @@
 
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,10 +60,8 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
         return {};
     std::string bodyPath;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool opened = mgr->OpenMessage(folder, message, bodyPath);
-        QApplication::restoreOverrideCursor();
-        if (!opened)
+        const CWaitCursor wait;
+        if (!mgr->OpenMessage(folder, message, bodyPath))
             return {};
     }
     const QString body = QString::fromStdString(bodyPath);

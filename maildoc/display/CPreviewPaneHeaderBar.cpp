@@ -9,6 +9,7 @@
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
+#include "suite/PopupMenu.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -209,7 +210,7 @@ void CPreviewPaneHeaderBar::paintEvent(QPaintEvent*)
 
 void CPreviewPaneHeaderBar::OnAttachmentsClicked()
 {
-    auto menu = std::make_unique<QMenu>(this);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     m_attachments.clear();
     CMessageMgr* mgr = GetMessageMgr();
     if (!mgr)
@@ -251,13 +252,9 @@ void CPreviewPaneHeaderBar::ShowAttachmentMenu()
     std::unique_ptr<QMenu> menu = std::move(m_menu);
     const QPoint corner = m_button->mapToGlobal(QPoint(m_button->width(), m_button->height()));
     const QPoint at(corner.x() - menu->sizeHint().width(), corner.y());
-    QPointer<CPreviewPaneHeaderBar> self(this);
-    std::uint32_t id = 0;
-    connect(menu.get(), &QMenu::triggered, this, [&id](QAction* a) { id = a->data().toUInt(); });
-    menu->exec(at);
-    menu.reset();
-    if (self && id)
-        OnCommand(id);
+    const QVariant chosen = PopupMenu::Exec(std::move(menu), at, this);
+    if (chosen.isValid())
+        OnCommand(chosen.toUInt());
 }
 
 bool CPreviewPaneHeaderBar::OnCommand(std::uint32_t id)

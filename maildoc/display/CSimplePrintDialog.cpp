@@ -1,6 +1,7 @@
 #include "CSimplePrintDialog.h"
 
 #include "suite/DialogScript.h"
+#include "suite/WaitCursor.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,5 +24,6 @@ int CSimplePrintDialog::Run()
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
+    const CWaitCursor::CPause noWaitCursor;
     return dialog.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }

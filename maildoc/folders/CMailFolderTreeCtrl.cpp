@@ -18,6 +18,8 @@
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
+#include "suite/PopupMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -75,7 +77,7 @@ CMailFolderTreeCtrl::~CMailFolderTreeCtrl()
 {
     while (m_dropWaits > 0) {
         --m_dropWaits;
-        QApplication::restoreOverrideCursor();
+        CWaitCursor::End();
     }
 }
 
@@ -276,7 +278,7 @@ std::intptr_t CMailFolderTreeCtrl::OnEngineMessage(std::uint32_t msg, std::uintp
     case WM_ME_COPY_MESSAGES_DONE:
         if (m_dropWaits > 0) {
             --m_dropWaits;
-            QApplication::restoreOverrideCursor();
+            CWaitCursor::End();
         }
         return 0;
     default:
@@ -484,8 +486,8 @@ void CMailFolderTreeCtrl::ShowContextMenu(const QPoint& pos)
         return;  // a folder whose record cannot be read has no menu
 
     m_menuShowing = true;
-    // No parent: the tree may be destroyed while the menu runs its own event loop.
-    QMenu menu;
+    std::unique_ptr<QMenu> popup = PopupMenu::Make();
+    QMenu& menu = *popup;
     menu.setObjectName(QStringLiteral("FolderTreeContextMenu"));
     auto add = [&menu](std::uint32_t command, std::uint32_t textId, bool enabled) {
         QAction* a = menu.addAction(CStringTable::Load(textId));
@@ -513,15 +515,15 @@ void CMailFolderTreeCtrl::ShowContextMenu(const QPoint& pos)
     }
 
     QPointer<CMailFolderTreeCtrl> self(this);
-    const QAction* chosen = menu.exec(viewport()->mapToGlobal(pos));
+    const QVariant chosen = PopupMenu::Exec(std::move(popup), viewport()->mapToGlobal(pos), this);
     if (!self)
         return;
     if (onItem)
         SelectWithoutNotification(FindFolderItem(m_savedSelection));
     m_menuShowing = false;
     // The command arrives afterwards, as a menu's command does, and works on the context item.
-    if (chosen)
-        PostWindowMessage(this, WM_COMMAND, chosen->data().toUInt());
+    if (chosen.isValid())
+        PostWindowMessage(this, WM_COMMAND, chosen.toUInt());
 }
 
 bool CMailFolderTreeCtrl::event(QEvent* e)
@@ -682,7 +684,7 @@ void CMailFolderTreeCtrl::EmptyTrash()
 void CMailFolderTreeCtrl::BeginMessageDropWait()
 {
     ++m_dropWaits;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor::Begin();
 }
 
 // ---- Drag and drop --------------------------------------------------------------------------

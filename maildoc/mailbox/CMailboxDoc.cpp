@@ -18,24 +18,34 @@ void CMailboxDoc::OnCloseDocument()
     CMailBaseDocument::OnCloseDocument();
 }
 
-bool CMailboxDoc::PrepareAndClose()
+bool CMailboxDoc::AskToClose()
 {
     CMailboxFrame* frame = GetMailboxFrame();
-    if (!frame)
-        return true;
-    if (!frame->PrepareToClose())
-        return false;
-    frame->ClosePrepared();
-    return true;
+    return !frame || frame->AskToClose();
 }
 
-bool CMailboxDoc::CanExitApplication() { return PrepareAndClose(); }
-bool CMailboxDoc::CanChangeProfile() { return PrepareAndClose(); }
+bool CMailboxDoc::CanExitApplication() { return AskToClose(); }
+bool CMailboxDoc::CanChangeProfile() { return AskToClose(); }
+
+void CMailboxDoc::LeaveAgreed()
+{
+    CMailboxFrame* frame = GetMailboxFrame();
+    if (frame && frame->PrepareToClose())
+        frame->ClosePrepared();
+}
+
+void CMailboxDoc::LeaveRefused()
+{
+    if (CMailboxFrame* frame = GetMailboxFrame())
+        frame->ForgetCloseAnswer();
+}
 
 void CMailboxDoc::LoadNewProfile(const char*)
 {
     if (CMailboxFrame* frame = GetMailboxFrame())
-        frame->CloseFrame();
+        frame->CloseWithoutQuestions();
+    // At once: the window must not outlive the profile whose engine objects it is registered with.
+    OnCloseDocument();
 }
 
 void CMailboxDoc::LoadNewSettings()

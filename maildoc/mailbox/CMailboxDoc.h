@@ -17,15 +17,18 @@ public:
     // Closes only when the frame is ready to (the Trash question may keep it open).
     void OnCloseDocument() override;
 
-    // Exit and profile change: the window prepares and closes; false when the user kept it open.
+    // Exit and profile change: the Trash question (false when the user kept the window open);
+    // once every window agreed the window prepares and closes.
     bool CanExitApplication() override;
     bool CanChangeProfile() override;
-    // The mailbox closes; the user opens it again under the new profile.
+    void LeaveAgreed() override;
+    void LeaveRefused() override;
+    // The mailbox closes without a question; the user opens it again under the new profile.
     void LoadNewProfile(const char* profile) override;
     void LoadNewSettings() override;
 
     CMailboxFrame* GetMailboxFrame() const;
 
 private:
-    bool PrepareAndClose();
+    bool AskToClose();
 };

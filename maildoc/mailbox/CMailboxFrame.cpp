@@ -25,6 +25,7 @@
 #include "suite/CSuiteApp.h"
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -257,9 +258,8 @@ void CMailboxFrame::PreviewMessage(const CMessageInfo* info)
     std::string path;
     bool opened = false;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const CWaitCursor wait;
         opened = messages->OpenMessage(folder, message, path);
-        QApplication::restoreOverrideCursor();
     }
     if (!opened) {
         preview->ShowEmpty();
@@ -292,7 +292,7 @@ void CMailboxFrame::StartMarkAsReadTimer()
     if (!mail || !mail->GetMarkAsRead())
         return;
     m_markAsReadTimer->stop();
-    m_markAsReadTimer->start(std::max(0, mail->GetMarkAsReadSeconds()) * 1000);
+    m_markAsReadTimer->start(mail->GetMarkAsReadSeconds() * 1000);
 }
 
 void CMailboxFrame::OnMarkAsReadTimer()
@@ -449,7 +449,7 @@ void CMailboxFrame::OnOperationDone()
 
 void CMailboxFrame::BeginWait()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor::Begin();
     ++m_waitCursors;
 }
 
@@ -458,7 +458,7 @@ void CMailboxFrame::EndWait()
     if (m_waitCursors <= 0)
         return;
     --m_waitCursors;
-    QApplication::restoreOverrideCursor();
+    CWaitCursor::End();
 }
 
 void CMailboxFrame::OnEmptyTrash()
@@ -529,9 +529,9 @@ void CMailboxFrame::CopyMessages(FolderID folder, const std::vector<MessageID>& 
 
 // ---- Closing -----------------------------------------------------------------------------------
 
-bool CMailboxFrame::PrepareToClose()
+bool CMailboxFrame::AskToClose()
 {
-    if (m_alreadyPrepared)
+    if (m_alreadyPrepared || m_closeAnswer)
         return true;
     const CMail* mail = GetMailProfile();
     CMessageMgr* messages = GetMessageMgr();
@@ -542,15 +542,39 @@ bool CMailboxFrame::PrepareToClose()
             return false;
         emptyTrash = answer == IDYES;
     }
+    m_closeAnswer = emptyTrash;
+    return true;
+}
+
+bool CMailboxFrame::PrepareToClose()
+{
+    if (m_alreadyPrepared)
+        return true;
+    if (!AskToClose())
+        return false;
+    const bool emptyTrash = *m_closeAnswer;
+    m_closeAnswer.reset();
+    const CMail* mail = GetMailProfile();
+    CMessageMgr* messages = GetMessageMgr();
     ClosePreviewedMessage();
     if (CMailCommunicator* comm = GetMailCommunicator(); comm && m_registeredWithCommunicator)
         comm->UnregisterNotificationWnd(this);
     m_registeredWithCommunicator = false;
+    // Queued on the engine's worker; the cleaning below is ordered after it by the engine, so the
+    // old read mail ends in the emptied Trash.
     if (emptyTrash)
         OnEmptyTrash();
     if (mail && messages && mail->GetRemoveReadMail())
         messages->CleanInbox(mail->GetRemoveReadMailDays());
     return true;
+}
+
+void CMailboxFrame::CloseWithoutQuestions()
+{
+    if (!m_alreadyPrepared && !m_closeAnswer)
+        m_closeAnswer = false;
+    PrepareToClose();
+    m_alreadyPrepared = true;
 }
 
 void CMailboxFrame::ClosePrepared()

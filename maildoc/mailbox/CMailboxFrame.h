@@ -73,6 +73,14 @@ public:
 
     // The close and exit road. PrepareToClose may ask about the Trash; false keeps the window open.
     bool PrepareToClose();
+    // The two halves of PrepareToClose, for exit and profile change, where every window answers
+    // before any acts: AskToClose asks and remembers (false: Cancel); ForgetCloseAnswer drops the
+    // answer; PrepareToClose then carries a remembered answer out without asking again.
+    bool AskToClose();
+    void ForgetCloseAnswer() { m_closeAnswer.reset(); }
+    // Prepares to close when the profile is changing: nothing is asked any more, the Trash is kept
+    // unless the user already said to empty it.
+    void CloseWithoutQuestions();
     // Marks the frame prepared and closes it.
     void ClosePrepared();
 
@@ -157,6 +165,8 @@ private:
     FolderID m_previewedFolder = INVALID_FOLDER_ID;
     MessageID m_previewedMessage = INVALID_MESSAGE_ID;
     bool m_alreadyPrepared = false;
+    // The answer to the Trash question (true: empty it) between asking and closing.
+    std::optional<bool> m_closeAnswer;
     std::uint32_t m_selectAfterOperation = 0xFFFFFFFFu;
     bool m_firstListLoadSeen = false;
 

@@ -9,6 +9,7 @@
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CVToolBar.h"
+#include "suite/PopupMenu.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -278,7 +279,7 @@ void CMailboxToolBar::Relayout()
 
 std::unique_ptr<QMenu> CMailboxToolBar::CreateContextMenu()
 {
-    auto menu = std::make_unique<QMenu>();
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [&](std::uint32_t id, std::uint32_t textId, bool checked) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(id);
@@ -304,8 +305,7 @@ bool CMailboxToolBar::eventFilter(QObject* watched, QEvent* e)
     // when the toolbar is hidden).
     if (e->type() == QEvent::ContextMenu && (watched == m_bar || watched == m_frame->menuBar())) {
         auto* ce = static_cast<QContextMenuEvent*>(e);
-        std::unique_ptr<QMenu> menu = CreateContextMenu();
-        menu->exec(ce->globalPos());
+        PopupMenu::Exec(CreateContextMenu(), ce->globalPos(), this);
         return true;
     }
     return QObject::eventFilter(watched, e);

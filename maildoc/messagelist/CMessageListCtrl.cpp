@@ -17,6 +17,7 @@
 #include "suite/CProfileReg.h"
 #include "suite/VMessageBox.h"
 #include "suite/WindowMessages.h"
+#include "suite/WaitCursor.h"
 
 #include <QDir>
 #include <QDrag>
@@ -49,34 +50,6 @@ constexpr std::uint32_t kNoMatchText = 7671;
 
 CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
 
-// The wait cursor for as long as it lives; Pause() takes it away while a question is shown.
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-    void Pause()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-    void Resume()
-    {
-        if (!m_on)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_on = true;
-    }
-
-private:
-    bool m_on = true;
-};
 
 // The folder's kind, or FK_ORDINARY when its record cannot be read (incoming, with columns).
 std::uint32_t folderKind(FolderID folder)
@@ -544,14 +517,11 @@ void CMessageListCtrl::Search(int start)
         int next = row + 1;
         if (next >= m_model->Count()) {
             if (start == 0) {
-                wait.Pause();
                 MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
                 return;
             }
-            wait.Pause();
             if (MailMessageBox(this, kContinueText, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return;
-            wait.Resume();
             // Rows may have gone while the question was open.
             if (!m_model->Count())
                 return;
@@ -559,7 +529,6 @@ void CMessageListCtrl::Search(int start)
             next = 0;
         }
         if (next == start) {
-            wait.Pause();
             MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
             return;
         }

@@ -15,6 +15,8 @@
 #include "suite/CStringTable.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
+#include "suite/PopupMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -30,15 +32,6 @@ constexpr std::uint32_t kOpenManyText = 7580, kReplyManyText = 7581, kForwardMan
                         kPrintManyText = 7691, kJunkText = 7666, kJunkOwnText = 7730, kTrashText = 7579,
                         kOpenJunkText = 7739, kOpenDeleteText = 7740, kOpenMoveText = 7741, kMoveCaption = 7576,
                         kMovePrompt = 7575, kCopyCaption = 7578, kCopyPrompt = 7577;
-
-class CWaitCursor
-{
-public:
-    CWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-};
 
 bool askYes(QWidget* parent, std::uint32_t textId)
 {
@@ -213,7 +206,7 @@ std::unique_ptr<QMenu> CMessageListView::CreateContextMenu()
     const bool locked = m_counts[MS_LOCKED] > 0;
     const bool notOrdinary = m_counts[MS_DRAFT] + m_counts[MS_WAITING] + m_counts[MS_LOCKED] > 0;
     const bool canJunk = GetMessageMgr() && GetMessageMgr()->CanJunkMessagesInFolder(m_folder);
-    auto menu = std::make_unique<QMenu>(this);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [&](std::uint32_t cmd, std::uint32_t text, bool grayed) {
         QAction* a = menu->addAction(CStringTable::Load(text));
         a->setData(cmd);
@@ -249,8 +242,7 @@ void CMessageListView::contextMenuEvent(QContextMenuEvent* e)
     const QPoint at = m_list->viewport()->mapFrom(this, e->pos());
     if (!m_list->indexAt(at).isValid())
         return;
-    if (auto menu = CreateContextMenu())
-        menu->exec(e->globalPos());
+    PopupMenu::Exec(CreateContextMenu(), e->globalPos(), this);
 }
 
 // ---- the already-open check and the row afterwards ----

@@ -5,6 +5,7 @@
 #include "maileng/CPersonList.h"
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
+#include "suite/PopupMenu.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -368,9 +369,9 @@ void CPersonListCtrl::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
     if (m_readOnly)
         return;
-    QMenu menu(this);
-    FillContextMenu(menu);
-    menu.exec(e->globalPos());
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
+    FillContextMenu(*menu);
+    PopupMenu::Exec(std::move(menu), e->globalPos(), this);
 }
 
 void CPersonListCtrl::keyPressEvent(QKeyEvent* e)

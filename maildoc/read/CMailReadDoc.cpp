@@ -40,9 +40,9 @@ bool CMailReadDoc::LoadMessage(const CMessageInfo* info)
 
 void CMailReadDoc::LoadNewProfile(const char*)
 {
-    // Read windows belong to the profile whose messages they show.
-    if (CBaseMDIChildWnd* frame = GetFirstFrame())
-        frame->CloseFrame();
+    // Read windows belong to the profile whose messages they show. They go now, not later: the
+    // engine is about to change profiles under them.
+    OnCloseDocument();
 }
 
 bool CMailReadDoc::OnSaveAs()

@@ -4,7 +4,7 @@
 #include "CMailReadDoc.h"
 #include "CMailReadView.h"
 #include "filters/EditFilterRules.h"
-#include "WaitCursor.h"
+#include "suite/WaitCursor.h"
 #include "display/MessageTextFile.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"

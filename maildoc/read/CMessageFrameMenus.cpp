@@ -2,6 +2,7 @@
 
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CVToolBar.h"
+#include "suite/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -23,9 +24,7 @@ QMenu* CMessageFrameMenus::CreateMessageMenu(int menuId)
     QMenuBar* bar = m_frame->menuBar();
     bar->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(bar, &QWidget::customContextMenuRequested, m_frame, [this, bar](const QPoint& pos) {
-        std::unique_ptr<QMenu> menu(m_frame->createPopupMenu());
-        if (menu)
-            menu->exec(bar->mapToGlobal(pos));
+        PopupMenu::Exec(std::unique_ptr<QMenu>(m_frame->createPopupMenu()), bar->mapToGlobal(pos), m_frame);
     });
     return m_menu;
 }

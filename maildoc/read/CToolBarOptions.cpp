@@ -5,6 +5,7 @@
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CVToolBar.h"
+#include "suite/PopupMenu.h"
 
 #include <QAction>
 #include <QIcon>
@@ -105,7 +106,7 @@ bool CToolBarOptions::OnCommand(std::uint32_t id)
 
 std::unique_ptr<QMenu> CToolBarOptions::CreateContextMenu(QObject* receiver)
 {
-    auto menu = std::make_unique<QMenu>();
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [&](std::uint32_t id, std::uint32_t textId, bool checked) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(id);

@@ -33,43 +33,28 @@ QWidget* hostMainWindow()
 
 bool canOpen(std::uint32_t templateId)
 {
-    return CBaseMultiDocTemplate::GetDocTemplate(templateId) && MailDocFactories::DocFactory(templateId) &&
+    const CBaseMultiDocTemplate* tmpl = CBaseMultiDocTemplate::GetDocTemplate(templateId);
+    return tmpl && tmpl->IsTemplateEnabled() && MailDocFactories::DocFactory(templateId) &&
            MailDocFactories::FrameFactory(templateId);
 }
 
-// The document template's steps with the document taking its message between making the document
-// and making its frame, so the frame is built around a loaded document.
+// The document template's own road, with the document taking its message between making the
+// document and making its frame, so the frame is built around a loaded document.
 CMailMessageFrame* openDocument(std::uint32_t templateId, const std::function<bool(CBaseDocument*)>& load)
 {
     CBaseMultiDocTemplate* tmpl = CBaseMultiDocTemplate::GetDocTemplate(templateId);
-    const auto makeDoc = MailDocFactories::DocFactory(templateId);
-    const auto makeFrame = MailDocFactories::FrameFactory(templateId);
-    if (!tmpl || !makeDoc || !makeFrame)
+    if (!tmpl)
         return nullptr;
-    if (CBaseMultiDocTemplate::IsLowOnSystemResources() &&
-        MailMessageBox(hostMainWindow(), kLowResourcesQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return nullptr;
-    QPointer<CBaseDocument> doc = makeDoc();
+    CBaseDocument* doc = tmpl->OpenDocument([&load](CBaseDocument* d) {
+        if (CBaseMultiDocTemplate::IsLowOnSystemResources() &&
+            MailMessageBox(hostMainWindow(), kLowResourcesQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        return load(d);
+    });
     if (!doc)
         return nullptr;
-    doc->SetDocTemplate(tmpl);
-    tmpl->AddDocument(doc);
-    if (doc->GetTitle().isEmpty())
-        doc->SetTitle(tmpl->GetDocString(1));
-    if (!load(doc)) {
-        delete doc.data();
-        return nullptr;
-    }
-    CBaseMDIChildWnd* made = makeFrame(doc);
-    auto* frame = qobject_cast<CMailMessageFrame*>(made);
-    if (!frame || !doc) {
-        delete made;
-        delete doc.data();
-        return nullptr;
-    }
-    doc->AddFrame(frame);
-    // Shown maximized when the host's other children are (the frame base follows the active child).
-    if (!frame->ShowInHost(true)) {
+    auto* frame = qobject_cast<CMailMessageFrame*>(doc->GetFirstFrame());
+    if (!frame) {
         doc->OnCloseDocument();
         return nullptr;
     }

@@ -23,6 +23,7 @@
 #include "suite/CURL.h"
 #include "suite/SuiteState.h"
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,11 +80,15 @@ int canLeave(bool (CBaseMultiDocTemplate::*ask)())
             comm->SendNow();
             return 0;
         }
-        if (answer == IDNO)
-            return 1;
-        return 0;
+        if (answer != IDNO)
+            return 0;
+        // No: leave the mail where it is, and go on to the windows' own questions. They must be
+        // asked now, while the change can still be refused; afterwards nothing may be asked.
     }
-    return allTemplates([ask](CBaseMultiDocTemplate& t) { return (t.*ask)(); }) ? 1 : 0;
+    // Nothing is carried out until every window agreed: one Cancel leaves them all as they were.
+    const bool agreed = allTemplates([ask](CBaseMultiDocTemplate& t) { return (t.*ask)(); });
+    eachTemplate([agreed](CBaseMultiDocTemplate& t) { agreed ? t.LeaveAgreed() : t.LeaveRefused(); });
+    return agreed ? 1 : 0;
 }
 
 int askProfileOpen(QWidget* parent)
@@ -204,14 +209,10 @@ void CancelAndWaitForCommunication()
     if (!comm)
         return;
     comm->CancelCommunication();
-    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const CWaitCursor wait;
     // A plain sleep: the engine stops on its own threads, and nothing may run here meanwhile.
     while (comm->IsCommunicating())
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (gui)
-        QGuiApplication::restoreOverrideCursor();
 }
 
 bool BusyCommunicatingCheck()
@@ -327,8 +328,7 @@ int ProcessCommandID(unsigned int id)
     if (id == 605) {
         if (askProfileOpen(main) != OPR_OPEN)
             return 0;
-        GetMessageFrameMgr().NewMessage({}, {}, {}, {});
-        return 1;
+        return GetMessageFrameMgr().NewMessage({}, {}, {}, {}) ? 1 : 0;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "maileng/CMailEngine.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -216,8 +217,7 @@ void CSpellCheckDlg::ShowProblem(int eventId)
 
 void CSpellCheckDlg::FillSuggestions()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const CWaitCursor wait;
     QSignalBlocker block(m_suggestions);
     m_suggestions->clear();
     m_spell.Suggest();

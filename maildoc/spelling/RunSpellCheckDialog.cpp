@@ -6,6 +6,7 @@
 #include "spelling/CSpellCheckDlg.h"
 
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -23,8 +24,7 @@ bool RunSpellCheckDialog(QTextEdit* body, QWidget* parent, bool& problemFound)
     std::unique_ptr<CSpellCheckDlg> dlg;
     {
         // Loading the dictionary takes a moment the user should see.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        const CWaitCursor wait;
         dlg = std::make_unique<CSpellCheckDlg>(&source, parent);
     }
     const int result = dlg->DoModal();

@@ -8,6 +8,7 @@
 
 #include "maileng/CPersonList.h"
 #include "suite/CStringTable.h"
+#include "suite/PopupMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -306,9 +307,9 @@ bool CAddressRichEditCtrl::event(QEvent* e)
     return QTextEdit::event(e);
 }
 
-std::unique_ptr<QMenu> CAddressRichEditCtrl::CreateContextMenu(QWidget* parent)
+std::unique_ptr<QMenu> CAddressRichEditCtrl::CreateContextMenu()
 {
-    auto menu = std::make_unique<QMenu>(parent);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [&](std::uint32_t textId, std::uint32_t command, bool enabled) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(command);
@@ -341,8 +342,7 @@ void CAddressRichEditCtrl::contextMenuEvent(QContextMenuEvent* e)
         if (!c.hasSelection() || at < c.selectionStart() || at > c.selectionEnd())
             setTextCursor(cursorForPosition(e->pos()));
     }
-    std::unique_ptr<QMenu> menu = CreateContextMenu(this);
-    menu->exec(e->globalPos());
+    PopupMenu::Exec(CreateContextMenu(), e->globalPos(), this);
 }
 
 void CAddressRichEditCtrl::OnMenuCommand(std::uint32_t id)

@@ -84,7 +84,7 @@ public:
     void SelectAll();
 
     // The context menu as it would show now; each action's data is its command id.
-    std::unique_ptr<QMenu> CreateContextMenu(QWidget* parent);
+    std::unique_ptr<QMenu> CreateContextMenu();
     void OnMenuCommand(std::uint32_t id);
 
     QSize sizeHint() const override;

@@ -12,6 +12,7 @@
 #include "suite/CStringTable.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
+#include "suite/PopupMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -281,7 +282,7 @@ std::unique_ptr<QMenu> CAttachListCtrl::CreateContextMenu(const QPoint& pos)
         hit->setSelected(true);
         setCurrentItem(hit);
     }
-    auto menu = std::make_unique<QMenu>(this);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [&](std::uint32_t textId, std::uint32_t command, bool enabled) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(command);
@@ -308,8 +309,7 @@ std::unique_ptr<QMenu> CAttachListCtrl::CreateContextMenu(const QPoint& pos)
 void CAttachListCtrl::contextMenuEvent(QContextMenuEvent* e)
 {
     setFocus(Qt::MouseFocusReason);
-    if (std::unique_ptr<QMenu> menu = CreateContextMenu(e->pos()))
-        menu->exec(e->globalPos());
+    PopupMenu::Exec(CreateContextMenu(e->pos()), e->globalPos(), this);
 }
 
 void CAttachListCtrl::OnMenuCommand(std::uint32_t id)

@@ -6,6 +6,7 @@
 #include "suite/CMail.h"
 #include "suite/CStringTable.h"
 #include "suite/WindowMessages.h"
+#include "suite/PopupMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -206,7 +207,7 @@ std::unique_ptr<QMenu> CMailBodyRichEditCtrl::CreateContextMenu(const QPoint& po
         c.setPosition(hit);
         setTextCursor(c);
     }
-    auto menu = std::make_unique<QMenu>(this);
+    std::unique_ptr<QMenu> menu = PopupMenu::Make();
     auto add = [this, &menu](std::uint32_t text, std::uint32_t id, bool enabled) {
         QAction* a = menu->addAction(CStringTable::Load(text));
         a->setData(id);
@@ -223,8 +224,7 @@ std::unique_ptr<QMenu> CMailBodyRichEditCtrl::CreateContextMenu(const QPoint& po
 
 void CMailBodyRichEditCtrl::contextMenuEvent(QContextMenuEvent* e)
 {
-    std::unique_ptr<QMenu> menu = CreateContextMenu(e->pos());
-    menu->exec(e->globalPos());
+    PopupMenu::Exec(CreateContextMenu(e->pos()), e->globalPos(), this);
 }
 
 void CMailBodyRichEditCtrl::OnMenuCommand(std::uint32_t id)

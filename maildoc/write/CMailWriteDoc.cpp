@@ -95,10 +95,30 @@ void CMailWriteDoc::OnCloseDocument()
     CMailBaseDocument::OnCloseDocument();
 }
 
+bool CMailWriteDoc::AskToLeave()
+{
+    CMailWriteFrame* frame = ActiveFrame();
+    return !frame || frame->AskToLeave();
+}
+
+void CMailWriteDoc::LeaveAgreed()
+{
+    if (CMailWriteFrame* frame = ActiveFrame())
+        frame->LeaveAgreed();
+}
+
+void CMailWriteDoc::LeaveRefused()
+{
+    if (CMailWriteFrame* frame = ActiveFrame())
+        frame->LeaveRefused();
+}
+
 void CMailWriteDoc::LoadNewProfile(const char*)
 {
     if (CMailWriteFrame* frame = ActiveFrame())
-        frame->CloseFrame();
+        frame->CloseWithoutQuestions();
+    // At once, while the engine still has the profile the window's parts are registered with.
+    OnCloseDocument();
 }
 
 bool CMailWriteDoc::OnCommand(std::uint32_t id)

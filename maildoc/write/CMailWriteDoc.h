@@ -38,10 +38,13 @@ public:
     bool SaveModified();
     bool CanCloseFrame(CMailWriteFrame* frame);
     void OnCloseDocument() override;
-    // Leaving the application or the profile asks the window's close question first; the window
-    // belongs to the profile that stored its message.
-    bool CanExitApplication() override { return SaveModified(); }
-    bool CanChangeProfile() override { return SaveModified(); }
+    // Leaving the application or the profile asks the window's close question first and acts on
+    // the answer only once every window agreed; the window belongs to the profile that stored its
+    // message and closes with it, asking nothing more.
+    bool CanExitApplication() override { return AskToLeave(); }
+    bool CanChangeProfile() override { return AskToLeave(); }
+    void LeaveAgreed() override;
+    void LeaveRefused() override;
     void LoadNewProfile(const char* profile) override;
     // The host's Save (57603) and Save As (57604), carried out by the frame.
     bool OnCommand(std::uint32_t id);
@@ -55,6 +58,7 @@ public:
 
 private:
     CMailWriteFrame* ActiveFrame() const;
+    bool AskToLeave();
 
     FolderID m_folder = INVALID_FOLDER_ID;
     MessageID m_message = INVALID_MESSAGE_ID;

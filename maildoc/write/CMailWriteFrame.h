@@ -70,11 +70,21 @@ public:
     // the engine refused it; the window's pair and content are unchanged then.
     bool SaveToDrafts(bool isExplicit);
     bool IsMessageEmpty() const;
-    // The close question; Yes stores, No discards a draft made for this window. A Yes whose store
-    // fails answers Cancel (after saying so).
+    // The close question; Yes stores. A Yes whose store fails answers Cancel (after saying so).
+    // Discarding (No) is carried out only when the window closes.
     int AskToSave();
     // The close rules; true once the window may go (its clean-up is then done).
     bool CanCloseWindow();
+    // Exit and profile change, in two steps: AskToLeave asks the close question and remembers the
+    // answer, changing nothing the window needs (false: Cancel, or a Yes whose store failed);
+    // LeaveAgreed carries the answer out as CanCloseWindow would; LeaveRefused forgets it, and the
+    // window goes on as it was.
+    bool AskToLeave();
+    void LeaveAgreed();
+    void LeaveRefused() { m_leaveAnswer = kNotAsked; }
+    // The profile is changing: the window is made ready to go without a question. What it holds is
+    // stored in the Drafts folder first, unless the user already answered.
+    void CloseWithoutQuestions();
     bool CloseMessageWindow() override;
     void OnSend();
     void OnSaveAsText();
@@ -116,12 +126,19 @@ private:
     void FollowStoredMessage();
     void AddAttachmentCopy(std::unique_ptr<CAttachmentInfo> info);
     void DeleteTemporaryFiles();
+    // Asks (unless sent or empty); false on Cancel. answer: the button, or 0 when nothing was asked.
+    bool AskCloseQuestion(int& answer);
+    // The rest of closing once the question was answered: a discarded or empty draft made for the
+    // window goes, the window leaves the frame manager and its copies are deleted.
+    void FinishClosing(int answer);
     bool CanEdit(std::uint32_t id) const override;
     void Edit(std::uint32_t id) override;
 
     bool m_created = false;
     bool m_sent = false;
     bool m_closingPrepared = false;
+    static constexpr int kNotAsked = -1;
+    int m_leaveAnswer = kNotAsked;
     bool m_enumerating = false;
     bool m_busy = false;
     QStringList m_tempFiles;

@@ -16,7 +16,7 @@
 #include "MailMessageBox.h"
 #include "CMailWriteHeader.h"
 #include "spelling/RunSpellCheckDialog.h"
-#include "WaitCursor.h"
+#include "suite/WaitCursor.h"
 #include "display/MessageTextFile.h"
 
 #include "maileng/CAttachmentInfo.h"
@@ -232,16 +232,35 @@ int CMailWriteFrame::AskToSave()
     const bool inDrafts = GetMailFolderTree() && GetFolderID() == GetMailFolderTree()->GetDraftsFolderID();
     const int answer = MailMessageBox(this, inDrafts ? kSaveToDraftsQuestion : kSaveChangesQuestion,
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDYES) {
-        if (!SaveToDrafts(false)) {
-            MailMessageBox(this, kDraftStoreFailed, MB_OK | MB_ICONWARNING);
-            return IDCANCEL;
-        }
-    } else if (answer == IDNO) {
-        if (m_created && isValidPair(GetFolderID(), GetMessageID()) && GetMessageMgr())
-            GetMessageMgr()->PermanentlyDeleteMessage(GetFolderID(), GetMessageID());
+    if (answer == IDYES && !SaveToDrafts(false)) {
+        MailMessageBox(this, kDraftStoreFailed, MB_OK | MB_ICONWARNING);
+        return IDCANCEL;
     }
     return answer;
+}
+
+bool CMailWriteFrame::AskCloseQuestion(int& answer)
+{
+    answer = 0;
+    if (m_sent || IsMessageEmpty())
+        return true;
+    answer = AskToSave();
+    return answer != IDCANCEL;
+}
+
+void CMailWriteFrame::FinishClosing(int answer)
+{
+    const bool discard = answer == IDNO || (answer == 0 && !m_sent && IsMessageEmpty());
+    if (discard && m_created && isValidPair(GetFolderID(), GetMessageID()) && GetMessageMgr())
+        GetMessageMgr()->PermanentlyDeleteMessage(GetFolderID(), GetMessageID());
+    m_autosave->stop();
+    GetMessageFrameMgr().RemoveFrame(this);
+    EndVTips(this);
+    CProfileReg(CProfileReg::GetDefaultProfileName())
+        .WriteProfileInt(kSection, kShowAddressesKey, GetHeader()->IsPaneShown() ? 1 : 0);
+    DeleteTemporaryFiles();
+    m_leaveAnswer = kNotAsked;
+    m_closingPrepared = true;
 }
 
 bool CMailWriteFrame::CanCloseWindow()
@@ -249,21 +268,44 @@ bool CMailWriteFrame::CanCloseWindow()
     if (m_closingPrepared)
         return true;
     BusyGuard busy(m_busy);
-    const bool empty = IsMessageEmpty();
-    if (!m_sent && !empty) {
-        if (AskToSave() == IDCANCEL)
-            return false;
-    } else if (!m_sent && empty && m_created && isValidPair(GetFolderID(), GetMessageID()) && GetMessageMgr()) {
-        GetMessageMgr()->PermanentlyDeleteMessage(GetFolderID(), GetMessageID());
-    }
-    m_autosave->stop();
-    GetMessageFrameMgr().RemoveFrame(this);
-    EndVTips(this);
-    CProfileReg(CProfileReg::GetDefaultProfileName())
-        .WriteProfileInt(kSection, kShowAddressesKey, GetHeader()->IsPaneShown() ? 1 : 0);
-    DeleteTemporaryFiles();
-    m_closingPrepared = true;
+    int answer = 0;
+    if (!AskCloseQuestion(answer))
+        return false;
+    FinishClosing(answer);
     return true;
+}
+
+bool CMailWriteFrame::AskToLeave()
+{
+    if (m_closingPrepared || m_leaveAnswer != kNotAsked)
+        return true;
+    BusyGuard busy(m_busy);
+    int answer = 0;
+    if (!AskCloseQuestion(answer))
+        return false;
+    m_leaveAnswer = answer;
+    return true;
+}
+
+void CMailWriteFrame::LeaveAgreed()
+{
+    if (m_closingPrepared || m_leaveAnswer == kNotAsked)
+        return;
+    FinishClosing(m_leaveAnswer);
+}
+
+void CMailWriteFrame::CloseWithoutQuestions()
+{
+    if (!m_closingPrepared) {
+        int answer = m_leaveAnswer;
+        if (answer == kNotAsked) {
+            // Kept rather than lost: the user finds it in the Drafts folder of the old profile.
+            answer = 0;
+            if (!m_sent && !IsMessageEmpty() && SaveToDrafts(false))
+                answer = IDYES;
+        }
+        FinishClosing(answer);
+    }
 }
 
 void CMailWriteFrame::DeleteTemporaryFiles()

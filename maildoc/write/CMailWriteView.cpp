@@ -6,9 +6,9 @@
 #include "CMailWriteFrame.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
-#include "WaitCursor.h"
 #include "CMailWriteHeader.h"
 #include "spelling/RunSpellCheckDialog.h"
+#include "suite/WaitCursor.h"
 #include "WriteMessages.h"
 #include "messagelist/MessageDrag.h"
 

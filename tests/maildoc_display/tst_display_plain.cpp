@@ -188,14 +188,14 @@ private slots:
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.get()));
 
-        QCOMPARE(describeMenu(*d->CreateContextMenu(d.get())), QStringLiteral("6601:off 6602:on"));
+        QCOMPARE(describeMenu(*d->CreateContextMenu()), QStringLiteral("6601:off 6602:on"));
         QVERIFY(!d->CanCut() && !d->CanPaste() && d->CanSelectAll());
 
         QTextCursor c = d->textCursor();
         c.setPosition(4);
         c.setPosition(7, QTextCursor::KeepAnchor);
         d->setTextCursor(c);
-        QCOMPARE(describeMenu(*d->CreateContextMenu(d.get())), QStringLiteral("6601:on 6602:on"));
+        QCOMPARE(describeMenu(*d->CreateContextMenu()), QStringLiteral("6601:on 6602:on"));
 
         QString seen;
         answerNextMenu(ID_BODY_COPY, &seen);

@@ -248,7 +248,7 @@ private slots:
         c.AddAddress(QStringLiteral("Ann"), QStringLiteral("ann@x.org"));
         c.AddText(QStringLiteral("bob@x.org"));
         select(c, selectFrom, selectTo);
-        const std::unique_ptr<QMenu> menu = c.CreateContextMenu(nullptr);
+        const std::unique_ptr<QMenu> menu = c.CreateContextMenu();
         QTEST(describeMenu(menu.get()), "menu");
     }
 

@@ -5,6 +5,7 @@
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
 #include "ModalTestHelpers.h"
+#include "OutboxMail.h"
 #include "TestHost.h"
 
 #include "maileng/CMailCommunicator.h"
@@ -100,17 +101,6 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
 };
-
-void queueOutboxMessage()
-{
-    CMessageInfo record;
-    record.SetSender({"Me", "me@example.org"});
-    record.SetTo({{"You", "you@example.org"}});
-    record.SetSubject("Waiting");
-    MessageID id = INVALID_MESSAGE_ID;
-    QVERIFY(GetMessageMgr()->CreateDraftInFolder(record, "Hello", {}, GetMailFolderTree()->GetOutboxFolderID(), id));
-    QVERIFY(!GetMessageMgr()->FolderIsEmpty(GetMailFolderTree()->GetOutboxFolderID()));
-}
 }  // namespace
 
 class TestMailDocComponent : public QObject
@@ -261,7 +251,7 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("templatesAsked");
-        QTest::newRow("no: exit at once") << IDNO << 1 << false;
+        QTest::newRow("no: the windows answer") << IDNO << 1 << true;
         QTest::newRow("cancel: stay") << IDCANCEL << 0 << false;
         QTest::newRow("yes: send first") << IDYES << 0 << false;
     }
@@ -277,7 +267,7 @@ private slots:
         const int port = closed.serverPort();
         closed.close();
         start(QStringLiteral("outbox"), false, 0, port);
-        queueOutboxMessage();
+        QVERIFY(QueueOutboxMessage());
         MailDocComponent::ConnectionEstablished();
         QVERIFY(GetMailCommunicator()->CanSendNow());
         QStringList log;
@@ -295,6 +285,7 @@ private slots:
 
         // Offline, the question is not asked and the templates answer.
         MessageBoxScript::ClearAsked();
+        log.clear();
         MailDocComponent::ConnectionTerminated();
         QCOMPARE(MailDocComponent::CanExitApplication(), 1);
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());

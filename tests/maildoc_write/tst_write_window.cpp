@@ -378,11 +378,14 @@ private slots:
         CBaseMultiDocTemplate* tmpl = CBaseMultiDocTemplate::GetDocTemplate(604);
         MessageBoxScript::Push(IDCANCEL);
         QVERIFY(!tmpl->CanExitApplication());
+        tmpl->LeaveRefused();
         QVERIFY(!f->IsDestroyed());
         const std::size_t drafts = messagesIn(m_drafts).size();
         MessageBoxScript::Push(IDYES);
         QVERIFY(tmpl->CanExitApplication());
         QCOMPARE(messagesIn(m_drafts).size(), drafts + 1);
+        // Every window agreed: the answers are carried out.
+        tmpl->LeaveAgreed();
         // The question was answered: the window now goes without asking again.
         QVERIFY(closeWindow(f));
         QCOMPARE(asked().size(), 2);

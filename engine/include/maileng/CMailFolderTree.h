@@ -20,6 +20,7 @@
 #include "maileng/Types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ public:
     // The engine tells the tree about the filter rules so that deleting a folder marks the rules
     // that moved or copied into it (state 2). May be null.
     void SetFilterRules(CFilterRules* rules) { m_filters = rules; }
+    // Run before each change of a folder, so it lands after the message operations queued before
+    // it (CMessageMgr::OrderAfterQueued): a folder moved into the Trash after emptying it was asked
+    // for survives the emptying.
+    void SetOrderBarrier(std::function<void()> barrier) { m_orderBarrier = std::move(barrier); }
 
     // The root and the special folders; INVALID_FOLDER_ID only when the store is not open.
     FolderID GetRootFolderID() const;
@@ -127,6 +132,13 @@ public:
     [[nodiscard]] bool DeleteFolder(FolderID id);
 
 private:
+    void AwaitQueued() const
+    {
+        if (m_orderBarrier)
+            m_orderBarrier();
+    }
+
     CMailStore& m_store;
+    std::function<void()> m_orderBarrier;
     CFilterRules* m_filters = nullptr;
 };

@@ -23,6 +23,9 @@
 //   MarkMultipleMessages   WM_ME_MARK_MESSAGES_DONE    EmptyTrash            WM_ME_MARK_MESSAGES_DONE
 // with wParam 1 when every message was done and 0 otherwise. Each message is its own
 // transaction there, so a failure part-way leaves the earlier ones done (and notified).
+// The synchronous changes keep the caller's order: each first waits until the operations queued
+// before it have run (an Inbox cleaned after the Trash was asked to be emptied moves its mail into
+// the emptied Trash, not into one about to be emptied). The folder tree's changes do the same.
 //
 // Failure results: an unknown folder or message id makes an operation fail (false,
 // INVALID_MESSAGE_ID, 0, empty, nullptr as its type says) and change nothing. A failed change
@@ -133,6 +136,9 @@ public:
     bool EmptyTrash(CEngineWnd* wnd);
     // Waits until the worker has run everything asked so far (tests, shutdown, the CLI).
     void WaitForWorker() const;
+    // The same for a change about to be made by the caller; returns at once on the engine's own
+    // threads (the worker, the filing of received mail).
+    void OrderAfterQueued() const;
 
     // Moves the read messages of the Inbox whose received date (header date when the received
     // date is not real) is more than days days old into the Trash. False for days < 0 or when the

@@ -228,8 +228,12 @@ bool CMail::Load(const std::string& profile)
             ReadInt(v, m_removeReadMailDays, 0, INT_MAX);
         else if (k == "markAsRead")
             ReadBool(v, m_markAsRead);
-        else if (k == "markAsReadSeconds")
-            ReadInt(v, m_markAsReadSeconds, 0, INT_MAX);
+        else if (k == "markAsReadSeconds") {
+            // Negative is garbage like any other; too long a delay is read as the longest.
+            long long seconds = 0;
+            if (ParseInt(v, seconds) && seconds >= 0)
+                m_markAsReadSeconds = static_cast<int>(std::min<long long>(seconds, kMaxMarkAsReadSeconds));
+        }
         else if (k == "playSound")
             ReadInt(v, m_playSound, INT_MIN, INT_MAX);
         else if (k == "playSoundFile")

@@ -70,7 +70,13 @@ QString CBaseMultiDocTemplate::GetDocString(int index) const
 
 CBaseDocument* CBaseMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible)
 {
-    if (!m_makeDoc || !m_makeFrame)
+    return OpenDocument([path](CBaseDocument* doc) { return path ? doc->OnOpenDocument(path) : doc->OnNewDocument(); },
+                        makeVisible);
+}
+
+CBaseDocument* CBaseMultiDocTemplate::OpenDocument(const std::function<bool(CBaseDocument*)>& load, bool makeVisible)
+{
+    if (!IsTemplateEnabled() || !m_makeDoc || !m_makeFrame)
         return nullptr;
     QPointer<CBaseDocument> doc = m_makeDoc();
     if (!doc)
@@ -79,8 +85,8 @@ CBaseDocument* CBaseMultiDocTemplate::OpenDocumentFile(const char* path, bool ma
     AddDocument(doc);
     if (doc->GetTitle().isEmpty())
         doc->SetTitle(GetDocString(1));
-    const bool ok = path ? doc->OnOpenDocument(path) : doc->OnNewDocument();
-    if (!ok) {
+    const bool ok = load(doc);
+    if (!ok || !doc) {
         delete doc.data();
         return nullptr;
     }
@@ -145,6 +151,8 @@ template <typename F> void CBaseMultiDocTemplate::EachDoc(F f)
 
 bool CBaseMultiDocTemplate::CanExitApplication() { return AllDocs([](CBaseDocument* d) { return d->CanExitApplication(); }); }
 bool CBaseMultiDocTemplate::CanChangeProfile() { return AllDocs([](CBaseDocument* d) { return d->CanChangeProfile(); }); }
+void CBaseMultiDocTemplate::LeaveAgreed() { EachDoc([](CBaseDocument* d) { d->LeaveAgreed(); }); }
+void CBaseMultiDocTemplate::LeaveRefused() { EachDoc([](CBaseDocument* d) { d->LeaveRefused(); }); }
 bool CBaseMultiDocTemplate::CanDisconnectFromNetwork()
 {
     return AllDocs([](CBaseDocument* d) { return d->CanDisconnectFromNetwork(); });

@@ -21,6 +21,21 @@ CVDialog::CVDialog(std::uint32_t dialogId, QWidget* parent) : QDialog(parent), m
 
 int CVDialog::exec() { return DialogScript::Exec(*this); }
 
+CVDialog::~CVDialog() = default;
+
+void CVDialog::showEvent(QShowEvent* e)
+{
+    if (!m_noWaitCursor)
+        m_noWaitCursor = std::make_unique<CWaitCursor::CPause>();
+    QDialog::showEvent(e);
+}
+
+void CVDialog::hideEvent(QHideEvent* e)
+{
+    m_noWaitCursor.reset();
+    QDialog::hideEvent(e);
+}
+
 void CVDialog::SetHelpInfo(const QString& helpFile, std::uint32_t helpId)
 {
     m_helpFile = helpFile;

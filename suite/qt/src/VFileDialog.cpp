@@ -1,5 +1,7 @@
 #include "suite/VFileDialog.h"
 
+#include "suite/WaitCursor.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMutex>
@@ -28,6 +30,7 @@ std::optional<QStringList> scripted(FileDialogScript::EKind kind, const QString&
 QString VFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Open, caption, dir, filter))
         return a->value(0);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
@@ -60,6 +63,7 @@ QStringList runChooser(QFileDialog& dlg, QString* selectedFilter, QString* shown
 QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                           const QString& filter, QString* selectedFilter, QString* shownFolder)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::OpenMany, caption, dir, filter)) {
         noteFolder(shownFolder, *a);
         return *a;
@@ -73,6 +77,7 @@ QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, co
                                      const QString& filter, QString* selectedFilter, const QString& defaultSuffix,
                                      QString* shownFolder)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Save, caption, dir, filter)) {
         QString path = a->value(0);
         if (!path.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
@@ -94,6 +99,7 @@ QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, co
 
 QString VFileDialog::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
+    const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Directory, caption, dir, QString()))
         return a->value(0);
     return QFileDialog::getExistingDirectory(parent, caption, dir);

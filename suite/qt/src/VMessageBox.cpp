@@ -1,5 +1,7 @@
 #include "suite/VMessageBox.h"
 
+#include "suite/WaitCursor.h"
+
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QMutex>
@@ -16,6 +18,7 @@ QList<MessageBoxScript::Asked> g_asked;
 int VMessageBox(QWidget* parent, const QString& text, const QString& caption, std::uint32_t type,
                 const QString& checkBoxText, int checkBoxInitiallyTicked, const QString& detailText)
 {
+    const CWaitCursor::CPause noWaitCursor;
     {
         QMutexLocker lock(&g_mutex);
         g_asked.push_back({text, caption, checkBoxText, type, parent != nullptr});

@@ -4,6 +4,7 @@
 
 #include "suite/CMailServer.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,11 @@ public:
     void SetRemoveReadMailDays(int v) { m_removeReadMailDays = v; }
     bool GetMarkAsRead() const { return m_markAsRead; }
     void SetMarkAsRead(bool v) { m_markAsRead = v; }
+    // 0 to kMaxMarkAsReadSeconds: a larger value, from a file edited by hand, is read as the
+    // largest (the delay becomes milliseconds, which a larger one would overflow).
+    static constexpr int kMaxMarkAsReadSeconds = 3600;
     int GetMarkAsReadSeconds() const { return m_markAsReadSeconds; }
-    void SetMarkAsReadSeconds(int v) { m_markAsReadSeconds = v; }
+    void SetMarkAsReadSeconds(int v) { m_markAsReadSeconds = std::clamp(v, 0, kMaxMarkAsReadSeconds); }
     int GetPlaySound() const { return m_playSound; }  // 0 none, 1 built-in, 2 file
     void SetPlaySound(int v) { m_playSound = v; }
     const std::string& GetPlaySoundFile() const { return m_playSoundFile; }

@@ -43,8 +43,14 @@ public:
     std::vector<CBaseMDIChildWnd*> GetFrames() const;
 
     // Host notifications, forwarded by the template. Defaults: allow, do nothing.
+    // Exit and profile change ask in two steps, so that one refusal leaves every window as it was:
+    // CanExitApplication and CanChangeProfile ask the document's questions and remember the
+    // answers without acting on them; then every document asked hears LeaveAgreed (carry the
+    // answers out: the document may close) when all agreed, or LeaveRefused (forget them).
     virtual bool CanExitApplication() { return true; }
     virtual bool CanChangeProfile() { return true; }
+    virtual void LeaveAgreed() {}
+    virtual void LeaveRefused() {}
     virtual bool CanDisconnectFromNetwork() { return true; }
     virtual bool StopCurrentNetActivity() { return true; }
     virtual void LoadNewProfile(const char* /*profile*/) {}

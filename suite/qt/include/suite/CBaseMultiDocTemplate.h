@@ -48,6 +48,10 @@ public:
     // Makes a document and its frame and shows the frame in the host's MDI area. Null when the
     // template cannot make one (no frame factory, a factory failed, OnNewDocument refused).
     virtual CBaseDocument* OpenDocumentFile(const char* path, bool makeVisible = true);
+    // The same with the document filled by load (false: no window) between making it and making
+    // its frame. Every road to a new window of the template comes here, and none opens one while
+    // IsTemplateEnabled() is false.
+    CBaseDocument* OpenDocument(const std::function<bool(CBaseDocument*)>& load, bool makeVisible = true);
 
     const std::vector<CBaseDocument*>& GetDocuments() const { return m_docs; }
     void AddDocument(CBaseDocument* doc);
@@ -57,6 +61,9 @@ public:
     // Forwarded to every open document; the Can... ones stop at the first refusal.
     virtual bool CanExitApplication();
     virtual bool CanChangeProfile();
+    // The second step of exit and profile change (CBaseDocument::LeaveAgreed, LeaveRefused).
+    virtual void LeaveAgreed();
+    virtual void LeaveRefused();
     virtual bool CanDisconnectFromNetwork();
     virtual bool StopCurrentNetActivity();
     virtual void LoadNewProfile(const char* profile);

@@ -5,7 +5,10 @@
 #include <QDialog>
 #include <QString>
 
+#include "suite/WaitCursor.h"
+
 #include <cstdint>
+#include <memory>
 
 class QAbstractButton;
 class QDialogButtonBox;
@@ -14,6 +17,7 @@ class CVDialog : public QDialog
 {
     Q_OBJECT
 public:
+    ~CVDialog() override;
     static constexpr std::uint32_t kHelpContextBase = 0x20000;
 
     explicit CVDialog(std::uint32_t dialogId, QWidget* parent = nullptr);
@@ -43,9 +47,15 @@ public:
     void EnableToolTips(bool on = true);
     bool ToolTipsEnabled() const { return m_toolTips; }
 
+protected:
+    // No wait cursor while the dialog is on the screen.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void ApplyToolTip(QWidget* control) const;
 
+    std::unique_ptr<CWaitCursor::CPause> m_noWaitCursor;
     std::uint32_t m_dialogId;
     QString m_helpFile;
     std::uint32_t m_helpId;
