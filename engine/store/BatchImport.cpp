@@ -33,7 +33,8 @@ constexpr std::size_t kFailureTexts = 100;
 // a layout this code does not know.
 const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "body_type", "received",
                                        "header_date", "sent", "size", "has_sender", "sender_name",
-                                       "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id"};
+                                       "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id",
+                                       "indexed"};
 const char* const kSourceColumns[] = {"id", "raw"};
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
@@ -71,6 +72,7 @@ struct CBatchImport::Impl
         bool parsed = false;
         std::string origin;
         TStoredFields fields;
+        std::string searchText;  // folded, for the search index
     };
 
     CSqlDb db;
@@ -119,7 +121,9 @@ struct CBatchImport::Impl
             }
             // The MIME side never throws and never fails: a message it cannot read is kept as
             // plain text, as the message manager does.
-            s->fields = CMailStore::FieldsFromRaw(s->raw);
+            // The search index is filled here too, from the same parse: an import leaves nothing for
+            // the background indexer to catch up on.
+            s->fields = CMailStore::FieldsFromRaw(s->raw, &s->searchText);
             {
                 std::lock_guard<std::mutex> lk(mutex);
                 s->parsed = true;
@@ -133,8 +137,8 @@ struct CBatchImport::Impl
         const TStoredFields& f = s.fields;
         CSqlStmt st = db.Prepare(
             "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
-            "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, indexed) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
         st.Bind(1, static_cast<std::int64_t>(folder))
             .Bind(2, static_cast<std::int64_t>(MS_ORDINARY))
             .Bind(3, s.unread ? 1 : 0)
@@ -158,6 +162,7 @@ struct CBatchImport::Impl
         if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
             throw CSqlError(SQLITE_FULL, "message ids exhausted");
         db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, s.raw).Run();
+        db.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, id).Bind(2, s.searchText).Run();
     }
 
     // A transaction that begins when every page of the log is in the database writes the log

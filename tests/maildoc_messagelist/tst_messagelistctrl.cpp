@@ -17,6 +17,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace ListFixture;
 
@@ -305,6 +306,7 @@ private slots:
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral(" needle ")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(m_list->GetSearchText(), QStringLiteral("needle"));
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().first().text, CStringTable::Load(7670));
@@ -315,6 +317,7 @@ private slots:
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("ONE")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(m_list->SelectedRows(), std::vector<int>{0});
         MessageBoxScript::ClearAsked();
         m_list->SelectOnly(3);
@@ -330,10 +333,49 @@ private slots:
         MessageBoxScript::Push(IDOK);
         const int asked = DialogScript::TimesAsked(QStringLiteral("FindMessageDlg"));
         m_list->FindNext();  // nothing selected: Find Next opens Find
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(DialogScript::TimesAsked(QStringLiteral("FindMessageDlg")), asked + 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().first().text, CStringTable::Load(7671));
         QCOMPARE(m_list->GetSearchText(), QStringLiteral("absent"));
+    }
+
+    // The search runs beside the window: Find returns at once, the event loop keeps turning while
+    // the messages are read, and the match is selected when the worker is done. Cancel ends a
+    // search quietly.
+    void findLeavesTheWindowResponsive()
+    {
+        // Signs only: no word narrows the search, so every message is read.
+        for (int i = 0; i < 1500; ++i)
+            Add(Inbox(), {.subject = "m" + std::to_string(i), .body = i == 0 ? "the end!?" : "plain text"}, 10000 + i);
+        show(Inbox());
+        m_list->SelectOnly(0);
+        int ticks = 0, ticksWhileSearching = 0;
+        QTimer watchdog;
+        watchdog.setInterval(0);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            ++ticks;
+            ticksWhileSearching += m_list->IsSearching();
+        });
+        watchdog.start();
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("!?")}});
+        m_list->Find();
+        QVERIFY(m_list->IsSearching());  // returned before the search ended
+        QTRY_VERIFY(!m_list->IsSearching());
+        QVERIFY(ticksWhileSearching > 0);
+        QCOMPARE(m_list->SelectedRows(), std::vector<int>{1499});  // the oldest, at the bottom
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+
+        m_list->SelectOnly(0);
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("?!")}});
+        m_list->Find();
+        QVERIFY(m_list->IsSearching());
+        m_list->CancelSearch();
+        QVERIFY(!m_list->IsSearching());
+        const int after = ticks;
+        QTRY_VERIFY(ticks > after + 2);  // a late answer of the worker would have come by now
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());  // no "no match", no question
+        QCOMPARE(m_list->SelectedRows(), std::vector<int>{0});
     }
 
     void findRefusesABlankEntryAndAnEmptyFolder()
