@@ -102,7 +102,7 @@ DROP INDEX IF EXISTS messages_unindexed;
 CREATE VIRTUAL TABLE search USING fts5(text, content = '', detail = none, columnsize = 0, tokenize = 'mbword');
 CREATE VIRTUAL TABLE search_terms USING fts5vocab(search, 'row');
 UPDATE messages SET indexed = 0 WHERE indexed <> 0;
-CREATE INDEX messages_unindexed ON messages(folder, id) WHERE indexed = 0;
+CREATE INDEX messages_unindexed ON messages(id) WHERE indexed = 0;
 )sql");
 }
 
@@ -1490,7 +1490,7 @@ TStoredFields CMailStore::FieldsFromRaw(const std::string& raw, std::string* sea
     if (searchText) {
         mime::TMessageSummary summary = mime::Summarise(raw);
         h = std::move(summary.headers);
-        *searchText = SearchText::Fold(summary.searchText);
+        *searchText = SearchText::DistinctWords(SearchText::Fold(summary.searchText));
     } else {
         h = mime::ParseHeaders(raw);
     }

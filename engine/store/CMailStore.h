@@ -74,7 +74,8 @@ public:
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
     // cannot be parsed keeps its bytes and reads as plain text). searchText: also the text the
-    // search index takes (subject, '\n', text body; folded), from the same parse.
+    // search index takes (the distinct words of the folded subject and text body), from the same
+    // parse.
     static TStoredFields FieldsFromRaw(const std::string& raw, std::string* searchText = nullptr);
 
     // ---- Folders (snapshots are engine-owned and live until Close) ----

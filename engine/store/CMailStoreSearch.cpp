@@ -235,11 +235,11 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
 
     // The parse is most of the cost: a few threads share it, outside the lock.
     const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(4, batch.size()));
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, batch.size()));
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next++) < batch.size();) {
-            batch[i].text = SearchText::Fold(mime::TextForSearch(batch[i].raw));
+            batch[i].text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(batch[i].raw)));
             std::string().swap(batch[i].raw);
         }
     };

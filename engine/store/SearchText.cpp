@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace SearchText {
 
@@ -124,6 +125,26 @@ TQuery ParseQuery(std::string_view q)
         out.words.push_back({std::string(words[k]), m});
     }
     out.indexAnswers = words.size() == 1 && !sepBefore && !sepAfter;
+    return out;
+}
+
+std::string DistinctWords(std::string_view text)
+{
+    std::unordered_set<std::string_view> seen;
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > start && seen.insert(text.substr(start, i - start)).second) {
+            if (!out.empty())
+                out += ' ';
+            out += text.substr(start, i - start);
+        }
+    }
     return out;
 }
 

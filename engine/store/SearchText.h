@@ -42,6 +42,9 @@ struct TQuery
     bool indexAnswers = false;
 };
 TQuery ParseQuery(std::string_view folded);
+// The distinct words of folded text, one blank between each: all the index keeps of a document
+// (it holds no positions), at a fraction of the tokens to insert.
+std::string DistinctWords(std::string_view folded);
 bool TermMatches(std::string_view term, const TQuery::TWord& word);
 
 // Registers the tokenizer "mbword" (the split above, on text already folded) on a connection.
