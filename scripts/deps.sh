@@ -11,7 +11,7 @@ PKGS=(
   fonts-dejavu-core xdg-utils
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
 )
-if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp); fi
+if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp maildir-utils neomutt tmux); fi
 # The parser fuzz target (fuzz/run-fuzz.sh) needs clang with libFuzzer.
 if [ "${1:-}" = "--fuzz" ]; then PKGS+=(clang); fi
 
