@@ -528,6 +528,7 @@ void CMessageListCtrl::Search(int from, bool wrapped)
             Qt::QueuedConnection);
     });
     viewport()->setCursor(Qt::BusyCursor);
+    ShowSearchProgress();
     m_searchTimer->start();
 }
 

@@ -12,11 +12,15 @@
 #include "messagelist/MessageListMessages.h"
 
 #include "maileng/Notifications.h"
+#include "suite/CBaseMDIChildWnd.h"
+#include "suite/CCustomStatusBar.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace ListFixture;
@@ -366,12 +370,23 @@ private slots:
         QCOMPARE(m_list->SelectedRows(), std::vector<int>{1499});  // the oldest, at the bottom
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
 
+        // In a window with a status bar: the progress and its Cancel button are there.
+        CBaseMDIChildWnd window(nullptr);
+        CCustomStatusBar* bar = window.CreateCustomStatusBar();
+        m_parent->setParent(&window);
         m_list->SelectOnly(0);
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("?!")}});
         m_list->Find();
         QVERIFY(m_list->IsSearching());
-        m_list->CancelSearch();
+        auto* progress = bar->findChild<QLabel*>(QStringLiteral("SearchProgressText"));
+        QVERIFY(progress);
+        QVERIFY(progress->text().startsWith(CStringTable::Load(7900).section(QLatin1Char('%'), 0, 0)));
+        auto* cancel = bar->findChild<QPushButton*>(QStringLiteral("SearchCancel"));
+        QVERIFY(cancel);
+        cancel->click();
         QVERIFY(!m_list->IsSearching());
+        QTRY_VERIFY(!bar->findChild<QPushButton*>(QStringLiteral("SearchCancel")));
+        m_parent->setParent(nullptr);
         const int after = ticks;
         QTRY_VERIFY(ticks > after + 2);  // a late answer of the worker would have come by now
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());  // no "no match", no question
