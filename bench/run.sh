@@ -30,10 +30,7 @@ if [ "${KEEP:-0}" = 1 ]; then echo "temp folder: $T"; else trap 'tmux kill-sessi
 export HOME=$T/home XDG_DATA_HOME=$T/data XDG_CONFIG_HOME=$T/config XDG_CACHE_HOME=$T/cache
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
-now() { date +%s.%N; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+. "$ROOT/bench/peers.sh"
 
 echo "== corpus of $N messages"
 "$BIN/mb_bench_gen" "$N" "$T/corpus" >/dev/null
@@ -58,23 +55,7 @@ S_MU=$(secs "$t0" "$t1")
 echo "mu index: $S_MU s = $(rate "$N" "$S_MU") messages/s; MailBox import plus index $(ratio "$S_MU" "$S_MB")x faster"
 
 echo "== notmuch new"
-cat >"$T/notmuch-config" <<CONF
-[database]
-path=$MAILDIR
-[user]
-name=Bench
-primary_email=bench@example.org
-[new]
-tags=unread;inbox;
-ignore=
-[maildir]
-synchronize_flags=false
-CONF
-export NOTMUCH_CONFIG=$T/notmuch-config
-t0=$(now)
-notmuch new --quiet
-t1=$(now)
-S_NM=$(secs "$t0" "$t1")
+S_NM=$(notmuch_new "$MAILDIR" "$T/notmuch-config")
 echo "notmuch new: $S_NM s = $(rate "$N" "$S_NM") messages/s; MailBox import plus index $(ratio "$S_NM" "$S_MB")x faster"
 echo "on disk: MailBox store $(du -sh "$XDG_DATA_HOME" | cut -f1), mu $(du -sh "$T/mu" | cut -f1), notmuch $(du -sh "$MAILDIR/.notmuch" | cut -f1)"
 

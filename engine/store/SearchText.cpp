@@ -9,6 +9,22 @@
 namespace SearchText {
 
 namespace {
+// Calls word(start, length) for each maximal run of word bytes, in order; stops when it returns
+// false.
+template <typename F> void ForEachWord(std::string_view text, F&& word)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        const std::size_t start = i;
+        while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > start && !word(start, i - start))
+            return;
+    }
+}
+
 struct GFreeDeleter
 {
     void operator()(gchar* p) const { g_free(p); }
@@ -44,20 +60,13 @@ void Delete(Fts5Tokenizer* t) { delete reinterpret_cast<TTokenizer*>(t); }
 int Tokenize(Fts5Tokenizer*, void* ctx, int, const char* text, int n,
              int (*token)(void*, int, const char*, int, int, int))
 {
-    int i = 0;
-    while (i < n) {
-        while (i < n && !IsWordByte(static_cast<unsigned char>(text[i])))
-            ++i;
-        const int start = i;
-        while (i < n && IsWordByte(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start) {
-            const int rc = token(ctx, 0, text + start, i - start, start, i);
-            if (rc != SQLITE_OK)
-                return rc;
-        }
-    }
-    return SQLITE_OK;
+    int rc = SQLITE_OK;
+    ForEachWord(std::string_view(text, static_cast<std::size_t>(n)), [&](std::size_t start, std::size_t len) {
+        const int b = static_cast<int>(start), e = static_cast<int>(start + len);
+        rc = token(ctx, 0, text + b, e - b, b, e);
+        return rc == SQLITE_OK;
+    });
+    return rc;
 }
 
 fts5_api* Fts5Api(sqlite3* db)
@@ -99,16 +108,10 @@ TQuery ParseQuery(std::string_view q)
 {
     TQuery out;
     std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < q.size()) {
-        while (i < q.size() && !IsWordByte(static_cast<unsigned char>(q[i])))
-            ++i;
-        const std::size_t start = i;
-        while (i < q.size() && IsWordByte(static_cast<unsigned char>(q[i])))
-            ++i;
-        if (i > start)
-            words.push_back(q.substr(start, i - start));
-    }
+    ForEachWord(q, [&](std::size_t start, std::size_t len) {
+        words.push_back(q.substr(start, len));
+        return true;
+    });
     if (words.empty())
         return out;
     // A word with a separator before it in the query starts a word of the text; one with a
@@ -132,19 +135,15 @@ std::string DistinctWords(std::string_view text)
 {
     std::unordered_set<std::string_view> seen;
     std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !IsWordByte(static_cast<unsigned char>(text[i])))
-            ++i;
-        const std::size_t start = i;
-        while (i < text.size() && IsWordByte(static_cast<unsigned char>(text[i])))
-            ++i;
-        if (i > start && seen.insert(text.substr(start, i - start)).second) {
+    ForEachWord(text, [&](std::size_t start, std::size_t len) {
+        const std::string_view w = text.substr(start, len);
+        if (seen.insert(w).second) {
             if (!out.empty())
                 out += ' ';
-            out += text.substr(start, i - start);
+            out += w;
         }
-    }
+        return true;
+    });
     return out;
 }
 
