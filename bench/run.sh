@@ -63,10 +63,18 @@ echo "== the search index and Find"
 "$BIN/mb_bench_search" "$XDG_DATA_HOME/vantoric/profiles/bench" "$BYTES"
 
 echo "== neomutt opening the maildir"
-printf 'set mbox_type=Maildir\nset sort=date\nset header_cache=""\nset mail_check_stats=no\n' >"$T/neomuttrc"
+# The folder settings spare neomutt its question about a missing ~/Mail.
+printf 'set mbox_type=Maildir\nset folder="%s"\nset spoolfile="%s"\nset sort=date\nset header_cache=""\nset mail_check_stats=no\n' \
+  "$MAILDIR" "$MAILDIR" >"$T/neomuttrc"
 t0=$(now)
 tmux new-session -d -s mbbench -x 200 -y 50 "neomutt -n -F $T/neomuttrc -f $MAILDIR"
-until tmux capture-pane -p -t mbbench 2>/dev/null | grep -q "Msgs:"; do sleep 0.05; done
+deadline=$(( $(date +%s) + 180 ))
+until tmux capture-pane -p -t mbbench 2>/dev/null | grep -q "Msgs:"; do
+  if [ "$(date +%s)" -gt "$deadline" ]; then
+    echo "neomutt did not show the folder; its screen:"; tmux capture-pane -p -t mbbench || true; exit 1
+  fi
+  sleep 0.05
+done
 t1=$(now)
 tmux kill-session -t mbbench
 S_NEO=$(secs "$t0" "$t1")
