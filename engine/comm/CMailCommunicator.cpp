@@ -72,6 +72,7 @@ struct CMailCommunicator::Impl final : IRunHost
     std::map<std::string, std::string> sessionPasswords;  // account name -> password typed this session
     std::chrono::steady_clock::time_point nextPeriodic = std::chrono::steady_clock::time_point::max();
     bool serverNoticeShown = false;
+    std::uint32_t runs = 0;  // communication thread only
 
     std::thread worker;
     TLastCommunicationStatus uiCopy;  // UI thread only
@@ -85,6 +86,8 @@ struct CMailCommunicator::Impl final : IRunHost
 
     CCancelToken cancel;
     std::atomic<int> timeoutSeconds{60};
+    mutable std::mutex limitsMutex;
+    CMailCommunicator::TTransferLimits limits;
 
     Impl()
     {
@@ -202,6 +205,11 @@ struct CMailCommunicator::Impl final : IRunHost
     }
     const CCancelToken& Cancel() const override { return cancel; }
     int NetworkTimeoutSeconds() const override { return timeoutSeconds.load(); }
+    CMailCommunicator::TTransferLimits TransferLimits() const override
+    {
+        std::lock_guard<std::mutex> lk(limitsMutex);
+        return limits;
+    }
 };
 
 void CMailCommunicator::Impl::WorkerLoop()
@@ -251,6 +259,7 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
     TLastCommunicationStatus status;
     status.kind = j.kind;
     status.startTime = static_cast<MailDate>(std::time(nullptr));
+    status.runNumber = ++runs;
     SetState(CS_STARTING, 0, 0, {}, {});
 
     std::map<std::string, std::string> typed;
@@ -544,3 +553,16 @@ void CMailCommunicator::SetAskPasswordWnd(CEngineWnd* wnd)
 }
 
 void CMailCommunicator::SetNetworkTimeout(int seconds) { d->timeoutSeconds.store(std::max(1, seconds)); }
+
+void CMailCommunicator::SetTransferLimits(const TTransferLimits& limits)
+{
+    std::lock_guard<std::mutex> lk(d->limitsMutex);
+    d->limits = limits;
+    d->limits.largestMessage = std::max<std::uint64_t>(limits.largestMessage, 1024);
+}
+
+CMailCommunicator::TTransferLimits CMailCommunicator::GetTransferLimits() const
+{
+    std::lock_guard<std::mutex> lk(d->limitsMutex);
+    return d->limits;
+}

@@ -9,7 +9,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -43,13 +45,19 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
       m_cleanInbox(named(new QCheckBox(tr("&Clean read mail out of the Inbox after"), this), "cleanInbox")),
       m_cleanInboxDays(named(new QSpinBox(this), "cleanInboxDays")),
       m_sound(named(new QComboBox(this), "sound")), m_soundFile(named(new QLineEdit(this), "soundFile")),
+      m_desktopNotification(named(new QCheckBox(tr("Show a desktop &notification when new mail arrives"), this),
+                                  "desktopNotification")),
       m_spellCheck(named(new QCheckBox(tr("Check &spelling before sending"), this), "spellCheck")),
       m_checkDefault(
           named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),
                 "checkDefaultClient")),
       m_restrict(named(new QCheckBox(tr("&Restrict e-mail (the mail commands are disabled)"), this),
-                       "restrictEmail"))
+                       "restrictEmail")),
+      m_remoteSenders(named(new QPlainTextEdit(this), "remoteContentSenders"))
 {
+    m_remoteSenders->setPlaceholderText(tr("one address a line"));
+    m_remoteSenders->setTabChangesFocus(true);
+    m_remoteSenders->setFixedHeight(m_remoteSenders->fontMetrics().lineSpacing() * 4 + 12);
     m_address->setPlaceholderText(tr("name@example.org"));
     m_markAsReadSeconds->setRange(0, 3600);
     m_markAsReadSeconds->setSuffix(tr(" s"));
@@ -93,9 +101,14 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
     soundForm->addRow(tr("New mail &sound:"), m_sound);
     soundForm->addRow(QString(), row(behaviour, {m_soundFile, browse}));
     b->addLayout(soundForm);
+    b->addWidget(m_desktopNotification);
     b->addWidget(m_spellCheck);
     b->addWidget(m_checkDefault);
     b->addWidget(m_restrict);
+    auto* remoteLabel = new QLabel(tr("Show remote &pictures in messages from these senders:"), behaviour);
+    remoteLabel->setBuddy(m_remoteSenders);
+    b->addWidget(remoteLabel);
+    b->addWidget(m_remoteSenders);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(who);
@@ -122,9 +135,14 @@ void CGeneralSettingsPage::Load(const CMail& mail)
     m_cleanInboxDays->setEnabled(mail.GetRemoveReadMail());
     m_sound->setCurrentIndex(std::max(0, m_sound->findData(mail.GetPlaySound())));
     m_soundFile->setText(QString::fromStdString(mail.GetPlaySoundFile()));
+    m_desktopNotification->setChecked(mail.GetDesktopNotification());
     m_spellCheck->setChecked(mail.GetSpellCheck());
     m_checkDefault->setChecked(mail.GetCheckDefaultMailClient());
     m_restrict->setChecked(mail.GetRestrictEmail());
+    QStringList senders;
+    for (const std::string& a : mail.GetRemoteContentSenders())
+        senders << QString::fromStdString(a);
+    m_remoteSenders->setPlainText(senders.join(QLatin1Char('\n')));
 }
 
 void CGeneralSettingsPage::Apply(CMail& mail) const
@@ -144,7 +162,12 @@ void CGeneralSettingsPage::Apply(CMail& mail) const
     mail.SetRemoveReadMailDays(m_cleanInboxDays->value());
     mail.SetPlaySound(m_sound->currentData().toInt());
     mail.SetPlaySoundFile(m_soundFile->text().trimmed().toStdString());
+    mail.SetDesktopNotification(m_desktopNotification->isChecked());
     mail.SetSpellCheck(m_spellCheck->isChecked());
     mail.SetCheckDefaultMailClient(m_checkDefault->isChecked());
     mail.SetRestrictEmail(m_restrict->isChecked());
+    std::vector<std::string> senders;
+    for (const QString& line : m_remoteSenders->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        senders.push_back(line.trimmed().toStdString());
+    mail.SetRemoteContentSenders(senders);
 }

@@ -144,7 +144,7 @@ private slots:
             QCOMPARE(sqlite3_exec(db,
                                   "DROP TABLE search_terms; DROP TABLE search; DROP INDEX messages_unindexed; "
                                   "CREATE VIRTUAL TABLE search USING fts5(subject, body, tokenize = 'trigram'); "
-                                  "UPDATE messages SET indexed = 1; PRAGMA user_version = 2;",
+                                  "UPDATE messages SET indexed = 1; PRAGMA user_version = 4;",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(db);

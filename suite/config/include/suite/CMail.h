@@ -50,6 +50,9 @@ public:
     void SetPlaySound(int v) { m_playSound = v; }
     const std::string& GetPlaySoundFile() const { return m_playSoundFile; }
     void SetPlaySoundFile(const std::string& v) { m_playSoundFile = v; }
+    // A desktop notification when a check brings new mail.
+    bool GetDesktopNotification() const { return m_desktopNotification; }
+    void SetDesktopNotification(bool v) { m_desktopNotification = v; }
     bool GetSpellCheck() const { return m_spellCheck; }
     void SetSpellCheck(bool v) { m_spellCheck = v; }
 
@@ -83,6 +86,13 @@ public:
     bool GetNotifyOnly() const { return m_notifyOnly; }
     void SetNotifyOnly(bool v) { m_notifyOnly = v; }
 
+    // Senders whose messages show remote content (pictures, styles) without asking: addresses in
+    // lower case, no duplicates. Set keeps the well-formed ones (non-empty, no whitespace).
+    const std::vector<std::string>& GetRemoteContentSenders() const { return m_remoteSenders; }
+    void SetRemoteContentSenders(const std::vector<std::string>& senders);
+    // Compared without regard to case; false for an empty address.
+    bool IsRemoteContentSender(const std::string& address) const;
+
     // Where the Results dialog's "support page" points.
     const std::string& GetSupportPageURL() const { return m_supportURL; }
     void SetSupportPageURL(const std::string& v) { m_supportURL = v; }
@@ -100,6 +110,7 @@ private:
     int m_markAsReadSeconds = 2;
     int m_playSound = 1;
     std::string m_playSoundFile;
+    bool m_desktopNotification = true;
     bool m_spellCheck = false;
     std::string m_readFont = "Courier New";
     int m_readFontSize = 100;
@@ -112,6 +123,7 @@ private:
     int m_checkEveryMinutes = 0;
     bool m_notifyOnly = false;
     std::string m_supportURL = "https://localhost/mailbox/support";
+    std::vector<std::string> m_remoteSenders;
 };
 
 // The registered name of the mail program with that index (0 = this component), as it appears in
