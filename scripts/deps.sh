@@ -12,7 +12,7 @@ PKGS=(
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
   desktop-file-utils appstream lintian dpkg-dev
 )
-if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp); fi
+if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp maildir-utils neomutt tmux); fi
 # The parser fuzz target (fuzz/run-fuzz.sh) needs clang with libFuzzer.
 if [ "${1:-}" = "--fuzz" ]; then PKGS+=(clang); fi
 

@@ -147,7 +147,9 @@ std::string Message(CRandom& r, std::size_t i, std::time_t date)
         std::string bin(12000 + r.Below(12000), '\0');
         for (char& c : bin)
             c = static_cast<char>(r.Next() >> 56);
-        const std::string b = "b" + std::to_string(r.Next());
+        // Built in two steps: GCC 12 at -O3 reports a false -Wrestrict for "literal" + std::to_string(n).
+        std::string b = "b";
+        b += std::to_string(r.Next());
         return h + "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b +
                "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text + "\n--" + b +
                "\nContent-Type: application/octet-stream; name=\"data-" + std::to_string(i) +
@@ -156,7 +158,8 @@ std::string Message(CRandom& r, std::size_t i, std::time_t date)
     }
     if (html) {
         const std::string text = Text(r, 1500 + r.Below(5000));
-        const std::string b = "a" + std::to_string(r.Next());
+        std::string b = "a";
+        b += std::to_string(r.Next());
         return h + "Content-Type: multipart/alternative; boundary=\"" + b + "\"\n\n--" + b +
                "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text + "\n--" + b +
                "\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + Html(text) + "\n--" +

@@ -27,9 +27,7 @@ if [ "${KEEP:-0}" = 1 ]; then echo "temp folder: $T"; else trap 'rm -rf "$T"' EX
 export HOME=$T/home XDG_DATA_HOME=$T/data XDG_CONFIG_HOME=$T/config XDG_CACHE_HOME=$T/cache
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
-now() { date +%s.%N; }
-rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
-secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+. "$ROOT/bench/peers.sh"
 
 echo "== corpus"
 "$BIN/mb_bench_gen" "$N" "$T/corpus"
@@ -48,27 +46,9 @@ for src in maildir corpus.mbox; do
 done
 
 echo "== notmuch new (same maildir)"
-cat >"$T/notmuch-config" <<CONF
-[database]
-path=$T/corpus/maildir
-[user]
-name=Bench
-primary_email=bench@example.org
-[new]
-tags=unread;inbox;
-ignore=
-[search]
-exclude_tags=
-[maildir]
-synchronize_flags=false
-CONF
-export NOTMUCH_CONFIG=$T/notmuch-config
-t0=$(now)
-notmuch new --quiet
-t1=$(now)
-s=$(secs "$t0" "$t1")
+s=$(notmuch_new "$T/corpus/maildir" "$T/notmuch-config")
 NM=$(rate "$N" "$s")
-echo "notmuch new: $(notmuch count '*') messages in $s s = $NM messages/s"
+echo "notmuch new: $(NOTMUCH_CONFIG=$T/notmuch-config notmuch count '*') messages in $s s = $NM messages/s"
 awk -v a="${RATE[maildir]}" -v b="$NM" 'BEGIN { printf "ratio maileng import / notmuch new (maildir): %.1f\n", a / b }'
 
 echo "== enumeration of $ENUM_N messages"

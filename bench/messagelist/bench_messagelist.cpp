@@ -31,6 +31,9 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -68,6 +71,17 @@ std::string message(std::size_t i, std::size_t n)
 }
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,6 +155,7 @@ int main(int argc, char** argv)
     CMessageListCtrl* list = view.GetListCtrl();
 
     std::printf("folder of %zu messages\n", n);
+    const double before0 = residentBytes();
     for (int run = 0; run < 3; ++run) {
         const int before = frame.loaded;
         QElapsedTimer t;
@@ -150,8 +165,12 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double loadMs = ms(t);
         list->viewport()->repaint();
-        std::printf("ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms), %d rows, selected %d\n",
+        std::printf("ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms; target < 1000 ms at 1M), "
+                    "%d rows, selected %d\n",
                     loadMs, ms(t), list->GetItemCount(), list->FirstSelectedRow());
+        if (run == 0)
+            std::printf("memory held for the shown folder: %.0f bytes per message (target < 200)\n",
+                        (residentBytes() - before0) / double(std::max<std::size_t>(n, 1)));
     }
     for (int column : {0, 1, 2, 2, 1, 0}) {
         QElapsedTimer t;
@@ -159,7 +178,7 @@ int main(int argc, char** argv)
         list->OnColumnClick(column);
         const double sortMs = ms(t);
         list->viewport()->repaint();
-        std::printf("sort by column %d %s: %.0f ms (drawn: %.0f ms)\n", column,
+        std::printf("sort by column %d %s: %.0f ms (drawn: %.0f ms; target < 100 ms at 100k, < 300 ms at 1M)\n", column,
                     list->IsSortDescending() ? "descending" : "ascending", sortMs, ms(t));
     }
     {
@@ -171,7 +190,7 @@ int main(int argc, char** argv)
             bar->setValue(bar->value() + bar->pageStep());
             list->viewport()->repaint();
         }
-        std::printf("scrolling: %d pages drawn, %.2f ms each\n", frames, ms(t) / frames);
+        std::printf("scrolling: %d pages drawn, %.2f ms each (target < 16.7 ms, 60 frames/s)\n", frames, ms(t) / frames);
     }
     for (int run = 0; run < 2; ++run) {
         list->SelectOnly(0);
@@ -180,11 +199,26 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         list->Find();
+        const double returned = ms(t);
+        // The search runs on a worker: the longest the event loop went without turning meanwhile
+        // is what a user would feel.
+        double worstGap = 0;
+        QElapsedTimer gap;
+        gap.start();
+        while (list->IsSearching()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            worstGap = std::max(worstGap, ms(gap));
+            gap.restart();
+        }
+        std::printf("Find returned to the event loop in %.1f ms; longest event-loop gap while searching %.1f ms "
+                    "(target < 100 ms)\n",
+                    returned, worstGap);
         const int row = list->FirstSelectedRow();
         const bool right = row >= 0 && list->GetMessageInfo(row)->GetMessageID() ==
                                            GetMessageMgr()->GetMessageIDs(folder).back();
-        std::printf("Find \"%s\" (only in the last message's body)%s: %.0f ms, found row %d (%s)\n", kWord,
-                    run ? "" : ", first search of this folder", ms(t), row, right ? "right" : "WRONG");
+        std::printf("Find \"%s\" (only in the last message's body)%s: %.0f ms to the selected match (target: the "
+                    "window never waits), found row %d (%s)\n",
+                    kWord, run ? "" : ", first search of this folder", ms(t), row, right ? "right" : "WRONG");
         MessageBoxScript::Clear();
     }
     {

@@ -35,7 +35,8 @@ constexpr std::size_t kFailureTexts = 100;
 // a layout this code does not know.
 const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "body_type", "received",
                                        "header_date", "sent", "size", "has_sender", "sender_name",
-                                       "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id"};
+                                       "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id",
+                                       "indexed"};
 const char* const kSourceColumns[] = {"id", "raw", "crc"};
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
@@ -74,6 +75,7 @@ struct CBatchImport::Impl
         std::uint32_t crc = 0;
         std::string origin;
         TStoredFields fields;
+        std::string searchText;  // folded, for the search index
     };
 
     CSqlDb db;
@@ -122,7 +124,9 @@ struct CBatchImport::Impl
             }
             // The MIME side never throws and never fails: a message it cannot read is kept as
             // plain text, as the message manager does.
-            s->fields = CMailStore::FieldsFromRaw(s->raw);
+            // The search index is filled here too, from the same parse: an import leaves nothing for
+            // the background indexer to catch up on.
+            s->fields = CMailStore::FieldsFromRaw(s->raw, &s->searchText);
             s->crc = CSourceChecksum::Of(s->raw);
             {
                 std::lock_guard<std::mutex> lk(mutex);
@@ -137,8 +141,8 @@ struct CBatchImport::Impl
         const TStoredFields& f = s.fields;
         CSqlStmt st = db.Prepare(
             "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
-            "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, indexed) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
         st.Bind(1, static_cast<std::int64_t>(folder))
             .Bind(2, static_cast<std::int64_t>(MS_ORDINARY))
             .Bind(3, s.unread ? 1 : 0)
@@ -166,6 +170,7 @@ struct CBatchImport::Impl
             .BindBlob(2, s.raw)
             .Bind(3, static_cast<std::int64_t>(s.crc))
             .Run();
+        db.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, id).Bind(2, s.searchText).Run();
     }
 
     // A transaction that begins when every page of the log is in the database writes the log

@@ -4,6 +4,7 @@
 #include "comm/CProfileLock.h"
 #include "maileng/Notifications.h"
 #include "mime/MimeMessage.h"
+#include "store/SearchText.h"
 #include "store/DiskFull.h"
 #include "store/SourceChecksum.h"
 #include "suite/SuitePaths.h"
@@ -110,8 +111,24 @@ UPDATE sources SET crc = CASE WHEN pack IS NULL THEN source_crc(raw)
 // UIDL must not make another message count as stored. Older rows have none (NULL).
 void MigrateTo4(CSqlDb& db) { db.Exec("ALTER TABLE uidls ADD COLUMN size INTEGER;"); }
 
+// The search index keeps words, not trigrams: a contentless word index without positions, over
+// text folded with full Unicode rules (see SearchText.h), is a fraction of the corpus on disk and
+// fills ten times faster. Every message is indexed again, in the background.
+void MigrateTo5(CSqlDb& db)
+{
+    db.Exec(R"sql(
+DROP TABLE IF EXISTS search_terms;
+DROP TABLE IF EXISTS search;
+DROP INDEX IF EXISTS messages_unindexed;
+CREATE VIRTUAL TABLE search USING fts5(text, content = '', detail = none, columnsize = 0, tokenize = 'mbword');
+CREATE VIRTUAL TABLE search_terms USING fts5vocab(search, 'row');
+UPDATE messages SET indexed = 0 WHERE indexed <> 0;
+CREATE INDEX messages_unindexed ON messages(id) WHERE indexed = 0;
+)sql");
+}
+
 using Migration = void (*)(CSqlDb&);
-constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2, &MigrateTo3, &MigrateTo4};
+constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2, &MigrateTo3, &MigrateTo4, &MigrateTo5};
 static_assert(std::size(kMigrations) == CMailStore::kSchemaVersion);
 
 int UserVersion(CSqlDb& db)
@@ -186,8 +203,6 @@ bool HoldsProfileData(const std::string& dataDir, const CSourcePacks& packs)
     return false;
 }
 
-// The columns SourceAt reads, in its order.
-constexpr const char* kSourceColumns = "s.raw, s.pack, s.pack_offset, s.pack_length, s.crc";
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
@@ -294,26 +309,6 @@ struct CMailStore::Change
     bool sourcesDropped = false;  // packs may have lost their last user
     std::uint64_t folderEventsFrom = 0;
 };
-
-template <typename F> bool CMailStore::Guard(F&& body)
-{
-    std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    if (!m_db.IsOpen())
-        return false;
-    try {
-        return body();
-    } catch (const std::exception&) {
-        // A failed step rolled back with its transaction (CSqlTxn); caches may hold what the
-        // rollback undid.
-        m_counts.clear();
-        ++m_generation;
-        try {
-            LoadFolders();
-        } catch (const std::exception&) {
-        }
-        return false;
-    }
-}
 
 CMailStore::CMailStore()
 {
@@ -1203,7 +1198,8 @@ void CMailStore::DestroyOne(Change& change, FolderID folder, MessageID id)
             throw CSqlError(SQLITE_NOTFOUND, "no such message");
         unread = st.Int(0) != 0 ? 1 : 0;
     }
-    m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, static_cast<std::int64_t>(id)).Run();
+    // The index keeps the words of a destroyed message: a contentless index cannot drop them
+    // without the text, and ids are never given again, so they can never match a row.
     change.sourcesDropped = true;
     m_db.Prepare("DELETE FROM messages WHERE id = ? AND folder = ?")
         .Bind(1, static_cast<std::int64_t>(id))
@@ -1988,9 +1984,16 @@ bool CMailStore::RecordSendError(MessageID outboxMessage, const std::string& err
 // ---------------------------------------------------------------------------------------------
 // Parsing and search (the MIME side)
 
-TStoredFields CMailStore::FieldsFromRaw(std::string_view raw)
+TStoredFields CMailStore::FieldsFromRaw(std::string_view raw, std::string* searchText)
 {
-    const mime::TParsedHeaders h = mime::ParseHeaders(raw);
+    mime::TParsedHeaders h;
+    if (searchText) {
+        mime::TMessageSummary summary = mime::Summarise(raw);
+        h = std::move(summary.headers);
+        *searchText = SearchText::DistinctWords(SearchText::Fold(summary.searchText));
+    } else {
+        h = mime::ParseHeaders(raw);
+    }
     TStoredFields f;
     f.hasAttachments = h.hasAttachments;
     f.bodyType = h.bodyType;
@@ -2004,115 +2007,4 @@ TStoredFields CMailStore::FieldsFromRaw(std::string_view raw)
     f.subject = h.subject;
     f.messageIdHeader = h.messageId;
     return f;
-}
-
-void CMailStore::IndexPending(FolderID folder) const
-{
-    std::vector<std::pair<std::int64_t, std::string>> pending;
-    {
-        static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
-                                       " FROM messages m JOIN sources s ON s.id = m.id "
-                                       "WHERE m.folder = ? AND m.indexed = 0";
-        CSqlStmt st = m_db.Prepare(sql.c_str());
-        st.Bind(1, static_cast<std::int64_t>(folder));
-        while (st.Step())
-            pending.emplace_back(st.Int(0), SourceForIndex(st, 1));
-    }
-    if (pending.empty())
-        return;
-    CSqlTxn txn(m_db);
-    for (const auto& [id, raw] : pending) {
-        const std::string text = mime::TextForSearch(raw);
-        const std::size_t nl = text.find('\n');
-        const std::string_view subject = std::string_view(text).substr(0, nl);
-        const std::string_view body = nl == std::string::npos ? std::string_view{} : std::string_view(text).substr(nl + 1);
-        m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, id).Run();
-        m_db.Prepare("INSERT INTO search(rowid, subject, body) VALUES (?, ?, ?)").Bind(1, id).Bind(2, subject).Bind(3, body).Run();
-        m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ?").Bind(1, id).Run();
-    }
-    txn.Commit();
-}
-
-std::size_t CMailStore::IndexSomePending(std::size_t limit)
-{
-    std::size_t done = 0;
-    Guard([&] {
-        std::vector<std::pair<std::int64_t, std::string>> pending;
-        {
-            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
-                                           " FROM messages m JOIN sources s ON s.id = m.id WHERE m.indexed = 0 LIMIT ?";
-            CSqlStmt st = m_db.Prepare(sql.c_str());
-            st.Bind(1, static_cast<std::int64_t>(limit));
-            while (st.Step())
-                pending.emplace_back(st.Int(0), SourceForIndex(st, 1));
-        }
-        if (pending.empty())
-            return true;
-        CSqlTxn txn(m_db);
-        for (const auto& [id, raw] : pending) {
-            const std::string text = mime::TextForSearch(raw);
-            const std::size_t nl = text.find('\n');
-            const std::string_view subject = std::string_view(text).substr(0, nl);
-            const std::string_view body =
-                nl == std::string::npos ? std::string_view{} : std::string_view(text).substr(nl + 1);
-            m_db.Prepare("DELETE FROM search WHERE rowid = ?").Bind(1, id).Run();
-            m_db.Prepare("INSERT INTO search(rowid, subject, body) VALUES (?, ?, ?)")
-                .Bind(1, id)
-                .Bind(2, subject)
-                .Bind(3, body)
-                .Run();
-            m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ?").Bind(1, id).Run();
-        }
-        txn.Commit();
-        done = pending.size();
-        return true;
-    });
-    return done;
-}
-
-std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text, std::optional<MessageID> only) const
-{
-    std::vector<MessageID> out;
-    if (text.empty())
-        return out;
-    const_cast<CMailStore*>(this)->Guard([&] {
-        if (!m_folders.count(folder))
-            return false;
-        IndexPending(folder);
-        std::size_t codePoints = 0;
-        for (unsigned char c : text)
-            codePoints += (c & 0xC0) != 0x80;
-        // The trigram index answers phrases of three characters or more; shorter ones are looked
-        // for with LIKE over the same indexed text. The text only ever travels as a bound value.
-        const char* sql = codePoints >= 3
-                              // The match runs once as a subquery: joined, SQLite would walk the folder
-                              // and evaluate it per row (seconds on a large folder instead of milliseconds).
-                              ? "SELECT m.id FROM messages m WHERE m.id IN (SELECT rowid FROM search WHERE search MATCH ?1) "
-                                "AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id"
-                              : "SELECT m.id FROM search JOIN messages m ON m.id = search.rowid "
-                                "WHERE (search.subject LIKE ?1 ESCAPE '\\' OR search.body LIKE ?1 ESCAPE '\\') "
-                                "AND m.folder = ?2 AND (?3 < 0 OR m.id = ?3) ORDER BY m.id";
-        std::string pattern;
-        if (codePoints >= 3) {
-            // One FTS5 string: double quotes inside are doubled.
-            pattern = "\"";
-            for (char c : text)
-                pattern += c == '"' ? std::string("\"\"") : std::string(1, c);
-            pattern += "\"";
-        } else {
-            pattern = "%";
-            for (char c : text) {
-                if (c == '%' || c == '_' || c == '\\')
-                    pattern += '\\';
-                pattern += c;
-            }
-            pattern += "%";
-        }
-        CSqlStmt st = m_db.Prepare(sql);
-        st.Bind(1, pattern).Bind(2, static_cast<std::int64_t>(folder)).Bind(3, only ? static_cast<std::int64_t>(*only) : -1);
-        while (st.Step())
-            out.push_back(static_cast<MessageID>(st.Int(0)));
-        return true;
-    });
-    return out;
 }

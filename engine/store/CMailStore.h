@@ -58,7 +58,7 @@ public:
         OpenedReadOnly,
     };
     static constexpr const char* kFileName = "mailstore.db";
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
     // A received batch at least this large keeps its sources in a pack (see CSourcePacks).
     static constexpr std::size_t kPackMinBytes = 1u << 20;
     // Of a larger received message only this much is parsed for the fields kept beside it (its
@@ -86,8 +86,10 @@ public:
     bool Verify(TStoreVerification& out) const;
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
-    // cannot be parsed keeps its bytes and reads as plain text).
-    static TStoredFields FieldsFromRaw(std::string_view raw);
+    // cannot be parsed keeps its bytes and reads as plain text). searchText: also the text the
+    // search index takes (the distinct words of the folded subject and text body), from the same
+    // parse.
+    static TStoredFields FieldsFromRaw(std::string_view raw, std::string* searchText = nullptr);
 
     // ---- Folders (snapshots are engine-owned and live until Close) ----
     const TFolderInfo* Folder(FolderID id) const;
@@ -129,11 +131,31 @@ public:
     // Read messages of the folder received before cutoff.
     std::vector<MessageID> ReadMessagesBefore(FolderID folder, MailDate cutoff) const;
 
-    // Case-insensitive search of subject and text body (an FTS5 trigram index filled on demand).
+    // ---- Search ----
+    // A message matches when its subject or its text body contains the text, both folded with
+    // full Unicode case folding. The search index (the words of the folded text, see
+    // SearchText.h) answers for the messages it holds, narrowing what must be read; messages not
+    // yet indexed are read and compared, so an answer never depends on how far indexing got.
+    //
+    // Any thread, and meant for a worker: the index is read on a connection of its own and the
+    // store's lock is held only to read one message at a time, so other callers never wait long.
+    // Walks ids in that order and returns the position of the first that matches; kNoMatch when
+    // none does (or the folder is unknown), kCancelled as soon as *cancel is true. progress, when
+    // given, is called on the calling thread with (messages read so far, messages to read).
+    static constexpr std::ptrdiff_t kNoMatch = -1;
+    static constexpr std::ptrdiff_t kCancelled = -2;
+    using TSearchProgress = std::function<void(std::size_t done, std::size_t total)>;
+    std::ptrdiff_t FindFirst(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                             const std::atomic<bool>* cancel = nullptr, const TSearchProgress& progress = {}) const;
+    // Every message of the folder (or only that one) that matches, in id order.
     std::vector<MessageID> Find(FolderID folder, const std::string& text, std::optional<MessageID> only = {}) const;
-    // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index,
-    // in one transaction; returns how many. 0 when nothing is pending or the store is closed.
+    // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index;
+    // returns how many. The sources are read and the text extracted outside the store's lock,
+    // which is held only to read a few sources and to write the batch. 0 when nothing is pending
+    // or the store is closed.
     std::size_t IndexSomePending(std::size_t limit);
+    // Messages not yet in the search index (all folders).
+    std::size_t PendingIndexCount() const;
 
     // ---- Packs (see CSourcePacks) ----
     // Makes a new, empty pack and records in the database that this store made it, before any
@@ -219,6 +241,7 @@ private:
     // from column col on, held to its checksum. ReadSource: false when missing or damaged;
     // SourceAt throws then (the operation fails); SourceForIndex gives an empty source.
     bool ReadSource(const CSqlStmt& st, int col, std::string& out) const;
+    static constexpr const char* kSourceColumns = "s.raw, s.pack, s.pack_offset, s.pack_length, s.crc";
     std::string SourceAt(const CSqlStmt& st, int col) const;
     std::string SourceForIndex(const CSqlStmt& st, int col) const;
     // Removes a pack of ours and then the record that we made it (lock held).
@@ -229,7 +252,10 @@ private:
     // Moves the sources of packs mostly unused into the database, so those packs can go.
     void UnpackSparse();
     bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
-    void IndexPending(FolderID folder) const;
+    // The search's matches among ids: positions, all or only the first.
+    std::ptrdiff_t SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids, bool firstOnly,
+                             const std::atomic<bool>* cancel, const TSearchProgress& progress,
+                             std::vector<std::size_t>* all) const;
     template <typename F> bool Guard(F&& body);
 
     mutable std::recursive_mutex m_mutex;
@@ -256,3 +282,23 @@ private:
     CSubscriberList m_folderListeners;
     CSubscriberList m_messageListeners;  // channel = folder id
 };
+
+template <typename F> bool CMailStore::Guard(F&& body)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!m_db.IsOpen())
+        return false;
+    try {
+        return body();
+    } catch (const std::exception&) {
+        // A failed step rolled back with its transaction (CSqlTxn); caches may hold what the
+        // rollback undid.
+        m_counts.clear();
+        ++m_generation;
+        try {
+            LoadFolders();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}

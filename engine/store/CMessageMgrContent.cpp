@@ -235,6 +235,14 @@ std::vector<MessageID> CMessageMgr::FindMessagesInFolder(FolderID folder, const 
     return m_store.Find(folder, text);
 }
 
+std::ptrdiff_t CMessageMgr::FindFirstMessage(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                                             const std::atomic<bool>* cancel,
+                                             const std::function<void(std::size_t, std::size_t)>& progress) const
+{
+    static_assert(kFindNoMatch == CMailStore::kNoMatch && kFindCancelled == CMailStore::kCancelled);
+    return m_store.FindFirst(folder, text, ids, cancel, progress);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Composition
 

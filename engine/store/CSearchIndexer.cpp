@@ -5,10 +5,13 @@
 #include <chrono>
 
 namespace {
-// Small batches: each holds the store's lock, which the UI thread may be waiting for.
-constexpr std::size_t kBatch = 128;
-constexpr auto kBetweenBatches = std::chrono::milliseconds(2);
-constexpr auto kIdleCheck = std::chrono::seconds(5);
+// A batch's memory is its sources and texts (a few megabytes); the store's lock is held only for
+// short steps of it (see CMailStore::IndexSomePending).
+constexpr std::size_t kBatch = 256;
+constexpr auto kBetweenBatches = std::chrono::milliseconds(1);
+// Mail stored by a receive run or another process is picked up this soon (the look is an empty
+// partial index scan when nothing waits).
+constexpr auto kIdleCheck = std::chrono::seconds(1);
 }  // namespace
 
 CSearchIndexer::CSearchIndexer(CMailStore& store) : m_store(store), m_thread([this] { Run(); }) {}

@@ -1,5 +1,7 @@
 #include "store/SqlDb.h"
 
+#include "store/SearchText.h"
+
 namespace
 {
 [[noreturn]] void Fail(sqlite3* db, int rc)
@@ -88,6 +90,13 @@ int CSqlDb::Open(const std::string& path, int flags)
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 15000);
+    // The search index's tokenizer is part of the schema: every connection that may touch it
+    // (the store's, a bulk import's, a compaction's, a search's) knows it.
+    const int tok = SearchText::RegisterTokenizer(m_db);
+    if (tok != SQLITE_OK) {
+        Close();
+        return tok;
+    }
     return SQLITE_OK;
 }
 

@@ -98,3 +98,22 @@ private:
     CSqlDb& m_db;
     bool m_done = false;
 };
+
+// One read snapshot over several statements (BEGIN DEFERRED); ended on destruction.
+class CSqlReadTxn
+{
+public:
+    explicit CSqlReadTxn(CSqlDb& db) : m_db(db) { m_db.Exec("BEGIN"); }
+    ~CSqlReadTxn()
+    {
+        try {
+            m_db.Exec("COMMIT");
+        } catch (const CSqlError&) {
+        }
+    }
+    CSqlReadTxn(const CSqlReadTxn&) = delete;
+    CSqlReadTxn& operator=(const CSqlReadTxn&) = delete;
+
+private:
+    CSqlDb& m_db;
+};

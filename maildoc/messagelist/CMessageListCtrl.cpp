@@ -14,7 +14,10 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
+#include "suite/CBaseMDIChildWnd.h"
+#include "suite/CCustomStatusBar.h"
 #include "suite/CProfileReg.h"
+#include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
 #include "suite/WindowMessages.h"
 #include "suite/WaitCursor.h"
@@ -24,6 +27,11 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
@@ -34,9 +42,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
-#include <unordered_set>
 
 namespace {
 const QString kSection = QStringLiteral("MailDoc");
@@ -47,9 +55,12 @@ QString widthKey(int column) { return QStringLiteral("MessageListCtrl_Col%1Width
 constexpr std::uint32_t kNoMessagesText = 7799;
 constexpr std::uint32_t kContinueText = 7670;
 constexpr std::uint32_t kNoMatchText = 7671;
+constexpr std::uint32_t kSearchProgressText = 7900;
+constexpr std::uint32_t kSearchCancelText = 7901;
+// How often the status bar shows how far a running search got.
+constexpr int kSearchProgressMs = 100;
 
 CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
-
 
 // The folder's kind, or FK_ORDINARY when its record cannot be read (incoming, with columns).
 std::uint32_t folderKind(FolderID folder)
@@ -66,8 +77,11 @@ CMessageListCtrl::CMessageListCtrl(QWidget* parent)
     : QTableView(parent),
       m_model(new CMessageListModel(this)),
       m_delegate(new CMessageListDelegate(this)),
-      m_header(new CVFlatHeaderCtrl(this))
+      m_header(new CVFlatHeaderCtrl(this)),
+      m_searchTimer(new QTimer(this))
 {
+    m_searchTimer->setInterval(kSearchProgressMs);
+    connect(m_searchTimer, &QTimer::timeout, this, &CMessageListCtrl::ShowSearchProgress);
     setObjectName(QStringLiteral("MessageListCtrl"));
     setProperty("controlId", int(IDC_MESSAGE_LIST));
     setModel(m_model);
@@ -108,6 +122,7 @@ CMessageListCtrl::CMessageListCtrl(QWidget* parent)
 
 CMessageListCtrl::~CMessageListCtrl()
 {
+    CancelSearch();
     if (m_registered && GetMessageMgr())
         GetMessageMgr()->RemoveNotificationWnd(m_folder, this);
     SaveSortSettings();
@@ -160,6 +175,7 @@ bool CMessageListCtrl::IsOutgoing() const { return m_model->IsOutgoing(); }
 
 void CMessageListCtrl::SetFolder(FolderID folder)
 {
+    CancelSearch();
     CMessageMgr* mgr = GetMessageMgr();
     SaveSortSettings();
     SaveColumnWidths();
@@ -496,44 +512,132 @@ void CMessageListCtrl::FindNext()
     Search(first + 1);
 }
 
-void CMessageListCtrl::Search(int start)
+// One search on the worker: what it walks, and what it has read so far (for the status bar).
+struct CMessageListCtrl::TSearchRun
+{
+    FolderID folder = INVALID_FOLDER_ID;
+    std::string text;
+    std::vector<MessageID> ids;  // the rows walked, in the list's order
+    int from = 0;
+    bool wrapped = false;
+    std::atomic<bool> cancel{false};
+    std::atomic<std::size_t> read{0};
+    std::atomic<std::size_t> toRead{0};
+};
+
+void CMessageListCtrl::Search(int from, bool wrapped)
 {
     CMessageMgr* mgr = GetMessageMgr();
-    if (!mgr || start < 0 || start >= m_model->Count())
+    CancelSearch();
+    const int count = m_model->Count();
+    if (!mgr || from < 0 || from > count || (!wrapped && from >= count))
         return;
-    CWaitCursor wait;
-    // One indexed query for the folder, then the walk in the list's order: the same answer as
-    // opening each message in turn and looking through its subject and text body, without
-    // reading a hundred thousand bodies.
-    const std::vector<MessageID> found = mgr->FindMessagesInFolder(m_folder, m_searchText.toStdString());
-    const std::unordered_set<MessageID> matches(found.begin(), found.end());
-    int row = start;
-    for (;;) {
-        const CMessageInfo* info = m_model->Record(row);
-        if (info && matches.count(info->GetMessageID())) {
+    auto run = std::make_shared<TSearchRun>();
+    run->folder = m_folder;
+    run->text = m_searchText.toStdString();
+    run->from = from;
+    run->wrapped = wrapped;
+    // A copy of the ids: rows may come and go while the worker walks.
+    for (int row = wrapped ? 0 : from; row < (wrapped ? from : count); ++row)
+        run->ids.push_back(m_model->Record(row)->GetMessageID());
+    m_search = run;
+    QPointer<CMessageListCtrl> self(this);
+    m_searchThread = std::thread([run, mgr, self] {
+        const std::ptrdiff_t found = mgr->FindFirstMessage(run->folder, run->text, run->ids, &run->cancel,
+                                                           [&run](std::size_t read, std::size_t toRead) {
+                                                               run->read = read;
+                                                               run->toRead = toRead;
+                                                           });
+        // The list joins this thread before it goes, so it is alive when the call is queued; a
+        // call left in the queue of a list being destroyed is dropped with it.
+        QMetaObject::invokeMethod(
+            self.data(), [self, run, found] {
+                if (self)
+                    self->OnSearchDone(run, found);
+            },
+            Qt::QueuedConnection);
+    });
+    viewport()->setCursor(Qt::BusyCursor);
+    ShowSearchProgress();
+    m_searchTimer->start();
+}
+
+void CMessageListCtrl::CancelSearch()
+{
+    if (m_search)
+        m_search->cancel = true;
+    EndSearch();
+}
+
+// UI thread. The worker is told to stop (or has stopped); it reads at most one more message.
+void CMessageListCtrl::EndSearch()
+{
+    if (m_searchThread.joinable())
+        m_searchThread.join();
+    m_search.reset();
+    m_searchTimer->stop();
+    viewport()->unsetCursor();
+    if (m_searchBar)
+        m_searchBar->deleteLater();
+    m_searchBar = nullptr;
+}
+
+void CMessageListCtrl::ShowSearchProgress()
+{
+    if (!m_search)
+        return;
+    if (!m_searchBar) {
+        CCustomStatusBar* bar = nullptr;
+        for (QWidget* w = parentWidget(); w && !bar; w = w->parentWidget())
+            if (auto* frame = qobject_cast<CBaseMDIChildWnd*>(w))
+                bar = frame->GetCustomStatusBar();
+        if (!bar)
+            return;
+        auto* box = new QWidget;
+        box->setObjectName(QStringLiteral("SearchProgress"));
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(box);
+        label->setObjectName(QStringLiteral("SearchProgressText"));
+        auto* cancel = new QPushButton(CStringTable::Load(kSearchCancelText), box);
+        cancel->setObjectName(QStringLiteral("SearchCancel"));
+        connect(cancel, &QPushButton::clicked, this, &CMessageListCtrl::CancelSearch);
+        layout->addWidget(label);
+        layout->addWidget(cancel);
+        bar->addPermanentWidget(box);
+        m_searchBar = box;
+    }
+    if (auto* label = m_searchBar->findChild<QLabel*>(QStringLiteral("SearchProgressText")))
+        label->setText(CStringTable::Load(kSearchProgressText)
+                           .arg(QLocale().toString(qulonglong(m_search->read.load())),
+                                QLocale().toString(qulonglong(m_search->toRead.load()))));
+}
+
+void CMessageListCtrl::OnSearchDone(const std::shared_ptr<TSearchRun>& run, std::ptrdiff_t found)
+{
+    if (run != m_search)
+        return;  // a search cancelled or replaced meanwhile
+    EndSearch();
+    if (found == CMessageMgr::kFindCancelled)
+        return;
+    if (found >= 0) {
+        // By id: rows may have moved while the worker walked.
+        const int row = m_model->FindRow(run->folder, run->ids[static_cast<std::size_t>(found)]);
+        if (row >= 0) {
             SelectOnly(row);
             return;
         }
-        int next = row + 1;
-        if (next >= m_model->Count()) {
-            if (start == 0) {
-                MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
-                return;
-            }
-            if (MailMessageBox(this, kContinueText, MB_YESNO | MB_ICONQUESTION) != IDYES)
-                return;
-            // Rows may have gone while the question was open.
-            if (!m_model->Count())
-                return;
-            start = std::min(start, m_model->Count() - 1);
-            next = 0;
-        }
-        if (next == start) {
-            MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
-            return;
-        }
-        row = next;
     }
+    if (run->wrapped || run->from == 0) {
+        MailMessageBox(this, kNoMatchText, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (MailMessageBox(this, kContinueText, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // Rows may have gone while the question was open.
+    if (!m_model->Count() || run->folder != m_folder)
+        return;
+    Search(std::min(run->from, m_model->Count()), true);
 }
 
 // ---- drawing ----

@@ -19,16 +19,20 @@
 #include "maileng/Types.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 class CAttachmentInfo;
 class CMessageInfo;
 class CMessageListDelegate;
 class CMessageListModel;
 class CVFlatHeaderCtrl;
+class QTimer;
 
 // Told of every state change of a row (the view keeps its selection counters with it).
 class CMessageListStateListener
@@ -70,10 +74,16 @@ public:
 
     void SetStateChangeListener(CMessageListStateListener* listener) { m_listener = listener; }
 
+    // Find and Find Next return at once: the search runs on a worker thread (it may have to read
+    // messages the search index does not hold yet), shows its progress and a Cancel button in the
+    // status bar of the window the list is in, and selects the match (or asks its questions) when
+    // it ends. A new search, another folder or the list's end cancels one still running.
     void Find();
     void FindNext();
     bool HasSearchText() const { return !m_searchText.isEmpty(); }
     const QString& GetSearchText() const { return m_searchText; }
+    bool IsSearching() const { return m_search != nullptr; }
+    void CancelSearch();
 
     // A click on a column header: the same column flips the direction, another sorts ascending.
     void OnColumnClick(int column);
@@ -120,7 +130,13 @@ private:
     void OnUnreadChanged(const TChangeRecord& r, bool unread);
     void OnAttachmentEnumerated(const CAttachmentInfo& a);
     void RunAttachmentHook();
-    void Search(int startRow);
+    struct TSearchRun;
+    // Searches the rows from `from` to the end (the first leg), or from the top up to `from`
+    // (after "continue from the beginning?").
+    void Search(int from, bool wrapped = false);
+    void OnSearchDone(const std::shared_ptr<TSearchRun>& run, std::ptrdiff_t found);
+    void ShowSearchProgress();
+    void EndSearch();
 
     CMessageListModel* m_model;
     CMessageListDelegate* m_delegate;
@@ -136,6 +152,10 @@ private:
     int m_sortField = 2;
     bool m_ascending = false;
     QString m_searchText;
+    std::shared_ptr<TSearchRun> m_search;
+    std::thread m_searchThread;
+    QPointer<QWidget> m_searchBar;  // in the window's status bar while a search runs
+    QTimer* m_searchTimer;
     QString m_attachmentDir;
     QPoint m_pressPos;
     int m_pressRow = -1;

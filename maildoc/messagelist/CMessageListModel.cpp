@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 namespace {
 constexpr std::uint32_t kTitleFrom = 7522, kTitleSubject = 7523, kTitleReceived = 7525, kTitleTo = 7537,
@@ -23,6 +24,8 @@ void CMessageListModel::Reset(bool hasFolder, bool outgoing)
     m_rows.clear();
     m_pending.clear();
     m_ids.clear();
+    m_keys.clear();
+    m_keysValid = false;
     m_hint = 0;
     m_columns = hasFolder ? 3 : 0;
     m_outgoing = outgoing;
@@ -52,6 +55,7 @@ void CMessageListModel::FlushLoaded()
     m_rows = std::move(rows);
     m_pending.clear();
     m_sorted = false;
+    m_keysValid = false;
     endInsertRows();
 }
 
@@ -62,18 +66,19 @@ int CMessageListModel::InsertSorted(std::unique_ptr<CMessageInfo> info)
     FlushLoaded();
     if (m_ids.count(info->GetMessageID()))
         return -1;
-    const MessageSort::SortKey key = MessageSort::MakeSortKey(*info, m_key);
-    auto notAfter = [&](const Row& r) {
-        return MessageSort::CompareKeys(key, MessageSort::MakeSortKey(*r.info, m_key), m_key, m_descending) <= 0;
+    EnsureKeys();
+    MessageSort::SortKey key = MessageSort::MakeSortKey(*info, m_key);
+    auto notAfter = [&](const MessageSort::SortKey& r) {
+        return MessageSort::CompareKeys(key, r, m_key, m_descending) <= 0;
     };
     std::size_t pos = 0;
     if (m_sorted) {
         // Sorted rows: "the first row not after the new one" is a partition point.
         pos = static_cast<std::size_t>(
-            std::partition_point(m_rows.begin(), m_rows.end(), [&](const Row& r) { return !notAfter(r); }) -
-            m_rows.begin());
+            std::partition_point(m_keys.begin(), m_keys.end(), [&](const MessageSort::SortKey& r) { return !notAfter(r); }) -
+            m_keys.begin());
     } else {
-        while (pos < m_rows.size() && !notAfter(m_rows[pos]))
+        while (pos < m_keys.size() && !notAfter(m_keys[pos]))
             ++pos;
     }
     const int row = static_cast<int>(pos);
@@ -81,6 +86,7 @@ int CMessageListModel::InsertSorted(std::unique_ptr<CMessageInfo> info)
     m_ids.insert(info->GetMessageID());
     const MessageID id = info->GetMessageID();
     m_rows.insert(m_rows.begin() + row, Row{id, std::move(info)});
+    m_keys.insert(m_keys.begin() + row, std::move(key));
     endInsertRows();
     return row;
 }
@@ -92,6 +98,8 @@ void CMessageListModel::RemoveRow(int row)
     beginRemoveRows(QModelIndex(), row, row);
     m_ids.erase(m_rows[static_cast<std::size_t>(row)].id);
     m_rows.erase(m_rows.begin() + row);
+    if (m_keysValid)
+        m_keys.erase(m_keys.begin() + row);
     endRemoveRows();
 }
 
@@ -140,11 +148,9 @@ void CMessageListModel::SetSortOrder(MessageSort::EKey key, bool descending)
 std::vector<int> CMessageListModel::Sort()
 {
     FlushLoaded();
+    EnsureKeys();
     const std::size_t n = m_rows.size();
-    std::vector<MessageSort::SortKey> keys;
-    keys.reserve(n);
-    for (const Row& r : m_rows)
-        keys.push_back(MessageSort::MakeSortKey(*r.info, m_key));
+    std::vector<MessageSort::SortKey>& keys = m_keys;
     std::vector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     // Stable, so rows that compare equal keep the order they had.
@@ -158,10 +164,15 @@ std::vector<int> CMessageListModel::Sort()
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<Row> sorted;
+    std::vector<MessageSort::SortKey> sortedKeys;
     sorted.reserve(n);
-    for (int old : order)
+    sortedKeys.reserve(n);
+    for (int old : order) {
         sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
+        sortedKeys.push_back(std::move(keys[static_cast<std::size_t>(old)]));
+    }
     m_rows = std::move(sorted);
+    m_keys = std::move(sortedKeys);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -172,6 +183,29 @@ std::vector<int> CMessageListModel::Sort()
     m_hint = 0;
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return newRow;
+}
+
+void CMessageListModel::EnsureKeys()
+{
+    if (m_keysValid && m_keysFor == m_key && m_keys.size() == m_rows.size())
+        return;
+    const std::size_t n = m_rows.size();
+    m_keys.assign(n, {});
+    // Folding the texts of a large folder is the cost of a new sort column: shared by a few
+    // threads (each record is only read).
+    const std::size_t threads = n < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    auto work = [&](std::size_t t) {
+        for (std::size_t i = t; i < n; i += threads)
+            m_keys[i] = MessageSort::MakeSortKey(*m_rows[i].info, m_key);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : pool)
+        t.join();
+    m_keysFor = m_key;
+    m_keysValid = true;
 }
 
 int CMessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of the message list: one engine CMessageInfo record per row, owned here. Built for
-// folders of a hundred thousand messages: rows are 16-byte entries (id and record), sorting computes
-// each row's key once, and the records carry
+// folders of a hundred thousand messages: rows are 16-byte entries (id and record), each row's
+// collation key is computed once per sort column and kept, and the records carry
 // every text (the rows hold none of their own). A row is found from its message id by a scan that
 // starts where the last one ended (operations on many messages come in row order) behind a hash
 // set that answers "no row" at once.
@@ -74,7 +74,13 @@ private:
         MessageID id;
         std::unique_ptr<CMessageInfo> info;
     };
+    // The collation keys of the rows under m_keysFor, parallel to m_rows while m_keysValid: made
+    // once per row and key, so re-sorting compares bytes and placing new mail is a binary search.
+    void EnsureKeys();
     std::vector<Row> m_rows;
+    std::vector<MessageSort::SortKey> m_keys;
+    MessageSort::EKey m_keysFor = MessageSort::kReceived;
+    bool m_keysValid = false;
     std::vector<std::unique_ptr<CMessageInfo>> m_pending;
     std::unordered_set<MessageID> m_ids;
     mutable int m_hint = 0;

@@ -10,9 +10,22 @@ namespace {
 // The zero date of the rules: valid and earlier than any real date.
 constexpr std::int64_t kZeroDate = std::numeric_limits<std::int64_t>::min();
 
-QString folded(std::string_view s)
+// Most names and subjects are ASCII: folded without a detour through UTF-16.
+std::string folded(std::string_view s)
 {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded();
+    std::string out(s);
+    bool ascii = true;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    if (ascii)
+        return out;
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
 }
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -69,7 +82,7 @@ SortKey MakeSortKey(const CMessageInfo& info, EKey key)
         // texts orders as the element-by-element walk does (a list that ends first is smaller).
         for (std::size_t i = 0; i < n; ++i) {
             if (i)
-                k.text += QChar(0x0001);
+                k.text += '\x01';
             k.text += folded(info.GetRecipient(RL_TO, i).Display());
         }
         break;

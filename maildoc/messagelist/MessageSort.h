@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 class CMessageInfo;
 
@@ -33,13 +34,15 @@ int ColumnFromKey(EKey key);
 // the header date unless that is invalid, else INVALID_MAIL_DATE (both unreadable).
 MailDate ReceivedColumnDate(const CMessageInfo& info);
 
-// What one record contributes to the comparison under one key, computed once per sort so a large
-// folder sorts without converting texts on every comparison.
+// What one record contributes to the comparison under one key: a collation key computed once per
+// row (the list keeps them with its rows), so a sort compares bytes and dates only.
 struct SortKey
 {
     // kFrom: has a sender; kTo: the To list is not empty; kSent: the sent date is valid.
     bool present = false;
-    QString text;       // case-folded: the name, the To names joined with U+0001, or the subject
+    // Case-folded UTF-8 (byte order is code point order): the name, the To names joined with
+    // U+0001, or the subject.
+    std::string text;
     std::int64_t date = 0;
 };
 SortKey MakeSortKey(const CMessageInfo& info, EKey key);

@@ -12,12 +12,17 @@
 #include "messagelist/MessageListMessages.h"
 
 #include "maileng/Notifications.h"
+#include "suite/CBaseMDIChildWnd.h"
+#include "suite/CCustomStatusBar.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace ListFixture;
 
@@ -331,6 +336,7 @@ private slots:
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral(" needle ")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(m_list->GetSearchText(), QStringLiteral("needle"));
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().first().text, CStringTable::Load(7670));
@@ -341,6 +347,7 @@ private slots:
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("ONE")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(m_list->SelectedRows(), std::vector<int>{0});
         MessageBoxScript::ClearAsked();
         m_list->SelectOnly(3);
@@ -356,10 +363,60 @@ private slots:
         MessageBoxScript::Push(IDOK);
         const int asked = DialogScript::TimesAsked(QStringLiteral("FindMessageDlg"));
         m_list->FindNext();  // nothing selected: Find Next opens Find
+        QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(DialogScript::TimesAsked(QStringLiteral("FindMessageDlg")), asked + 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().first().text, CStringTable::Load(7671));
         QCOMPARE(m_list->GetSearchText(), QStringLiteral("absent"));
+    }
+
+    // The search runs beside the window: Find returns at once, the event loop keeps turning while
+    // the messages are read, and the match is selected when the worker is done. Cancel ends a
+    // search quietly.
+    void findLeavesTheWindowResponsive()
+    {
+        // Signs only: no word narrows the search, so every message is read.
+        for (int i = 0; i < 1500; ++i)
+            Add(Inbox(), {.subject = "m" + std::to_string(i), .body = i == 0 ? "the end!?" : "plain text"}, 10000 + i);
+        show(Inbox());
+        m_list->SelectOnly(0);
+        int ticks = 0, ticksWhileSearching = 0;
+        QTimer watchdog;
+        watchdog.setInterval(0);
+        connect(&watchdog, &QTimer::timeout, this, [&] {
+            ++ticks;
+            ticksWhileSearching += m_list->IsSearching();
+        });
+        watchdog.start();
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("!?")}});
+        m_list->Find();
+        QVERIFY(m_list->IsSearching());  // returned before the search ended
+        QTRY_VERIFY(!m_list->IsSearching());
+        QVERIFY(ticksWhileSearching > 0);
+        QCOMPARE(m_list->SelectedRows(), std::vector<int>{1499});  // the oldest, at the bottom
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+
+        // In a window with a status bar: the progress and its Cancel button are there.
+        CBaseMDIChildWnd window(nullptr);
+        CCustomStatusBar* bar = window.CreateCustomStatusBar();
+        m_parent->setParent(&window);
+        m_list->SelectOnly(0);
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("?!")}});
+        m_list->Find();
+        QVERIFY(m_list->IsSearching());
+        auto* progress = bar->findChild<QLabel*>(QStringLiteral("SearchProgressText"));
+        QVERIFY(progress);
+        QVERIFY(progress->text().startsWith(CStringTable::Load(7900).section(QLatin1Char('%'), 0, 0)));
+        auto* cancel = bar->findChild<QPushButton*>(QStringLiteral("SearchCancel"));
+        QVERIFY(cancel);
+        cancel->click();
+        QVERIFY(!m_list->IsSearching());
+        QTRY_VERIFY(!bar->findChild<QPushButton*>(QStringLiteral("SearchCancel")));
+        m_parent->setParent(nullptr);
+        const int after = ticks;
+        QTRY_VERIFY(ticks > after + 2);  // a late answer of the worker would have come by now
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());  // no "no match", no question
+        QCOMPARE(m_list->SelectedRows(), std::vector<int>{0});
     }
 
     void findRefusesABlankEntryAndAnEmptyFolder()

@@ -49,6 +49,9 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -200,10 +203,22 @@ public:
 
     // ---- Find ----
     // True when the message's subject or its text body (form 2) contains text, compared without
-    // regard to case. False for an unknown message or an empty text.
+    // regard to case (full Unicode case folding, at any length: "SS" finds "ß"). False for an
+    // unknown message or an empty text.
     bool MessageContainsText(FolderID folder, MessageID message, const std::string& text) const;
     // The folder's messages that contain text in the same sense, oldest first.
     std::vector<MessageID> FindMessagesInFolder(FolderID folder, const std::string& text) const;
+    // For a worker thread (it may read many messages; the engine's lock is held only briefly at
+    // a time, so the UI thread is never kept waiting): walks ids in that order and returns the
+    // position of the first message that contains text in the same sense. kFindNoMatch when none
+    // does, the folder is unknown or text is empty; kFindCancelled once *cancel is true. The answer
+    // is the same whether or not the search index is complete: messages it does not hold yet are
+    // read. progress(read, toRead) is called on the calling thread now and then.
+    static constexpr std::ptrdiff_t kFindNoMatch = -1;
+    static constexpr std::ptrdiff_t kFindCancelled = -2;
+    std::ptrdiff_t FindFirstMessage(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                                    const std::atomic<bool>* cancel,
+                                    const std::function<void(std::size_t, std::size_t)>& progress) const;
 
     // ---- Composition ----
     // Builds a MIME message (UTF-8 text body, the attachments read with CreateBINAttachmentData,

@@ -1,0 +1,281 @@
+// The store's search: the word index, how it is filled, and how Find uses it (see CMailStore.h).
+
+#include "store/CMailStore.h"
+
+#include "mime/MimeMessage.h"
+#include "store/SearchText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <unordered_set>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+// Sources read per hold of the store's lock while indexing: a few milliseconds each time.
+constexpr std::size_t kReadStep = 32;
+// A query word matching more index terms than this narrows too little to be worth the lookups;
+// the walk then reads messages instead (and usually meets a match soon, as such words are common).
+constexpr std::size_t kMaxTerms = 4000;
+// Terms looked up per index query.
+constexpr std::size_t kTermsPerQuery = 48;
+constexpr auto kProgressEvery = std::chrono::milliseconds(50);
+
+// Subject and body of the folded search text, compared apart so a match never spans the two.
+bool TextContains(const std::string& folded, const std::string& q)
+{
+    const std::size_t nl = folded.find('\n');
+    if (nl == std::string::npos)
+        return folded.find(q) != std::string::npos;
+    const std::string_view all(folded);
+    return all.substr(0, nl).find(q) != std::string_view::npos || all.substr(nl + 1).find(q) != std::string_view::npos;
+}
+
+// What the index says about a query, read in one snapshot: the messages it does not hold yet,
+// and (when a word of the query narrows) the messages that can contain the query at all.
+struct TIndexAnswer
+{
+    std::unordered_set<std::int64_t> unindexed;
+    bool narrowed = false;
+    std::unordered_set<std::int64_t> candidates;
+    bool exact = false;  // a candidate surely matches
+};
+
+// The index terms matching one query word, or nothing when there are too many.
+std::optional<std::vector<std::string>> TermsFor(CSqlDb& db, const SearchText::TQuery::TWord& w)
+{
+    std::vector<std::string> terms;
+    using M = SearchText::TQuery::EMatch;
+    if (w.match == M::Exact) {
+        CSqlStmt st = db.Prepare("SELECT term FROM search_terms WHERE term = ?");
+        st.Bind(1, w.text);
+        while (st.Step())
+            terms.push_back(st.Text(0));
+        return terms;
+    }
+    // UTF-8 never holds 0xFF, so every term with the prefix sorts below prefix + 0xFF.
+    CSqlStmt st = w.match == M::Prefix ? db.Prepare("SELECT term FROM search_terms WHERE term >= ?1 AND term < ?2")
+                                       : db.Prepare("SELECT term FROM search_terms");
+    if (w.match == M::Prefix)
+        st.Bind(1, w.text).Bind(2, w.text + '\xFF');
+    while (st.Step()) {
+        const std::string_view term = st.View(0);
+        if (SearchText::TermMatches(term, w)) {
+            if (terms.size() == kMaxTerms)
+                return std::nullopt;
+            terms.emplace_back(term);
+        }
+    }
+    return terms;
+}
+
+TIndexAnswer AskIndex(CSqlDb& db, FolderID folder, const SearchText::TQuery& query)
+{
+    TIndexAnswer a;
+    CSqlReadTxn snapshot(db);
+    {
+        CSqlStmt st = db.Prepare("SELECT id FROM messages INDEXED BY messages_unindexed WHERE folder = ? AND indexed = 0");
+        st.Bind(1, static_cast<std::int64_t>(folder));
+        while (st.Step())
+            a.unindexed.insert(st.Int(0));
+    }
+    // The word with the fewest terms narrows; the others are left to the comparison.
+    std::optional<std::vector<std::string>> best;
+    for (const auto& w : query.words) {
+        std::optional<std::vector<std::string>> terms = TermsFor(db, w);
+        if (terms && (!best || terms->size() < best->size()))
+            best = std::move(terms);
+    }
+    if (!best)
+        return a;
+    a.narrowed = true;
+    a.exact = query.indexAnswers;
+    for (std::size_t i = 0; i < best->size(); i += kTermsPerQuery) {
+        // Terms hold word characters only, so quoting them is enough to make each one string.
+        std::string match;
+        for (std::size_t k = i; k < std::min(best->size(), i + kTermsPerQuery); ++k) {
+            if (!match.empty())
+                match += " OR ";
+            match += '"' + (*best)[k] + '"';
+        }
+        CSqlStmt st = db.Prepare("SELECT rowid FROM search WHERE search MATCH ?");
+        st.Bind(1, match);
+        while (st.Step())
+            a.candidates.insert(st.Int(0));
+    }
+    return a;
+}
+}  // namespace
+
+std::ptrdiff_t CMailStore::SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                                     bool firstOnly, const std::atomic<bool>* cancel, const TSearchProgress& progress,
+                                     std::vector<std::size_t>* all) const
+{
+    const std::string q = SearchText::Fold(text);
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (q.empty() || !m_db.IsOpen() || !m_folders.count(folder))
+            return kNoMatch;
+        path = m_path;
+    }
+    const SearchText::TQuery query = SearchText::ParseQuery(q);
+    TIndexAnswer index;
+    {
+        CSqlDb db;
+        if (db.Open(path, SQLITE_OPEN_READONLY) != SQLITE_OK)
+            return kNoMatch;
+        try {
+            index = AskIndex(db, folder, query);
+        } catch (const CSqlError&) {
+            index = TIndexAnswer{};  // unreadable index: read every message
+            CSqlStmt st = db.Prepare("SELECT id FROM messages WHERE folder = ?");
+            st.Bind(1, static_cast<std::int64_t>(folder));
+            while (st.Step())
+                index.unindexed.insert(st.Int(0));
+        }
+    }
+    auto mustRead = [&](MessageID id) {
+        return index.unindexed.count(id) || !index.narrowed || (index.candidates.count(id) && !index.exact);
+    };
+    auto surely = [&](MessageID id) {
+        return !index.unindexed.count(id) && index.narrowed && index.exact && index.candidates.count(id);
+    };
+    std::size_t toRead = 0;
+    for (MessageID id : ids)
+        toRead += mustRead(id);
+    std::size_t read = 0;
+    Clock::time_point lastReport = Clock::now();
+    if (progress)
+        progress(0, toRead);
+    std::ptrdiff_t first = kNoMatch;
+    for (std::size_t pos = 0; pos < ids.size(); ++pos) {
+        if (cancel && cancel->load())
+            return kCancelled;
+        const MessageID id = ids[pos];
+        bool match = surely(id);
+        if (!match && mustRead(id)) {
+            std::string raw;
+            // A message gone since the list was taken does not match.
+            match = Raw(folder, id, raw) && TextContains(SearchText::Fold(mime::TextForSearch(raw)), q);
+            ++read;
+            if (progress && Clock::now() - lastReport >= kProgressEvery) {
+                lastReport = Clock::now();
+                progress(read, toRead);
+            }
+        }
+        if (!match)
+            continue;
+        if (first == kNoMatch)
+            first = static_cast<std::ptrdiff_t>(pos);
+        if (all)
+            all->push_back(pos);
+        if (firstOnly)
+            break;
+    }
+    if (progress)
+        progress(toRead, toRead);
+    return first;
+}
+
+std::ptrdiff_t CMailStore::FindFirst(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                                     const std::atomic<bool>* cancel, const TSearchProgress& progress) const
+{
+    return SearchIds(folder, text, ids, true, cancel, progress, nullptr);
+}
+
+std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text, std::optional<MessageID> only) const
+{
+    std::vector<MessageID> ids;
+    if (only) {
+        if (State(folder, *only))
+            ids.push_back(*only);
+    } else {
+        ids = MessageIds(folder);
+    }
+    std::vector<std::size_t> hits;
+    SearchIds(folder, text, ids, false, nullptr, {}, &hits);
+    std::vector<MessageID> out;
+    out.reserve(hits.size());
+    for (std::size_t pos : hits)
+        out.push_back(ids[pos]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::size_t CMailStore::IndexSomePending(std::size_t limit)
+{
+    struct TItem
+    {
+        std::int64_t id;
+        std::string raw;
+        std::string text;
+    };
+    std::vector<TItem> batch;
+    std::int64_t after = 0;
+    while (batch.size() < limit) {
+        const std::size_t before = batch.size();
+        const bool ok = Guard([&] {
+            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
+                                           " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
+                                           "WHERE m.indexed = 0 AND m.id > ? ORDER BY m.id LIMIT ?";
+            CSqlStmt st = m_db.Prepare(sql.c_str());
+            st.Bind(1, after).Bind(2, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
+            while (st.Step())
+                batch.push_back(TItem{st.Int(0), SourceForIndex(st, 1), {}});
+            return true;
+        });
+        if (!ok || batch.size() == before)
+            break;
+        after = batch.back().id;
+    }
+    if (batch.empty())
+        return 0;
+
+    // The parse is most of the cost: a few threads share it, outside the lock.
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, batch.size()));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < batch.size();) {
+            batch[i].text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(batch[i].raw)));
+            std::string().swap(batch[i].raw);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+
+    std::size_t done = 0;
+    Guard([&] {
+        CSqlTxn txn(m_db);
+        for (const TItem& item : batch) {
+            m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
+            // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
+            if (m_db.Changes() != 1)
+                continue;
+            m_db.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
+        }
+        txn.Commit();
+        done = batch.size();
+        return true;
+    });
+    return done;
+}
+
+std::size_t CMailStore::PendingIndexCount() const
+{
+    std::size_t n = 0;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        CSqlStmt st = m_db.Prepare("SELECT count(*) FROM messages INDEXED BY messages_unindexed WHERE indexed = 0");
+        if (st.Step())
+            n = static_cast<std::size_t>(st.Int(0));
+        return true;
+    });
+    return n;
+}
