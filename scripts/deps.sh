@@ -9,7 +9,7 @@ PKGS=(
   libhunspell-dev hunspell-en-us libsecret-1-dev
   xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
   fonts-dejavu-core xdg-utils
-  dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3
+  dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3 curl
 )
 if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp); fi
 # The parser fuzz target (fuzz/run-fuzz.sh) needs clang with libFuzzer.

@@ -1,9 +1,14 @@
 #include "cli/CCliSession.h"
 #include "cli/CliText.h"
 #include "cli/CommCommands.h"
+#include "auth/OAuthTokens.h"
 #include "net/CNetConnection.h"
 #include "suite/CMail.h"
+#include "suite/OAuthProviders.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,7 +93,8 @@ bool ValidAccountName(const std::string& name)
 int AccountAdd(CCliSession& s, const Args& args)
 {
     std::string name, pop3, smtp, securityText = "tls", user, address, displayName, certFile;
-    bool deleteAfter = false, passwordStdin = false, displayNameGiven = false;
+    std::string authText = "password", provider, clientId;
+    bool deleteAfter = false, passwordStdin = false, displayNameGiven = false, secretStdin = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& out) {
@@ -112,6 +118,14 @@ int AccountAdd(CCliSession& s, const Args& args)
             ok = displayNameGiven = value(displayName);
         else if (a == "--trust-cert")
             ok = value(certFile);
+        else if (a == "--auth")
+            ok = value(authText);
+        else if (a == "--provider")
+            ok = value(provider);
+        else if (a == "--client-id")
+            ok = value(clientId);
+        else if (a == "--client-secret-stdin")
+            secretStdin = true;
         else if (a == "--delete-after-download")
             deleteAfter = true;
         else if (a == "--password-stdin")
@@ -132,6 +146,17 @@ int AccountAdd(CCliSession& s, const Args& args)
     EServerSecurity security = SEC_TLS;
     if (!ParseSecurity(securityText, security))
         return UsageError("account add: --security is none, starttls or tls");
+    if (authText != "password" && authText != "oauth2")
+        return UsageError("account add: --auth is password or oauth2");
+    const bool oauth = authText == "oauth2";
+    if (!oauth && (!provider.empty() || !clientId.empty() || secretStdin))
+        return UsageError("account add: --provider, --client-id and --client-secret-stdin go with --auth oauth2");
+    if (oauth && passwordStdin)
+        return UsageError("account add: an OAuth2 account has no password (see \"account signin\")");
+    if (oauth && provider.empty())
+        return UsageError("account add: --auth oauth2 needs --provider P (one of the providers file)");
+    if (oauth && user.empty())
+        return UsageError("account add: --auth oauth2 needs --user (the address the provider knows)");
     std::string pinned;
     if (!certFile.empty()) {
         pinned = CertificateFileFingerprint(certFile);
@@ -162,6 +187,11 @@ int AccountAdd(CCliSession& s, const Args& args)
         server.SetSecurity(security);
         server.SetUserName(user);
         server.SetPinnedCertificate(pinned);
+        if (oauth) {
+            server.SetAuthMethod(AUTHM_OAUTH2);
+            server.SetOAuthProvider(provider);
+            server.SetOAuthClientId(clientId);
+        }
         return true;
     };
     CMailServer incoming(ROLE_INCOMING_POP3);
@@ -174,9 +204,18 @@ int AccountAdd(CCliSession& s, const Args& args)
     if (!smtp.empty() && !configure(outgoing, smtp))
         return UsageError("account add: --smtp wants HOST or HOST:PORT, not \"" + smtp + "\"");
     std::string password;
-    if (passwordStdin && !ReadPasswordFromStdin(password)) {
-        PrintError("no password on standard input");
+    if ((passwordStdin || secretStdin) && !ReadPasswordFromStdin(password)) {
+        PrintError(secretStdin ? "no client secret on standard input" : "no password on standard input");
         return EX_FAILED;
+    }
+    if (oauth) {
+        // Checked before anything is saved, so a provider typo leaves the profile as it was.
+        TOAuthProvider resolved;
+        std::string why;
+        if (!OAuthProviders::ForAccount(pop3.empty() ? outgoing : incoming, resolved, why)) {
+            PrintError(why);
+            return EX_FAILED;
+        }
     }
 
     if (!pop3.empty())
@@ -190,6 +229,14 @@ int AccountAdd(CCliSession& s, const Args& args)
     if (!mail.Save()) {
         PrintError("the profile's settings cannot be written");
         return EX_FAILED;
+    }
+    if (secretStdin) {
+        std::string why;
+        const CMailServer& keyed = pop3.empty() ? outgoing : incoming;
+        if (!keyed.SetOAuthClientSecret(mail.GetProfileName(), password, &why)) {
+            PrintError("the account was added, but its client secret could not be stored in the keyring: " + why);
+            return EX_FAILED;
+        }
     }
     if (passwordStdin) {
         std::string why;
@@ -258,6 +305,92 @@ int AccountRemove(CCliSession& s, const Args& args)
         PrintError("the account was removed, but its password could not be removed from the keyring: " + why);
         return EX_FAILED;
     }
+    if (!keyed.ClearOAuthRefreshToken(mail.GetProfileName(), &why)) {
+        PrintError("the account was removed, but its sign-in could not be removed from the keyring: " + why);
+        return EX_FAILED;
+    }
+    return EX_OK;
+}
+
+// Hands the address to the desktop's browser. No shell: the address is one argument of xdg-open.
+void OpenInBrowser(const std::string& url)
+{
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+        return;
+    std::vector<char*> argv = {const_cast<char*>("xdg-open"), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The browser's chatter must not mix with the tool's output, which scripts read.
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv.data(), environ) != 0) {
+        PrintError("cannot start xdg-open: open the address above in a browser");
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    // xdg-open returns once the browser has the address; reaped later by the signin's end.
+    (void)pid;
+}
+
+int AccountSignIn(CCliSession& s, const Args& args)
+{
+    std::string name;
+    bool browser = true;
+    int timeout = 300;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--no-browser") {
+            browser = false;
+        } else if (a == "--timeout") {
+            if (i + 1 >= args.size() || !IsNumber(args[i + 1]) || args[i + 1].size() > 6 || std::stoi(args[i + 1]) <= 0)
+                return UsageError("account signin: --timeout needs a number of seconds");
+            timeout = std::stoi(args[++i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return UsageError("account signin: unknown option " + a);
+        } else if (name.empty()) {
+            name = a;
+        } else {
+            return UsageError("account signin takes one NAME");
+        }
+    }
+    if (name.empty())
+        return UsageError("account signin takes one NAME");
+    const CMail& mail = *s.Engine().GetProfile();
+    const CMailServer* account = nullptr;
+    for (const CMailServer& m : mail.GetServers())
+        if (m.GetAccountName() == name)
+            account = &m;
+    if (account == nullptr && mail.GetOutgoingServer().GetAccountName() == name &&
+        !mail.GetOutgoingServer().GetIncomingServer().empty())
+        account = &mail.GetOutgoingServer();
+    if (account == nullptr) {
+        PrintError("no account \"" + name + "\" (see \"maileng account list\")");
+        return EX_NOT_FOUND;
+    }
+    // The user's patience bounds the token exchange too, not only the browser.
+    OAuthTokens::SetTokenTimeout(std::min(timeout, 30));
+    OAuthTokens::CSignIn signIn;
+    std::string error;
+    if (!signIn.Start(*account, mail.GetProfileName(), error)) {
+        PrintError(error);
+        return EX_FAILED;
+    }
+    std::printf("Sign in at this address:\n%s\n", signIn.Url().c_str());
+    if (!browser)
+        std::printf("Waiting for the browser; if it runs on another machine, paste the address it ends on here.\n");
+    std::fflush(stdout);
+    if (browser)
+        OpenInBrowser(signIn.Url());
+    CCancelToken cancel;
+    const bool ok = signIn.Finish(cancel, timeout, browser ? -1 : STDIN_FILENO, error);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (!ok) {
+        PrintError("the sign-in failed: " + error);
+        return EX_FAILED;
+    }
+    std::printf("Signed in.\n");
     return EX_OK;
 }
 }  // namespace
@@ -286,7 +419,7 @@ bool ReadPasswordFromStdin(std::string& password)
 int CmdAccount(CCliSession& s, const Args& args)
 {
     if (args.empty())
-        return UsageError("account needs add, list or remove");
+        return UsageError("account needs add, list, remove or signin");
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "add")
         return AccountAdd(s, rest);
@@ -294,6 +427,8 @@ int CmdAccount(CCliSession& s, const Args& args)
         return AccountList(s, rest);
     if (args[0] == "remove")
         return AccountRemove(s, rest);
+    if (args[0] == "signin")
+        return AccountSignIn(s, rest);
     return UsageError("account: unknown action \"" + args[0] + "\"");
 }
 }  // namespace cli

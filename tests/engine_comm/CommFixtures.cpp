@@ -190,7 +190,7 @@ void CDovecot::GiveToServer(const QString& path) const
         r = ::lchown(it.next().toLocal8Bit().constData(), m_uid, m_gid);
 }
 
-bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error)
+bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error, const QString& oauthIntrospection)
 {
     // Dovecot refuses to run as root: as root it runs as nobody, so its folder must be reachable by
     // that user, hence a folder of its own under /tmp rather than the test's private one.
@@ -236,12 +236,14 @@ ssl = yes
 ssl_cert = <%1/cert.pem
 ssl_key = <%1/key.pem
 disable_plaintext_auth = no
-auth_mechanisms = plain login
+auth_mechanisms = plain login%7
 auth_failure_delay = 0
+auth_cache_size = 0
 passdb {
   driver = passwd-file
   args = %1/passwd
-}
+  mechanisms = plain login
+}%8
 userdb {
   driver = passwd-file
   args = %1/passwd
@@ -280,7 +282,19 @@ service stats {
                              .arg(userName)
                              .arg(::geteuid() == 0 ? QString("nogroup") : userName)
                              .arg(m_plainPort)
-                             .arg(m_tlsPort);
+                             .arg(m_tlsPort)
+                             .arg(oauthIntrospection.isEmpty() ? QString() : QString(" xoauth2 oauthbearer"))
+                             .arg(oauthIntrospection.isEmpty() ? QString()
+                                                               : QString("\npassdb {\n  driver = oauth2\n"
+                                                                         "  mechanisms = xoauth2 oauthbearer\n"
+                                                                         "  args = %1/oauth2.conf.ext\n}")
+                                                                     .arg(m_dir));
+    if (!oauthIntrospection.isEmpty())
+        WriteFile(m_dir + "/oauth2.conf.ext", QString("introspection_url = %1\nintrospection_mode = post\n"
+                                                      "force_introspection = yes\nusername_attribute = username\n"
+                                                      "active_attribute = active\nactive_value = true\n")
+                                                  .arg(oauthIntrospection)
+                                                  .toUtf8());
     WriteFile(m_dir + "/dovecot.conf", conf.toUtf8());
     GiveToServer(m_dir);
     QStringList argv;
@@ -370,6 +384,8 @@ bool CSmtpServer::Start(const TOptions& o, QString* error)
         argv << "--refuse" << o.refuse.join(',');
     if (!o.refuseSender.isEmpty())
         argv << "--refuse-sender" << o.refuseSender.join(',');
+    if (!o.oauthIntrospection.isEmpty())
+        argv << "--oauth-introspect" << o.oauthIntrospection;
     m_pid = SpawnGroup(argv, m_dir + "/log");
     QElapsedTimer t;
     t.start();
@@ -420,4 +436,73 @@ QList<CSmtpServer::TReceived> CSmtpServer::Received() const
         out << r;
     }
     return out;
+}
+
+// ------------------------------------------------------------------------------------------------
+
+COAuthServer::~COAuthServer() { Stop(); }
+
+bool COAuthServer::Start(QString* error, const QString& clientId)
+{
+    char tmpl[] = "/tmp/mboauth.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *error = "mkdtemp";
+        return false;
+    }
+    m_dir = QString::fromLocal8Bit(tmpl);
+    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py", "--port-file",
+                           m_dir + "/port", "--client-id", clientId};
+    m_pid = SpawnGroup(argv, m_dir + "/log");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        const QByteArray port = ReadFile(m_dir + "/port");
+        if (!port.isEmpty()) {
+            m_port = port.toInt();
+            return true;
+        }
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    *error = "oauth server did not start: " + QString::fromLocal8Bit(ReadFile(m_dir + "/log"));
+    return false;
+}
+
+void COAuthServer::Stop()
+{
+    StopGroup(m_pid);
+    if (!m_dir.isEmpty() && qEnvironmentVariableIsEmpty("MB_KEEP_SERVERS"))
+        QDir(m_dir).removeRecursively();
+    m_dir.clear();
+}
+
+bool COAuthServer::Control(const QJsonObject& settings) const
+{
+    QString out;
+    return RunQuiet("curl", {"-sf", "-X", "POST", "--data-binary",
+                             QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)),
+                             Base() + "/control"},
+                    &out);
+}
+
+QJsonObject COAuthServer::Counters() const
+{
+    QString out;
+    if (!RunQuiet("curl", {"-sf", Base() + "/control"}, &out))
+        return {};
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+bool COAuthServer::WriteUserProviders(const QString& clientId) const
+{
+    const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantoric";
+    QDir().mkpath(dir);
+    return WriteFile(dir + "/oauth-providers.conf",
+                     QString("[local]\ntitle=Local test provider\nauthorize=%1/authorize\ntoken=%1/token\n"
+                             "scopes=mail\nclientId=%2\n")
+                         .arg(Base(), clientId)
+                         .toUtf8());
 }

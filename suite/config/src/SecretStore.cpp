@@ -25,7 +25,35 @@ const SecretSchema* Schema(ESecretKind kind)
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
     };
-    return kind == ESecretKind::AccountPassword ? &passwords : &strings;
+    static const SecretSchema refreshTokens = {
+        "org.vantoric.Mail.OAuth2RefreshToken",
+        SECRET_SCHEMA_NONE,
+        {
+            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    static const SecretSchema clientSecrets = {
+        "org.vantoric.Mail.OAuth2ClientSecret",
+        SECRET_SCHEMA_NONE,
+        {
+            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    switch (kind) {
+    case ESecretKind::AccountPassword:
+        return &passwords;
+    case ESecretKind::ProfileString:
+        return &strings;
+    case ESecretKind::OAuthRefreshToken:
+        return &refreshTokens;
+    case ESecretKind::OAuthClientSecret:
+        return &clientSecrets;
+    }
+    return &passwords;
 }
 
 void SetError(std::string* error, const char* what, GError* gerror)
@@ -54,9 +82,21 @@ bool StoreSecret(ESecretKind kind, const std::string& profile, const std::string
 {
     if (!CheckKeys(profile, account, error))
         return false;
-    const std::string label = kind == ESecretKind::AccountPassword
-                                  ? "MailBox password for " + account + " (profile " + profile + ")"
-                                  : "MailBox profile string " + account + " (profile " + profile + ")";
+    std::string label;
+    switch (kind) {
+    case ESecretKind::AccountPassword:
+        label = "MailBox password for " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::ProfileString:
+        label = "MailBox profile string " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::OAuthRefreshToken:
+        label = "MailBox sign-in for " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::OAuthClientSecret:
+        label = "MailBox OAuth2 client secret for " + account + " (profile " + profile + ")";
+        break;
+    }
     GError* gerror = nullptr;
     const gboolean ok = secret_password_store_sync(Schema(kind), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                    secret.c_str(), nullptr, &gerror, "profile",
