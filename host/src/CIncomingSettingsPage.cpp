@@ -38,6 +38,11 @@ CIncomingSettingsPage::CIncomingSettingsPage(QWidget* parent)
             item->setText(LabelOf(m_accounts[static_cast<size_t>(m_current)].server));
     });
 
+    connect(m_editor, &CServerEditor::signInRequested, this, [this] {
+        Commit();
+        emit signInRequested();
+    });
+
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(add);
     buttons->addWidget(m_remove);
@@ -181,4 +186,11 @@ std::vector<std::string> CIncomingSettingsPage::RemovedAccounts()
             out.push_back(name);
     }
     return out;
+}
+
+std::string CIncomingSettingsPage::CurrentAccountName() const
+{
+    if (m_current < 0 || m_current >= static_cast<int>(m_accounts.size()))
+        return {};
+    return m_accounts[static_cast<size_t>(m_current)].server.GetAccountName();
 }

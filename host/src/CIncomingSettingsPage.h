@@ -41,6 +41,12 @@ public:
     CServerEditor* Editor() const { return m_editor; }
 
     static QString LabelOf(const CMailServer& server);
+    // The account being edited (empty when none), as it would be saved.
+    std::string CurrentAccountName() const;
+
+signals:
+    // The editor's Sign In was pressed for the current account.
+    void signInRequested();
 
 private:
     struct TAccount

@@ -3,6 +3,8 @@
 #include "CGeneralSettingsPage.h"
 #include "CIncomingSettingsPage.h"
 #include "COutgoingSettingsPage.h"
+#include "CServerEditor.h"
+#include "CSignInRunner.h"
 #include "DialogValues.h"
 #include "HostStrings.h"
 #include "suite/CProfile.h"
@@ -17,7 +19,7 @@
 CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     : QDialog(parent), m_profile(profile.toStdString()), m_tabs(new QTabWidget(this)),
       m_general(new CGeneralSettingsPage(this)), m_incoming(new CIncomingSettingsPage(this)),
-      m_outgoing(new COutgoingSettingsPage(this))
+      m_outgoing(new COutgoingSettingsPage(this)), m_signIn(new CSignInRunner(this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(HostStr::SettingsTitle));
@@ -30,6 +32,10 @@ CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     m_tabs->addTab(m_general, CStringTable::Load(HostStr::GeneralPage));
     m_tabs->addTab(m_incoming, CStringTable::Load(HostStr::IncomingPage));
     m_tabs->addTab(m_outgoing, CStringTable::Load(HostStr::OutgoingPage));
+    connect(m_incoming, &CIncomingSettingsPage::signInRequested, this, &CMailSettingsDlg::SignIn);
+    connect(m_signIn, &CSignInRunner::finished, this, [this](bool, const QString& message) {
+        m_incoming->Editor()->ShowSignIn(false, message);
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -72,6 +78,22 @@ bool CMailSettingsDlg::Save()
         profile.ClearSecret(account);
     m_mail = edited;
     return true;
+}
+
+void CMailSettingsDlg::SignIn()
+{
+    if (m_signIn->IsRunning()) {
+        m_signIn->Cancel();
+        return;
+    }
+    const std::string account = m_incoming->CurrentAccountName();
+    if (account.empty() || !Save())
+        return;
+    if (!m_signIn->Start(QString::fromStdString(m_profile), QString::fromStdString(account))) {
+        m_incoming->Editor()->ShowSignIn(false, tr("The sign-in tool (maileng) is not installed beside the program."));
+        return;
+    }
+    m_incoming->Editor()->ShowSignIn(true, tr("Waiting for the browser..."));
 }
 
 void CMailSettingsDlg::accept()
