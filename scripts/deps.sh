@@ -10,6 +10,7 @@ PKGS=(
   xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
   fonts-dejavu-core xdg-utils
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3 curl
+  desktop-file-utils appstream lintian dpkg-dev
 )
 if [ "${1:-}" = "--bench" ]; then PKGS+=(notmuch fetchmail getmail6 msmtp); fi
 # The parser fuzz target (fuzz/run-fuzz.sh) needs clang with libFuzzer.

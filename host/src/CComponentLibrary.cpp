@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifndef MB_DEFAULT_COMPONENT_DIR
-#define MB_DEFAULT_COMPONENT_DIR ""
+#ifndef MB_INSTALLED_COMPONENT_DIR
+#define MB_INSTALLED_COMPONENT_DIR "../lib/vantoric"
 #endif
 
 CComponentLibrary::~CComponentLibrary()
@@ -20,10 +20,14 @@ QString CComponentLibrary::ComponentDir(const QString& requested)
     const QString env = qEnvironmentVariable("VANTORIC_COMPONENT_DIR");
     if (!env.isEmpty())
         return env;
-    const QString built = QStringLiteral(MB_DEFAULT_COMPONENT_DIR);
-    if (!built.isEmpty() && QFileInfo::exists(QDir(built).filePath(QLatin1String(kFileName))))
-        return built;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib"));
+    // Relative to the program, never an absolute path of the machine it was built on, so an
+    // installed tree works wherever it was put: installed, the component lies in the suite's
+    // private library folder; in the build tree, in lib/ beside bin/.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString installed = QDir::cleanPath(programDir.filePath(QStringLiteral(MB_INSTALLED_COMPONENT_DIR)));
+    if (QFileInfo::exists(QDir(installed).filePath(QLatin1String(kFileName))))
+        return installed;
+    return QDir::cleanPath(programDir.filePath(QStringLiteral("../lib")));
 }
 
 bool CComponentLibrary::Load(const QString& dir)

@@ -51,7 +51,7 @@ QString THostOptions::Usage()
         "[/checkmail]\n"
         "       vantoric [--component-dir DIR] --register | --unregister\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
-        "                       build's library folder, else ../lib beside the program)\n"
+        "                       suite's library folder of the installed tree, else ../lib beside the program)\n"
         "  --profile NAME       sign on with profile NAME (default: the user's own name)\n"
         "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
         "  --command ID         run a command of the component once started (602 MailBox, 605 Write Mail)\n"

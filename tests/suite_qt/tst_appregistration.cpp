@@ -2,6 +2,9 @@
 #include "suite/CApplicationRegistration.h"
 #include "suite/CRegistry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -122,6 +125,47 @@ private slots:
         // Registering again takes it back.
         QVERIFY(reg.RegisterApplication(program + " \"%1\"", "[open(\"%1\")]", "Browser", "system"));
         QVERIFY(reg.IsApplicationRegistered("Browser"));
+    }
+
+    // An installed suite carries its own entry; running from that installation, registering makes
+    // that entry the default and writes no second one. An entry that starts another copy of the
+    // program (another installation) is left alone and the generated one is used instead.
+    void installedEntryIsUsedOnlyForThisProgram_data()
+    {
+        QTest::addColumn<bool>("startsThisProgram");
+        QTest::newRow("entry starts this program") << true;
+        QTest::newRow("entry starts another copy") << false;
+    }
+    void installedEntryIsUsedOnlyForThisProgram()
+    {
+        REQUIRE_PRIVATE_WORLD();
+        QFETCH(bool, startsThisProgram);
+        const QString xdg = QStandardPaths::findExecutable("xdg-mime");
+        if (xdg.isEmpty())
+            QSKIP("xdg-mime is not installed");
+        QDir(applicationsDir()).removeRecursively();
+        QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list");
+        QFile::remove(CRegistry::StoragePath());
+        CApplicationRegistration::SetXdgMimeProgram(xdg);
+
+        const QString system = TestWorld() + "/system-data/applications";
+        QVERIFY(QDir().mkpath(system));
+        const QString installed = system + "/org.vantoric.Vantoric.desktop";
+        const QString exec = startsThisProgram ? QCoreApplication::applicationFilePath() : QString("/usr/bin/true");
+        QVERIFY(WriteWhole(installed, ("[Desktop Entry]\nType=Application\nName=Vantoric\nExec=" + exec +
+                                       " %u\nMimeType=x-scheme-handler/mailto;\n").toUtf8()));
+
+        CApplicationRegistration reg("mailto");
+        QCOMPARE(reg.UsesInstalledDesktopFile(), startsThisProgram);
+        QVERIFY(reg.RegisterApplication(QCoreApplication::applicationFilePath() + " \"%1\"", "[open(\"%1\")]",
+                                        "Browser", "system"));
+        QVERIFY(reg.SetDefaultIcon("/opt/vantoric/share/icon.png,0"));
+        const QString expected = startsThisProgram ? "org.vantoric.Vantoric.desktop" : "vantoric-mail.desktop";
+        QCOMPARE(reg.CurrentHandler(), expected);
+        QVERIFY(reg.IsApplicationRegistered("Browser"));
+        QCOMPARE(QFileInfo::exists(applicationsDir() + "/vantoric-mail.desktop"), !startsThisProgram);
+        QCOMPARE(reg.DesktopFilePath(), startsThisProgram ? installed : applicationsDir() + "/vantoric-mail.desktop");
+        QFile::remove(installed);
     }
 
     void protocolThatIsNoSchemeWritesNothing()

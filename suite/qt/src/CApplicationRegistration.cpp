@@ -2,6 +2,7 @@
 
 #include "suite/CRegistry.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -327,6 +328,30 @@ QString fieldCodes(const QString& arg)
     return out;
 }
 
+#ifndef MB_APP_DESKTOP_ID
+#define MB_APP_DESKTOP_ID "org.vantoric.Vantoric.desktop"
+#endif
+
+// The desktop entry that an installation of the suite carries for mail links, when the desktop
+// can find it and it starts this very program. Another copy's entry (a second installation, or
+// this program running from a build tree) is not ours to make the default.
+QString installedDesktopFile(const QString& protocol)
+{
+    if (protocol != QLatin1String("mailto"))
+        return {};
+    const QString path = findDesktopFile(QStringLiteral(MB_APP_DESKTOP_ID));
+    if (path.isEmpty())
+        return {};
+    const QList<TToken> exec = tokenise(desktopEntryValue(path, QStringLiteral("Exec")));
+    if (exec.isEmpty())
+        return {};
+    const QString program = QFileInfo(exec.front().text).isAbsolute()
+                                ? exec.front().text
+                                : QStandardPaths::findExecutable(exec.front().text);
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return !program.isEmpty() && QFileInfo(program).canonicalFilePath() == self ? path : QString();
+}
+
 }  // namespace
 
 CApplicationRegistration::CApplicationRegistration(const QString& protocol)
@@ -338,12 +363,21 @@ QString CApplicationRegistration::DesktopFileId() const
 {
     if (m_protocol.isEmpty())
         return {};
+    if (UsesInstalledDesktopFile())
+        return QStringLiteral(MB_APP_DESKTOP_ID);
     return m_protocol == QLatin1String("mailto") ? QStringLiteral("vantoric-mail.desktop")
                                                   : QStringLiteral("vantoric-%1.desktop").arg(m_protocol);
 }
 
+bool CApplicationRegistration::UsesInstalledDesktopFile() const
+{
+    return !installedDesktopFile(m_protocol).isEmpty();
+}
+
 QString CApplicationRegistration::DesktopFilePath() const
 {
+    if (const QString installed = installedDesktopFile(m_protocol); !installed.isEmpty())
+        return installed;
     const QString dir = userApplicationsDir();
     return m_protocol.isEmpty() || dir.isEmpty() ? QString() : dir + '/' + DesktopFileId();
 }
@@ -418,7 +452,7 @@ bool CApplicationRegistration::RegisterApplication(const QString& openCommand, c
          reg.SetValue(QString(), ddeApplication);
     ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\ddeexec\\Topic"))) &&
          reg.SetValue(QString(), ddeTopic);
-    if (!ok || !WriteDesktopFile())
+    if (!ok || (!UsesInstalledDesktopFile() && !WriteDesktopFile()))
         return false;
 
     const QString mimeType = QStringLiteral("x-scheme-handler/") + m_protocol;
@@ -437,8 +471,9 @@ bool CApplicationRegistration::SetDefaultIcon(const QString& iconPath)
     if (!reg.Connect(CRegistry::keyClassesRoot) || !reg.CreateKey(RecordKey(QStringLiteral("DefaultIcon"))) ||
         !reg.SetValue(QString(), iconPath))
         return false;
-    // The file appears with the registration; until then the record is enough.
-    return !QFileInfo::exists(DesktopFilePath()) || WriteDesktopFile();
+    // The file appears with the registration; until then the record is enough. An installed entry
+    // names the installed icon and is the package's, never rewritten.
+    return UsesInstalledDesktopFile() || !QFileInfo::exists(DesktopFilePath()) || WriteDesktopFile();
 }
 
 bool CApplicationRegistration::WriteDesktopFile() const

@@ -2,12 +2,17 @@
 
 #include "suite/SuitePaths.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
+
+#ifndef MB_INSTALLED_SHARE_DIR
+#define MB_INSTALLED_SHARE_DIR "../share"
+#endif
 
 namespace {
 QMutex g_mutex;
@@ -24,10 +29,35 @@ QString pageResource(const QString& helpFile)
             return candidate;
     return {};
 }
+
+// An installed tree carries the pages as files, which the browser can open where they lie.
+QString installedPage(const QString& helpFile)
+{
+    const QString base = QFileInfo(helpFile).completeBaseName().toLower();
+    if (base.isEmpty())
+        return {};
+    const QString page = QDir::cleanPath(QCoreApplication::applicationDirPath() + '/' +
+                                         QStringLiteral(MB_INSTALLED_SHARE_DIR) +
+                                         QStringLiteral("/vantoric/help/%1.html").arg(base));
+    return QFileInfo(page).isFile() ? page : QString();
+}
+
+QUrl withAnchor(QUrl url, const QByteArray& page, std::uint32_t contextId)
+{
+    const QString anchor = QStringLiteral("ctx-%1").arg(contextId, 0, 16);
+    if (page.contains(QStringLiteral("id=\"%1\"").arg(anchor).toUtf8()))
+        url.setFragment(anchor);
+    return url;
+}
 }  // namespace
 
 QUrl HelpViewer::PageUrl(const QString& helpFile, std::uint32_t contextId)
 {
+    if (const QString installed = installedPage(helpFile); !installed.isEmpty()) {
+        QFile in(installed);
+        if (in.open(QIODevice::ReadOnly))
+            return withAnchor(QUrl::fromLocalFile(installed), in.readAll(), contextId);
+    }
     const QString resource = pageResource(helpFile);
     const std::string cache = SuitePaths::CacheHome();
     if (resource.isEmpty() || cache.empty())
@@ -45,11 +75,7 @@ QUrl HelpViewer::PageUrl(const QString& helpFile, std::uint32_t contextId)
     if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.commit())
         return {};
 
-    QUrl url = QUrl::fromLocalFile(target);
-    const QString anchor = QStringLiteral("ctx-%1").arg(contextId, 0, 16);
-    if (page.contains(QStringLiteral("id=\"%1\"").arg(anchor).toUtf8()))
-        url.setFragment(anchor);
-    return url;
+    return withAnchor(QUrl::fromLocalFile(target), page, contextId);
 }
 
 bool HelpViewer::Open(const QString& helpFile, std::uint32_t contextId)

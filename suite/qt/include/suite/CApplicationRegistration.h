@@ -32,10 +32,15 @@ public:
     // themed mail icon. False when nothing can be written.
     bool SetDefaultIcon(const QString& iconPath);
 
-    // The desktop file id of the suite's handler of this protocol ("vantoric-mail.desktop" for mailto).
+    // The desktop file id of the suite's handler of this protocol: for mailto the installed
+    // "org.vantoric.Vantoric.desktop" when the program runs installed (UsesInstalledDesktopFile),
+    // else the generated "vantoric-mail.desktop".
     QString DesktopFileId() const;
-    // Where that file is written: $XDG_DATA_HOME/applications/<id>.
+    // The installed entry, or where the generated one is written: $XDG_DATA_HOME/applications/<id>.
     QString DesktopFilePath() const;
+    // True when the desktop finds the installed suite's entry for this protocol and it starts this
+    // very program; registering then only makes that entry the default and writes no file.
+    bool UsesInstalledDesktopFile() const;
     // The desktop file id of the current handler, or empty.
     QString CurrentHandler() const;
 
