@@ -1,5 +1,7 @@
 #include "auth/Json.h"
 
+#include "mime/Charset.h"
+
 #include <cstdint>
 
 namespace {
@@ -72,7 +74,7 @@ public:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     return false;
                 }
-                Utf8(cp, out);
+                mime::AppendUtf8(out, cp);
                 break;
             }
             default: return false;
@@ -143,25 +145,6 @@ private:
         }
         return true;
     }
-    static void Utf8(std::uint32_t cp, std::string& out)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::string_view m_t;
     std::size_t m_p = 0;
 };

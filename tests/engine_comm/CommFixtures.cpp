@@ -66,6 +66,7 @@ void StopGroup(pid_t& pid)
     pid = -1;
 }
 
+
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
@@ -100,7 +101,47 @@ bool Greets(int port, const char* prefix)
     return ok;
 }
 
+// Starts a server that writes its port to dir/port once it listens (its output goes to dir/log).
+bool SpawnAndReadPort(const QStringList& argv, const QString& dir, const char* what, pid_t& pid, int& port,
+                      QString* error)
+{
+    pid = SpawnGroup(argv, dir + "/log");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        const QByteArray written = ReadFile(dir + "/port");
+        if (!written.isEmpty()) {
+            port = written.toInt();
+            return true;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    *error = QString(what) + " did not start: " + QString::fromLocal8Bit(ReadFile(dir + "/log"));
+    return false;
+}
+
 }  // namespace
+
+TRun RunMaileng(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    TRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
 
 bool RunQuiet(const QString& program, const QStringList& args, QString* output)
 {
@@ -386,23 +427,7 @@ bool CSmtpServer::Start(const TOptions& o, QString* error)
         argv << "--refuse-sender" << o.refuseSender.join(',');
     if (!o.oauthIntrospection.isEmpty())
         argv << "--oauth-introspect" << o.oauthIntrospection;
-    m_pid = SpawnGroup(argv, m_dir + "/log");
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        const QByteArray port = ReadFile(m_dir + "/port");
-        if (!port.isEmpty()) {
-            m_port = port.toInt();
-            return true;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    *error = "smtp server did not start: " + QString::fromLocal8Bit(ReadFile(m_dir + "/log"));
-    return false;
+    return SpawnAndReadPort(argv, m_dir, "smtp server", m_pid, m_port, error);
 }
 
 void CSmtpServer::Stop()
@@ -452,23 +477,7 @@ bool COAuthServer::Start(QString* error, const QString& clientId)
     m_dir = QString::fromLocal8Bit(tmpl);
     const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py", "--port-file",
                            m_dir + "/port", "--client-id", clientId};
-    m_pid = SpawnGroup(argv, m_dir + "/log");
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        const QByteArray port = ReadFile(m_dir + "/port");
-        if (!port.isEmpty()) {
-            m_port = port.toInt();
-            return true;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    *error = "oauth server did not start: " + QString::fromLocal8Bit(ReadFile(m_dir + "/log"));
-    return false;
+    return SpawnAndReadPort(argv, m_dir, "oauth server", m_pid, m_port, error);
 }
 
 void COAuthServer::Stop()

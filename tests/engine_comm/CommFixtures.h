@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -114,6 +115,16 @@ private:
     int m_port = 0;
     pid_t m_pid = -1;
 };
+
+// One run of the maileng tool of this build: exit code (-1: killed or hung), stdout, stderr.
+struct TRun
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// input goes to its standard input; env (when not empty) replaces the environment.
+TRun RunMaileng(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {});
 
 // Runs a command, true when it exits 0.
 bool RunQuiet(const QString& program, const QStringList& args, QString* output = nullptr);

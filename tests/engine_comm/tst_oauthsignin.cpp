@@ -24,13 +24,6 @@ namespace {
 
 const QString kMaileng = QStringLiteral(MB_BINARY_DIR "/bin/maileng");
 
-struct TRun
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -61,21 +54,7 @@ class TestOAuthSignIn : public QObject
         return env;
     }
 
-    TRun Run(const QStringList& args, const QByteArray& input = {}) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(Env());
-        p.start(kMaileng, args);
-        p.write(input);
-        p.closeWriteChannel();
-        TRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    TRun Run(const QStringList& args, const QByteArray& input = {}) const { return RunMaileng(args, input, Env()); }
 
     QStringList Add(const QString& profile, const QString& user, const QStringList& extra = {}) const
     {

@@ -5,44 +5,24 @@
 namespace SuiteConfigDetail {
 namespace {
 
+// One schema per kind, alike but for the name: a secret of one kind can never be read as another.
+SecretSchema MakeSchema(const char* name)
+{
+    SecretSchema schema{};
+    schema.name = name;
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+}
+
 const SecretSchema* Schema(ESecretKind kind)
 {
-    static const SecretSchema passwords = {
-        "org.vantoric.Mail.Password",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    static const SecretSchema strings = {
-        "org.vantoric.Profile.String",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    static const SecretSchema refreshTokens = {
-        "org.vantoric.Mail.OAuth2RefreshToken",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    static const SecretSchema clientSecrets = {
-        "org.vantoric.Mail.OAuth2ClientSecret",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
+    static const SecretSchema passwords = MakeSchema("org.vantoric.Mail.Password");
+    static const SecretSchema strings = MakeSchema("org.vantoric.Profile.String");
+    static const SecretSchema refreshTokens = MakeSchema("org.vantoric.Mail.OAuth2RefreshToken");
+    static const SecretSchema clientSecrets = MakeSchema("org.vantoric.Mail.OAuth2ClientSecret");
     switch (kind) {
     case ESecretKind::AccountPassword:
         return &passwords;
