@@ -3,6 +3,7 @@
 #include "cli/CommCommands.h"
 #include "auth/OAuthTokens.h"
 #include "net/CNetConnection.h"
+#include "setup/AccountDiscovery.h"
 #include "suite/CMail.h"
 #include "suite/OAuthProviders.h"
 
@@ -93,8 +94,9 @@ bool ValidAccountName(const std::string& name)
 int AccountAdd(CCliSession& s, const Args& args)
 {
     std::string name, pop3, smtp, securityText = "tls", user, address, displayName, certFile;
-    std::string authText = "password", provider, clientId;
+    std::string authText = "password", provider, clientId, autoAddress;
     bool deleteAfter = false, passwordStdin = false, displayNameGiven = false, secretStdin = false;
+    bool allowPlain = false, authGiven = false, securityGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& out) {
@@ -109,7 +111,7 @@ int AccountAdd(CCliSession& s, const Args& args)
         else if (a == "--smtp")
             ok = value(smtp);
         else if (a == "--security")
-            ok = value(securityText);
+            ok = securityGiven = value(securityText);
         else if (a == "--user")
             ok = value(user);
         else if (a == "--address")
@@ -119,7 +121,11 @@ int AccountAdd(CCliSession& s, const Args& args)
         else if (a == "--trust-cert")
             ok = value(certFile);
         else if (a == "--auth")
-            ok = value(authText);
+            ok = authGiven = value(authText);
+        else if (a == "--auto")
+            ok = value(autoAddress);
+        else if (a == "--allow-plain")
+            allowPlain = true;
         else if (a == "--provider")
             ok = value(provider);
         else if (a == "--client-id")
@@ -141,11 +147,58 @@ int AccountAdd(CCliSession& s, const Args& args)
     }
     if (!ValidAccountName(name))
         return UsageError("account add needs a NAME (no control characters)");
+    EServerSecurity pop3Security = SEC_TLS, smtpSecurity = SEC_TLS;
+    if (!autoAddress.empty()) {
+        if (!pop3.empty() || !smtp.empty() || securityGiven)
+            return UsageError("account add: --auto finds --pop3, --smtp and --security itself");
+        TDiscovery found;
+        std::string why;
+        CCancelToken cancel;
+        if (!DiscoverAccount(autoAddress, cancel, found, why)) {
+            PrintError(why);
+            return EX_FAILED;
+        }
+        std::string text = "Found by " + found.source + ":\n";
+        for (const std::string& note : found.notes)
+            text += "  " + note + "\n";
+        const auto show = [&](const char* role, const TFoundServer& f) {
+            if (f.found())
+                text += std::string("  ") + role + "\t" + f.host + ":" + std::to_string(f.port) + "\t" +
+                        SecurityName(f.security) + "\t" + f.user + (f.oauth2 ? "\toauth2" : "") + "\n";
+        };
+        show("pop3", found.pop3);
+        show("smtp", found.smtp);
+        std::fputs(text.c_str(), stdout);
+        if (found.plainText && !allowPlain) {
+            PrintError("a server found speaks plain text only, so the password would cross the network readable; "
+                       "add --allow-plain to use it anyway");
+            return EX_FAILED;
+        }
+        if (found.pop3.found()) {
+            pop3 = found.pop3.host + ":" + std::to_string(found.pop3.port);
+            pop3Security = found.pop3.security;
+        }
+        if (found.smtp.found()) {
+            smtp = found.smtp.host + ":" + std::to_string(found.smtp.port);
+            smtpSecurity = found.smtp.security;
+        }
+        if (user.empty())
+            user = found.pop3.found() ? found.pop3.user : found.smtp.user;
+        if (address.empty())
+            address = autoAddress;
+        if (!found.provider.empty() && !authGiven) {
+            authText = "oauth2";
+            if (provider.empty())
+                provider = found.provider;
+        }
+    }
     if (pop3.empty() && smtp.empty())
         return UsageError("account add: give --pop3 HOST:PORT, --smtp HOST:PORT or both");
     EServerSecurity security = SEC_TLS;
     if (!ParseSecurity(securityText, security))
         return UsageError("account add: --security is none, starttls or tls");
+    if (autoAddress.empty())
+        pop3Security = smtpSecurity = security;
     if (authText != "password" && authText != "oauth2")
         return UsageError("account add: --auth is password or oauth2");
     const bool oauth = authText == "oauth2";
@@ -184,7 +237,7 @@ int AccountAdd(CCliSession& s, const Args& args)
         server.SetAccountName(name);
         server.SetIncomingServer(host);
         server.SetPortNumber(port);
-        server.SetSecurity(security);
+        server.SetSecurity(server.GetRole() == ROLE_OUTGOING_SMTP ? smtpSecurity : pop3Security);
         server.SetUserName(user);
         server.SetPinnedCertificate(pinned);
         if (oauth) {

@@ -55,6 +55,11 @@ Commands:
       password (see "account signin"); --client-id sets this account's client id
       when the providers file has none. A provider that insists on a client
       secret gets it on standard input; it is kept in the keyring.
+  account add NAME --auto ADDRESS [--allow-plain] [other options as above]
+      Finds the servers of ADDRESS (the domain's autoconfig document over https,
+      DNS SRV records, the providers file, then the usual host names), prints
+      them and adds the account with them. A server found that speaks plain
+      text only is refused unless --allow-plain.
   account signin NAME [--no-browser] [--timeout SECONDS]
       Signs the OAuth2 account NAME in: prints the provider's sign-in address,
       opens it in the browser (not with --no-browser) and waits (default 300 s)

@@ -208,7 +208,10 @@ bool TTestCerts::Make(const QString& where, QString* error)
                                     "-out", cert, "-days", "2", "-extfile", ext},
                         &out);
     };
-    if (!signedCert(serverCert, serverKey, "DNS:localhost,IP:127.0.0.1"))
+    // The .test names are the set-up tests' autoconfig hosts, reached through the lookup override.
+    if (!signedCert(serverCert, serverKey,
+                    "DNS:localhost,IP:127.0.0.1,DNS:autoconfig.auto.test,DNS:wellknown.test,DNS:autoconfig.plain.test,"
+                    "DNS:autoconfig.plainonly.test"))
         return fail("server");
     if (!signedCert(nameOnlyCert, nameOnlyKey, "DNS:localhost"))
         return fail("name-only");
@@ -514,4 +517,29 @@ bool COAuthServer::WriteUserProviders(const QString& clientId) const
                              "scopes=mail\nclientId=%2\n")
                          .arg(Base(), clientId)
                          .toUtf8());
+}
+
+// ------------------------------------------------------------------------------------------------
+
+CHttpsServer::~CHttpsServer() { Stop(); }
+
+bool CHttpsServer::Start(const QString& root, const QString& cert, const QString& key, QString* error)
+{
+    char tmpl[] = "/tmp/mbhttps.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *error = "mkdtemp";
+        return false;
+    }
+    m_dir = QString::fromLocal8Bit(tmpl);
+    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/https_server.py", "--root", root,
+                           "--cert", cert, "--key", key, "--port-file", m_dir + "/port"};
+    return SpawnAndReadPort(argv, m_dir, "https server", m_pid, m_port, error);
+}
+
+void CHttpsServer::Stop()
+{
+    StopGroup(m_pid);
+    if (!m_dir.isEmpty() && qEnvironmentVariableIsEmpty("MB_KEEP_SERVERS"))
+        QDir(m_dir).removeRecursively();
+    m_dir.clear();
 }

@@ -50,6 +50,21 @@ private:
     pid_t m_pid = -1;
 };
 
+// A static HTTPS server (https_server.py): GET /PATH answers root/HOST/PATH.
+class CHttpsServer
+{
+public:
+    ~CHttpsServer();
+    bool Start(const QString& root, const QString& cert, const QString& key, QString* error);
+    void Stop();
+    int Port() const { return m_port; }
+
+private:
+    QString m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
 class CDovecot
 {
 public:

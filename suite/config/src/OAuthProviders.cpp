@@ -59,6 +59,10 @@ void Merge(const std::string& path, std::vector<TOAuthProvider>& into)
             it->clientId = e.value;
         else if (e.key == "domains")
             it->domains = e.value;
+        else if (e.key == "pop3")
+            it->pop3 = e.value;
+        else if (e.key == "smtp")
+            it->smtp = e.value;
     }
 }
 

@@ -19,6 +19,8 @@ struct TOAuthProvider
     std::string scopes;        // space-separated
     std::string clientId;      // empty until a distributor or user sets one
     std::string domains;       // space-separated mail domains the provider serves (set-up from an address)
+    std::string pop3;          // its POP3 server as host:port:tls|starttls (set-up from an address)
+    std::string smtp;          // its SMTP server, the same way
 };
 
 namespace OAuthProviders {
