@@ -91,6 +91,39 @@ bool ValidAccountName(const std::string& name)
            std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+// "Found by SOURCE:", the notes, then one line per role: role, host:port, security, user[, oauth2].
+std::string DescribeDiscovery(const TDiscovery& found)
+{
+    std::string text = "Found by " + found.source + ":\n";
+    for (const std::string& note : found.notes)
+        text += "  " + note + "\n";
+    const auto show = [&](const char* role, const TFoundServer& f) {
+        if (f.found())
+            text += std::string("  ") + role + "\t" + f.host + ":" + std::to_string(f.port) + "\t" +
+                    SecurityName(f.security) + "\t" + f.user + (f.oauth2 ? "\toauth2" : "") + "\n";
+    };
+    show("pop3", found.pop3);
+    show("smtp", found.smtp);
+    if (!found.provider.empty())
+        text += "  provider\t" + found.provider + "\n";
+    return text;
+}
+
+int AccountDiscover(const Args& args)
+{
+    if (args.size() != 1)
+        return UsageError("account discover takes one ADDRESS");
+    TDiscovery found;
+    std::string why;
+    CCancelToken cancel;
+    if (!DiscoverAccount(args[0], cancel, found, why)) {
+        PrintError(why);
+        return EX_FAILED;
+    }
+    std::fputs(DescribeDiscovery(found).c_str(), stdout);
+    return EX_OK;
+}
+
 int AccountAdd(CCliSession& s, const Args& args)
 {
     std::string name, pop3, smtp, securityText = "tls", user, address, displayName, certFile;
@@ -158,17 +191,7 @@ int AccountAdd(CCliSession& s, const Args& args)
             PrintError(why);
             return EX_FAILED;
         }
-        std::string text = "Found by " + found.source + ":\n";
-        for (const std::string& note : found.notes)
-            text += "  " + note + "\n";
-        const auto show = [&](const char* role, const TFoundServer& f) {
-            if (f.found())
-                text += std::string("  ") + role + "\t" + f.host + ":" + std::to_string(f.port) + "\t" +
-                        SecurityName(f.security) + "\t" + f.user + (f.oauth2 ? "\toauth2" : "") + "\n";
-        };
-        show("pop3", found.pop3);
-        show("smtp", found.smtp);
-        std::fputs(text.c_str(), stdout);
+        std::fputs(DescribeDiscovery(found).c_str(), stdout);
         if (found.plainText && !allowPlain) {
             PrintError("a server found speaks plain text only, so the password would cross the network readable; "
                        "add --allow-plain to use it anyway");
@@ -472,7 +495,7 @@ bool ReadPasswordFromStdin(std::string& password)
 int CmdAccount(CCliSession& s, const Args& args)
 {
     if (args.empty())
-        return UsageError("account needs add, list, remove or signin");
+        return UsageError("account needs add, list, remove, signin or discover");
     const Args rest(args.begin() + 1, args.end());
     if (args[0] == "add")
         return AccountAdd(s, rest);
@@ -482,6 +505,8 @@ int CmdAccount(CCliSession& s, const Args& args)
         return AccountRemove(s, rest);
     if (args[0] == "signin")
         return AccountSignIn(s, rest);
+    if (args[0] == "discover")
+        return AccountDiscover(rest);
     return UsageError("account: unknown action \"" + args[0] + "\"");
 }
 }  // namespace cli

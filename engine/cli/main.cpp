@@ -60,6 +60,8 @@ Commands:
       DNS SRV records, the providers file, then the usual host names), prints
       them and adds the account with them. A server found that speaks plain
       text only is refused unless --allow-plain.
+  account discover ADDRESS
+      Only prints what --auto would find for ADDRESS (nothing is changed).
   account signin NAME [--no-browser] [--timeout SECONDS]
       Signs the OAuth2 account NAME in: prints the provider's sign-in address,
       opens it in the browser (not with --no-browser) and waits (default 300 s)

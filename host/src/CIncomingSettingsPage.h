@@ -36,6 +36,9 @@ public:
     std::vector<std::string> RemovedAccounts();
 
     void AddAccount();
+    // A new account with the servers Add Account found (its name is given here) and its password.
+    // Returns the name given.
+    std::string AddFoundAccount(CMailServer server, const QString& password);
     void RemoveCurrentAccount();
     QListWidget* AccountList() const { return m_list; }
     CServerEditor* Editor() const { return m_editor; }
@@ -47,6 +50,8 @@ public:
 signals:
     // The editor's Sign In was pressed for the current account.
     void signInRequested();
+    // "Add Account..." was pressed: set-up from an address.
+    void addFromAddressRequested();
 
 private:
     struct TAccount

@@ -1,5 +1,6 @@
 #include "CMailSettingsDlg.h"
 
+#include "CAddAccountDlg.h"
 #include "CGeneralSettingsPage.h"
 #include "CIncomingSettingsPage.h"
 #include "COutgoingSettingsPage.h"
@@ -33,6 +34,7 @@ CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     m_tabs->addTab(m_incoming, CStringTable::Load(HostStr::IncomingPage));
     m_tabs->addTab(m_outgoing, CStringTable::Load(HostStr::OutgoingPage));
     connect(m_incoming, &CIncomingSettingsPage::signInRequested, this, &CMailSettingsDlg::SignIn);
+    connect(m_incoming, &CIncomingSettingsPage::addFromAddressRequested, this, &CMailSettingsDlg::AddFromAddress);
     connect(m_signIn, &CSignInRunner::finished, this, [this](bool, const QString& message) {
         m_incoming->Editor()->ShowSignIn(false, message);
     });
@@ -78,6 +80,27 @@ bool CMailSettingsDlg::Save()
         profile.ClearSecret(account);
     m_mail = edited;
     return true;
+}
+
+void CMailSettingsDlg::AddFromAddress()
+{
+    CAddAccountDlg dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const CMailServer incoming = dlg.Incoming();
+    std::string name;
+    if (!incoming.GetIncomingServer().empty())
+        name = m_incoming->AddFoundAccount(incoming, dlg.Password());
+    // The profile has one outgoing server: a found one fills it only when none is set, never
+    // replacing the user's.
+    CMailServer outgoing = dlg.Outgoing();
+    CMailServer current(ROLE_OUTGOING_SMTP);
+    m_outgoing->Editor()->Apply(current);
+    if (!outgoing.GetIncomingServer().empty() && current.GetIncomingServer().empty()) {
+        m_outgoing->Editor()->Load(outgoing, dlg.Password());
+        if (!name.empty())
+            m_outgoing->ShareAccount(name);
+    }
 }
 
 void CMailSettingsDlg::SignIn()

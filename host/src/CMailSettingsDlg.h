@@ -38,6 +38,8 @@ private:
     // Saves what the dialog shows (the sign-in keys its token by the saved account), then signs
     // the current OAuth2 account in; pressed again while it runs, cancels it.
     void SignIn();
+    // Add Account...: set-up from an address; the result joins the dialog's accounts unsaved.
+    void AddFromAddress();
 
     std::string m_profile;
     CMail m_mail;

@@ -1,7 +1,10 @@
-// Mail Settings' Sign In for an OAuth2 account, against the test authorization server: the
-// browser is the desktop URL handler (QDesktopServices), here a stand-in that fetches the address
-// and follows the redirect to the engine tool's loopback listener, as a browser would.
+// Mail Settings' accounts beyond a typed password. Sign In for an OAuth2 account, against the test
+// authorization server: the browser is the desktop URL handler (QDesktopServices), here a stand-in
+// that fetches the address and follows the redirect to the engine tool's loopback listener, as a
+// browser would. Add Account, finding the servers of an address through the engine tool, with
+// the lookup override pointing at a local HTTPS server of client-config documents.
 
+#include "CAddAccountDlg.h"
 #include "CHostShell.h"
 #include "CIncomingSettingsPage.h"
 #include "CMailSettingsDlg.h"
@@ -11,13 +14,19 @@
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QDialogButtonBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -56,12 +65,15 @@ void KeepPicture(QWidget* w, const QString& name)
 }
 }  // namespace
 
-class TestHostSignIn : public QObject
+class TestHostAccounts : public QObject
 {
     Q_OBJECT
 
     COAuthServer m_auth;
     CStandInBrowser m_browser;
+    QTemporaryDir m_tmp;
+    TTestCerts m_certs;
+    CHttpsServer m_https;
 
     // A new OAuth2 account in the dialog, then Sign In; the status line once it is over.
     QString SignIn(CMailSettingsDlg& dlg, const QString& user)
@@ -94,6 +106,28 @@ private slots:
         // The tool is found on PATH, as an installed one would be beside the program.
         qputenv("PATH", QByteArray(MB_BINARY_DIR "/bin:") + qgetenv("PATH"));
         QDesktopServices::setUrlHandler("http", &m_browser, "open");
+
+        QVERIFY2(m_certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
+        const QString root = m_tmp.path() + "/www";
+        QVERIFY(QDir().mkpath(root + "/autoconfig.auto.test/mail"));
+        QFile doc(root + "/autoconfig.auto.test/mail/config-v1.1.xml");
+        QVERIFY(doc.open(QIODevice::WriteOnly));
+        doc.write("<clientConfig version=\"1.1\"><emailProvider id=\"auto.test\">"
+                  "<incomingServer type=\"pop3\"><hostname>pop.auto.test</hostname><port>995</port>"
+                  "<socketType>SSL</socketType><username>%EMAILADDRESS%</username></incomingServer>"
+                  "<outgoingServer type=\"smtp\"><hostname>smtp.auto.test</hostname><port>25</port>"
+                  "<socketType>plain</socketType><username>%EMAILADDRESS%</username></outgoingServer>"
+                  "</emailProvider></clientConfig>");
+        doc.close();
+        QVERIFY2(m_https.Start(root, m_certs.serverCert, m_certs.serverKey, &error), qPrintable(error));
+        QFile lookup(m_tmp.path() + "/lookup");
+        QVERIFY(lookup.open(QIODevice::WriteOnly));
+        lookup.write(QString("ca %1\nconnect autoconfig.auto.test:443 127.0.0.1:%2\n")
+                         .arg(m_certs.caCert)
+                         .arg(m_https.Port())
+                         .toUtf8());
+        lookup.close();
+        qputenv("MAILENG_LOOKUP_OVERRIDE", lookup.fileName().toLocal8Bit());
     }
     void cleanupTestCase() { QDesktopServices::unsetUrlHandler("http"); }
 
@@ -135,7 +169,54 @@ private slots:
         std::string token;
         QVERIFY(!mail.GetServers().back().GetOAuthRefreshToken(kProfile.toStdString(), token));
     }
+
+    // Found servers are shown for confirming; the plain-text SMTP server found keeps OK off until
+    // the user ticks the box that says so.
+    void addAccountShowsFoundServersAndGuardsPlainText()
+    {
+        CAddAccountDlg dlg;
+        dlg.show();
+        QCOMPARE(ApplyDialogValues(&dlg, {{"name", "Ann Example"}, {"address", "ann@auto.test"}, {"password", "pw"}}),
+                 QStringList{});
+        dlg.findChild<QPushButton*>("find")->click();
+        auto* status = dlg.findChild<QLabel*>("status");
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString("Found in the domain's settings document."), 20000);
+        QCOMPARE(dlg.findChild<QLineEdit*>("pop3Host")->text(), QString("pop.auto.test"));
+        QCOMPARE(dlg.findChild<QSpinBox*>("pop3Port")->value(), 995);
+        QCOMPARE(dlg.Incoming().GetSecurity(), SEC_TLS);
+        QCOMPARE(dlg.Outgoing().GetSecurity(), SEC_NONE);
+        QCOMPARE(dlg.Incoming().GetUserName(), std::string("ann@auto.test"));
+        auto* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QVERIFY(dlg.findChild<QLabel*>("plainWarning")->isVisible());
+        KeepPicture(&dlg, "add-account");
+        QVERIFY(!ok->isEnabled());
+        dlg.findChild<QCheckBox*>("allowPlain")->setChecked(true);
+        QVERIFY(ok->isEnabled());
+        // Editing the SMTP server to an encrypted one makes the warning go.
+        ApplyDialogValues(&dlg, {{"smtpSecurity", SEC_STARTTLS}, {"smtpPort", 587}});
+        QVERIFY(!dlg.findChild<QLabel*>("plainWarning")->isVisible());
+
+        CMailSettingsDlg settings(kProfile);
+        settings.Incoming()->AddFoundAccount(dlg.Incoming(), dlg.Password());
+        QVERIFY(settings.Save());
+        CMail mail;
+        QVERIFY(mail.Load(kProfile.toStdString()));
+        QCOMPARE(mail.GetServers().back().GetIncomingServer(), std::string("pop.auto.test"));
+        std::string pw;
+        QVERIFY(mail.GetServers().back().GetAccountPassword(kProfile.toStdString(), pw));
+        QCOMPARE(pw, std::string("pw"));
+    }
+
+    void addAccountSaysWhenNothingIsFound()
+    {
+        CAddAccountDlg dlg;
+        ApplyDialogValues(&dlg, {{"address", "bob@nothing.test"}});
+        dlg.FindServers();
+        auto* status = dlg.findChild<QLabel*>("status");
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("No mail servers were found for nothing.test"), 20000);
+        QVERIFY(dlg.findChild<QLineEdit*>("pop3Host")->text().isEmpty());
+    }
 };
 
-QTEST_MAIN(TestHostSignIn)
-#include "tst_host_signin.moc"
+QTEST_MAIN(TestHostAccounts)
+#include "tst_host_accounts.moc"
