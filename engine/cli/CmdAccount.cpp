@@ -3,6 +3,8 @@
 #include "cli/CommCommands.h"
 #include "auth/OAuthTokens.h"
 #include "net/CNetConnection.h"
+#include "comm/CPop3Client.h"
+#include "comm/CSmtpClient.h"
 #include "setup/AccountDiscovery.h"
 #include "suite/CMail.h"
 #include "suite/OAuthProviders.h"
@@ -91,6 +93,14 @@ bool ValidAccountName(const std::string& name)
            std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
+std::string OneLineText(std::string s)
+{
+    for (char& c : s)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    return s.empty() ? std::string("failed") : s;
+}
+
 // "Found by SOURCE:", the notes, then one line per role: role, host:port, security, user[, oauth2].
 std::string DescribeDiscovery(const TDiscovery& found)
 {
@@ -107,6 +117,43 @@ std::string DescribeDiscovery(const TDiscovery& found)
     if (!found.provider.empty())
         text += "  provider\t" + found.provider + "\n";
     return text;
+}
+
+// Logs in and out on each server with the typed password (nothing is stored), one line per
+// server: "pop3\tok" or "pop3\tthe reason".
+int TestLogins(const CMailServer* pop3, const CMailServer* smtp, const std::string& password)
+{
+    CCancelToken cancel;
+    bool allOk = true;
+    std::string text;
+    if (pop3 != nullptr) {
+        CPop3Client pop(cancel, 20);
+        bool ok = pop.Connect(pop3->GetIncomingServer(), pop3->GetPortNumber(), pop3->GetSecurity(),
+                              pop3->GetPinnedCertificate());
+        if (ok && pop3->GetAuthMethod() == AUTHM_OAUTH2) {
+            text += "pop3\tthe server answers; sign in to test the login\n";
+            pop.Quit();
+        } else {
+            ok = ok && pop.Login(pop3->GetUserName(), password) && pop.Quit();
+            text += std::string("pop3\t") + (ok ? "ok" : OneLineText(pop.FailureText())) + "\n";
+            allOk = allOk && ok;
+        }
+    }
+    if (smtp != nullptr) {
+        CSmtpClient client(cancel, 20);
+        bool ok = client.Connect(smtp->GetIncomingServer(), smtp->GetPortNumber(), smtp->GetSecurity(),
+                                 smtp->GetPinnedCertificate());
+        if (ok && smtp->GetAuthMethod() == AUTHM_OAUTH2) {
+            text += "smtp\tthe server answers; sign in to test the login\n";
+            client.Quit();
+        } else {
+            ok = ok && (!client.AuthOffered() || client.Authenticate(smtp->GetUserName(), password)) && client.Quit();
+            text += std::string("smtp\t") + (ok ? "ok" : OneLineText(client.FailureText())) + "\n";
+            allOk = allOk && ok;
+        }
+    }
+    std::fputs(text.c_str(), stdout);
+    return allOk ? EX_OK : EX_FAILED;
 }
 
 int AccountDiscover(const Args& args)
@@ -129,7 +176,8 @@ int AccountAdd(CCliSession& s, const Args& args)
     std::string name, pop3, smtp, securityText = "tls", user, address, displayName, certFile;
     std::string authText = "password", provider, clientId, autoAddress;
     bool deleteAfter = false, passwordStdin = false, displayNameGiven = false, secretStdin = false;
-    bool allowPlain = false, authGiven = false, securityGiven = false;
+    bool allowPlain = false, authGiven = false, securityGiven = false, testOnly = false;
+    std::string pop3SecurityText, smtpSecurityText;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const auto value = [&](std::string& out) {
@@ -159,6 +207,12 @@ int AccountAdd(CCliSession& s, const Args& args)
             ok = value(autoAddress);
         else if (a == "--allow-plain")
             allowPlain = true;
+        else if (a == "--test")
+            testOnly = true;
+        else if (a == "--pop3-security")
+            ok = value(pop3SecurityText);
+        else if (a == "--smtp-security")
+            ok = value(smtpSecurityText);
         else if (a == "--provider")
             ok = value(provider);
         else if (a == "--client-id")
@@ -222,6 +276,9 @@ int AccountAdd(CCliSession& s, const Args& args)
         return UsageError("account add: --security is none, starttls or tls");
     if (autoAddress.empty())
         pop3Security = smtpSecurity = security;
+    if ((!pop3SecurityText.empty() && !ParseSecurity(pop3SecurityText, pop3Security)) ||
+        (!smtpSecurityText.empty() && !ParseSecurity(smtpSecurityText, smtpSecurity)))
+        return UsageError("account add: --pop3-security and --smtp-security are none, starttls or tls");
     if (authText != "password" && authText != "oauth2")
         return UsageError("account add: --auth is password or oauth2");
     const bool oauth = authText == "oauth2";
@@ -246,8 +303,8 @@ int AccountAdd(CCliSession& s, const Args& args)
     std::vector<CMailServer>& servers = mail.GetServers();
     const auto known = std::find_if(servers.begin(), servers.end(),
                                     [&](const CMailServer& m) { return m.GetAccountName() == name; });
-    if (known != servers.end() || (!mail.GetOutgoingServer().GetIncomingServer().empty() &&
-                                   mail.GetOutgoingServer().GetAccountName() == name)) {
+    if (!testOnly && (known != servers.end() || (!mail.GetOutgoingServer().GetIncomingServer().empty() &&
+                                   mail.GetOutgoingServer().GetAccountName() == name))) {
         PrintError("there is already an account \"" + name + "\" (remove it first)");
         return EX_FAILED;
     }
@@ -293,6 +350,9 @@ int AccountAdd(CCliSession& s, const Args& args)
             return EX_FAILED;
         }
     }
+
+    if (testOnly)
+        return TestLogins(pop3.empty() ? nullptr : &incoming, smtp.empty() ? nullptr : &outgoing, password);
 
     if (!pop3.empty())
         servers.push_back(incoming);

@@ -60,6 +60,9 @@ Commands:
       DNS SRV records, the providers file, then the usual host names), prints
       them and adds the account with them. A server found that speaks plain
       text only is refused unless --allow-plain.
+      With --test nothing is added: each server given is logged in to and out of
+      with the password from --password-stdin, one line each ("pop3\tok" or the
+      reason); --pop3-security and --smtp-security set each server's security.
   account discover ADDRESS
       Only prints what --auto would find for ADDRESS (nothing is changed).
   account signin NAME [--no-browser] [--timeout SECONDS]

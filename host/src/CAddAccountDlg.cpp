@@ -31,14 +31,18 @@ EServerSecurity SecurityOf(const QByteArray& word)
 
 }  // namespace
 
-CAddAccountDlg::CAddAccountDlg(QWidget* parent)
+CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
     : QDialog(parent), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_find(new QPushButton(tr("&Find Servers"), this)), m_status(new QLabel(this)), m_pop3Host(new QLineEdit(this)),
       m_pop3Port(new QSpinBox(this)), m_pop3Security(new QComboBox(this)), m_smtpHost(new QLineEdit(this)),
       m_smtpPort(new QSpinBox(this)), m_smtpSecurity(new QComboBox(this)), m_user(new QLineEdit(this)),
       m_signInWith(new QComboBox(this)), m_plainWarning(new QLabel(this)),
-      m_allowPlain(new QCheckBox(tr("Use the plain-text server anyway"), this)), m_ok(nullptr)
+      m_allowPlain(new QCheckBox(tr("Use the plain-text server anyway"), this)), m_ok(nullptr),
+      m_test(new QPushButton(tr("&Test"), this)), m_testResult(new QLabel(this)), m_profile(profile)
 {
+    m_test->setObjectName(QStringLiteral("test"));
+    m_testResult->setObjectName(QStringLiteral("testResult"));
+    m_testResult->setWordWrap(true);
     setObjectName(QStringLiteral("AddAccount"));
     setWindowTitle(tr("Add Account"));
     const std::pair<QWidget*, const char*> names[] = {
@@ -89,12 +93,17 @@ CAddAccountDlg::CAddAccountDlg(QWidget* parent)
     servers->addRow(tr("SMTP server:"), smtpRow);
     servers->addRow(tr("&User name:"), m_user);
     servers->addRow(tr("Sign &in with:"), m_signInWith);
+    auto* testRow = new QHBoxLayout;
+    testRow->addWidget(m_test);
+    testRow->addWidget(m_testResult, 1);
+    servers->addRow(QString(), testRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_find, &QPushButton::clicked, this, &CAddAccountDlg::FindServers);
+    connect(m_test, &QPushButton::clicked, this, &CAddAccountDlg::TestServers);
     for (QComboBox* c : {m_pop3Security, m_smtpSecurity})
         connect(c, &QComboBox::currentIndexChanged, this, &CAddAccountDlg::UpdateOk);
     for (QLineEdit* e : {m_pop3Host, m_smtpHost, m_address})
@@ -159,6 +168,52 @@ void CAddAccountDlg::FindServers()
             m_status->setText(err.isEmpty() ? tr("No servers were found: enter them by hand.") : err);
     });
     m_process->start(tool, {QStringLiteral("account"), QStringLiteral("discover"), address});
+    m_process->closeWriteChannel();
+}
+
+void CAddAccountDlg::TestServers()
+{
+    const QString tool = CSignInRunner::ToolPath();
+    if (m_process || tool.isEmpty())
+        return;
+    const auto hostPort = [](const CMailServer& s) {
+        const QString host = QString::fromStdString(s.GetIncomingServer());
+        return s.GetConfiguredPort() > 0 ? host + QLatin1Char(':') + QString::number(s.GetConfiguredPort()) : host;
+    };
+    const auto security = [](const CMailServer& s) {
+        return QString::fromLatin1(s.GetSecurity() == SEC_TLS ? "tls" : s.GetSecurity() == SEC_STARTTLS ? "starttls" : "none");
+    };
+    const CMailServer in = Incoming(), out = Outgoing();
+    QStringList args{QStringLiteral("--profile"), m_profile, QStringLiteral("account"), QStringLiteral("add"),
+                     QStringLiteral("test"), QStringLiteral("--test"), QStringLiteral("--user"),
+                     QString::fromStdString(in.GetUserName()), QStringLiteral("--password-stdin")};
+    if (!in.GetIncomingServer().empty())
+        args << QStringLiteral("--pop3") << hostPort(in) << QStringLiteral("--pop3-security") << security(in);
+    if (!out.GetIncomingServer().empty())
+        args << QStringLiteral("--smtp") << hostPort(out) << QStringLiteral("--smtp-security") << security(out);
+    m_testResult->setText(tr("Testing..."));
+    m_test->setEnabled(false);
+    m_process = new QProcess(this);
+    connect(m_process, &QProcess::finished, this, [this] {
+        QStringList lines;
+        for (const QByteArray& line : m_process->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() == 2)
+                lines << (f[0] == "pop3" ? tr("POP3: %1") : tr("SMTP: %1")).arg(QString::fromUtf8(f[1]));
+        }
+        QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
+        if (err.startsWith(QLatin1String("maileng: ")))
+            err = err.mid(9);
+        m_process->deleteLater();
+        m_process = nullptr;
+        m_test->setEnabled(true);
+        if (lines.isEmpty())
+            lines << (err.isEmpty() ? tr("The test could not run.") : err);
+        m_testResult->setText(lines.join(QLatin1String("; ")));
+    });
+    m_process->start(tool, args);
+    // The password travels on the tool's standard input only.
+    m_process->write((m_password->isEnabled() ? m_password->text() : QString()).toUtf8() + "\n");
     m_process->closeWriteChannel();
 }
 

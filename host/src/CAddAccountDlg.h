@@ -20,7 +20,8 @@ class CAddAccountDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CAddAccountDlg(QWidget* parent = nullptr);
+    // profile: where the Test runs the tool (nothing is stored in it).
+    explicit CAddAccountDlg(const QString& profile, QWidget* parent = nullptr);
     ~CAddAccountDlg() override;
 
     // After OK: the servers as confirmed (account name left to the caller) and the typed password.
@@ -31,6 +32,9 @@ public:
     QString DisplayName() const;
 
     void FindServers();
+    // Logs in and out on both servers with the typed password, through the tool (the password goes
+    // on its standard input, never its command line); the outcome shows beside the button.
+    void TestServers();
     // Applies one "account discover" answer (its standard output); public for the tests' tables.
     bool ShowFound(const QByteArray& output);
 
@@ -53,5 +57,8 @@ private:
     QLabel* m_plainWarning;
     QCheckBox* m_allowPlain;
     QPushButton* m_ok;
+    QPushButton* m_test;
+    QLabel* m_testResult;
+    QString m_profile;
     QPointer<QProcess> m_process;
 };

@@ -84,7 +84,7 @@ bool CMailSettingsDlg::Save()
 
 void CMailSettingsDlg::AddFromAddress()
 {
-    CAddAccountDlg dlg(this);
+    CAddAccountDlg dlg(QString::fromStdString(m_profile), this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     const CMailServer incoming = dlg.Incoming();

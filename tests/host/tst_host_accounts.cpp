@@ -174,7 +174,7 @@ private slots:
     // the user ticks the box that says so.
     void addAccountShowsFoundServersAndGuardsPlainText()
     {
-        CAddAccountDlg dlg;
+        CAddAccountDlg dlg(kProfile);
         dlg.show();
         QCOMPARE(ApplyDialogValues(&dlg, {{"name", "Ann Example"}, {"address", "ann@auto.test"}, {"password", "pw"}}),
                  QStringList{});
@@ -207,9 +207,40 @@ private slots:
         QCOMPARE(pw, std::string("pw"));
     }
 
+    // Test logs in and out on both servers with the typed password and says how each went.
+    void addAccountTestLogsInOnBothServers_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("right password") << "secret" << "POP3: ok; SMTP: ok";
+        QTest::newRow("wrong password") << "wrong" << "POP3: [AUTH] Authentication failed.; SMTP: 535";
+    }
+    void addAccountTestLogsInOnBothServers()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, result);
+        CDovecot dovecot;
+        CSmtpServer smtp;
+        QString error;
+        QVERIFY2(dovecot.Start(m_certs.selfSignedCert, m_certs.selfSignedKey, &error), qPrintable(error));
+        CSmtpServer::TOptions o;
+        o.user = dovecot.NewUser();
+        o.password = "secret";
+        QVERIFY2(smtp.Start(o, &error), qPrintable(error));
+        CAddAccountDlg dlg(kProfile);
+        ApplyDialogValues(&dlg, {{"address", "u@example.org"}, {"password", password}, {"pop3Host", "127.0.0.1"},
+                                 {"pop3Port", dovecot.PlainPort()}, {"pop3Security", SEC_NONE},
+                                 {"smtpHost", "127.0.0.1"}, {"smtpPort", smtp.Port()}, {"smtpSecurity", SEC_NONE},
+                                 {"user", o.user}});
+        dlg.findChild<QPushButton*>("test")->click();
+        auto* shown = dlg.findChild<QLabel*>("testResult");
+        QTRY_VERIFY_WITH_TIMEOUT(shown->text() != "Testing...", 30000);
+        QVERIFY2(shown->text().startsWith(result), qPrintable(shown->text()));
+    }
+
     void addAccountSaysWhenNothingIsFound()
     {
-        CAddAccountDlg dlg;
+        CAddAccountDlg dlg(kProfile);
         ApplyDialogValues(&dlg, {{"address", "bob@nothing.test"}});
         dlg.FindServers();
         auto* status = dlg.findChild<QLabel*>("status");
