@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 demo=()
 if [ "${1:-}" = "--demo" ]; then shift; demo=(scripts/demo.sh); set -- --profile demo "$@"; fi
 ./scripts/deps.sh
-./scripts/build.sh
+# Only what starting the suite needs; the tests and benchmarks are built by ./test.sh.
+./scripts/build.sh vantoric maileng
 # The web view's sandbox cannot run as root; ordinary users keep it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -67,7 +67,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 # The private libraries are found through the RUNPATH; dpkg-shlibdeps needs to be told where.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/lib")
 # Programs the mail client calls on the user's behalf (xdg-open, xdg-mime) and the keyring service.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, gnome-keyring | kwalletmanager, hunspell-en-us | hunspell-dictionary")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei | fonts-noto-cjk, gnome-keyring | kwalletmanager, hunspell-en-us | hunspell-dictionary")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

@@ -30,7 +30,16 @@ CCliSession::~CCliSession()
 
 int CCliSession::Open(const std::string& profile)
 {
-    switch (m_engine.OpenProfile(profile)) {
+    const EOpenProfileResult result = m_engine.OpenProfile(profile);
+    if (m_engine.ProfileDiskIsFull()) {
+        if (result == OPR_OPEN) {
+            PrintError("no space left on the disk of profile \"" + profile + "\": open for reading only, changes fail");
+            return EX_OK;
+        }
+        PrintError("profile \"" + profile + "\" cannot be opened: no space left on the disk");
+        return EX_PROFILE;
+    }
+    switch (result) {
     case OPR_OPEN:
         return EX_OK;
     case OPR_NO_USER:

@@ -65,6 +65,18 @@ void FolderRows(CCliSession& s, const TFolderInfo& f, std::string& out)
         FolderRows(s, child, out);
 }
 
+// The path of names FindFolderByPath takes back ("Inbox/Work"); the id when the tree is broken.
+std::string FolderPath(CCliSession& s, FolderID id)
+{
+    std::string path;
+    TFolderInfo f;
+    for (int depth = 0; depth < 1000 && s.Folders().GetFolderInfo(id, f) && f.kind != FK_ROOT; ++depth) {
+        path = path.empty() ? f.name : f.name + "/" + path;
+        id = f.parentId;
+    }
+    return path.empty() ? std::to_string(id) : path;
+}
+
 bool ParseMessageId(const std::string& text, MessageID& id)
 {
     if (!IsNumber(text))
@@ -283,4 +295,27 @@ int CmdExport(CCliSession& s, const Args& args)
     return EX_OK;
 }
 
+int CmdVerify(CCliSession& s, const Args& args)
+{
+    if (!args.empty())
+        return UsageError("verify takes no arguments");
+    TStoreVerification v;
+    if (!s.Engine().VerifyMailStore(v)) {
+        PrintError("the store cannot be read");
+        return EX_FAILED;
+    }
+    std::string out;
+    for (const std::string& line : v.integrity)
+        if (line != "ok")
+            out += "integrity\t" + TsvField(line) + '\n';
+    for (const auto& d : v.damaged)
+        out += "damaged\t" + TsvField(FolderPath(s, d.folder)) + '\t' + std::to_string(d.message) + '\n';
+    for (std::int64_t pack : v.damagedPacks)
+        out += "damaged pack\tpacks/" + std::to_string(pack) + ".pack\n";
+    for (std::int64_t pack : v.unknownPacks)
+        out += "unknown pack\tpacks/" + std::to_string(pack) + ".pack\n";
+    out += std::to_string(v.messages) + " message(s) verified, " + std::to_string(v.damaged.size()) + " damaged\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return v.Sound() ? EX_OK : EX_FAILED;
+}
 }  // namespace cli

@@ -14,6 +14,7 @@ int CmdImport(CCliSession& s, const Args& args);
 int CmdList(CCliSession& s, const Args& args);
 int CmdShow(CCliSession& s, const Args& args);
 int CmdExport(CCliSession& s, const Args& args);
+int CmdVerify(CCliSession& s, const Args& args);
 
 // Prints a usage error (with a pointer to --help) and gives EX_USAGE.
 int UsageError(const std::string& text);

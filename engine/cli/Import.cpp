@@ -101,7 +101,9 @@ int CmdImport(CCliSession& s, const Args& args)
     // Without filters the messages go in through the bulk path (many per transaction, parsed in
     // parallel); filing through the rules is per message by nature and needs the engine.
     std::unique_ptr<CBatchImport> batch;
-    if (!filter) {
+    // Said once for the whole run: each message's error then names the real cause.
+    const std::string noSpace = s.Engine().ProfileDiskIsFull() ? " (no space left on the disk)" : "";
+    if (!filter && noSpace.empty()) {
         batch = std::make_unique<CBatchImport>();
         std::string why;
         if (batch->Open(SuitePaths::ProfileDataDir(s.Engine().GetProfileName()), folder, why))
@@ -121,7 +123,7 @@ int CmdImport(CCliSession& s, const Args& args)
                 batch->Add(std::move(m.raw), m.received, m.unread, std::move(m.origin));
                 ++queued;
             } else if (!s.Messages().AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
-                Fail(counts, progress, m.origin + ": could not be stored");
+                Fail(counts, progress, m.origin + ": could not be stored" + noSpace);
             } else {
                 ++counts.imported;
                 if (filter)

@@ -40,6 +40,13 @@ Commands:
       Writes the folder's messages to a new mbox FILE ("-" for standard output);
       an existing FILE is never replaced. Lines starting with "From " (after any
       number of ">") get one more ">", which import takes off again.
+  verify
+      Reads the whole store and holds every message and pack file to the
+      checksum kept when it was written. One line per problem: "damaged",
+      the folder path and the message id; "damaged pack" or "unknown pack"
+      (kept: it may hold mail the store no longer names) and the file;
+      "integrity" and SQLite's finding. Ends with "N message(s) verified, M
+      damaged"; exit 1 when anything was found.
 
   account add NAME --pop3 HOST:PORT --smtp HOST:PORT --security none|starttls|tls
               --user USER --address ADDRESS [--display-name TEXT]
@@ -115,6 +122,8 @@ Command FindCommand(const std::string& name)
         return &cli::CmdShow;
     if (name == "export")
         return &cli::CmdExport;
+    if (name == "verify")
+        return &cli::CmdVerify;
     if (name == "account")
         return &cli::CmdAccount;
     if (name == "receive")

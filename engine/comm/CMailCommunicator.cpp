@@ -72,6 +72,7 @@ struct CMailCommunicator::Impl final : IRunHost
     std::map<std::string, std::string> sessionPasswords;  // account name -> password typed this session
     std::chrono::steady_clock::time_point nextPeriodic = std::chrono::steady_clock::time_point::max();
     bool serverNoticeShown = false;
+    std::uint32_t runs = 0;  // communication thread only
 
     std::thread worker;
     TLastCommunicationStatus uiCopy;  // UI thread only
@@ -251,6 +252,7 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
     TLastCommunicationStatus status;
     status.kind = j.kind;
     status.startTime = static_cast<MailDate>(std::time(nullptr));
+    status.runNumber = ++runs;
     SetState(CS_STARTING, 0, 0, {}, {});
 
     std::map<std::string, std::string> typed;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
 
 namespace gmw
 {
@@ -140,6 +141,87 @@ GPtr<GMimeMessage> ParseMessage(std::string_view raw)
     return GPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), g_parserOptions));
 }
 
+namespace
+{
+std::string StreamBytes(GMimeStream* mem)
+{
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));  // borrowed
+    if (!bytes || !bytes->data)
+        return {};
+    return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
+}
+
+// Base64 as readers take it: what is not of the alphabet is skipped, '=' ends the data, and a
+// final partial group of two or three symbols still gives the one or two bytes it encodes (the
+// library's decoder drops them).
+std::string DecodeBase64(std::string_view in)
+{
+    std::string out;
+    out.reserve(in.size() / 4 * 3 + 2);
+    std::uint32_t acc = 0;
+    int have = 0;
+    for (const char c : in) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=')
+            break;
+        else
+            continue;
+        acc = (acc << 6) | static_cast<std::uint32_t>(v);
+        if (++have == 4) {
+            out += static_cast<char>((acc >> 16) & 0xFF);
+            out += static_cast<char>((acc >> 8) & 0xFF);
+            out += static_cast<char>(acc & 0xFF);
+            acc = 0;
+            have = 0;
+        }
+    }
+    if (have == 2) {
+        out += static_cast<char>((acc >> 4) & 0xFF);
+    } else if (have == 3) {
+        out += static_cast<char>((acc >> 10) & 0xFF);
+        out += static_cast<char>((acc >> 2) & 0xFF);
+    }
+    return out;
+}
+
+// The content of a base64 part decoded by DecodeBase64; nothing when it is not base64.
+std::optional<std::string> Base64Content(GMimeDataWrapper* content)
+{
+    if (g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64)
+        return std::nullopt;
+    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);  // borrowed
+    if (!encoded)
+        return std::nullopt;
+    auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
+    g_mime_stream_reset(encoded);
+    const bool ok = g_mime_stream_write_to_stream(encoded, mem.get()) >= 0;
+    g_mime_stream_reset(encoded);
+    if (!ok)
+        return std::nullopt;
+    return DecodeBase64(StreamBytes(mem.get()));
+}
+}  // namespace
+
+std::string ObjectBytes(GMimeObject* object)
+{
+    if (!object)
+        return {};
+    auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
+    if (g_mime_object_write_to_stream(object, FormatOptions(), mem.get()) < 0)
+        return {};
+    return StreamBytes(mem.get());
+}
+
 std::string PartBytes(GMimePart* part)
 {
     if (!part)
@@ -147,6 +229,8 @@ std::string PartBytes(GMimePart* part)
     GMimeDataWrapper* content = g_mime_part_get_content(part);  // borrowed
     if (!content)
         return {};
+    if (std::optional<std::string> decoded = Base64Content(content))
+        return std::move(*decoded);
     auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0)
         return {};
@@ -163,6 +247,8 @@ std::uint64_t PartSize(GMimePart* part)
     GMimeDataWrapper* content = g_mime_part_get_content(part);  // borrowed
     if (!content)
         return 0;
+    if (std::optional<std::string> decoded = Base64Content(content))
+        return decoded->size();
     auto null = GPtr<GMimeStream>::Adopt(g_mime_stream_null_new());
     if (g_mime_data_wrapper_write_to_stream(content, null.get()) < 0)
         return 0;

@@ -70,6 +70,8 @@ std::string PartBytes(GMimePart* part);
 std::uint64_t PartSize(GMimePart* part);
 // The bytes of a message/rfc822 part's message as it would be written.
 std::string MessagePartBytes(GMimeMessagePart* part);
+// Any object as written (headers and content), e.g. a subtree of parts.
+std::string ObjectBytes(GMimeObject* object);
 
 // A header value as the message holds it (folded lines joined), turned into UTF-8 text: raw
 // 8-bit bytes that are not UTF-8 read as windows-1252, then encoded words decoded.

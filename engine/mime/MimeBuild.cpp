@@ -375,7 +375,7 @@ bool BuildForward(std::string_view originalRaw, TDraft& out)
     for (std::size_t i = 0; i < atts.size(); ++i) {
         TDraftAttachment a;
         a.name = AttachmentName(atts[i], i);
-        a.mimeType = gmw::MimeTypeOf(atts[i]);
+        a.mimeType = AttachmentType(atts[i]);
         a.data = AttachmentBytes(atts[i]);
         out.attachments.push_back(std::move(a));
     }

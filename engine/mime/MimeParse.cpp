@@ -26,6 +26,67 @@ bool IsHeaderLine(std::string_view line)
     return true;
 }
 
+// The top header block as other readers take it: a NUL is dropped, a bare CR ends a line, and
+// the first line that is neither a field nor a continuation starts the body (a blank line is put
+// before it, where the parser would otherwise drop it). Nothing when the block needs none of
+// that, the common case, which costs no copy. A message that does not start with a field is
+// left alone (it reads as all body).
+std::optional<std::string> CleanHeaderBlock(std::string_view raw)
+{
+    std::string head;
+    bool changed = false, anyField = false;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = raw.find_first_of("\r\n", pos);
+        std::size_t next;
+        std::string_view term;
+        if (end == std::string_view::npos) {
+            end = next = raw.size();
+        } else {
+            // CR...CR LF is one line end (some senders double the CR); a CR with no LF after its
+            // run is a line end of its own.
+            std::size_t k = end;
+            while (k < raw.size() && raw[k] == '\r')
+                ++k;
+            if (k < raw.size() && raw[k] == '\n') {
+                next = k + 1;
+                term = raw.substr(end, next - end);
+            } else {
+                next = end + 1;
+                term = "\r\n";
+                changed = true;
+            }
+        }
+        std::string line(raw.substr(pos, end - pos));
+        if (line.find('\0') != std::string::npos) {
+            line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+            changed = true;
+        }
+        pos = next;
+        if (line.empty()) {
+            head.append(term);
+            break;
+        }
+        const bool continuation = line.front() == ' ' || line.front() == '\t';
+        if (!(continuation && anyField) && !IsHeaderLine(line)) {
+            if (!anyField)
+                return std::nullopt;
+            head += "\r\n";
+            head += line;
+            head.append(term);
+            changed = true;
+            break;
+        }
+        anyField = anyField || !continuation;
+        head += line;
+        head.append(term);
+    }
+    if (!changed)
+        return std::nullopt;
+    head.append(raw.substr(std::min(pos, raw.size())));
+    return head;
+}
+
 // What follows the header block of raw; the whole of raw when it does not start with headers.
 std::string_view RawBodyOf(std::string_view raw)
 {
@@ -49,6 +110,9 @@ std::string_view RawBodyOf(std::string_view raw)
 // files under the body part), folded lines joined. Lines that are no field are skipped.
 std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
 {
+    const std::optional<std::string> cleaned = CleanHeaderBlock(raw);
+    if (cleaned)
+        raw = *cleaned;
     std::vector<std::pair<std::string, std::string>> fields;
     bool inField = false;
     std::size_t pos = 0;
@@ -201,7 +265,9 @@ MailDate ParseDate(GMimeObject* object)
 
 }  // namespace
 
-CParsedMessage::CParsedMessage(std::string_view raw) : m_raw(raw), m_message(gmw::ParseMessage(raw))
+CParsedMessage::CParsedMessage(std::string_view raw)
+    : m_cleaned(CleanHeaderBlock(raw)), m_raw(m_cleaned ? std::string_view(*m_cleaned) : raw),
+      m_message(gmw::ParseMessage(m_raw))
 {
     if (m_message)
         m_layout = AnalyseMessage(m_message.get());
@@ -332,7 +398,7 @@ std::vector<TAttachmentPart> ListAttachments(std::string_view raw)
         TAttachmentPart a;
         a.index = static_cast<std::uint32_t>(i);
         a.fileName = AttachmentName(atts[i], i);
-        a.mimeType = gmw::MimeTypeOf(atts[i]);
+        a.mimeType = AttachmentType(atts[i]);
         a.size = AttachmentSize(atts[i]);
         list.push_back(std::move(a));
     }

@@ -5,6 +5,7 @@
 #include "mime/MimeMessage.h"
 #include "mime/MimeStructure.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ public:
     std::string HtmlBody() const;
 
 private:
+    std::optional<std::string> m_cleaned;  // raw with its header block cleaned, when it needed it
     std::string_view m_raw;
     gmw::GPtr<GMimeMessage> m_message;
     TMessageLayout m_layout;

@@ -107,8 +107,14 @@ void FindBody(GMimeObject* o, TWalk& w, int depth)
 
 void CollectLeaves(GMimeObject* o, std::vector<GMimeObject*>& out, int depth)
 {
-    if (!o || depth > kMaxDepth)
+    if (!o)
         return;
+    if (depth > kMaxDepth) {
+        // Not walked further, but not lost either: the whole subtree is offered as one
+        // attachment (its bytes as written), so the reader never sees it as markup in the body.
+        out.push_back(o);
+        return;
+    }
     if (GMIME_IS_MULTIPART(o)) {
         GMimeMultipart* mp = GMIME_MULTIPART(o);
         const int n = g_mime_multipart_get_count(mp);
@@ -141,6 +147,32 @@ const char* ExtensionForType(const std::string& type)
     return "";
 }
 
+// RFC 2045 5.2: a Content-Type that does not parse (no subtype: "text; charset=us-ascii") is read
+// as text/plain, so such a body reads as text rather than as a nameless binary attachment.
+void RepairContentTypes(GMimeObject* o, int depth)
+{
+    if (!o || depth > kMaxDepth)
+        return;
+    if (GMIME_IS_MULTIPART(o)) {
+        GMimeMultipart* mp = GMIME_MULTIPART(o);
+        const int n = g_mime_multipart_get_count(mp);
+        for (int i = 0; i < n; ++i)
+            RepairContentTypes(g_mime_multipart_get_part(mp, i), depth + 1);
+        return;
+    }
+    std::string value;
+    if (!GMIME_IS_PART(o) || !gmw::RawHeader(o, "Content-Type", value))
+        return;
+    const std::string type = value.substr(0, value.find(';'));
+    if (type.find('/') != std::string::npos)
+        return;
+    const std::string charset = gmw::ContentTypeParam(o, "charset");
+    GMimeContentType* plain = g_mime_content_type_new("text", "plain");  // owned, then given to o
+    g_mime_content_type_set_parameter(plain, "charset", charset.empty() ? "us-ascii" : charset.c_str());
+    g_mime_object_set_content_type(o, plain);
+    g_object_unref(plain);
+}
+
 }  // namespace
 
 TMessageLayout AnalyseMessage(GMimeMessage* message)
@@ -149,6 +181,7 @@ TMessageLayout AnalyseMessage(GMimeMessage* message)
     GMimeObject* root = message ? g_mime_message_get_mime_part(message) : nullptr;  // borrowed
     if (!root)
         return layout;
+    RepairContentTypes(root, 0);
     TWalk w;
     FindBody(root, w, 0);
     layout.text = w.text;
@@ -211,7 +244,7 @@ std::string AttachmentName(GMimeObject* object, std::size_t position)
     std::string name = gmw::PartFileName(object);
     if (!name.empty())
         return name;
-    const std::string type = gmw::MimeTypeOf(object);
+    const std::string type = AttachmentType(object);
     if (GMIME_IS_MESSAGE_PART(object)) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));  // borrowed
         const char* subject = inner ? g_mime_message_get_subject(inner) : nullptr;          // borrowed
@@ -226,13 +259,22 @@ std::uint64_t AttachmentSize(GMimeObject* object)
 {
     if (GMIME_IS_MESSAGE_PART(object))
         return gmw::MessagePartBytes(GMIME_MESSAGE_PART(object)).size();
+    if (!GMIME_IS_PART(object))
+        return gmw::ObjectBytes(object).size();
     return gmw::PartSize(GMIME_PART(object));
+}
+
+std::string AttachmentType(GMimeObject* object)
+{
+    return GMIME_IS_MULTIPART(object) ? std::string("application/octet-stream") : gmw::MimeTypeOf(object);
 }
 
 std::string AttachmentBytes(GMimeObject* object)
 {
     if (GMIME_IS_MESSAGE_PART(object))
         return gmw::MessagePartBytes(GMIME_MESSAGE_PART(object));
+    if (!GMIME_IS_PART(object))
+        return gmw::ObjectBytes(object);  // a subtree past the nesting limit, as written
     return gmw::PartBytes(GMIME_PART(object));
 }
 

@@ -34,6 +34,9 @@ std::string PartText(GMimePart* part);
 // What the user sees as an attachment's name (a made-up one when it has none) and its size.
 std::string AttachmentName(GMimeObject* object, std::size_t position);
 std::uint64_t AttachmentSize(GMimeObject* object);
+// The type an attachment is offered as: its own, but plain bytes for a subtree of parts cut off
+// at the nesting limit (a multipart type with no parts would read back as nothing).
+std::string AttachmentType(GMimeObject* object);
 std::string AttachmentBytes(GMimeObject* object);
 
 }  // namespace mime

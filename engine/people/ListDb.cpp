@@ -1,33 +1,57 @@
 #include "people/ListDb.h"
 
+#include "store/DiskFull.h"
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace listdb
 {
 bool Db::Open(const std::string& path, std::int32_t applicationId)
 {
     Close();
-    sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    m_readOnly = false;
+    const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    const auto connect = [&](const std::string& name, int flags) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return false;
+        }
+        m_db = db;
+        sqlite3_busy_timeout(m_db, 5000);
+        return true;
+    };
+    if (!connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
         return false;
-    }
-    m_db = db;
-    sqlite3_busy_timeout(m_db, 5000);
     // Reading the schema proves the file is a database at all (a text file fails here). The
     // statements end before the journal mode changes: a live read would block the switch.
     std::int64_t tableCount = 0;
     std::int64_t id = 0;
-    {
+    const auto readSchema = [&] {
         Stmt tables(*this, "SELECT count(*) FROM sqlite_schema");
         Stmt appId(*this, "PRAGMA application_id");
-        if (!tables.Ok() || !tables.Step() || !appId.Ok() || !appId.Step()) {
+        if (!tables.Ok() || !tables.Step() || !appId.Ok() || !appId.Step())
+            return false;
+        tableCount = tables.Int(0);
+        id = appId.Int(0);
+        return true;
+    };
+    if (!readSchema()) {
+        // On a full disk the log's shared memory cannot be made even to read: read without it.
+        const bool noSpace = existed && diskfull::IsNoSpace(m_db, sqlite3_extended_errcode(m_db));
+        Close();
+        if (!noSpace)
+            return false;
+        diskfull::RemoveMadeSideFiles(path, sideFiles);
+        const std::string uri = diskfull::ReadingOnlyUri(path);
+        if (uri.empty() || !connect(uri, diskfull::kReadingOnlyFlags) || !readSchema() || id != applicationId) {
             Close();
             return false;
         }
-        tableCount = tables.Int(0);
-        id = appId.Int(0);
+        m_readOnly = true;
+        return true;
     }
     if (tableCount > 0 && id != applicationId) {
         Close();

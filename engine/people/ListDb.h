@@ -23,9 +23,12 @@ public:
     // Opens or creates the file with WAL, foreign keys and a busy timeout.
     // applicationId tells our own files apart: a file that has tables but another id is refused.
     // A fresh file gets the id. False on any failure (closed then, file untouched but for creation).
+    // When the disk is too full to read it as usual, it is opened for reading only (IsReadOnly).
     bool Open(const std::string& path, std::int32_t applicationId);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
+    // Opened for reading only because the disk is full (every change fails).
+    bool IsReadOnly() const { return m_readOnly; }
     bool Exec(const char* sql);
     int UserVersion();
     bool SetUserVersion(int v);
@@ -33,6 +36,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
 };
 
 class Stmt

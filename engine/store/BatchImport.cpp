@@ -1,5 +1,7 @@
 #include "store/AddressListBlob.h"
 #include "store/BatchImport.h"
+#include "store/DiskFull.h"
+#include "store/SourceChecksum.h"
 
 #include "store/CMailStore.h"
 #include "store/SqlDb.h"
@@ -34,7 +36,7 @@ constexpr std::size_t kFailureTexts = 100;
 const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "body_type", "received",
                                        "header_date", "sent", "size", "has_sender", "sender_name",
                                        "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id"};
-const char* const kSourceColumns[] = {"id", "raw"};
+const char* const kSourceColumns[] = {"id", "raw", "crc"};
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
@@ -69,6 +71,7 @@ struct CBatchImport::Impl
         MailDate received = NULL_MAIL_DATE;
         bool unread = true;
         bool parsed = false;
+        std::uint32_t crc = 0;
         std::string origin;
         TStoredFields fields;
     };
@@ -120,6 +123,7 @@ struct CBatchImport::Impl
             // The MIME side never throws and never fails: a message it cannot read is kept as
             // plain text, as the message manager does.
             s->fields = CMailStore::FieldsFromRaw(s->raw);
+            s->crc = CSourceChecksum::Of(s->raw);
             {
                 std::lock_guard<std::mutex> lk(mutex);
                 s->parsed = true;
@@ -157,7 +161,11 @@ struct CBatchImport::Impl
         const std::int64_t id = db.LastInsertId();
         if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
             throw CSqlError(SQLITE_FULL, "message ids exhausted");
-        db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, s.raw).Run();
+        db.Prepare("INSERT INTO sources(id, raw, crc) VALUES (?, ?, ?)")
+            .Bind(1, id)
+            .BindBlob(2, s.raw)
+            .Bind(3, static_cast<std::int64_t>(s.crc))
+            .Run();
     }
 
     // A transaction that begins when every page of the log is in the database writes the log
@@ -343,6 +351,7 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
         error = path + ": no mail store";
         return false;
     }
+    const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
     if (d->db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) {
         error = path + ": " + d->db.LastError();
         d->db.Close();
@@ -376,6 +385,7 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
     } catch (const CSqlError& e) {
         error = path + ": " + e.what();
         d->db.Close();
+        diskfull::RemoveMadeSideFiles(path, sideFiles);  // e.g. a half-made -shm on a full disk
         return false;
     }
     d->folder = folder;

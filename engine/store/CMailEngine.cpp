@@ -7,6 +7,7 @@
 #include "maileng/CPersonList.h"
 #include "notify/NotificationQueue.h"
 #include "store/CMailStore.h"
+#include "store/DiskFull.h"
 #include "store/CSearchIndexer.h"
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
@@ -75,6 +76,7 @@ EOpenProfileResult CMailEngine::OpenProfile(const std::string& profileName)
     d->store = std::make_unique<CMailStore>();
     switch (d->store->Open(d->dataDir)) {
     case CMailStore::EOpenResult::Opened:
+    case CMailStore::EOpenResult::OpenedReadOnly:
         break;
     case CMailStore::EOpenResult::CreateFailed:
         d->Teardown();
@@ -194,6 +196,16 @@ bool CMailEngine::CompactAddressBook()
 bool CMailEngine::CompactBlockedSenders()
 {
     return d->IsOpen() && d->blocked->Compact();
+}
+
+bool CMailEngine::ProfileDiskIsFull() const
+{
+    return !d->dataDir.empty() && diskfull::FolderIsFull(d->dataDir);
+}
+
+bool CMailEngine::VerifyMailStore(TStoreVerification& out)
+{
+    return d->IsOpen() && d->store->Verify(out);
 }
 
 bool CMailEngine::CanCompactFolders() const

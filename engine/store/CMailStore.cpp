@@ -4,6 +4,8 @@
 #include "comm/CProfileLock.h"
 #include "maileng/Notifications.h"
 #include "mime/MimeMessage.h"
+#include "store/DiskFull.h"
+#include "store/SourceChecksum.h"
 #include "suite/SuitePaths.h"
 
 #include <sys/stat.h>
@@ -86,8 +88,26 @@ END;
 )sql");
 }
 
+// Every source and pack gets a checksum (CSourceChecksum), so damage on the disk shows as damage.
+// own_packs keeps the ids of the pack files this database made: only those may ever be swept as
+// orphans (a pack it does not know may hold mail a lost or older database no longer names).
+// Rows from before get their checksums here (the SQL functions of RegisterChecksumFunctions);
+// a source that cannot be read keeps NULL, which reads as "not known", never as damage.
+void MigrateTo3(CSqlDb& db)
+{
+    db.Exec(R"sql(
+ALTER TABLE sources ADD COLUMN crc INTEGER;
+ALTER TABLE packs ADD COLUMN crc INTEGER;
+CREATE TABLE own_packs(id INTEGER PRIMARY KEY);
+INSERT INTO own_packs(id) SELECT id FROM packs;
+UPDATE packs SET crc = pack_file_crc(id);
+UPDATE sources SET crc = CASE WHEN pack IS NULL THEN source_crc(raw)
+                              ELSE pack_source_crc(pack, pack_offset, pack_length) END;
+)sql");
+}
+
 using Migration = void (*)(CSqlDb&);
-constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2};
+constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2, &MigrateTo3};
 static_assert(std::size(kMigrations) == CMailStore::kSchemaVersion);
 
 int UserVersion(CSqlDb& db)
@@ -106,6 +126,64 @@ void Migrate(CSqlDb& db, int from)
         txn.Commit();
     }
 }
+
+void SqlSourceCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const void* data = sqlite3_value_blob(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    sqlite3_result_int64(ctx, CSourceChecksum::Of(std::string_view(static_cast<const char*>(data), data ? n : 0)));
+}
+
+void SqlPackSourceCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* packs = static_cast<const CSourcePacks*>(sqlite3_user_data(ctx));
+    const std::int64_t offset = sqlite3_value_int64(argv[1]), length = sqlite3_value_int64(argv[2]);
+    std::string raw;
+    if (offset < 0 || length < 0 ||
+        !packs->Read(sqlite3_value_int64(argv[0]), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), raw))
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, CSourceChecksum::Of(raw));
+}
+
+void SqlPackFileCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* packs = static_cast<const CSourcePacks*>(sqlite3_user_data(ctx));
+    std::uint32_t crc = 0;
+    if (packs->Checksum(sqlite3_value_int64(argv[0]), crc))
+        sqlite3_result_int64(ctx, crc);
+    else
+        sqlite3_result_null(ctx);
+}
+
+void RegisterChecksumFunctions(CSqlDb& db, const CSourcePacks& packs)
+{
+    void* user = const_cast<CSourcePacks*>(&packs);
+    sqlite3_create_function_v2(db.Handle(), "source_crc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               &SqlSourceCrc, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db.Handle(), "pack_source_crc", 3, SQLITE_UTF8, user, &SqlPackSourceCrc, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db.Handle(), "pack_file_crc", 1, SQLITE_UTF8, user, &SqlPackFileCrc, nullptr, nullptr,
+                               nullptr);
+}
+
+// Whether the data folder holds what only a store's earlier life leaves: packs, the store's log,
+// the lists the engine opens after the store. A missing or empty database beside them is a lost
+// one, not a first start, and must not be replaced by an empty store.
+bool HoldsProfileData(const std::string& dataDir, const CSourcePacks& packs)
+{
+    if (!packs.Present().empty())
+        return true;
+    for (const char* name : {"mailstore.db-wal", "people.db", "blocked.db", "filters.db"}) {
+        struct stat sb{};
+        if (::lstat((dataDir + "/" + name).c_str(), &sb) == 0 && (sb.st_size > 0 || !S_ISREG(sb.st_mode)))
+            return true;
+    }
+    return false;
+}
+
+// The columns SourceAt reads, in its order.
+constexpr const char* kSourceColumns = "s.raw, s.pack, s.pack_offset, s.pack_length, s.crc";
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
@@ -252,6 +330,13 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
     const std::string path = dataDir + "/" + kFileName;
     struct stat sb{};
     const bool exists = ::lstat(path.c_str(), &sb) == 0;
+    m_packs.SetFolder(dataDir);
+    const bool hasData = HoldsProfileData(dataDir, m_packs);
+    const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
+    if ((!exists || (S_ISREG(sb.st_mode) && sb.st_size == 0)) && hasData) {
+        m_packs.SetFolder({});
+        return EOpenResult::OpenFailed;
+    }
 
     if (!exists) {
         if (!SuitePaths::MakeDirs(dataDir))
@@ -281,9 +366,10 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         if (version > kSchemaVersion)
             throw CSqlError(SQLITE_ERROR, "store from a newer version");
         if (exists && version == 0) {
-            // A version-0 file is only taken over when it is empty (a creation cut short).
+            // A version-0 file is only taken over when it is empty (a creation cut short) and
+            // nothing beside it says a store lived here.
             CSqlStmt tables = m_db.Prepare("SELECT count(*) FROM sqlite_master");
-            if (tables.Step() && tables.Int(0) != 0)
+            if ((tables.Step() && tables.Int(0) != 0) || hasData)
                 throw CSqlError(SQLITE_ERROR, "not a mail store");
         }
         // Most of the store is message sources of tens of kilobytes: large pages take them in a
@@ -294,6 +380,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         m_db.Exec("PRAGMA journal_mode = WAL");
         m_db.Exec("PRAGMA synchronous = NORMAL");
         m_db.Exec("PRAGMA foreign_keys = ON");
+        RegisterChecksumFunctions(m_db, m_packs);
         Migrate(m_db, version);
         {
             CSqlStmt root = m_db.Prepare("SELECT count(*) FROM folders WHERE kind = 0");
@@ -313,12 +400,20 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         }
         m_path = path;
         m_dataDir = dataDir;
-        m_packs.SetFolder(dataDir);
         LoadFolders();
         ReleaseStaleOutboxLocks(dataDir);
         SweepPacks(true);
-    } catch (const std::exception&) {
+        LoadKnown();
+    } catch (const std::exception& e) {
+        const auto* sql = dynamic_cast<const CSqlError*>(&e);
+        const bool noSpace = exists && sql && diskfull::IsNoSpace(m_db.Handle(), sql->Code());
         m_db.Close();
+        if (noSpace) {
+            diskfull::RemoveMadeSideFiles(path, sideFiles);
+            if (OpenReadingOnly(path, dataDir))
+                return EOpenResult::OpenedReadOnly;
+        }
+        m_packs.SetFolder({});
         if (!exists) {
             ::unlink(path.c_str());
             ::unlink((path + "-wal").c_str());
@@ -328,6 +423,33 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         return EOpenResult::OpenFailed;
     }
     return EOpenResult::Opened;
+}
+
+bool CMailStore::OpenReadingOnly(const std::string& path, const std::string& dataDir)
+{
+    const std::string uri = diskfull::ReadingOnlyUri(path);
+    if (uri.empty() || m_db.Open(uri, diskfull::kReadingOnlyFlags) != SQLITE_OK) {
+        m_db.Close();
+        return false;
+    }
+    try {
+        CSqlStmt check = m_db.Prepare("PRAGMA integrity_check");
+        if (!check.Step() || check.Text(0) != "ok")
+            return false;
+        // Nothing can be migrated without writing.
+        if (UserVersion(m_db) != kSchemaVersion)
+            throw CSqlError(SQLITE_READONLY, "a store of another version cannot be read without writing");
+        m_path = path;
+        m_dataDir = dataDir;
+        m_readOnly = true;
+        LoadFolders();
+        LoadKnown();
+        return true;
+    } catch (const std::exception&) {
+        m_db.Close();
+        m_readOnly = false;
+        return false;
+    }
 }
 
 void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
@@ -351,8 +473,109 @@ void CMailStore::ReleaseStaleOutboxLocks(const std::string& dataDir)
     txn.Commit();
 }
 
+void CMailStore::LoadKnown()
+{
+    m_known.clear();
+    CSqlStmt st = m_db.Prepare("SELECT id, folder, state, unread FROM messages");
+    while (st.Step())
+        m_known[static_cast<MessageID>(st.Int(0))] = {static_cast<FolderID>(st.Int(1)),
+                                                      static_cast<std::uint32_t>(st.Int(2)), st.Int(3) != 0};
+    CSqlStmt v = m_db.Prepare("PRAGMA data_version");
+    m_dataVersion = v.Step() ? v.Int(0) : 0;
+    if (!m_watcher.joinable()) {
+        {
+            std::lock_guard<std::mutex> wl(m_watchMutex);
+            m_watchStop = false;
+        }
+        m_watcher = std::thread([this] { WatchLoop(); });
+    }
+}
+
+void CMailStore::WatchLoop()
+{
+    // Four looks a second: another process's change shows within a second, and a look is one
+    // pragma that reads a counter in shared memory.
+    std::unique_lock<std::mutex> wl(m_watchMutex);
+    while (!m_watchWake.wait_for(wl, std::chrono::milliseconds(250), [this] { return m_watchStop; })) {
+        wl.unlock();
+        Guard([&] {
+            PublishForeignChanges();
+            return true;
+        });
+        wl.lock();
+    }
+}
+
+void CMailStore::PublishForeignChanges()
+{
+    CSqlStmt v = m_db.Prepare("PRAGMA data_version");
+    const std::int64_t version = v.Step() ? v.Int(0) : m_dataVersion;
+    if (version == m_dataVersion)
+        return;
+    m_dataVersion = version;
+    Change change;
+    // Folders first, so a message's new folder is known before its message is told.
+    std::map<FolderID, std::shared_ptr<TFolderInfo>> before = m_folders;
+    LoadFolders();
+    for (const auto& [id, info] : m_folders) {
+        auto old = before.find(id);
+        if (old == before.end())
+            change.events.push_back({Change::FolderAdded, id, INVALID_MESSAGE_ID, 0});
+        else if (old->second != info)
+            change.events.push_back({Change::FolderRenamed, id, INVALID_MESSAGE_ID, 0});
+    }
+    for (const auto& [id, info] : before)
+        if (!m_folders.count(id))
+            change.events.push_back({Change::FolderDeleted, id, INVALID_MESSAGE_ID, 0});
+    for (const auto& [id, info] : m_folders)
+        if (m_counts.count(id))
+            change.unreadBefore[id] = m_counts[id].unread;
+    m_counts.clear();
+    std::unordered_map<MessageID, TKnown> now;
+    now.reserve(m_known.size());
+    {
+        CSqlStmt st = m_db.Prepare("SELECT id, folder, state, unread FROM messages");
+        while (st.Step())
+            now[static_cast<MessageID>(st.Int(0))] = {static_cast<FolderID>(st.Int(1)),
+                                                      static_cast<std::uint32_t>(st.Int(2)), st.Int(3) != 0};
+    }
+    for (const auto& [id, k] : m_known) {
+        auto it = now.find(id);
+        if (it == now.end() || it->second.folder != k.folder)
+            change.events.push_back({Change::MessageRemoved, k.folder, id, 0});
+    }
+    std::vector<std::pair<MessageID, TKnown>> added;
+    for (const auto& [id, k] : now) {
+        auto it = m_known.find(id);
+        if (it == m_known.end() || it->second.folder != k.folder) {
+            added.emplace_back(id, k);
+            continue;
+        }
+        if (it->second.state != k.state)
+            change.events.push_back({Change::StateChanged, k.folder, id, k.state});
+        if (it->second.unread != k.unread)
+            change.events.push_back({Change::UnreadChanged, k.folder, id, k.unread ? 1u : 0u});
+    }
+    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [id, k] : added)
+        change.events.push_back({Change::MessageAdded, k.folder, id, 0});
+    m_known = std::move(now);
+    ++m_generation;
+    for (const auto& e : change.events)
+        if (e.kind == Change::FolderDeleted)
+            change.unreadBefore.erase(e.folder);
+    Publish(change, false);
+}
+
 void CMailStore::Close()
 {
+    {
+        std::lock_guard<std::mutex> wl(m_watchMutex);
+        m_watchStop = true;
+    }
+    m_watchWake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
     // Before the lock: the checkpointer never takes it, but a caller may wait on it meanwhile.
     // Stopped first, so the main connection is the last one and copies the log back as it closes.
     m_checkpointer.Stop();
@@ -361,9 +584,11 @@ void CMailStore::Close()
     m_folders.clear();
     m_retired.clear();
     m_counts.clear();
+    m_known.clear();
     std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
     m_path.clear();
     m_dataDir.clear();
+    m_readOnly = false;
     m_packs.SetFolder({});
 }
 
@@ -400,6 +625,40 @@ bool CMailStore::Compact()
     } catch (const CSqlError&) {
         return false;
     }
+}
+
+bool CMailStore::Verify(TStoreVerification& out) const
+{
+    out = {};
+    const bool ok = const_cast<CMailStore*>(this)->Guard([&] {
+        {
+            CSqlStmt st = m_db.Prepare("PRAGMA integrity_check");
+            while (st.Step())
+                out.integrity.push_back(st.Text(0));
+        }
+        {
+            // A message without its source row is as damaged as one with bad bytes.
+            static const std::string sql = std::string("SELECT m.folder, m.id, s.id IS NULL, ") + kSourceColumns +
+                                           " FROM messages m LEFT JOIN sources s ON s.id = m.id ORDER BY m.folder, m.id";
+            CSqlStmt st = m_db.Prepare(sql.c_str());
+            std::string raw;
+            while (st.Step()) {
+                ++out.messages;
+                if (st.Int(2) != 0 || !ReadSource(st, 3, raw))
+                    out.damaged.push_back({static_cast<FolderID>(st.Int(0)), static_cast<MessageID>(st.Int(1))});
+            }
+        }
+        CSqlStmt st = m_db.Prepare("SELECT id, crc FROM packs ORDER BY id");
+        while (st.Step()) {
+            std::uint32_t crc = 0;
+            if (!m_packs.Checksum(st.Int(0), crc) || (!st.IsNull(1) && crc != static_cast<std::uint32_t>(st.Int(1))))
+                out.damagedPacks.push_back(st.Int(0));
+        }
+        return true;
+    });
+    if (ok)
+        out.unknownPacks = UnknownPacks();
+    return ok;
 }
 
 void CMailStore::SetFileReceivedHandler(std::function<void(FolderID, MessageID)> handler)
@@ -692,12 +951,43 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
             // Committed all the same; an unused pack is removed by a later sweep.
         }
     }
-    Publish(change);
+    Publish(change, true);
 }
 
-void CMailStore::Publish(Change& change)
+void CMailStore::FollowKnown(int kind, FolderID folder, MessageID message, std::uint32_t value)
+{
+    switch (kind) {
+    case Change::MessageAdded: {
+        CSqlStmt st = m_db.Prepare("SELECT folder, state, unread FROM messages WHERE id = ?");
+        st.Bind(1, static_cast<std::int64_t>(message));
+        if (st.Step())
+            m_known[message] = {static_cast<FolderID>(st.Int(0)), static_cast<std::uint32_t>(st.Int(1)), st.Int(2) != 0};
+        break;
+    }
+    case Change::MessageRemoved: {
+        auto it = m_known.find(message);
+        if (it != m_known.end() && it->second.folder == folder)
+            m_known.erase(it);
+        break;
+    }
+    case Change::StateChanged:
+        if (auto it = m_known.find(message); it != m_known.end())
+            it->second.state = value;
+        break;
+    case Change::UnreadChanged:
+        if (auto it = m_known.find(message); it != m_known.end())
+            it->second.unread = value != 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void CMailStore::Publish(Change& change, bool follow)
 {
     for (const Change::Event& e : change.events) {
+        if (follow)
+            FollowKnown(e.kind, e.folder, e.message, e.value);
         switch (e.kind) {
         case Change::FolderAdded:
         case Change::FolderRenamed: {
@@ -799,9 +1089,10 @@ std::optional<std::uint32_t> CMailStore::State(FolderID folder, MessageID messag
 bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 {
     return const_cast<CMailStore*>(this)->Guard([&] {
-        CSqlStmt st = m_db.Prepare(
-            "SELECT s.raw, s.pack, s.pack_offset, s.pack_length FROM sources s JOIN messages m ON m.id = s.id "
-            "WHERE m.id = ? AND m.folder = ?");
+        static const std::string sql =
+            std::string("SELECT ") + kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
+            "WHERE m.id = ? AND m.folder = ?";
+        CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
         if (!st.Step())
             return false;
@@ -811,7 +1102,7 @@ bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 }
 
 void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields& f, const std::string& raw,
-                           MessageID& newId, const TPackRef* packed)
+                           MessageID& newId, const TPackRef* packed, const std::uint32_t* crc)
 {
     Touch(change, folder);
     CSqlStmt st = m_db.Prepare(
@@ -840,14 +1131,19 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
     if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
         throw CSqlError(SQLITE_FULL, "message ids exhausted");
     if (packed)
-        m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length) VALUES (?, X'', ?, ?, ?)")
+        m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length, crc) VALUES (?, X'', ?, ?, ?, ?)")
             .Bind(1, id)
             .Bind(2, packed->pack)
             .Bind(3, static_cast<std::int64_t>(packed->slice.offset))
             .Bind(4, static_cast<std::int64_t>(packed->slice.length))
+            .Bind(5, static_cast<std::int64_t>(packed->crc))
             .Run();
     else
-        m_db.Prepare("INSERT INTO sources(id, raw) VALUES (?, ?)").Bind(1, id).BindBlob(2, raw).Run();
+        m_db.Prepare("INSERT INTO sources(id, raw, crc) VALUES (?, ?, ?)")
+            .Bind(1, id)
+            .BindBlob(2, raw)
+            .Bind(3, static_cast<std::int64_t>(crc ? *crc : CSourceChecksum::Of(raw)))
+            .Run();
     newId = static_cast<MessageID>(id);
     change.delta[folder].first += 1;
     change.delta[folder].second += f.unread ? 1 : 0;
@@ -1014,8 +1310,8 @@ bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, Folder
                 change.delta[target].first += 1;
                 change.delta[target].second += u.Step() && u.Int(0) != 0 ? 1 : 0;
             }
-            m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length) "
-                         "SELECT ?, raw, pack, pack_offset, pack_length FROM sources WHERE id = ?")
+            m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length, crc) "
+                         "SELECT ?, raw, pack, pack_offset, pack_length, crc FROM sources WHERE id = ?")
                 .Bind(1, nid)
                 .Bind(2, static_cast<std::int64_t>(id))
                 .Run();
@@ -1159,7 +1455,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
 {
     folder = Special(FK_INBOX);
     ids.assign(items.size(), INVALID_MESSAGE_ID);
-    if (folder == INVALID_FOLDER_ID)
+    if (folder == INVALID_FOLDER_ID || IsReadOnly())
         return false;
     // A large batch's sources go into a pack, written and flushed on a thread of its own while
     // the batch is parsed and its rows are inserted; the commit waits for it, so no committed
@@ -1173,16 +1469,8 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     bool packed = false;
     std::thread packer;
     if (bytes >= kPackMinBytes) {
-        std::int64_t minId = 1;
-        if (!Guard([&] {
-                CSqlStmt st = m_db.Prepare("SELECT coalesce(max(id), 0) + 1 FROM packs");
-                if (st.Step())
-                    minId = st.Int(0);
-                return !m_packs.Folder().empty();
-            }))
-            return false;
         std::string error;
-        if (!m_packs.Create(minId, pack, error))
+        if (!NewPack(pack, error))
             return false;
         sources.reserve(items.size());
         for (const ReceivedItem& item : items)
@@ -1206,9 +1494,11 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
     // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
+    std::vector<std::uint32_t> crcs(items.size());
     const MailDate now = Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < items.size(); i += step) {
+            crcs[i] = CSourceChecksum::Of(items[i].raw);
             fields[i] = FieldsFromRaw(items[i].raw);
             fields[i].state = MS_ORDINARY;
             fields[i].unread = true;
@@ -1246,7 +1536,13 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
         Change change;
         CSqlTxn txn(m_db);
         if (pack != 0) {
-            m_db.Prepare("INSERT INTO packs(id, live) VALUES (?, 0)").Bind(1, pack).Run();
+            std::uint32_t packCrc = 0;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                packCrc = CSourceChecksum::Combine(packCrc, crcs[i], items[i].raw.size());
+            m_db.Prepare("INSERT INTO packs(id, live, crc) VALUES (?, 0, ?)")
+                .Bind(1, pack)
+                .Bind(2, static_cast<std::int64_t>(packCrc))
+                .Run();
             change.sourcesDropped = true;  // a batch of only known messages leaves the pack unused
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -1256,8 +1552,8 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
                 if (m_db.Changes() == 0)
                     continue;  // known: stored before, and safe to delete on the server
             }
-            const TPackRef ref{pack, pack != 0 ? slices[i] : CSourcePacks::TSlice{}};
-            InsertRow(change, folder, fields[i], items[i].raw, added[i], pack != 0 ? &ref : nullptr);
+            const TPackRef ref{pack, pack != 0 ? slices[i] : CSourcePacks::TSlice{}, crcs[i]};
+            InsertRow(change, folder, fields[i], items[i].raw, added[i], pack != 0 ? &ref : nullptr, &crcs[i]);
         }
         if (packer.joinable()) {
             packer.join();
@@ -1272,19 +1568,39 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     if (ok)
         ids = std::move(added);
     else if (pack != 0)
-        m_packs.Remove(pack);  // no row names it: the rollback left it an orphan
+        DropNewPack(pack);  // no row names it: the rollback left it an orphan
     return ok;
+}
+
+bool CMailStore::ReadSource(const CSqlStmt& st, int col, std::string& out) const
+{
+    if (st.IsNull(col + 1)) {
+        out = st.Text(col);
+    } else {
+        const std::int64_t offset = st.Int(col + 2), length = st.Int(col + 3);
+        if (offset < 0 || length < 0 ||
+            !m_packs.Read(st.Int(col + 1), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), out))
+            return false;
+    }
+    // NULL: a row whose source could not be read when checksums came in; nothing to hold it to.
+    return st.IsNull(col + 4) || CSourceChecksum::Of(out) == static_cast<std::uint32_t>(st.Int(col + 4));
 }
 
 std::string CMailStore::SourceAt(const CSqlStmt& st, int col) const
 {
-    if (st.IsNull(col + 1))
-        return st.Text(col);
     std::string out;
-    const std::int64_t offset = st.Int(col + 2), length = st.Int(col + 3);
-    if (offset < 0 || length < 0 ||
-        !m_packs.Read(st.Int(col + 1), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), out))
-        throw CSqlError(SQLITE_IOERR, "a message source is missing from its pack");
+    if (!ReadSource(st, col, out))
+        throw CSqlError(SQLITE_CORRUPT, "a message source is damaged or missing from its pack");
+    return out;
+}
+
+std::string CMailStore::SourceForIndex(const CSqlStmt& st, int col) const
+{
+    // A damaged source is indexed as empty: searched for, it is never found, and the indexer
+    // does not come back to it forever.
+    std::string out;
+    if (!ReadSource(st, col, out))
+        out.clear();
     return out;
 }
 
@@ -1307,7 +1623,7 @@ void CMailStore::SweepPacks(bool orphans)
                 m_db.Prepare("DELETE FROM packs WHERE id = ? AND live <= 0").Bind(1, id).Run();
             txn.Commit();
             for (std::int64_t id : dead)
-                m_packs.Remove(id);
+                ForgetPack(id);
         }
         if (!orphans)
             return;
@@ -1322,12 +1638,89 @@ void CMailStore::SweepPacks(bool orphans)
             while (st.Step())
                 named.insert(st.Int(0));
         }
-        for (std::int64_t id : m_packs.Present())
+        // Only a pack this database made and no row names is an orphan; any other pack is kept
+        // (UnknownPacks reports it).
+        std::vector<std::int64_t> own;
+        {
+            CSqlStmt st = m_db.Prepare("SELECT id FROM own_packs");
+            while (st.Step())
+                own.push_back(st.Int(0));
+        }
+        for (std::int64_t id : own)
             if (!named.count(id))
-                m_packs.Remove(id);
+                ForgetPack(id);
     } catch (const std::exception&) {
         // Left for the next sweep; nothing in use is touched.
     }
+}
+
+void CMailStore::ForgetPack(std::int64_t id)
+{
+    // The file goes before the record that it is ours: a crash between the two leaves a record
+    // of a file that is gone (dropped at the next sweep), never a file of ours we no longer know.
+    if (m_packs.Remove(id))
+        m_db.Prepare("DELETE FROM own_packs WHERE id = ?").Bind(1, id).Run();
+}
+
+bool CMailStore::NewPack(std::int64_t& id, std::string& error)
+{
+    if (IsReadOnly()) {
+        error = "the store is open for reading only (no space left on the disk)";
+        return false;
+    }
+    std::int64_t minId = 1;
+    if (!Guard([&] {
+            CSqlStmt st = m_db.Prepare(
+                "SELECT max(coalesce((SELECT max(id) FROM packs), 0), coalesce((SELECT max(id) FROM own_packs), 0)) + 1");
+            if (st.Step())
+                minId = st.Int(0);
+            return !m_packs.Folder().empty();
+        })) {
+        error = "the store is not open";
+        return false;
+    }
+    if (!m_packs.Create(minId, id, error))
+        return false;
+    // Recorded before a byte of mail goes in: from here on a crash leaves an orphan the next open
+    // may sweep, because this database made it.
+    const bool recorded = Guard([&] {
+        CSqlTxn txn(m_db);
+        m_db.Prepare("INSERT OR IGNORE INTO own_packs(id) VALUES (?)").Bind(1, id).Run();
+        txn.Commit();
+        return true;
+    });
+    if (!recorded) {
+        m_packs.Remove(id);
+        error = "the store cannot record a new pack: " + m_db.LastError();
+        return false;
+    }
+    return true;
+}
+
+void CMailStore::DropNewPack(std::int64_t id)
+{
+    Guard([&] {
+        ForgetPack(id);
+        return true;
+    });
+}
+
+std::vector<std::int64_t> CMailStore::UnknownPacks() const
+{
+    std::vector<std::int64_t> out;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        std::set<std::int64_t> known;
+        for (const char* sql : {"SELECT id FROM packs", "SELECT id FROM own_packs"}) {
+            CSqlStmt st = m_db.Prepare(sql);
+            while (st.Step())
+                known.insert(st.Int(0));
+        }
+        for (std::int64_t id : m_packs.Present())
+            if (!known.count(id))
+                out.push_back(id);
+        return true;
+    });
+    return out;
 }
 
 void CMailStore::UnpackSparse()
@@ -1343,12 +1736,21 @@ void CMailStore::UnpackSparse()
         if (size < 0 || used * 2 >= size)
             continue;
         std::vector<std::pair<std::int64_t, std::string>> moved;
+        bool sound = true;
         {
-            CSqlStmt st = m_db.Prepare("SELECT id, raw, pack, pack_offset, pack_length FROM sources WHERE pack = ?");
+            static const std::string sql =
+                std::string("SELECT s.id, ") + kSourceColumns + " FROM sources s WHERE s.pack = ?";
+            CSqlStmt st = m_db.Prepare(sql.c_str());
             st.Bind(1, pack);
-            while (st.Step())
-                moved.emplace_back(st.Int(0), SourceAt(st, 1));
+            while (sound && st.Step()) {
+                moved.emplace_back(st.Int(0), std::string());
+                sound = ReadSource(st, 1, moved.back().second);
+            }
         }
+        // A damaged source stays where it is, in its pack, rather than moving into the database
+        // looking sound; the pack stays with it.
+        if (!sound)
+            continue;
         CSqlTxn txn(m_db);
         for (const auto& [id, raw] : moved)
             m_db.Prepare("UPDATE sources SET raw = ?, pack = NULL, pack_offset = 0, pack_length = 0 WHERE id = ?")
@@ -1406,15 +1808,16 @@ std::vector<MessageID> CMailStore::OutboxWaiting()
 bool CMailStore::LoadOutgoing(MessageID outboxMessage, Outgoing& out)
 {
     return Guard([&] {
-        CSqlStmt st = m_db.Prepare(
-            "SELECT s.raw, s.pack, s.pack_offset, s.pack_length, m.to_list, m.cc_list, m.bcc_list "
-            "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?");
+        static const std::string sql = std::string("SELECT ") + kSourceColumns +
+                                       ", m.to_list, m.cc_list, m.bcc_list "
+                                       "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?";
+        CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(outboxMessage)).Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
         if (!st.Step())
             return false;
         out.raw = SourceAt(st, 0);
         out.recipients.clear();
-        for (int col = 4; col <= 6; ++col)
+        for (int col = 5; col <= 7; ++col)
             for (const TAddress& a : DecodeListCopy(st.View(col)))
                 if (!a.address.empty())
                     out.recipients.push_back(a.address);
@@ -1505,12 +1908,13 @@ void CMailStore::IndexPending(FolderID folder) const
 {
     std::vector<std::pair<std::int64_t, std::string>> pending;
     {
-        CSqlStmt st = m_db.Prepare(
-            "SELECT m.id, s.raw, s.pack, s.pack_offset, s.pack_length FROM messages m JOIN sources s ON s.id = m.id "
-            "WHERE m.folder = ? AND m.indexed = 0");
+        static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
+                                       " FROM messages m JOIN sources s ON s.id = m.id "
+                                       "WHERE m.folder = ? AND m.indexed = 0";
+        CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(folder));
         while (st.Step())
-            pending.emplace_back(st.Int(0), SourceAt(st, 1));
+            pending.emplace_back(st.Int(0), SourceForIndex(st, 1));
     }
     if (pending.empty())
         return;
@@ -1533,12 +1937,12 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
     Guard([&] {
         std::vector<std::pair<std::int64_t, std::string>> pending;
         {
-            CSqlStmt st = m_db.Prepare(
-                "SELECT m.id, s.raw, s.pack, s.pack_offset, s.pack_length FROM messages m JOIN sources s "
-                "ON s.id = m.id WHERE m.indexed = 0 LIMIT ?");
+            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
+                                           " FROM messages m JOIN sources s ON s.id = m.id WHERE m.indexed = 0 LIMIT ?";
+            CSqlStmt st = m_db.Prepare(sql.c_str());
             st.Bind(1, static_cast<std::int64_t>(limit));
             while (st.Step())
-                pending.emplace_back(st.Int(0), SourceAt(st, 1));
+                pending.emplace_back(st.Int(0), SourceForIndex(st, 1));
         }
         if (pending.empty())
             return true;

@@ -8,6 +8,7 @@
 // (WAL, so a compaction on its own connection does not stop readers).
 
 #include "comm/ICommStore.h"
+#include "maileng/CMailEngine.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
@@ -16,12 +17,14 @@
 #include "store/SqlDb.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -50,9 +53,12 @@ public:
         Opened,
         CreateFailed,  // the database did not exist and could not be made
         OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
+        // No space left to open it as usual: open for reading only (every change fails), with
+        // nothing written beside it. Not when a log with content waits beside it (OpenFailed).
+        OpenedReadOnly,
     };
     static constexpr const char* kFileName = "mailstore.db";
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // A received batch at least this large keeps its sources in a pack (see CSourcePacks).
     static constexpr std::size_t kPackMinBytes = 1u << 20;
 
@@ -68,9 +74,13 @@ public:
     EOpenResult Open(const std::string& dataDir);
     void Close();
     bool IsOpen() const;
+    bool IsReadOnly() const { return m_readOnly.load(); }
     const std::string& GetPath() const { return m_path; }
     // VACUUM on a connection of its own; callable from a worker thread.
     bool Compact();
+    // Integrity check, every source against its checksum, every pack against its own, and the
+    // packs nobody knows. False when not open.
+    bool Verify(TStoreVerification& out) const;
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
     // cannot be parsed keeps its bytes and reads as plain text).
@@ -122,6 +132,19 @@ public:
     // in one transaction; returns how many. 0 when nothing is pending or the store is closed.
     std::size_t IndexSomePending(std::size_t limit);
 
+    // ---- Packs (see CSourcePacks) ----
+    // Makes a new, empty pack and records in the database that this store made it, before any
+    // mail goes in: only packs so recorded are ever swept as orphans. The caller fills it, then
+    // commits rows naming it (and a packs row with its CSourceChecksum) in one transaction, and
+    // holds the profile's receive lock from before this call until after that commit. False:
+    // error says why; nothing is left behind.
+    bool NewPack(std::int64_t& id, std::string& error);
+    // Removes a pack NewPack made whose commit failed.
+    void DropNewPack(std::int64_t id);
+    // Pack files in the data folder this database neither made nor names (kept, never swept:
+    // they may hold mail a lost or older database no longer knows).
+    std::vector<std::int64_t> UnknownPacks() const;
+
     // Grows with every committed change (lets readers keep snapshots while nothing changed).
     std::uint64_t Generation() const { return m_generation.load(); }
 
@@ -150,21 +173,52 @@ private:
     void LoadFolders();
     void Touch(Change& change, FolderID folder);
     void Commit(CSqlTxn& txn, Change& change);
-    void Publish(Change& change);
+    // follow: the change is this store's own, and m_known follows it.
+    void Publish(Change& change, bool follow);
+    // m_known after one event of this store's own (kind: a Change::Kind).
+    void FollowKnown(int kind, FolderID folder, MessageID message, std::uint32_t value);
     void MoveOne(Change& change, FolderID from, MessageID id, FolderID to);
     void DestroyOne(Change& change, FolderID folder, MessageID id);
     void DestroyFolderTree(Change& change, FolderID id, bool keepMessages, FolderID trash);
     void ReleaseStaleOutboxLocks(const std::string& dataDir);
+    // Changes another process commits (maileng import while the mailbox runs) are found by
+    // SQLite's data_version, polled on a thread of its own, and told as this store's own changes
+    // are: the messages known to the listeners are kept (m_known, following every published
+    // event) and compared with the database's. Lock held for the two below.
+    void LoadKnown();
+    void PublishForeignChanges();
+    void WatchLoop();
+    struct TKnown
+    {
+        FolderID folder;
+        std::uint32_t state;
+        bool unread;
+    };
+    std::unordered_map<MessageID, TKnown> m_known;
+    std::int64_t m_dataVersion = 0;
+    std::thread m_watcher;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false;
+    bool OpenReadingOnly(const std::string& path, const std::string& dataDir);
     // A source kept in a pack: where.
     struct TPackRef
     {
         std::int64_t pack;
         CSourcePacks::TSlice slice;
+        std::uint32_t crc;  // CSourceChecksum of the slice's bytes
     };
+    // crc: the source's CSourceChecksum when the caller has it already (else it is computed).
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
-                   MessageID& newId, const TPackRef* packed = nullptr);
-    // The source of a row selected as (raw, pack, pack_offset, pack_length) from column col on.
+                   MessageID& newId, const TPackRef* packed = nullptr, const std::uint32_t* crc = nullptr);
+    // The source of a row selected as kSourceColumns (raw, pack, pack_offset, pack_length, crc)
+    // from column col on, held to its checksum. ReadSource: false when missing or damaged;
+    // SourceAt throws then (the operation fails); SourceForIndex gives an empty source.
+    bool ReadSource(const CSqlStmt& st, int col, std::string& out) const;
     std::string SourceAt(const CSqlStmt& st, int col) const;
+    std::string SourceForIndex(const CSqlStmt& st, int col) const;
+    // Removes a pack of ours and then the record that we made it (lock held).
+    void ForgetPack(std::int64_t id);
     // Removes packs no message uses anymore; with orphans also pack files no row names (only
     // while no receive run can be between writing a pack and committing it).
     void SweepPacks(bool orphans);
@@ -191,6 +245,7 @@ private:
     mutable std::unordered_map<FolderID, TCounts> m_counts;  // cache, dropped per folder on change
     std::function<void(FolderID, MessageID)> m_fileReceived;
     std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<bool> m_readOnly{false};
     // Installed by the first batch of received mail: from then on the log is copied back on its
     // own thread and the main connection no longer checkpoints by itself.
     CWalCheckpointer m_checkpointer;

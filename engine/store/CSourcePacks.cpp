@@ -1,6 +1,7 @@
 #include "store/CSourcePacks.h"
 
 #include "store/FileUtil.h"
+#include "store/SourceChecksum.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -194,4 +195,31 @@ std::int64_t CSourcePacks::Size(std::int64_t id) const
     if (dir.empty() || ::lstat(PackPath(dir, id).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
         return -1;
     return static_cast<std::int64_t>(sb.st_size);
+}
+
+bool CSourcePacks::Checksum(std::int64_t id, std::uint32_t& crc) const
+{
+    const std::string dir = Folder();
+    if (dir.empty())
+        return false;
+    const int fd = ::open(PackPath(dir, id).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    CSourceChecksum sum;
+    std::string buf(1u << 20, '\0');
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        sum.Add(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    if (ok)
+        crc = sum.Value();
+    return ok;
 }

@@ -6,7 +6,9 @@
 //
 // Order that keeps a crash harmless: a pack is written and flushed (file and folder entry) before
 // the transaction that refers to it commits; a pack no row refers to is an orphan and removed at
-// the next open. A pack is unlinked only after its row is gone.
+// the next open, but only when the database made it (CMailStore keeps the ids it made): a pack
+// it does not know may hold the only copy of mail a lost or older database no longer names, so
+// it is kept. A pack is unlinked only after its row is gone.
 //
 // Threads: any; the caller serialises calls that name the same pack. Write is meant to run
 // outside the store's lock, so the disk's flush does not hold up readers.
@@ -45,6 +47,9 @@ public:
     std::vector<std::int64_t> Present() const;
     // The size of a pack's file, or -1.
     std::int64_t Size(std::int64_t id) const;
+    // The checksum (CSourceChecksum) of a whole pack's file, read in pieces. False: missing or
+    // unreadable.
+    bool Checksum(std::int64_t id, std::uint32_t& crc) const;
 
 private:
     bool EnsureFolder(std::string& error);

@@ -43,6 +43,8 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
       m_cleanInbox(named(new QCheckBox(tr("&Clean read mail out of the Inbox after"), this), "cleanInbox")),
       m_cleanInboxDays(named(new QSpinBox(this), "cleanInboxDays")),
       m_sound(named(new QComboBox(this), "sound")), m_soundFile(named(new QLineEdit(this), "soundFile")),
+      m_desktopNotification(named(new QCheckBox(tr("Show a desktop &notification when new mail arrives"), this),
+                                  "desktopNotification")),
       m_spellCheck(named(new QCheckBox(tr("Check &spelling before sending"), this), "spellCheck")),
       m_checkDefault(
           named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),
@@ -93,6 +95,7 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
     soundForm->addRow(tr("New mail &sound:"), m_sound);
     soundForm->addRow(QString(), row(behaviour, {m_soundFile, browse}));
     b->addLayout(soundForm);
+    b->addWidget(m_desktopNotification);
     b->addWidget(m_spellCheck);
     b->addWidget(m_checkDefault);
     b->addWidget(m_restrict);
@@ -122,6 +125,7 @@ void CGeneralSettingsPage::Load(const CMail& mail)
     m_cleanInboxDays->setEnabled(mail.GetRemoveReadMail());
     m_sound->setCurrentIndex(std::max(0, m_sound->findData(mail.GetPlaySound())));
     m_soundFile->setText(QString::fromStdString(mail.GetPlaySoundFile()));
+    m_desktopNotification->setChecked(mail.GetDesktopNotification());
     m_spellCheck->setChecked(mail.GetSpellCheck());
     m_checkDefault->setChecked(mail.GetCheckDefaultMailClient());
     m_restrict->setChecked(mail.GetRestrictEmail());
@@ -144,6 +148,7 @@ void CGeneralSettingsPage::Apply(CMail& mail) const
     mail.SetRemoveReadMailDays(m_cleanInboxDays->value());
     mail.SetPlaySound(m_sound->currentData().toInt());
     mail.SetPlaySoundFile(m_soundFile->text().trimmed().toStdString());
+    mail.SetDesktopNotification(m_desktopNotification->isChecked());
     mail.SetSpellCheck(m_spellCheck->isChecked());
     mail.SetCheckDefaultMailClient(m_checkDefault->isChecked());
     mail.SetRestrictEmail(m_restrict->isChecked());

@@ -34,6 +34,7 @@ private:
     QSpinBox* m_cleanInboxDays;
     QComboBox* m_sound;
     QLineEdit* m_soundFile;
+    QCheckBox* m_desktopNotification;
     QCheckBox* m_spellCheck;
     QCheckBox* m_checkDefault;
     QCheckBox* m_restrict;

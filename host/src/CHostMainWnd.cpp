@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -156,6 +157,36 @@ void CHostMainWnd::BuildMenus()
             &QMdiArea::tileSubWindows);
     connect(window->addAction(str(HostStr::CloseAll)), &QAction::triggered, GetMdiArea(),
             &QMdiArea::closeAllSubWindows);
+    // The open windows, numbered and the active one checked, so one left behind another is found.
+    const int fixedEntries = int(window->actions().size());
+    connect(window, &QMenu::aboutToShow, this, [this, window, fixedEntries] {
+        const QList<QAction*> entries = window->actions();
+        for (qsizetype i = fixedEntries; i < entries.size(); ++i) {
+            window->removeAction(entries[i]);
+            entries[i]->deleteLater();
+        }
+        const QList<QMdiSubWindow*> windows = GetMdiArea()->subWindowList();
+        if (windows.isEmpty())
+            return;
+        window->addSeparator();
+        int n = 0;
+        for (QMdiSubWindow* sub : windows) {
+            ++n;
+            QString title = sub->windowTitle();
+            title.replace('&', QLatin1String("&&"));
+            QAction* a = window->addAction(n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(title)
+                                                  : QStringLiteral("%1 %2").arg(n).arg(title));
+            a->setCheckable(true);
+            a->setChecked(sub == GetMdiArea()->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+                if (!sub)
+                    return;
+                if (sub->isMinimized())
+                    sub->showNormal();
+                GetMdiArea()->setActiveSubWindow(sub);
+            });
+        }
+    });
 
     QMenu* help = AddMenu(nullptr, HostStr::HelpMenu);
     connect(help->addAction(str(HostStr::About)), &QAction::triggered, this, [this] {

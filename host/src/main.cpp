@@ -37,6 +37,14 @@ bool canShowDialogs()
 
 int main(int argc, char** argv)
 {
+    // The usage needs no display, and the application object cannot be made without one.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h") {
+            std::fputs(qPrintable(THostOptions::Usage()), stdout);
+            return 0;
+        }
+    }
     // The component shows mail in web views; they share GL contexts only if told before the
     // application object exists, and the component is loaded after it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

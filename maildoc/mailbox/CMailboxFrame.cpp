@@ -40,6 +40,7 @@ namespace {
 const QString kSection = QStringLiteral("MailDoc");
 const QString kWidthKey = QStringLiteral("MbxFrame_Width");
 const QString kHeightKey = QStringLiteral("MbxFrame_Height");
+const QString kMaximizedKey = QStringLiteral("MbxFrame_Maximized");
 const QString kPaneSizesKey = QStringLiteral("MbxFrame_PaneSizes");
 
 // The margins kept free at the right and bottom of the MDI area when its windows are tabs.
@@ -193,7 +194,9 @@ bool CMailboxFrame::ShowInHost(bool makeVisible)
 {
     CSuiteApp* app = CSuiteApp::Instance();
     CBaseMDIFrameWnd* main = app ? app->GetMainWnd() : nullptr;
-    const bool maximized = main && main->IsChildrenMaximized();
+    // Maximized when the other windows are, or when it was closed maximized.
+    const bool maximized =
+        (main && main->IsChildrenMaximized()) || settings().GetProfileInt(kSection, kMaximizedKey, 0) != 0;
     // Placed before it is shown, so it appears where it belongs.
     if (!CMDI3WaySplitWnd::ShowInHost(false))
         return false;
@@ -591,9 +594,14 @@ void CMailboxFrame::OnDestroy()
 void CMailboxFrame::WriteSizes() const
 {
     CProfileReg reg = settings();
-    const QRect outer = GetOuterWindow()->geometry();
-    reg.WriteProfileInt(kSection, kWidthKey, outer.width());
-    reg.WriteProfileInt(kSection, kHeightKey, outer.height());
+    const QWidget* window = GetOuterWindow();
+    reg.WriteProfileInt(kSection, kMaximizedKey, window->isMaximized() ? 1 : 0);
+    // A maximized window's size is the MDI area's; the size kept is the one it is restored to.
+    if (!window->isMaximized()) {
+        const QRect outer = window->geometry();
+        reg.WriteProfileInt(kSection, kWidthKey, outer.width());
+        reg.WriteProfileInt(kSection, kHeightKey, outer.height());
+    }
     const std::uint32_t panes = (static_cast<std::uint32_t>(GetLeftPaneWidth()) << 16) |
                                 (static_cast<std::uint32_t>(GetUpperPaneHeight()) & 0xFFFFu);
     reg.WriteProfileInt(kSection, kPaneSizesKey, static_cast<int>(panes));

@@ -28,6 +28,12 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <unordered_set>
 
@@ -430,10 +436,33 @@ void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
     }
 }
 
+namespace
+{
+// A folder of the user's own (runtime folder, else cache): in a shared temporary folder another
+// local user could plant files for the import hook to read or links for a save to follow. Empty
+// when it cannot be made, or is not plainly ours (a link, another owner, open to others); the
+// hooks then do nothing.
+QString PrivateHookDirectory()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return {};
+    const QString dir = QDir(base).filePath(QStringLiteral("AttachmentTest"));
+    const QByteArray path = QFile::encodeName(dir);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat sb{};
+    if (::lstat(path.constData(), &sb) != 0 || !S_ISDIR(sb.st_mode) || sb.st_uid != ::getuid() || (sb.st_mode & 077))
+        return {};
+    return dir;
+}
+}  // namespace
+
 QString CMessageListCtrl::AttachmentHookDirectory() const
 {
-    return m_attachmentDir.isEmpty() ? QDir(QDir::tempPath()).filePath(QStringLiteral("AttachmentTest"))
-                                     : m_attachmentDir;
+    return m_attachmentDir.isEmpty() ? PrivateHookDirectory() : m_attachmentDir;
 }
 
 void CMessageListCtrl::RunAttachmentHook()
@@ -452,7 +481,7 @@ void CMessageListCtrl::OnAttachmentEnumerated(const CAttachmentInfo& a)
 {
     CMessageMgr* mgr = GetMessageMgr();
     const QString dir = AttachmentHookDirectory();
-    if (!mgr || !QDir().mkpath(dir))
+    if (!mgr || dir.isEmpty() || !QDir().mkpath(dir))
         return;
     // Only the last part of the mail's file name: nothing it says can lead out of the folder.
     const QString name = QFileInfo(QString::fromStdString(a.GetFileName())).fileName();

@@ -87,7 +87,8 @@ public:
     CMessageListDelegate* GetDelegate() const { return m_delegate; }
 
     // Where Ctrl+Alt+F11 saves the first selected message's attachments (a developer's aid that
-    // no menu shows): AttachmentTest in the user's temporary folder unless set.
+    // no menu shows), and where the import hook reads from: unless set, AttachmentTest in the
+    // user's runtime (else cache) folder, private (0700) and never a link; empty when it is not.
     void SetAttachmentHookDirectory(const QString& dir) { m_attachmentDir = dir; }
     QString AttachmentHookDirectory() const;
 

@@ -529,8 +529,12 @@ void CMessageListView::RunImportHook()
     if (VMessageBox(this, QStringLiteral("Import lots of messages?"), title, MB_YESNO) == IDYES) {
         const bool filters =
             VMessageBox(this, QStringLiteral("Apply all of the filters, etc.?"), title, MB_YESNO) == IDYES;
-        const QDir dir(m_list->AttachmentHookDirectory());
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        const QString folder = m_list->AttachmentHookDirectory();
+        if (folder.isEmpty())
+            return;
+        const QDir dir(folder);
+        // Links are left alone: the folder is ours, but a link in it could lead anywhere.
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
             ImportFile(dir.filePath(name), filters);
         return;
     }

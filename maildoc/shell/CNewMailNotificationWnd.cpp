@@ -1,11 +1,15 @@
 #include "CNewMailNotificationWnd.h"
 
+#include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "folders/CMailFolderTreeCtrl.h"
 #include "comm/CPasswordFailureDlg.h"
 #include "comm/TextFormat.h"
 
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CBaseMDIFrameWnd.h"
 #include "suite/CMail.h"
@@ -17,6 +21,7 @@
 #include "suite/VMessageBox.h"
 
 #include <QSoundEffect>
+#include <algorithm>
 #include <QUrl>
 #include <QVariant>
 
@@ -60,6 +65,7 @@ CNewMailNotificationWnd::CNewMailNotificationWnd()
     m_quietTimer.setInterval(kQuietPeriodMs);
     m_quietTimer.setSingleShot(true);
     connect(&m_quietTimer, &QTimer::timeout, this, [this] { m_quiet = false; });
+    connect(&m_desktop, &CDesktopNotifier::Activated, this, [] { ShowInbox(); });
 }
 
 CNewMailNotificationWnd::~CNewMailNotificationWnd() { Detach(); }
@@ -76,6 +82,8 @@ void CNewMailNotificationWnd::Attach()
     comm->SetAskPasswordWnd(this);
     tree->RegisterNotificationWnd(this);
     m_attached = true;
+    m_newestSeen = NewestInboxMessage();
+    m_notifiedRun = comm->GetLastCommunicationStatusCopy().runNumber;
 }
 
 void CNewMailNotificationWnd::Detach()
@@ -98,6 +106,8 @@ std::intptr_t CNewMailNotificationWnd::OnEngineMessage(std::uint32_t msg, std::u
 {
     switch (msg) {
     case WM_ME_NEW_MAIL_RECEIVED:
+        // Filing may go on after the run reported itself idle: the notice follows it.
+        NotifyDesktop();
         SetIndicator(true, false);
         PlayNewMailSound();
         break;
@@ -185,8 +195,11 @@ void CNewMailNotificationWnd::OnCommunicationState()
     std::uint32_t state = 0, number = 0, count = 0, bytes = 0, size = 0;
     std::string server, second;
     comm->GetCommunicationState(state, number, count, server, second, bytes, size);
+    if (state != CS_IDLE)
+        return;
+    NotifyDesktop();
     // Several idle states may arrive for one run; the first one stores and clears the requests.
-    if (state != CS_IDLE || m_saveRequested.empty())
+    if (m_saveRequested.empty())
         return;
     if (const TLastCommunicationStatus* status = comm->GetLastCommunicationStatus())
         StoreTypedPasswords(*status);
@@ -253,4 +266,68 @@ bool CNewMailNotificationWnd::event(QEvent* e)
     if (DispatchWindowMessage(this, e))
         return true;
     return QObject::event(e);
+}
+
+std::uint32_t CNewMailNotificationWnd::NewestInboxMessage()
+{
+    const CMailFolderTree* tree = GetMailFolderTree();
+    const CMessageMgr* mgr = GetMessageMgr();
+    const std::vector<MessageID> ids =
+        tree && mgr ? mgr->GetMessageIDs(tree->GetInboxFolderID()) : std::vector<MessageID>{};
+    return ids.empty() ? 0 : ids.back();
+}
+
+void CNewMailNotificationWnd::NotifyDesktop()
+{
+    // Once a run is over, its count is final; the messages it brought may still be filed after
+    // it (each one updates the notice). Runs are told apart by number, not by time.
+    CMailCommunicator* comm = GetMailCommunicator();
+    const CMail* mail = GetMailProfile();
+    const CMailFolderTree* tree = GetMailFolderTree();
+    const CMessageMgr* mgr = GetMessageMgr();
+    if (!comm || comm->IsCommunicating() || !mail || !tree || !mgr)
+        return;
+    const TLastCommunicationStatus* status = comm->GetLastCommunicationStatus();
+    if (!status || status->runNumber == 0 || status->receivedTotal == 0)
+        return;
+    if (status->runNumber != m_notifiedRun) {
+        m_notifiedRun = status->runNumber;
+        m_runBaseline = m_newestSeen;
+        m_lastListed = 0;
+    }
+    // Ids only grow: what the Inbox holds past the run's baseline arrived in it, newest last.
+    const FolderID inbox = tree->GetInboxFolderID();
+    const std::vector<MessageID> ids = mgr->GetMessageIDs(inbox);
+    const MessageID newest = ids.empty() ? 0 : ids.back();
+    if (newest == m_lastListed)
+        return;  // nothing new to say
+    m_lastListed = newest;
+    m_newestSeen = std::max(m_newestSeen, newest);
+    if (!mail->GetDesktopNotification())
+        return;
+    std::vector<CDesktopNotifier::TItem> items;
+    for (auto it = ids.rbegin(); it != ids.rend() && *it > m_runBaseline &&
+                                 items.size() < std::size_t(CDesktopNotifier::kListed); ++it) {
+        const std::unique_ptr<CMessageInfo> info = mgr->GetMessageInfo(inbox, *it);
+        if (!info || !info->GetUnread())
+            continue;
+        const TAddressView from = info->GetSenderView();
+        items.push_back({QString::fromUtf8(from.Display().data(), qsizetype(from.Display().size())),
+                         QString::fromUtf8(info->GetSubject().data(), qsizetype(info->GetSubject().size()))});
+    }
+    m_desktop.Show(int(status->receivedTotal), items);
+}
+
+void CNewMailNotificationWnd::ShowInbox()
+{
+    if (!MailDocComponent::ProcessCommandID(602))
+        return;
+    const CMailFolderTree* tree = GetMailFolderTree();
+    CBaseMDIFrameWnd* main = hostMainWindow();
+    if (!tree || !main)
+        return;
+    for (CMailFolderTreeCtrl* folders : main->findChildren<CMailFolderTreeCtrl*>()) {
+        if (QTreeWidgetItem* item = folders->FindFolderItem(tree->GetInboxFolderID()))
+            folders->setCurrentItem(item);
+    }
 }

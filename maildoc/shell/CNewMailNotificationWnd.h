@@ -4,6 +4,7 @@
 // shut-down; its engine subscriptions exist only while a profile is open (Attach/Detach).
 // Thread: UI thread only.
 
+#include "CDesktopNotifier.h"
 #include "maileng/CEngineWnd.h"
 #include "suite/WindowMessages.h"
 
@@ -47,6 +48,7 @@ public:
     // The effect of the last sound started (null before the first); tests read its source and status.
     const QSoundEffect* GetSoundEffect() const { return m_sound; }
     int GetSoundsStarted() const { return m_soundsStarted; }
+    CDesktopNotifier& GetDesktopNotifier() { return m_desktop; }
     // Tests shorten the quiet period instead of waiting a minute.
     void SetQuietPeriodMs(int ms) { m_quietTimer.setInterval(ms); }
 
@@ -60,6 +62,9 @@ private:
     void OnCommunicationState();
     std::intptr_t AskPassword(std::intptr_t lParam);
     void StoreTypedPasswords(const TLastCommunicationStatus& status);
+    void NotifyDesktop();
+    static std::uint32_t NewestInboxMessage();
+    static void ShowInbox();
 
     bool m_attached = false;
     bool m_newMailShown = false;
@@ -71,4 +76,11 @@ private:
     // Accounts whose typed password the user asked to keep; stored once the run is over, so only a
     // password the server went on to accept reaches the keyring.
     std::set<std::string> m_saveRequested;
+    // The desktop notice: the run it speaks of, the newest Inbox message before that run, the
+    // newest it listed, and the newest Inbox message seen at all.
+    CDesktopNotifier m_desktop;
+    std::uint32_t m_notifiedRun = 0;
+    std::uint32_t m_runBaseline = 0;
+    std::uint32_t m_lastListed = 0;
+    std::uint32_t m_newestSeen = 0;
 };

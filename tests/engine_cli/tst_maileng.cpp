@@ -291,6 +291,99 @@ private slots:
         QCOMPARE(Run({"--profile", "res", "list", folderArg}).out.count('\n'), qsizetype(before + 1));
     }
 
+    // Bytes changed on the disk inside the database (which SQLite's own check does not read):
+    // verify names the message by folder and id and fails, show refuses the damaged source
+    // rather than printing garbage, the others still read.
+    void verifyFindsDamagedSources()
+    {
+        const QString mail = Path("marked.eml"), other = Path("other.eml");
+        QVERIFY(WriteFile(mail, Simple("d@example.org", "to be damaged") + "MARKER-OF-THE-DAMAGED-ONE\r\n"));
+        QVERIFY(WriteFile(other, Simple("e@example.org", "stays sound")));
+        QCOMPARE(Run({"--profile", "dmg", "import", other, mail}).code, 0);
+        TRun clean = Run({"--profile", "dmg", "verify"});
+        QCOMPARE(clean.code, 0);
+        QCOMPARE(clean.out, QByteArray("2 message(s) verified, 0 damaged\n"));
+        const auto rows = Rows(Run({"--profile", "dmg", "list", "Inbox"}).out);
+        QCOMPARE(rows.size(), 2);
+
+        QFile db(QString::fromStdString(SuitePaths::ProfileDataDir("dmg") + "/mailstore.db"));
+        QVERIFY(db.open(QIODevice::ReadWrite));
+        const QByteArray bytes = db.readAll();
+        const qsizetype at = bytes.indexOf("MARKER-OF-THE-DAMAGED-ONE");
+        QVERIFY(at > 0);
+        QVERIFY(db.seek(at) && db.write("marker") == 6);
+        db.close();
+
+        const TRun r = Run({"--profile", "dmg", "verify"});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.out, "damaged\tInbox\t" + rows[1][0] + "\n2 message(s) verified, 1 damaged\n");
+        const TRun show = Run({"--profile", "dmg", "show", "Inbox", rows[1][0], "--source"});
+        QCOMPARE(show.code, 1);
+        QVERIFY(show.out.isEmpty());
+        QVERIFY2(show.err.contains("cannot be read"), show.err.constData());
+        QCOMPARE(Run({"--profile", "dmg", "show", "Inbox", rows[0][0], "--source"}).code, 0);
+    }
+
+    // The disk holding the profile fills up: every command that only reads still works, the one
+    // that writes fails naming the cause, nothing is left half-written beside the databases, and
+    // once there is space again writing works again. A real full disk: a small tmpfs.
+    void fullDiskStillReads()
+    {
+        QTemporaryDir tmp;
+        const QString mnt = tmp.filePath("disk");
+        QVERIFY(QDir().mkpath(mnt));
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mnt});
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+            QSKIP("a small file system cannot be mounted here (needs root and mount)");
+        struct Unmount
+        {
+            QString at;
+            ~Unmount() { QProcess::execute("umount", {at}); }
+        } unmount{mnt};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", mnt);
+        const auto run = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), QStringList{"--profile", "full"} + args);
+            TRun r;
+            if (p.waitForFinished(60000)) {
+                r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+                r.out = p.readAllStandardOutput();
+                r.err = p.readAllStandardError();
+            }
+            return r;
+        };
+        QCOMPARE(run({"import", m_eml}).code, 0);
+        const QByteArray listed = run({"list", "Inbox"}).out;
+        QCOMPARE(listed.count('\n'), 1);
+        {
+            QFile filler(mnt + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        const QString dataDir = mnt + "/vantoric/profiles/full";
+        const QStringList files = QDir(dataDir).entryList(QDir::Files, QDir::Name);
+
+        const TRun folders = run({"folders"});
+        QCOMPARE(folders.code, 0);
+        QVERIFY2(folders.err.contains("no space left"), folders.err.constData());
+        QCOMPARE(run({"list", "Inbox"}).out, listed);
+        const QByteArray id = Rows(listed).value(0).value(0);
+        QCOMPARE(run({"show", "Inbox", id, "--source"}).out, kRichMessage);
+        const TRun import = run({"import", m_eml});
+        QCOMPARE(import.code, 1);
+        QVERIFY2(import.err.contains("could not be stored (no space left on the disk)"), import.err.constData());
+        QCOMPARE(QDir(dataDir).entryList(QDir::Files, QDir::Name), files);
+
+        QVERIFY(QFile::remove(mnt + "/filler"));
+        QCOMPARE(run({"import", m_eml}).code, 0);
+        QCOMPARE(run({"list", "Inbox"}).out.count('\n'), 2);
+    }
+
     void reportsErrors_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -8,7 +8,9 @@
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
+#include "suite/SuitePaths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -230,6 +232,67 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("no incoming account"));
         QCOMPARE(RunMaileng({"--profile", "empty", "send"}).code, 1);
+    }
+
+    // The server deleted the mail once it was stored, so the packs hold its only copy. A store
+    // database lost (emptied, removed) opens as damaged with a non-zero exit and touches nothing;
+    // one older than its packs (copied without its log) opens, keeps the packs it does not know
+    // and verify reports them.
+    void lostStoreNeverSweepsThePacks_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("emptied") << "empty";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("older than its packs") << "older";
+    }
+    void lostStoreNeverSweepsThePacks()
+    {
+        QFETCH(QString, loss);
+        const QString profile = "lost-" + loss;
+        const QString user = m_dovecot.NewUser();
+        QList<QByteArray> seeded;
+        for (int i = 0; i < 20; ++i)
+            seeded << Message(300 + i, 200 * 1024);
+        m_dovecot.Seed(user, seeded);
+        QCOMPARE(Run(AddAccount(profile, user, {"--delete-after-download"})).code, 0);
+        const QString dataDir = QString::fromStdString(SuitePaths::ProfileDataDir(profile.toStdString()));
+        const QString db = dataDir + "/mailstore.db";
+        QCOMPARE(Run({"--profile", profile, "folders"}).code, 0);
+        QFile::remove(db + ".before");
+        QVERIFY(QFile::copy(db, db + ".before"));
+        const QProcessEnvironment env = WithPassword("secret");
+        QCOMPARE(Run({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(m_dovecot.Messages(user).size(), 0);
+        const auto packs = [&] {
+            QStringList out;
+            for (const QFileInfo& f : QDir(dataDir + "/packs").entryInfoList({"*.pack"}, QDir::Files, QDir::Name))
+                out << f.fileName() + " " + QString::number(f.size());
+            return out;
+        };
+        const QStringList before = packs();
+        QVERIFY(!before.isEmpty());
+
+        if (loss == "empty")
+            QVERIFY(QFile(db).resize(0));
+        else
+            QVERIFY(QFile::remove(db));
+        if (loss == "older")
+            QVERIFY(QFile::rename(db + ".before", db));
+        const TRun r = Run({"--profile", profile, "folders"});
+        QCOMPARE(packs(), before);
+        if (loss == "older") {
+            QCOMPARE(r.code, 0);
+            const TRun v = Run({"--profile", profile, "verify"});
+            QCOMPARE(v.code, 1);
+            for (const QString& p : before)
+                QVERIFY2(v.out.contains(("unknown pack\tpacks/" + p.section(' ', 0, 0) + "\n").toUtf8()), v.out.constData());
+        } else {
+            QCOMPARE(r.code, 3);
+            QVERIFY2(r.err.contains("damaged"), r.err.constData());
+            QCOMPARE(QFileInfo::exists(db), loss == "empty");
+            QCOMPARE(QFileInfo(db).size(), 0);
+        }
+        QCOMPARE(packs(), before);
     }
 
     // Killed anywhere in a receive with deletion: afterwards each message is on the server or in

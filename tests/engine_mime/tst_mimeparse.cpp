@@ -46,6 +46,8 @@ private slots:
     void messageAsTextAndSearchText();
     void summaryAgreesWithSeparateCalls();
     void concurrentCallsAgree();
+    void oddMailKeepsItsText_data();
+    void oddMailKeepsItsText();
 };
 
 void TestMimeParse::subjectDecoding_data()
@@ -352,3 +354,63 @@ void TestMimeParse::concurrentCallsAgree()
 
 QTEST_GUILESS_MAIN(TestMimeParse)
 #include "tst_mimeparse.moc"
+
+// Real-world oddities where an independent parser keeps text: each row once lost text here.
+void TestMimeParse::oddMailKeepsItsText_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("attachments");
+    const QByteArray head = "From: Ann <a@example.org>\r\nTo: b@example.org\r\nSubject: odd\r\n";
+    QTest::newRow("Content-Type without subtype reads as text/plain")
+        << head + "Content-Type: text; charset=us-ascii\r\n\r\nplain words\r\n"
+        << "Ann <a@example.org>" << "b@example.org" << "plain words" << 0;
+    QTest::newRow("header block without a blank line keeps the line as body")
+        << head + "this line starts the body\r\nand this one follows\r\n"
+        << "Ann <a@example.org>" << "b@example.org" << "this line starts the body\nand this one follows" << 0;
+    QByteArray deep = head + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n"
+                             "--b0\r\nContent-Type: text/plain\r\n\r\nshallow text\r\n";
+    for (int i = 1; i <= 60; ++i)
+        deep += "--b" + QByteArray::number(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=b" +
+                QByteArray::number(i) + "\r\n\r\n";
+    deep += "--b60\r\nContent-Type: text/plain\r\n\r\ndeep text\r\n--b60--\r\n";
+    QTest::newRow("past the nesting limit: the text found, the rest as an attachment, no markup")
+        << deep << "Ann <a@example.org>" << "b@example.org" << "shallow text" << 1;
+    const QByteArray bytes38 = "thirty-eight bytes of text, all of it!";
+    QByteArray b64 = bytes38.toBase64();
+    while (b64.endsWith('='))
+        b64.chop(1);
+    QTest::newRow("final partial base64 group decoded")
+        << head + "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + b64 + "\r\n"
+        << "Ann <a@example.org>" << "b@example.org" << QString(bytes38) << 0;
+    QTest::newRow("NUL in a header dropped")
+        << QByteArray("From: a\0b <a@example.org>\r\nTo: b@example.org\r\n\r\nbody\r\n", 52)
+        << "ab <a@example.org>" << "b@example.org" << "body" << 0;
+    QTest::newRow("bare CR in the header block ends a line")
+        << QByteArray("From: a@example.org\rTo: b@example.org\r\nSubject: cr\r\n\r\nbody\r\n")
+        << "a@example.org" << "b@example.org" << "body" << 0;
+}
+
+void TestMimeParse::oddMailKeepsItsText()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, body);
+    QFETCH(int, attachments);
+    const std::string bytes = Bytes(raw);
+    const TParsedHeaders h = ParseHeaders(bytes);
+    QVERIFY(h.hasFrom);
+    const auto shown = [](const TAddress& a) { return a.name.empty() ? Q(a.address) : Q(a.name) + " <" + Q(a.address) + ">"; };
+    QCOMPARE(shown(h.from), from);
+    QStringList toList;
+    for (const TAddress& a : h.to)
+        toList << shown(a);
+    QCOMPARE(toList.join(", "), to);
+    std::string text;
+    QVERIFY(GetBody(bytes, BF_TEXT, text));
+    QCOMPARE(Q(text).trimmed(), body);
+    QCOMPARE(int(ListAttachments(bytes).size()), attachments);
+}

@@ -61,6 +61,11 @@ private slots:
         } else if (setup.startsWith("garbage-")) {
             QVERIFY(SuitePaths::MakeDirs(dataDir));
             const QString which = setup.mid(8);
+            if (which != "store") {
+                // A list goes bad in a profile that has lived: its store is there and sound.
+                CMailEngine first;
+                QCOMPARE(int(first.OpenProfile(name)), int(OPR_OPEN));
+            }
             kept = dataDir + "/" +
                    (which == "store" ? "mailstore.db" : which == "people" ? "people.db" : which == "filters" ? "filters.db" : "blocked.db");
             WriteAll(kept, garbage);

@@ -125,7 +125,8 @@ private slots:
     }
 
     // Killed after the pack was written but before its rows committed: the next open removes the
-    // orphan, unless a receive run (which may be just there) holds the profile.
+    // orphan it made, unless a receive run (which may be just there) holds the profile. A pack the
+    // database never made is kept whatever holds the profile: it may be the only copy of mail.
     void orphanPackRemovedAtOpen_data()
     {
         QTest::addColumn<bool>("receiverAlive");
@@ -139,18 +140,25 @@ private slots:
         const std::string path = dir.path().toStdString();
         std::vector<MessageID> ids;
         const auto items = BigBatch("o", 10);
+        std::int64_t orphan = 0;
         {
             CMailStore store;
             QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
             FolderID folder = INVALID_FOLDER_ID;
             QVERIFY(store.AddReceivedBatch("acct", items, folder, ids));
+            std::string error;
+            QVERIFY(store.NewPack(orphan, error));  // and then the crash
         }
+        QFile half(dir.path() + "/packs/" + QString::number(orphan) + ".pack");
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.write("half a batch");
+        half.close();
+        QFile unknown(dir.path() + "/packs/999.pack");
+        QVERIFY(unknown.open(QIODevice::WriteOnly));
+        unknown.write("mail this database does not know");
+        unknown.close();
         const QStringList named = Packs(dir);
-        QCOMPARE(named.size(), 1);
-        QFile orphan(dir.path() + "/packs/999.pack");
-        QVERIFY(orphan.open(QIODevice::WriteOnly));
-        orphan.write("half a batch");
-        orphan.close();
+        QCOMPARE(named.size(), 3);
 
         const int fd = ::open((path + "/" + CProfileLock::kReceiveFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
@@ -159,10 +167,76 @@ private slots:
         CMailStore store;
         QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
         ::close(fd);
-        QCOMPARE(Packs(dir), receiverAlive ? named + QStringList{"999.pack"} : named);
+        QStringList expected = named;
+        if (!receiverAlive)
+            expected.removeAll(QString::number(orphan) + ".pack");
+        QCOMPARE(Packs(dir), expected);
+        QCOMPARE(store.UnknownPacks(), std::vector<std::int64_t>{999});
         std::string raw;
         QVERIFY(store.Raw(store.Special(FK_INBOX), ids[3], raw));
         QCOMPARE(raw, items[3].raw);
+    }
+
+    // A source whose bytes changed on the disk after they were written (in the database, where
+    // SQLite's integrity check does not look, or in its pack) reads as damaged, never as mail;
+    // verify names it (and its pack); compacting neither fails nor launders it into a sound row.
+    void damagedSourceReadsAsDamaged_data()
+    {
+        QTest::addColumn<bool>("inPack");
+        QTest::newRow("source in the database") << false;
+        QTest::newRow("source in a pack") << true;
+    }
+    void damagedSourceReadsAsDamaged()
+    {
+        QFETCH(bool, inPack);
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString();
+        const auto items = BigBatch("d", 10);
+        std::vector<MessageID> ids;
+        FolderID inbox = INVALID_FOLDER_ID;
+        {
+            CMailStore store;
+            QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
+            inbox = store.Special(FK_INBOX);
+            if (inPack) {
+                QVERIFY(store.AddReceivedBatch("acct", items, inbox, ids));
+            } else {
+                for (const auto& item : items) {
+                    ids.push_back(INVALID_MESSAGE_ID);
+                    QVERIFY(store.Insert(inbox, CMailStore::FieldsFromRaw(item.raw), item.raw, ids.back()));
+                }
+            }
+        }
+        QFile file(inPack ? dir.path() + "/packs/" + Packs(dir).value(0) : QString::fromStdString(path + "/mailstore.db"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.indexOf("d message 6 line 2000 ");
+        QVERIFY(at > 0);
+        QVERIFY(file.seek(at) && file.write("D") == 1);
+        file.close();
+
+        CMailStore store;
+        QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
+        std::string raw;
+        QVERIFY(!store.Raw(inbox, ids[6], raw));
+        QVERIFY(store.Raw(inbox, ids[5], raw));
+        QCOMPARE(raw, items[5].raw);
+        TStoreVerification v;
+        QVERIFY(store.Verify(v));
+        QCOMPARE(v.messages, std::uint64_t(10));
+        QCOMPARE(v.damaged.size(), std::size_t(1));
+        QCOMPARE(v.damaged[0].folder, inbox);
+        QCOMPARE(v.damaged[0].message, ids[6]);
+        QCOMPARE(v.damagedPacks.size(), std::size_t(inPack ? 1 : 0));
+        QVERIFY(!v.Sound());
+
+        // Most of the pack unused: compaction would move the survivors into the database.
+        QVERIFY(store.Destroy(inbox, {ids[0], ids[1], ids[2], ids[3], ids[4], ids[7]}));
+        QVERIFY(store.Compact());
+        QVERIFY(!store.Raw(inbox, ids[6], raw));
+        QVERIFY(store.Raw(inbox, ids[8], raw));
+        QCOMPARE(raw, items[8].raw);
+        QVERIFY(store.Find(inbox, "d message 6 line", std::nullopt).empty());
     }
 
     // Compacting gives up a pack mostly unused: its survivors move into the database, whole.
@@ -192,39 +266,59 @@ private slots:
         QCOMPARE(raw, b[9].raw);
     }
 
-    // A store made before packs existed opens, keeps its messages, and takes packs afterwards.
+    // A store of an earlier layout opens, keeps its messages (with checksums from then on: a pack
+    // of before is ours, a source damaged since then shows as damaged), and takes packs afterwards.
+    void olderStoreIsMigrated_data()
+    {
+        QTest::addColumn<QString>("downgrade");
+        QTest::newRow("before packs") << "DROP TRIGGER sources_pack_added; DROP TRIGGER sources_pack_dropped; "
+                                         "DROP TRIGGER sources_pack_changed; DROP INDEX sources_pack; "
+                                         "ALTER TABLE sources DROP COLUMN pack; ALTER TABLE sources DROP COLUMN "
+                                         "pack_offset; ALTER TABLE sources DROP COLUMN pack_length; DROP TABLE packs; "
+                                         "ALTER TABLE sources DROP COLUMN crc; DROP TABLE own_packs; "
+                                         "PRAGMA user_version = 1;";
+        QTest::newRow("before checksums") << "ALTER TABLE sources DROP COLUMN crc; ALTER TABLE packs DROP COLUMN crc; "
+                                             "DROP TABLE own_packs; PRAGMA user_version = 2;";
+    }
     void olderStoreIsMigrated()
     {
+        QFETCH(QString, downgrade);
+        const bool withPack = downgrade.contains("user_version = 2");
         QTemporaryDir dir;
         const std::string path = dir.path().toStdString();
         MessageID old = INVALID_MESSAGE_ID;
+        std::vector<MessageID> packed;
         const std::string oldRaw = MakeMail("s@example.org", "me@example.org", "old", "from before");
+        const auto oldBatch = BigBatch("p", 10);
         {
             CMailStore store;
             QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
             QVERIFY(store.Insert(store.Special(FK_INBOX), CMailStore::FieldsFromRaw(oldRaw), oldRaw, old));
+            FolderID folder = INVALID_FOLDER_ID;
+            if (withPack)
+                QVERIFY(store.AddReceivedBatch("acct", oldBatch, folder, packed));
         }
         {
             // Back to the earlier layout.
             sqlite3* db = nullptr;
             QCOMPARE(sqlite3_open_v2((path + "/" + CMailStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
                      SQLITE_OK);
-            QCOMPARE(sqlite3_exec(db,
-                                  "DROP TRIGGER sources_pack_added; DROP TRIGGER sources_pack_dropped; "
-                                  "DROP TRIGGER sources_pack_changed; DROP INDEX sources_pack; "
-                                  "ALTER TABLE sources DROP COLUMN pack; ALTER TABLE sources DROP COLUMN pack_offset; "
-                                  "ALTER TABLE sources DROP COLUMN pack_length; DROP TABLE packs; "
-                                  "PRAGMA user_version = 1;",
-                                  nullptr, nullptr, nullptr),
-                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, downgrade.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);
         }
         CMailStore store;
         QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
         QCOMPARE(SqlInt(store.GetPath(), "PRAGMA user_version"), CMailStore::kSchemaVersion);
+        QCOMPARE(SqlInt(store.GetPath(), "SELECT count(*) FROM sources WHERE crc IS NULL"), 0);
         std::string raw;
         QVERIFY(store.Raw(store.Special(FK_INBOX), old, raw));
         QCOMPARE(raw, oldRaw);
+        if (withPack) {
+            QVERIFY(store.UnknownPacks().empty());
+            QCOMPARE(SqlInt(store.GetPath(), "SELECT count(*) FROM packs WHERE crc IS NULL"), 0);
+            QVERIFY(store.Raw(store.Special(FK_INBOX), packed[4], raw));
+            QCOMPARE(raw, oldBatch[4].raw);
+        }
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
         const auto items = BigBatch("m", 10);

@@ -48,6 +48,28 @@ private slots:
         QVERIFY(img.width() > 200 && img.height() > 200);
     }
 
+    // Asking for the usage needs no display: from a terminal without X, or a packaging script.
+    void helpWithoutADisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("-h") << "-h";
+    }
+    void helpWithoutADisplay()
+    {
+        QFETCH(QString, option);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        p.setProcessEnvironment(env);
+        p.start(kProgram, {option});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(p.readAllStandardOutput().startsWith("Usage: vantoric"), p.readAllStandardError().constData());
+    }
+
     void componentThatCannotBeLoaded()
     {
         const TRun r = run({"--component-dir", "/nonexistent/lib"});

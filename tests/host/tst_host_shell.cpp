@@ -27,6 +27,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
@@ -322,6 +324,45 @@ private slots:
         QVERIFY(shell.MainWnd()->isVisible());
         S().canExit = 1;
         QVERIFY(shell.MainWnd()->close());
+    }
+
+    // The Window menu lists the open windows, numbered, the active one checked; choosing one
+    // brings it forward even from behind another or minimized.
+    void windowMenuListsTheOpenWindows()
+    {
+        CHostShell& shell = startShell();
+        CHostMainWnd* main = shell.MainWnd();
+        QMdiArea* area = main->GetMdiArea();
+        QMdiSubWindow* first = area->addSubWindow(new QWidget);
+        first->setWindowTitle("MailBox");
+        first->show();
+        QMdiSubWindow* second = area->addSubWindow(new QWidget);
+        second->setWindowTitle("Re: Plans & more");
+        second->show();
+        first->showMinimized();
+        area->setActiveSubWindow(second);
+        QCOMPARE(area->activeSubWindow(), second);
+        QMenu* window = main->Menu(HostStr::WindowMenu);
+        QVERIFY(window);
+        const auto listed = [window] {
+            QStringList out;
+            for (QAction* a : window->actions())
+                if (a->isCheckable())
+                    out << a->text() + (a->isChecked() ? " *" : "");
+            return out;
+        };
+        for (int round = 0; round < 2; ++round) {  // the list is made anew each time, never doubled
+            emit window->aboutToShow();
+            QCOMPARE(listed(), (QStringList{"&1 MailBox", "&2 Re: Plans && more *"}));
+        }
+        for (QAction* a : window->actions())
+            if (a->text() == "&1 MailBox")
+                a->trigger();
+        QCOMPARE(area->activeSubWindow(), first);
+        QVERIFY(!first->isMinimized());
+        second->close();
+        emit window->aboutToShow();
+        QCOMPARE(listed(), (QStringList{"&1 MailBox *"}));
     }
 
     void toolbarFromImageStrips()

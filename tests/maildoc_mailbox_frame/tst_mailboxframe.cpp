@@ -265,6 +265,37 @@ private slots:
         }
     }
 
+    // Closed maximized, it opens maximized again, and its restored size is kept meanwhile.
+    void reopensMaximizedWhenClosedMaximized()
+    {
+        StartComponent();
+        CProfileReg reg = Settings();
+        reg.WriteProfileInt(kSection, QStringLiteral("MbxFrame_Width"), 640);
+        reg.WriteProfileInt(kSection, QStringLiteral("MbxFrame_Height"), 480);
+        CMailboxFrame* frame = Open();
+        QVERIFY(frame);
+        QPointer<QMdiSubWindow> sub(frame->GetMdiSubWindow());
+        sub->showMaximized();
+        QTRY_VERIFY(sub->isMaximized());
+        frame->CloseFrame();
+        QTRY_VERIFY(!sub);
+        QCOMPARE(reg.GetProfileInt(kSection, QStringLiteral("MbxFrame_Width"), 0), 640);
+        QCOMPARE(reg.GetProfileInt(kSection, QStringLiteral("MbxFrame_Maximized"), 0), 1);
+
+        frame = Open();
+        QVERIFY(frame);
+        sub = frame->GetMdiSubWindow();
+        QTRY_VERIFY(sub->isMaximized());
+        sub->showNormal();
+        QTRY_VERIFY(!sub->isMaximized());
+        frame->CloseFrame();
+        QTRY_VERIFY(!sub);
+        frame = Open();
+        QVERIFY(frame);
+        QVERIFY(!frame->GetMdiSubWindow()->isMaximized());
+        frame->CloseFrame();
+    }
+
     void aPaneThatCannotBeMadeOpensNoWindowAndKeepsTheSizes()
     {
         StartComponent();

@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace ListFixture;
@@ -291,6 +292,31 @@ private slots:
         QTest::keyClick(m_list, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier);
         QTRY_VERIFY(QFile::exists(dir.filePath(QStringLiteral("notes.bin"))));
         QCOMPARE(m_list->AttachmentHookDirectory(), dir.path());
+    }
+
+    // Unless set, the hook's folder is the user's own: a link planted where it belongs is not
+    // followed, and the folder it makes is private.
+    void attachmentHookFolderIsPrivate()
+    {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QVERIFY(!runtime.isEmpty());
+        const QString hook = runtime + "/AttachmentTest";
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), hook));
+        Add(Inbox(), {.attachment = true});
+        show(Inbox());
+        m_list->setFocus();
+        m_list->SetAttachmentHookDirectory(QString());
+        QVERIFY(m_list->AttachmentHookDirectory().isEmpty());
+        QVERIFY(QFile::remove(hook));
+        QCOMPARE(m_list->AttachmentHookDirectory(), hook);
+        QTest::keyClick(m_list, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(QFile::exists(hook + "/notes.bin"));
+        QCOMPARE(QFileInfo(hook).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::Permissions());
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QDir(hook).removeRecursively();
     }
 
     void findWrapsToTheBeginning()

@@ -12,6 +12,7 @@
 #include "suite/VMessageBox.h"
 
 #include <QLibrary>
+#include <QProcess>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -157,6 +158,12 @@ private slots:
                 f.write("not a folder");
             } else if (breakage.startsWith("garbage-")) {
                 QDir().mkpath(dir);
+                if (breakage != "garbage-store") {
+                    // The address book goes bad in a profile that has lived: its store is there.
+                    QProcess maileng;
+                    maileng.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), {"--profile", profile, "folders"});
+                    QVERIFY(maileng.waitForFinished(30000) && maileng.exitCode() == 0);
+                }
                 brokenFile = dir + (breakage == "garbage-store" ? "/mailstore.db" : "/people.db");
                 QFile f(brokenFile);
                 QVERIFY(f.open(QIODevice::WriteOnly));

@@ -102,6 +102,8 @@ struct TLastCommunicationStatus
 {
     std::uint32_t kind = CK_NONE;  // ECommunicationKind
     MailDate startTime = INVALID_MAIL_DATE;
+    // Which run this is, counted from 1 for each communicator: two runs in one second differ here.
+    std::uint32_t runNumber = 0;
     std::uint32_t canceled = 0;
     std::uint32_t sendPerformed = 0;
     // Set when the Outbox was empty, so no connection was made: the report then leaves the send

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMail;
 class CMailFolderTree;
@@ -16,6 +17,26 @@ class CMailCommunicator;
 class CPersonList;
 class CFilterRules;
 class CMailStore;
+
+// What VerifyMailStore found: everything empty and integrity "ok" for a sound store.
+struct TStoreVerification
+{
+    std::vector<std::string> integrity;  // SQLite's integrity_check lines ("ok" alone when sound)
+    std::uint64_t messages = 0;          // messages whose source was read
+    struct TDamaged
+    {
+        FolderID folder;
+        MessageID message;
+    };
+    std::vector<TDamaged> damaged;             // source missing, unreadable or not its checksum
+    std::vector<std::int64_t> damagedPacks;    // a pack file missing or not its checksum
+    std::vector<std::int64_t> unknownPacks;    // pack files the store neither made nor names (kept)
+    bool Sound() const
+    {
+        return integrity.size() == 1 && integrity[0] == "ok" && damaged.empty() && damagedPacks.empty() &&
+               unknownPacks.empty();
+    }
+};
 
 // What the engine's components are given when a profile opens.
 struct CEngineContext
@@ -50,6 +71,10 @@ public:
     //   OPR_OPEN                  opened.
     // A first open creates the store with the root and the six special folders.
     EOpenProfileResult OpenProfile(const std::string& profileName);
+    // On a disk with no space left a profile still opens, for reading only (every change then
+    // fails; nothing is written beside its databases); this tells the caller why, after an open
+    // that succeeded or failed.
+    bool ProfileDiskIsFull() const;
     // The result of the last OpenProfile, or OPR_FAILED after CloseProfile / before any open.
     EOpenProfileResult ProfileIsOpen() const;
     // Stops communication, closes every component and the store. Safe to call when nothing is open.
@@ -84,6 +109,9 @@ public:
     bool CompactBlockedSenderList() { return CompactBlockedSenders(); }
     // Open and not sending or receiving (compaction must not race a download).
     bool CanCompactFolders() const;
+    // Reads every message source and pack of the store and holds each to its checksum; any
+    // thread, slow (it reads the whole store). False only when no profile is open.
+    bool VerifyMailStore(TStoreVerification& out);
 
     // A working copy of the filter rules for the editor; the caller owns it (deletes it after
     // SaveFilterRules). False (rules null) when no profile is open.

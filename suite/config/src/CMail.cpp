@@ -26,7 +26,7 @@ const char* const kKnownKeys[] = {
     "markAsRead",    "markAsReadSeconds", "playSound",      "playSoundFile",
     "spellCheck",    "readFontName",      "readFontSize",   "readFontStyle",
     "writeFontName", "writeFontSize",     "writeFontStyle", "checkEveryMinutes",
-    "notifyOnly",    "supportPageURL",
+    "notifyOnly",    "supportPageURL",    "desktopNotification",
 };
 
 bool StartsWith(const std::string& s, const char* prefix)
@@ -213,6 +213,8 @@ bool CMail::Load(const std::string& profile)
             ReadInt(v, m_playSound, INT_MIN, INT_MAX);
         else if (k == "playSoundFile")
             m_playSoundFile = v;
+        else if (k == "desktopNotification")
+            ReadBool(v, m_desktopNotification);
         else if (k == "spellCheck")
             ReadBool(v, m_spellCheck);
         else if (k == "readFontName")
@@ -265,6 +267,7 @@ bool CMail::Save(const std::string& profile) const
     f.Set("", "markAsReadSeconds", std::to_string(m_markAsReadSeconds));
     f.Set("", "playSound", std::to_string(m_playSound));
     f.Set("", "playSoundFile", m_playSoundFile);
+    f.Set("", "desktopNotification", Bool(m_desktopNotification));
     f.Set("", "spellCheck", Bool(m_spellCheck));
     f.Set("", "readFontName", m_readFont);
     f.Set("", "readFontSize", std::to_string(m_readFontSize));

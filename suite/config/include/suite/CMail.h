@@ -50,6 +50,9 @@ public:
     void SetPlaySound(int v) { m_playSound = v; }
     const std::string& GetPlaySoundFile() const { return m_playSoundFile; }
     void SetPlaySoundFile(const std::string& v) { m_playSoundFile = v; }
+    // A desktop notification when a check brings new mail.
+    bool GetDesktopNotification() const { return m_desktopNotification; }
+    void SetDesktopNotification(bool v) { m_desktopNotification = v; }
     bool GetSpellCheck() const { return m_spellCheck; }
     void SetSpellCheck(bool v) { m_spellCheck = v; }
 
@@ -100,6 +103,7 @@ private:
     int m_markAsReadSeconds = 2;
     int m_playSound = 1;
     std::string m_playSoundFile;
+    bool m_desktopNotification = true;
     bool m_spellCheck = false;
     std::string m_readFont = "Courier New";
     int m_readFontSize = 100;
