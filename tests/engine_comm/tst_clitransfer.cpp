@@ -254,14 +254,14 @@ private slots:
         for (int i = 0; i < 20; ++i)
             seeded << Message(300 + i, 200 * 1024);
         m_dovecot.Seed(user, seeded);
-        QCOMPARE(Run(AddAccount(profile, user, {"--delete-after-download"})).code, 0);
+        QCOMPARE(RunMaileng(AddAccount(profile, user, {"--delete-after-download"})).code, 0);
         const QString dataDir = QString::fromStdString(SuitePaths::ProfileDataDir(profile.toStdString()));
         const QString db = dataDir + "/mailstore.db";
-        QCOMPARE(Run({"--profile", profile, "folders"}).code, 0);
+        QCOMPARE(RunMaileng({"--profile", profile, "folders"}).code, 0);
         QFile::remove(db + ".before");
         QVERIFY(QFile::copy(db, db + ".before"));
         const QProcessEnvironment env = WithPassword("secret");
-        QCOMPARE(Run({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
         QCOMPARE(m_dovecot.Messages(user).size(), 0);
         const auto packs = [&] {
             QStringList out;
@@ -278,11 +278,11 @@ private slots:
             QVERIFY(QFile::remove(db));
         if (loss == "older")
             QVERIFY(QFile::rename(db + ".before", db));
-        const TRun r = Run({"--profile", profile, "folders"});
+        const TRun r = RunMaileng({"--profile", profile, "folders"});
         QCOMPARE(packs(), before);
         if (loss == "older") {
             QCOMPARE(r.code, 0);
-            const TRun v = Run({"--profile", profile, "verify"});
+            const TRun v = RunMaileng({"--profile", profile, "verify"});
             QCOMPARE(v.code, 1);
             for (const QString& p : before)
                 QVERIFY2(v.out.contains(("unknown pack\tpacks/" + p.section(' ', 0, 0) + "\n").toUtf8()), v.out.constData());
