@@ -1,6 +1,7 @@
 #include "auth/OAuthCore.h"
 
 #include "auth/Json.h"
+#include "mime/Charset.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -16,17 +17,6 @@ bool Unreserved(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Text from a server or provider goes into one line of the Results dialog: no control characters,
@@ -102,8 +92,8 @@ bool PercentDecode(std::string_view s, std::string& out)
         } else if (s[i] == '%') {
             if (i + 2 >= s.size())
                 return false;
-            const int hi = HexValue(s[i + 1]);
-            const int lo = HexValue(s[i + 2]);
+            const int hi = mime::HexValue(s[i + 1]);
+            const int lo = mime::HexValue(s[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);

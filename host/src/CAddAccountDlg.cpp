@@ -158,9 +158,7 @@ void CAddAccountDlg::FindServers()
     m_process = new QProcess(this);
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         const QByteArray out = m_process->readAllStandardOutput();
-        QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
-        if (err.startsWith(QLatin1String("maileng: ")))
-            err = err.mid(9);
+        const QString err = CSignInRunner::ToolMessage(m_process->readAllStandardError());
         m_process->deleteLater();
         m_process = nullptr;
         m_find->setEnabled(true);
@@ -201,9 +199,7 @@ void CAddAccountDlg::TestServers()
             if (f.size() == 2)
                 lines << (f[0] == "pop3" ? tr("POP3: %1") : tr("SMTP: %1")).arg(QString::fromUtf8(f[1]));
         }
-        QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
-        if (err.startsWith(QLatin1String("maileng: ")))
-            err = err.mid(9);
+        const QString err = CSignInRunner::ToolMessage(m_process->readAllStandardError());
         m_process->deleteLater();
         m_process = nullptr;
         m_test->setEnabled(true);

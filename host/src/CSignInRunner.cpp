@@ -25,6 +25,17 @@ QString CSignInRunner::ToolPath()
     return QStandardPaths::findExecutable(QStringLiteral("maileng"));
 }
 
+QString CSignInRunner::ToolMessage(const QByteArray& standardError)
+{
+    QString err = QString::fromUtf8(standardError).trimmed();
+    const int nl = err.lastIndexOf(QLatin1Char('\n'));
+    if (nl >= 0)
+        err = err.mid(nl + 1);
+    if (err.startsWith(QLatin1String("maileng: ")))
+        err = err.mid(9);
+    return err;
+}
+
 bool CSignInRunner::IsRunning() const { return m_process != nullptr; }
 
 bool CSignInRunner::Start(const QString& profile, const QString& account)
@@ -73,12 +84,7 @@ void CSignInRunner::OnFinished(int code, QProcess::ExitStatus status)
     QString message;
     const bool ok = status == QProcess::NormalExit && code == 0;
     if (!ok) {
-        QString err = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
-        const int nl = err.lastIndexOf(QLatin1Char('\n'));
-        if (nl >= 0)
-            err = err.mid(nl + 1);
-        if (err.startsWith(QLatin1String("maileng: ")))
-            err = err.mid(9);
+        const QString err = ToolMessage(m_process->readAllStandardError());
         message = m_canceled ? tr("The sign-in was cancelled.") : err.isEmpty() ? tr("The sign-in failed.") : err;
     } else {
         message = tr("Signed in.");

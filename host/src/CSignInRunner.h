@@ -23,6 +23,8 @@ public:
 
     // The tool beside the program, else the one on PATH; empty when neither exists.
     static QString ToolPath();
+    // The tool's last error line, without its "maileng: " prefix.
+    static QString ToolMessage(const QByteArray& standardError);
 
 signals:
     // ok: the refresh token is stored. message: for the user (the tool's reason on failure).
