@@ -86,6 +86,8 @@ struct CMailCommunicator::Impl final : IRunHost
 
     CCancelToken cancel;
     std::atomic<int> timeoutSeconds{60};
+    mutable std::mutex limitsMutex;
+    CMailCommunicator::TTransferLimits limits;
 
     Impl()
     {
@@ -203,6 +205,11 @@ struct CMailCommunicator::Impl final : IRunHost
     }
     const CCancelToken& Cancel() const override { return cancel; }
     int NetworkTimeoutSeconds() const override { return timeoutSeconds.load(); }
+    CMailCommunicator::TTransferLimits TransferLimits() const override
+    {
+        std::lock_guard<std::mutex> lk(limitsMutex);
+        return limits;
+    }
 };
 
 void CMailCommunicator::Impl::WorkerLoop()
@@ -546,3 +553,16 @@ void CMailCommunicator::SetAskPasswordWnd(CEngineWnd* wnd)
 }
 
 void CMailCommunicator::SetNetworkTimeout(int seconds) { d->timeoutSeconds.store(std::max(1, seconds)); }
+
+void CMailCommunicator::SetTransferLimits(const TTransferLimits& limits)
+{
+    std::lock_guard<std::mutex> lk(d->limitsMutex);
+    d->limits = limits;
+    d->limits.largestMessage = std::max<std::uint64_t>(limits.largestMessage, 1024);
+}
+
+CMailCommunicator::TTransferLimits CMailCommunicator::GetTransferLimits() const
+{
+    std::lock_guard<std::mutex> lk(d->limitsMutex);
+    return d->limits;
+}

@@ -26,13 +26,17 @@ std::string Upper(std::string s)
     return s;
 }
 
-bool ParseU32(std::string_view s, std::uint32_t& v)
+template <typename T>
+bool ParseUnsigned(std::string_view s, T& v)
 {
     if (s.empty())
         return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+
+bool ParseU32(std::string_view s, std::uint32_t& v) { return ParseUnsigned(s, v); }
+bool ParseU64(std::string_view s, std::uint64_t& v) { return ParseUnsigned(s, v); }
 
 // "n token" lines of UIDL and LIST.
 bool SplitPair(std::string_view line, std::uint32_t& n, std::string_view& rest)
@@ -81,14 +85,24 @@ void CPop3Client::Queue(const std::string& command)
 {
     m_out += command;
     m_out += "\r\n";
+    ++m_queued;
 }
 
 bool CPop3Client::Flush()
 {
     if (m_out.empty())
         return true;
+    if (m_awaiting == 0 && !m_net.Buffered().empty()) {
+        m_out.clear();
+        m_queued = 0;
+        m_inSync = false;
+        return Fail(PF_BAD_RESPONSE, "the server sent a line nobody asked for: " +
+                                         std::string(m_net.Buffered().substr(0, 200)));
+    }
     const bool ok = m_net.WriteAll(m_out);
     m_out.clear();
+    m_awaiting += m_queued;
+    m_queued = 0;
     return ok || NetFail();
 }
 
@@ -98,6 +112,8 @@ bool CPop3Client::ReadStatus(std::string* text)
     m_inSync = false;
     if (!m_net.ReadLine(line))
         return NetFail();
+    if (m_awaiting > 0)
+        --m_awaiting;
     if (StartsWithNoCase(line, "+OK")) {
         m_inSync = true;
         if (text)
@@ -114,12 +130,12 @@ bool CPop3Client::ReadStatus(std::string* text)
     return Fail(PF_BAD_RESPONSE, "unexpected answer: " + line.substr(0, 200));
 }
 
-bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std::function<void(std::size_t)>& progress)
+bool CPop3Client::ReadMultiline(const Sink& sink, std::uint64_t limit, const std::function<void(std::uint64_t)>& progress)
 {
-    body.clear();
     m_inSync = false;
     bool lineStart = true;
-    std::size_t reported = 0;
+    std::uint64_t total = 0;
+    std::uint64_t reported = 0;
     for (;;) {
         std::string_view b = m_net.Buffered();
         bool needMore = b.empty();
@@ -134,7 +150,7 @@ bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std:
                     m_net.Consume(b[1] == '\n' ? 2 : 3);
                     m_inSync = true;
                     if (progress)
-                        progress(body.size());
+                        progress(total);
                     return true;
                 }
                 m_net.Consume(1);
@@ -142,18 +158,19 @@ bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std:
                 lineStart = false;
                 continue;
             }
-            // Only a line that starts with a dot needs attention: copy up to the next one in one go.
+            // Only a line that starts with a dot needs attention: hand on up to the next one in one go.
             const std::size_t dot = b.find("\n.");
             const std::size_t take = dot == std::string_view::npos ? b.size() : dot + 1;
-            body.append(b.data(), take);
+            if (total + take > limit)
+                return Fail(PF_TOO_LARGE, "the response goes on past " + std::to_string(limit) + " bytes");
+            sink(b.substr(0, take));
+            total += take;
             lineStart = b[take - 1] == '\n';
             m_net.Consume(take);
             b = m_net.Buffered();
-            if (body.size() > limit)
-                return Fail(PF_BAD_RESPONSE, "the message is larger than the server announced");
         }
-        if (progress && body.size() - reported >= 64 * 1024) {
-            reported = body.size();
+        if (progress && total - reported >= 64 * 1024) {
+            reported = total;
             progress(reported);
         }
         if (needMore || b.empty()) {
@@ -161,6 +178,12 @@ bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit, const std:
                 return NetFail();
         }
     }
+}
+
+bool CPop3Client::ReadMultiline(std::string& body, std::size_t limit)
+{
+    body.clear();
+    return ReadMultiline([&](std::string_view piece) { body.append(piece); }, limit);
 }
 
 bool CPop3Client::Command(const std::string& command, std::string* text)
@@ -219,6 +242,8 @@ bool CPop3Client::Connect(const std::string& host, int port, EServerSecurity sec
     m_failure = PF_NONE;
     m_failureText.clear();
     m_out.clear();
+    m_queued = 0;
+    m_awaiting = 0;
     if (!m_net.Connect(host, port))
         return NetFail();
     if (security == SEC_TLS && !m_net.StartTls(host, pinnedSha256))
@@ -314,14 +339,15 @@ bool CPop3Client::List(std::vector<TPop3Listing>& out)
         byNumber[n].uidl = std::string(rest);
     });
     eachLine(listBody, [&](std::string_view line) {
-        std::uint32_t n = 0, size = 0;
+        std::uint32_t n = 0;
+        std::uint64_t size = 0;
         std::string_view rest;
         if (!SplitPair(line, n, rest)) {
             bad = true;
             return;
         }
         const std::size_t sp = rest.find(' ');
-        if (!ParseU32(rest.substr(0, sp), size)) {
+        if (!ParseU64(rest.substr(0, sp), size)) {
             bad = true;
             return;
         }
@@ -331,11 +357,11 @@ bool CPop3Client::List(std::vector<TPop3Listing>& out)
     });
     if (bad)
         return Fail(PF_BAD_RESPONSE, "the server's message list cannot be read");
-    std::set<std::string> seen;
+    std::map<std::string, int> uses;
+    for (const auto& [n, item] : byNumber)
+        ++uses[item.uidl];
     for (auto& [n, item] : byNumber) {
-        // Two messages with one id cannot be told apart; the second one waits for a later session.
-        if (!seen.insert(item.uidl).second)
-            continue;
+        item.uidlRepeated = uses[item.uidl] > 1;
         out.push_back(std::move(item));
     }
     return true;
@@ -351,5 +377,7 @@ bool CPop3Client::Quit()
 void CPop3Client::Abort()
 {
     m_out.clear();
+    m_queued = 0;
+    m_awaiting = 0;
     m_net.Close();
 }

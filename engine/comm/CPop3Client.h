@@ -16,8 +16,11 @@
 struct TPop3Listing
 {
     std::uint32_t number = 0;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;  // as announced; a server may lie about it
     std::string uidl;
+    // The server gave this UIDL to more than one message of the listing, so the UIDL alone cannot
+    // tell which of them was stored before.
+    bool uidlRepeated = false;
 };
 
 class CPop3Client
@@ -31,6 +34,7 @@ public:
         PF_BAD_RESPONSE, // the server answered something that is not POP3
         PF_NO_STLS,      // STLS was required and the server does not offer or refuses it
         PF_NO_UIDL,      // the server cannot give unique ids, so new mail cannot be told apart
+        PF_TOO_LARGE,    // a multi-line response went on past its limit; the session is out of step
     };
 
     CPop3Client(const CCancelToken& cancel, int timeoutSeconds);
@@ -47,7 +51,8 @@ public:
     // either mechanism offered. (BearerAuth.cpp)
     bool LoginBearer(const std::string& user, const std::string& token, const std::string& host, int port);
 
-    // UIDL + LIST (pipelined when offered): every message with its number, size and unique id.
+    // UIDL + LIST (pipelined when offered): every message with its number, size and unique id, in
+    // the server's order; messages sharing a UIDL are all listed, marked uidlRepeated.
     bool List(std::vector<TPop3Listing>& out);
 
     bool SupportsPipelining() const { return m_caps.count("PIPELINING") > 0; }
@@ -55,12 +60,19 @@ public:
 
     // Pipelining primitives.
     void Queue(const std::string& command);  // without CRLF
+    // Writes what Queue gathered. False with PF_BAD_RESPONSE when, with no answer outstanding, the
+    // server has sent something nobody asked for: whatever follows could be taken for the answer.
     bool Flush();
     // One status line: +OK (true), -ERR (false, PF_ERR) or anything else (false, PF_BAD_RESPONSE).
     bool ReadStatus(std::string* text = nullptr);
     // The body of a multi-line response whose +OK line was read: dot-unstuffed, with the line
-    // endings the server sent, without the terminating line. progress(bytes) every 64 KB.
-    bool ReadMultiline(std::string& body, std::size_t limit, const std::function<void(std::size_t)>& progress = {});
+    // endings the server sent, without the terminating line, handed to sink piece by piece as it
+    // arrives (nothing is gathered here). progress(bytes) every 64 KB. More than limit bytes:
+    // false with PF_TOO_LARGE, the rest unread.
+    using Sink = std::function<void(std::string_view)>;
+    bool ReadMultiline(const Sink& sink, std::uint64_t limit, const std::function<void(std::uint64_t)>& progress = {});
+    // The same, gathered into body (small responses: CAPA, UIDL, LIST).
+    bool ReadMultiline(std::string& body, std::size_t limit);
 
     // QUIT: commits the deletions of this session. False when the server did not confirm it.
     bool Quit();
@@ -85,6 +97,8 @@ private:
     std::string m_out;
     bool m_credentialsRefused = false;
     bool m_inSync = true;
+    std::size_t m_queued = 0;    // commands in m_out
+    std::size_t m_awaiting = 0;  // commands written and not yet answered
     EFailure m_failure = PF_NONE;
     std::string m_failureText;
 };

@@ -23,14 +23,16 @@ CReceiveCommitter::CReceiveCommitter(ICommStore& store, IRunHost& host, std::str
 
 CReceiveCommitter::~CReceiveCommitter() { Finish(); }
 
-void CReceiveCommitter::Add(std::uint32_t number, std::uint32_t position, std::string uidl, std::string raw)
+void CReceiveCommitter::Add(TBatch batch)
 {
+    if (batch.items.empty())
+        return;
     std::unique_lock<std::mutex> lk(m_mutex);
     m_changed.wait(lk, [&] { return m_failed || m_queue.empty() || m_queuedBytes < kQueuedBytes; });
     if (m_failed)
         return;
-    m_queuedBytes += raw.size();
-    m_queue.push_back({number, position, {std::move(uidl), std::move(raw)}});
+    m_queuedBytes += batch.pack->Bytes();
+    m_queue.push_back(std::move(batch));
     m_changed.notify_all();
 }
 
@@ -89,47 +91,37 @@ void CReceiveCommitter::FileWork()
 void CReceiveCommitter::Work()
 {
     for (;;) {
-        std::vector<TItem> batch;
+        TBatch batch;
         bool drop = false;
         {
             std::unique_lock<std::mutex> lk(m_mutex);
             m_changed.wait(lk, [&] { return m_stop || !m_queue.empty(); });
             if (m_queue.empty())
                 return;  // stopped, and everything is committed
-            // Whatever arrived while the last commit waited for the disk goes in this one.
-            std::size_t bytes = 0;
-            while (!m_queue.empty() && batch.size() < kBatchMessages &&
-                   (batch.empty() || bytes + m_queue.front().item.raw.size() <= kBatchBytes)) {
-                bytes += m_queue.front().item.raw.size();
-                batch.push_back(std::move(m_queue.front()));
-                m_queue.pop_front();
-            }
-            m_queuedBytes -= bytes;
+            batch = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_queuedBytes -= batch.pack->Bytes();
             m_committing = true;
             drop = m_failed;
             m_changed.notify_all();  // room for Add
         }
 
         TCommitted result;
-        std::vector<ICommStore::ReceivedItem> items;
-        items.reserve(batch.size());
-        for (TItem& t : batch) {
-            result.numbers.push_back(t.number);
-            result.lastPosition = std::max(result.lastPosition, t.position);
-            items.push_back(std::move(t.item));
-        }
+        result.numbers = std::move(batch.numbers);
+        result.lastPosition = batch.lastPosition;
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
-        result.ok = !drop && m_store.AddReceivedBatch(m_account, items, folder, ids);
-        items.clear();  // the raw bytes are in the store now, or will come again from the server
+        // A dropped batch's pack goes with it: its messages will come again from the server.
+        result.ok = !drop && m_store.AddReceivedBatch(m_account, std::move(batch.pack), batch.items, folder, ids);
         if (result.ok)
             for (MessageID id : ids)
                 result.added += id != INVALID_MESSAGE_ID ? 1 : 0;
+        batch.pack.reset();
         std::lock_guard<std::mutex> lk(m_mutex);
         if (!result.ok)
             m_failed = true;
         m_done.push_back(std::move(result));
-        // Known ones (stored by an earlier run, or twice in this batch) were filed back then.
+        // Known ones (stored by an earlier run from this very message) were filed back then.
         for (MessageID id : ids)
             if (id != INVALID_MESSAGE_ID)
                 m_toFile.emplace_back(folder, id);

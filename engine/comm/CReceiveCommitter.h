@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,11 +25,22 @@ class IRunHost;
 class CReceiveCommitter
 {
 public:
-    // At most this much in one transaction; a message larger than kBatchBytes goes alone.
+    // A batch is handed over once this much is in its pack (or sooner, when nothing is being
+    // committed); a message larger than kBatchBytes goes alone.
     static constexpr std::size_t kBatchMessages = 256;
     static constexpr std::size_t kBatchBytes = 8u << 20;
-    // Add blocks while this much waits to be committed, so memory stays bounded.
+    // Add blocks while this much waits to be committed, so what a crash would make the server
+    // send again stays bounded.
     static constexpr std::size_t kQueuedBytes = 32u << 20;
+
+    // Messages streamed into one pack, ready to be committed together.
+    struct TBatch
+    {
+        std::unique_ptr<ICommStore::IReceivePack> pack;
+        std::vector<ICommStore::ReceivedItem> items;  // one per message of the pack
+        std::vector<std::uint32_t> numbers;           // their message numbers on the server
+        std::uint32_t lastPosition = 0;               // the highest position among them
+    };
 
     struct TCommitted
     {
@@ -44,9 +56,8 @@ public:
     CReceiveCommitter(const CReceiveCommitter&) = delete;
     CReceiveCommitter& operator=(const CReceiveCommitter&) = delete;
 
-    // Queues one downloaded message. After a failed commit the message is dropped (not stored,
-    // so it stays on the server).
-    void Add(std::uint32_t number, std::uint32_t position, std::string uidl, std::string raw);
+    // Queues a batch. After a failed commit it is dropped (not stored, so it stays on the server).
+    void Add(TBatch batch);
     // What was committed (or failed) since the last call, in order. wait: blocks until there is
     // something, unless nothing is queued or being committed.
     std::vector<TCommitted> Take(bool wait);
@@ -58,12 +69,6 @@ public:
     void Finish();
 
 private:
-    struct TItem
-    {
-        std::uint32_t number;
-        std::uint32_t position;
-        ICommStore::ReceivedItem item;
-    };
     void Work();
     void FileWork();
 
@@ -73,7 +78,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<TItem> m_queue;
+    std::deque<TBatch> m_queue;
     std::size_t m_queuedBytes = 0;
     bool m_committing = false;
     bool m_failed = false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -27,6 +28,7 @@ std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
         return RE_NONE;
     case CPop3Client::PF_ERR:
     case CPop3Client::PF_BAD_RESPONSE:
+    case CPop3Client::PF_TOO_LARGE:
         return RE_DOWNLOAD;
     case CPop3Client::PF_NO_STLS:
         return RE_SESSION;
@@ -37,6 +39,64 @@ std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
     }
     return RE_CONNECTION_LOST;
 }
+
+std::uint32_t Clamped(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX)); }
+
+std::string TooLargeText(const TPop3Listing& m, std::uint64_t allowed, std::uint64_t largest)
+{
+    std::string text = "Message " + std::to_string(m.number) + " on the server (unique id " + m.uidl + ") ";
+    if (m.size > largest || allowed >= largest)
+        text += "is larger than the largest message accepted (" + std::to_string(largest >> 20) + " MB)";
+    else
+        text += "is larger than the " + std::to_string(m.size) + " bytes the server announced";
+    return text + "; it was left on the server.";
+}
+
+// One message's bytes on their way into the pack: what is beyond `allowed` is not kept, and the
+// first bytes are kept aside to see whether the message is really a message.
+class CMessageRead
+{
+public:
+    CMessageRead(ICommStore::IReceivePack& pack, std::uint64_t allowed) : m_pack(pack), m_allowed(allowed) {}
+    void Take(std::string_view piece)
+    {
+        if (m_head.size() < kHead)
+            m_head.append(piece.substr(0, kHead - m_head.size()));
+        m_total += piece.size();
+        if (m_refused || m_writeFailed)
+            return;
+        if (m_total > m_allowed)
+            m_refused = true;
+        else if (!m_pack.Append(piece))
+            m_writeFailed = true;
+    }
+    bool Refused() const { return m_refused; }
+    bool WriteFailed() const { return m_writeFailed; }
+    // "+OK" or "-ERR" as a line of its own or before a space: a POP3 status, never a header.
+    bool StartsLikeStatus() const
+    {
+        for (std::string_view status : {std::string_view("+OK"), std::string_view("-ERR")}) {
+            if (m_head.size() < status.size())
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < status.size(); ++i)
+                same = same && std::toupper(static_cast<unsigned char>(m_head[i])) == status[i];
+            const char after = m_head.size() > status.size() ? m_head[status.size()] : '\n';
+            if (same && (after == ' ' || after == '\r' || after == '\n'))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kHead = 8;
+    ICommStore::IReceivePack& m_pack;
+    const std::uint64_t m_allowed;
+    std::uint64_t m_total = 0;
+    std::string m_head;
+    bool m_refused = false;
+    bool m_writeFailed = false;
+};
 
 std::uint32_t ConnectErrorFor(CPop3Client& pop)
 {
@@ -101,6 +161,8 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     };
 
     CPop3Client pop(cancel, m_host.NetworkTimeoutSeconds());
+    const CMailCommunicator::TTransferLimits limits = m_host.TransferLimits();
+    pop.Net().SetMinimumRate(limits.minBytesPerSecond, limits.rateWindowMs);
     bool typedPassword = false;
     for (int attempt = 0;; ++attempt) {
         m_host.SetState(CS_CONNECTING, 0, 0, host, user);
@@ -168,17 +230,38 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     }
 
     const std::string& account = server.GetAccountName();
-    const std::unordered_set<std::string> known = m_store.KnownUidls(account);
+    const std::unordered_map<std::string, std::uint64_t> known = m_store.KnownUidls(account);
     std::unordered_set<std::string> onServer;
     const bool deleteAfter = !server.GetLeaveMailOnServer() && !m_options.checkOnly;
     const std::uint64_t limit = static_cast<std::uint64_t>(server.GetSkipLargerThanKB()) * 1024;
     std::vector<TPop3Listing> todo;
     std::vector<std::uint32_t> stale;  // stored earlier, still on the server, to be deleted now
+    std::uint32_t repeatsLeft = 0;
     for (const TPop3Listing& m : listing) {
         onServer.insert(m.uidl);
-        if (known.count(m.uidl)) {
-            if (deleteAfter)
-                stale.push_back(m.number);
+        const auto stored = known.find(m.uidl);
+        if (stored != known.end()) {
+            // Only a message whose UIDL was stored from that very message counts as stored: same
+            // UIDL, same size, and no other message on the server with that UIDL. Anything else is
+            // never deleted on the strength of its UIDL.
+            if (m.uidlRepeated) {
+                ++repeatsLeft;
+                continue;
+            }
+            if (stored->second == m.size) {
+                if (deleteAfter)
+                    stale.push_back(m.number);
+                continue;
+            }
+            if (stored->second == ICommStore::kUnknownSize)
+                continue;  // recorded before sizes were kept: left alone, as it always was
+            // Another message under a UIDL seen before (its size differs): new mail.
+        }
+        // Repeats of a UIDL not stored yet are all new: each is fetched, and deleted only once
+        // its own bytes are committed.
+        if (m.size > limits.largestMessage) {
+            rec.error = RE_DOWNLOAD;
+            rec.errorText = TooLargeText(m, limits.largestMessage, limits.largestMessage);
             continue;
         }
         const bool large = limit > 0 && m.size > limit;
@@ -192,10 +275,18 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         todo.push_back(m);
     }
     m_store.ForgetUidlsNotIn(account, onServer);
+    const auto noteRepeats = [&] {
+        rec.repeatedUidls = repeatsLeft;
+        if (repeatsLeft > 0 && rec.errorText.empty())
+            rec.errorText = std::to_string(repeatsLeft) +
+                            " message(s) on the server share their unique id with another message, so they cannot be "
+                            "told apart from mail already stored; they were left on the server.";
+    };
 
     if (m_options.checkOnly) {
         rec.available = static_cast<std::uint32_t>(todo.size() + rec.skipped);
         rec.skipped = 0;
+        noteRepeats();
         pop.Quit();
         return true;
     }
@@ -244,13 +335,23 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     std::deque<TPending> pending;
     const std::size_t depth = pipelining ? kPipelineDepth : 1;
     std::size_t next = 0;
-    std::string raw;
     std::uint32_t shown = 0;
     const int normalTimeout = pop.Net().TimeoutMs();
 
-    // Messages are committed in batches while the download goes on; a message is deleted on the
-    // server only once its batch is durable.
+    // Messages are streamed into a pack as they arrive and committed a pack at a time while the
+    // download goes on; a message is deleted on the server only once its pack is durable.
     CReceiveCommitter committer(m_store, m_host, account);
+    CReceiveCommitter::TBatch batch;
+    bool storeFailed = false;
+    const auto handOver = [&](bool now) {
+        if (batch.items.empty())
+            return;
+        if (now || committer.Idle() || batch.pack->Bytes() >= CReceiveCommitter::kBatchBytes ||
+            batch.items.size() >= CReceiveCommitter::kBatchMessages) {
+            committer.Add(std::move(batch));
+            batch = {};
+        }
+    };
     const auto collect = [&](bool wait, bool queueDeletions) {
         for (const CReceiveCommitter::TCommitted& done : committer.Take(wait)) {
             if (!done.ok)
@@ -268,8 +369,10 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     // Before the session ends without QUIT: what was downloaded is stored all the same (known by
     // its UIDL, it is deleted by a later session), and the count says what really arrived.
     const auto settle = [&] {
+        handOver(true);
         committer.Finish();
         collect(false, false);
+        noteRepeats();
     };
     const auto canceledAfterSettle = [&] {
         settle();
@@ -283,7 +386,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         pop.Abort();
         return true;
     };
-    while (!committer.Failed()) {
+    while (!committer.Failed() && !storeFailed) {
         if (cancel.IsCancelled())
             return canceledAfterSettle();
         collect(false, true);
@@ -297,6 +400,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         }
         if (pending.empty()) {
             // Everything is downloaded; the last commits decide which deletions follow.
+            handOver(true);
             if (committer.Idle()) {
                 collect(false, true);
                 if (pending.empty())
@@ -306,8 +410,11 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             collect(true, true);
             continue;
         }
-        if (!pop.Flush())
-            return cancel.IsCancelled() ? canceledAfterSettle() : fail(RE_CONNECTION_LOST, pop.FailureText());
+        if (!pop.Flush()) {
+            if (cancel.IsCancelled())
+                return canceledAfterSettle();
+            return fail(pop.Failure() == CPop3Client::PF_NET ? RE_CONNECTION_LOST : RE_DOWNLOAD, pop.FailureText());
+        }
         const TPending p = pending.front();
         pending.pop_front();
         if (pipelining)
@@ -330,7 +437,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         const std::uint32_t number = static_cast<std::uint32_t>(p.index) + 1;
         if (number > shown) {
             m_host.SetState(CS_RECEIVING_MESSAGE, number, count, host, user);
-            m_host.SetTransfer(0, m.size);
+            m_host.SetTransfer(0, Clamped(m.size));
             shown = number;
         }
         std::string why;
@@ -350,24 +457,68 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             return fail(ReceiveErrorFor(pop), pop.FailureText());
         }
         pop.Net().SetTimeoutMs(normalTimeout);
-        const std::size_t maxSize = std::max<std::size_t>(std::size_t(m.size) * 2 + 65536, 1u << 20);
-        if (!pop.ReadMultiline(raw, maxSize, [&](std::size_t bytes) {
-                m_host.SetTransfer(static_cast<std::uint32_t>(std::min<std::size_t>(bytes, UINT32_MAX)), m.size);
-            })) {
+
+        if (!batch.pack) {
+            std::string error;
+            batch.pack = m_store.NewReceivePack(error);
+            if (!batch.pack) {
+                storeFailed = true;
+                if (!pop.ReadMultiline([](std::string_view) {}, limits.largestMessage))
+                    return fail(ReceiveErrorFor(pop), pop.FailureText());
+                break;
+            }
+        }
+        // Streamed to the pack as it comes. A message past what the server announced (or past the
+        // largest one accepted) is read on to its end, so the session stays in step, but not kept.
+        const std::uint64_t allowed =
+            std::min(limits.largestMessage, std::max<std::uint64_t>(m.size * 2 + 65536, 1u << 20));
+        CMessageRead read(*batch.pack, allowed);
+        batch.pack->Begin();
+        if (!pop.ReadMultiline([&](std::string_view piece) { read.Take(piece); }, allowed + limits.largestMessage,
+                               [&](std::uint64_t bytes) { m_host.SetTransfer(Clamped(bytes), Clamped(m.size)); })) {
+            batch.pack->Drop();
             if (cancel.IsCancelled())
                 return canceledAfterSettle();
+            if (pop.Failure() == CPop3Client::PF_TOO_LARGE)
+                return fail(RE_DOWNLOAD, TooLargeText(m, limits.largestMessage, limits.largestMessage) +
+                                             " The server would not stop sending it.");
             return fail(ReceiveErrorFor(pop), pop.FailureText());
         }
-        committer.Add(m.number, number, m.uidl, std::move(raw));
-        raw = std::string();
-        if (cancel.IsCancelled())
-            return canceledAfterSettle();
+        if (read.StartsLikeStatus()) {
+            // A status line where a message should start: an answer out of step (a stray line the
+            // server sent), so the pipeline cannot be trusted. Nothing of this is kept.
+            batch.pack->Drop();
+            if (pipelining) {
+                settle();
+                return FallBack(pop);
+            }
+            return fail(RE_DOWNLOAD, "The server's answers are out of step with the commands sent.");
+        }
+        if (read.WriteFailed()) {
+            storeFailed = true;
+            break;
+        }
+        if (read.Refused()) {
+            batch.pack->Drop();
+            rec.error = RE_DOWNLOAD;
+            rec.errorText = TooLargeText(m, allowed, limits.largestMessage);
+            continue;
+        }
+        if (!batch.pack->End()) {
+            storeFailed = true;
+            break;
+        }
+        batch.items.push_back({m.uidl, m.size, m.uidlRepeated});
+        batch.numbers.push_back(m.number);
+        batch.lastPosition = number;
+        handOver(false);
     }
-
-    if (committer.Failed()) {
-        // The store refused a batch (a full disk, most likely). Earlier batches are durable and
+    if (committer.Failed() || storeFailed) {
+        // The store refused a batch (a full disk): earlier batches are durable and
         // their deletions queued; nothing of the refused one or later is deleted. Read out what is
         // in flight, so QUIT can still commit the deletions of what was stored.
+        if (storeFailed)
+            batch = {};  // its pack could not be written: none of it is stored
         committer.Finish();
         collect(false, true);
         rec.error = RE_DOWNLOAD;
@@ -379,7 +530,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             pending.pop_front();
             if (pop.ReadStatus()) {
                 if (p.retr)
-                    inSync = pop.ReadMultiline(raw, std::size_t(todo[p.index].size) * 2 + (1u << 20));
+                    inSync = pop.ReadMultiline([](std::string_view) {}, limits.largestMessage);
             } else {
                 inSync = pop.Failure() == CPop3Client::PF_ERR;
             }
@@ -390,6 +541,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             rec.canceled = 1;
         return true;
     }
+    noteRepeats();
 
     pop.Net().SetTimeoutMs(normalTimeout);
     if (deleteAfter && (rec.received > 0 || !stale.empty()))

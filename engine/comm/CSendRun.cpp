@@ -79,6 +79,8 @@ void CSendRun::Run(TLastCommunicationStatus& status)
     }
 
     CSmtpClient smtp(cancel, m_host.NetworkTimeoutSeconds());
+    const CMailCommunicator::TTransferLimits limits = m_host.TransferLimits();
+    smtp.Net().SetMinimumRate(limits.minBytesPerSecond, limits.rateWindowMs);
     m_host.SetState(CS_CONNECTING, 0, 0, host, user);
     if (!smtp.Connect(host, m_server.GetPortNumber(), m_server.GetSecurity(), m_server.GetPinnedCertificate())) {
         setError(cancel.IsCancelled() ? SE_CANCELED : ConnectError(smtp), smtp.FailureText());

@@ -2,6 +2,7 @@
 // What a send or receive run needs of the communicator while it works on the communication thread:
 // progress reporting, notifications to listeners, the cancel token, the password prompt.
 
+#include "maileng/CMailCommunicator.h"
 #include "net/CancelToken.h"
 
 #include <cstdint>
@@ -34,4 +35,5 @@ public:
 
     virtual const CCancelToken& Cancel() const = 0;
     virtual int NetworkTimeoutSeconds() const = 0;
+    virtual CMailCommunicator::TTransferLimits TransferLimits() const = 0;
 };

@@ -148,21 +148,49 @@ bool CNetConnection::Fail(ENetError e, std::string text)
     return false;
 }
 
+void CNetConnection::SetMinimumRate(std::uint32_t bytesPerSecond, int windowMs)
+{
+    m_minRate = bytesPerSecond;
+    m_rateWindowMs = std::max(0, windowMs);
+    RestartRateWindow();
+}
+
+void CNetConnection::RestartRateWindow()
+{
+    m_waitedMs = 0;
+    m_windowBytes = 0;
+}
+
 bool CNetConnection::Wait(bool wantRead)
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(m_timeoutMs);
+    const bool rated = m_minRate > 0 && m_rateWindowMs > 0;
     for (;;) {
         if (m_cancel.IsCancelled())
             return Fail(NE_CANCELED, "canceled");
         pollfd fds[2] = {{m_fd, static_cast<short>(wantRead ? POLLIN : POLLOUT), 0}, {m_cancel.Fd(), POLLIN, 0}};
         const nfds_t n = m_cancel.Fd() >= 0 ? 2 : 1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        const auto now = clock::now();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         if (left <= 0)
             return Fail(NE_TIMEOUT, "the server did not answer in time");
+        if (rated && m_waitedMs >= m_rateWindowMs) {
+            // A trickle restarts the stall timeout with every byte; only the rate ends it.
+            if (m_windowBytes * 1000 < std::uint64_t(m_minRate) * std::uint64_t(m_rateWindowMs))
+                return Fail(NE_TOO_SLOW, "the server sent " + std::to_string(m_windowBytes) + " bytes in " +
+                                             std::to_string(m_rateWindowMs / 1000) +
+                                             " s, slower than the least rate accepted (" +
+                                             std::to_string(m_minRate) + " bytes a second)");
+            RestartRateWindow();
+        }
+        long long wait = left;
+        if (rated)
+            wait = std::min<long long>(wait, m_rateWindowMs - m_waitedMs);
         // Without an eventfd the flag is polled in short slices.
-        const int slice = n == 2 ? static_cast<int>(left) : static_cast<int>(std::min<long long>(left, 100));
+        const int slice = n == 2 ? static_cast<int>(wait) : static_cast<int>(std::min<long long>(wait, 100));
         const int r = poll(fds, n, slice);
+        m_waitedMs += std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - now).count();
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -180,6 +208,8 @@ bool CNetConnection::Connect(const std::string& host, int port)
     Close();
     m_error = NE_OK;
     m_errorText.clear();
+    RestartRateWindow();
+    m_lastWasRead = false;
     if (host.empty() || port <= 0 || port > 65535)
         return Fail(NE_RESOLVE, "no server name or port");
     addrinfo hints{};
@@ -360,9 +390,15 @@ bool CNetConnection::WriteAll(std::string_view data)
 {
     if (m_fd < 0)
         return Fail(NE_CLOSED, "not connected");
+    if (m_lastWasRead) {
+        // A new request: the peer's answer to it gets a window of its own.
+        RestartRateWindow();
+        m_lastWasRead = false;
+    }
     while (!data.empty()) {
         const long r = RawWrite(data.data(), data.size());
         if (r > 0) {
+            m_windowBytes += static_cast<std::uint64_t>(r);
             data.remove_prefix(static_cast<std::size_t>(r));
             continue;
         }
@@ -388,8 +424,11 @@ bool CNetConnection::Fill()
         m_buf.resize(old + kChunk);
         const long r = RawRead(m_buf.data() + old, kChunk);
         m_buf.resize(old + (r > 0 ? static_cast<std::size_t>(r) : 0));
-        if (r > 0)
+        if (r > 0) {
+            m_windowBytes += static_cast<std::uint64_t>(r);
+            m_lastWasRead = true;
             return true;
+        }
         if (r == 0)
             return Fail(NE_CLOSED, "the server closed the connection");
         if (r == -1)

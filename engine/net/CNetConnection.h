@@ -25,6 +25,7 @@ enum ENetError
     NE_CLOSED,       // the peer closed the connection
     NE_CANCELED,     // the cancel token fired
     NE_IO,           // any other socket or TLS I/O failure; also a line longer than the limit
+    NE_TOO_SLOW,     // data moved, but slower than the minimum rate (see SetMinimumRate)
 };
 
 class CNetConnection
@@ -64,6 +65,11 @@ public:
     void SetTimeout(int seconds) { m_timeoutMs = seconds * 1000; }
     int TimeoutMs() const { return m_timeoutMs; }
     void SetTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Besides the stall timeout, which any byte restarts: a peer that moves fewer than
+    // bytesPerSecond on average over windowMs of waiting for it fails with NE_TOO_SLOW. The window
+    // restarts when a request follows an answer, so a slow but small answer is not held against
+    // the next one. 0 switches it off.
+    void SetMinimumRate(std::uint32_t bytesPerSecond, int windowMs);
 
     static constexpr std::size_t kMaxLine = 1 << 20;
 
@@ -81,6 +87,12 @@ private:
     std::unique_ptr<Tls> m_tls;
     std::string m_buf;
     std::size_t m_pos = 0;
+    void RestartRateWindow();
+    std::uint32_t m_minRate = 0;
+    int m_rateWindowMs = 0;
+    std::int64_t m_waitedMs = 0;        // spent waiting for the peer in this window
+    std::uint64_t m_windowBytes = 0;    // moved in this window
+    bool m_lastWasRead = false;
     ENetError m_error = NE_OK;
     std::string m_errorText;
     std::string m_peerFingerprint;

@@ -106,8 +106,12 @@ UPDATE sources SET crc = CASE WHEN pack IS NULL THEN source_crc(raw)
 )sql");
 }
 
+// The size the server announced for the message a UIDL was stored from: a server that repeats a
+// UIDL must not make another message count as stored. Older rows have none (NULL).
+void MigrateTo4(CSqlDb& db) { db.Exec("ALTER TABLE uidls ADD COLUMN size INTEGER;"); }
+
 using Migration = void (*)(CSqlDb&);
-constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2, &MigrateTo3};
+constexpr Migration kMigrations[] = {&MigrateTo1, &MigrateTo2, &MigrateTo3, &MigrateTo4};
 static_assert(std::size(kMigrations) == CMailStore::kSchemaVersion);
 
 int UserVersion(CSqlDb& db)
@@ -1117,7 +1121,7 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
         .Bind(6, f.received)
         .Bind(7, f.headerDate)
         .Bind(8, f.sent)
-        .Bind(9, static_cast<std::int64_t>(raw.size()))
+        .Bind(9, static_cast<std::int64_t>(packed ? packed->slice.length : raw.size()))
         .Bind(10, f.hasSender ? 1 : 0)
         .Bind(11, f.hasSender ? f.sender.name : std::string())
         .Bind(12, f.hasSender ? f.sender.address : std::string())
@@ -1410,17 +1414,95 @@ std::vector<MessageID> CMailStore::ReadMessagesBefore(FolderID folder, MailDate 
 // ---------------------------------------------------------------------------------------------
 // ICommStore
 
-std::unordered_set<std::string> CMailStore::KnownUidls(const std::string& account)
+std::unordered_map<std::string, std::uint64_t> CMailStore::KnownUidls(const std::string& account)
 {
-    std::unordered_set<std::string> out;
+    std::unordered_map<std::string, std::uint64_t> out;
     Guard([&] {
-        CSqlStmt st = m_db.Prepare("SELECT uidl FROM uidls WHERE account = ?");
+        CSqlStmt st = m_db.Prepare("SELECT uidl, size FROM uidls WHERE account = ?");
         st.Bind(1, account);
         while (st.Step())
-            out.insert(st.Text(0));
+            out.emplace(st.Text(0), st.IsNull(1) || st.Int(1) < 0 ? kUnknownSize : static_cast<std::uint64_t>(st.Int(1)));
         return true;
     });
     return out;
+}
+
+namespace
+{
+// A receive run's pack: the sources it streams, where each one lies and its checksum, taken as
+// the bytes go by. Its file goes with it unless a committed row names it.
+class CReceivePack final : public ICommStore::IReceivePack
+{
+public:
+    CReceivePack(CMailStore& store, const CSourcePacks& packs, std::int64_t id)
+        : m_store(store), m_writer(packs, id)
+    {
+    }
+    ~CReceivePack() override
+    {
+        if (!m_keep)
+            m_store.DropNewPack(m_writer.Id());
+    }
+    void Keep() { m_keep = true; }
+    void Begin() override
+    {
+        m_start = m_writer.Size();
+        m_crc = CSourceChecksum();
+    }
+    bool Append(std::string_view bytes) override
+    {
+        m_crc.Add(bytes);
+        return m_writer.Append(bytes);
+    }
+    bool End() override
+    {
+        if (!m_writer.Ok())
+            return false;
+        m_slices.push_back({m_start, m_writer.Size() - m_start});
+        m_crcs.push_back(m_crc.Value());
+        m_bytes += m_slices.back().length;
+        return true;
+    }
+    bool Drop() override { return m_writer.Cut(m_start); }
+    std::size_t Count() const override { return m_slices.size(); }
+    std::uint64_t Bytes() const override { return m_bytes; }
+    const std::string& Error() const override { return m_writer.Error(); }
+
+    CSourcePacks::CWriter& Writer() { return m_writer; }
+    const std::vector<CSourcePacks::TSlice>& Slices() const { return m_slices; }
+    const std::vector<std::uint32_t>& Checksums() const { return m_crcs; }
+    // Of the whole file: what was dropped was cut off again, so the file is the sources back to back.
+    std::uint32_t FileChecksum() const
+    {
+        std::uint32_t crc = 0;
+        for (std::size_t i = 0; i < m_slices.size(); ++i)
+            crc = CSourceChecksum::Combine(crc, m_crcs[i], m_slices[i].length);
+        return crc;
+    }
+
+private:
+    CMailStore& m_store;
+    CSourcePacks::CWriter m_writer;
+    bool m_keep = false;
+    std::uint64_t m_start = 0;
+    std::uint64_t m_bytes = 0;
+    CSourceChecksum m_crc;
+    std::vector<CSourcePacks::TSlice> m_slices;
+    std::vector<std::uint32_t> m_crcs;
+};
+}  // namespace
+
+std::unique_ptr<ICommStore::IReceivePack> CMailStore::NewReceivePack(std::string& error)
+{
+    std::int64_t id = 0;
+    if (!NewPack(id, error))
+        return nullptr;
+    auto pack = std::make_unique<CReceivePack>(*this, m_packs, id);
+    if (!pack->Writer().Ok()) {
+        error = pack->Error();
+        return nullptr;
+    }
+    return pack;
 }
 
 bool CMailStore::AddReceived(const std::string& account, const std::string& uidl, const std::string& raw,
@@ -1450,38 +1532,28 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
     return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
 }
 
-bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items,
-                                  FolderID& folder, std::vector<MessageID>& ids)
+bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> received,
+                                  const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids)
 {
     folder = Special(FK_INBOX);
     ids.assign(items.size(), INVALID_MESSAGE_ID);
-    if (folder == INVALID_FOLDER_ID || IsReadOnly())
+    auto* pack = dynamic_cast<CReceivePack*>(received.get());
+    if (!pack || IsReadOnly())
         return false;
-    // A large batch's sources go into a pack, written and flushed on a thread of its own while
-    // the batch is parsed and its rows are inserted; the commit waits for it, so no committed
-    // row can name a pack that is not on the disk. The transaction then carries only small rows.
-    std::size_t bytes = 0;
-    for (const ReceivedItem& item : items)
-        bytes += item.raw.size();
-    std::int64_t pack = 0;
-    std::vector<std::string_view> sources;
-    std::vector<CSourcePacks::TSlice> slices;
-    bool packed = false;
-    std::thread packer;
-    if (bytes >= kPackMinBytes) {
-        std::string error;
-        if (!NewPack(pack, error))
-            return false;
-        sources.reserve(items.size());
-        for (const ReceivedItem& item : items)
-            sources.push_back(item.raw);
-        slices = CSourcePacks::Slices(sources);
-        packer = std::thread([this, pack, &sources, &packed] {
-            std::string error;
-            packed = m_packs.Fill(pack, sources, error);
-        });
-    }
-    // Joined on every way out of this function.
+    const std::int64_t packId = pack->Writer().Id();
+    if (folder == INVALID_FOLDER_ID || pack->Count() != items.size() || !pack->Writer().Flush())
+        return false;
+    const std::vector<CSourcePacks::TSlice>& slices = pack->Slices();
+
+    // A large batch keeps its sources in the pack, flushed to the disk on a thread of its own
+    // while the batch is parsed and its rows are inserted; the commit waits for it, so no
+    // committed row can name a pack that is not on the disk. A small one goes into the database
+    // itself (no file per trickle of mail), read back from the pack while it is still cached.
+    const bool keepPack = pack->Bytes() >= kPackMinBytes;
+    bool synced = false;
+    std::thread syncer;
+    if (keepPack)
+        syncer = std::thread([&] { synced = pack->Writer().Sync(); });
     struct Join
     {
         std::thread& t;
@@ -1490,7 +1562,29 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
             if (t.joinable())
                 t.join();
         }
-    } join{packer};
+    } join{syncer};
+
+    // What is parsed of each message: all of a batch of ordinary mail, read in one go; of a
+    // message beyond kParseBytes only its start.
+    constexpr std::uint64_t kReadWhole = 16u << 20;
+    std::string whole;
+    std::vector<std::string> heads;
+    std::vector<std::string_view> views(items.size());
+    if (pack->Bytes() <= kReadWhole || !keepPack) {
+        const std::uint64_t end = slices.empty() ? 0 : slices.back().offset + slices.back().length;
+        if (!m_packs.Read(packId, 0, end, whole))
+            return false;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            views[i] = std::string_view(whole).substr(slices[i].offset, slices[i].length);
+    } else {
+        heads.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!m_packs.Read(packId, slices[i].offset, std::min<std::uint64_t>(slices[i].length, kParseBytes), heads[i]))
+                return false;
+            views[i] = heads[i];
+        }
+    }
+
     // Parsed before the lock is taken, so other threads' reads and writes go on meanwhile, and on
     // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
@@ -1498,8 +1592,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
     const MailDate now = Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < items.size(); i += step) {
-            crcs[i] = CSourceChecksum::Of(items[i].raw);
-            fields[i] = FieldsFromRaw(items[i].raw);
+            fields[i] = FieldsFromRaw(views[i].substr(0, kParseBytes));
             fields[i].state = MS_ORDINARY;
             fields[i].unread = true;
             fields[i].received = now;
@@ -1535,40 +1628,49 @@ bool CMailStore::AddReceivedBatch(const std::string& account, const std::vector<
         } restore{m_db};
         Change change;
         CSqlTxn txn(m_db);
-        if (pack != 0) {
-            std::uint32_t packCrc = 0;
-            for (std::size_t i = 0; i < items.size(); ++i)
-                packCrc = CSourceChecksum::Combine(packCrc, crcs[i], items[i].raw.size());
+        if (keepPack) {
             m_db.Prepare("INSERT INTO packs(id, live, crc) VALUES (?, 0, ?)")
-                .Bind(1, pack)
-                .Bind(2, static_cast<std::int64_t>(packCrc))
+                .Bind(1, packId)
+                .Bind(2, static_cast<std::int64_t>(pack->FileChecksum()))
                 .Run();
             change.sourcesDropped = true;  // a batch of only known messages leaves the pack unused
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const std::string& uidl = items[i].uidl;
-            if (!uidl.empty()) {
-                m_db.Prepare("INSERT OR IGNORE INTO uidls(account, uidl) VALUES (?, ?)").Bind(1, account).Bind(2, uidl).Run();
-                if (m_db.Changes() == 0)
-                    continue;  // known: stored before, and safe to delete on the server
+            const ReceivedItem& item = items[i];
+            if (!item.uidl.empty() && !item.uidlRepeated) {
+                CSqlStmt st = m_db.Prepare("SELECT size FROM uidls WHERE account = ? AND uidl = ?");
+                st.Bind(1, account).Bind(2, item.uidl);
+                // Stored before from this very message (same UIDL, same size): durable, and safe
+                // to delete on the server.
+                if (st.Step() && !st.IsNull(0) && st.Int(0) == static_cast<std::int64_t>(item.listedSize))
+                    continue;
             }
-            const TPackRef ref{pack, pack != 0 ? slices[i] : CSourcePacks::TSlice{}, crcs[i]};
-            InsertRow(change, folder, fields[i], items[i].raw, added[i], pack != 0 ? &ref : nullptr, &crcs[i]);
+            if (!item.uidl.empty())
+                m_db.Prepare("INSERT INTO uidls(account, uidl, size) VALUES (?, ?, ?) "
+                             "ON CONFLICT(account, uidl) DO UPDATE SET size = excluded.size")
+                    .Bind(1, account)
+                    .Bind(2, item.uidl)
+                    .Bind(3, static_cast<std::int64_t>(item.listedSize))
+                    .Run();
+            const TPackRef ref{packId, slices[i], pack->Checksums()[i]};
+            InsertRow(change, folder, fields[i], keepPack ? std::string() : std::string(views[i]), added[i],
+                      keepPack ? &ref : nullptr, &pack->Checksums()[i]);
         }
-        if (packer.joinable()) {
-            packer.join();
-            if (!packed)
+        if (syncer.joinable()) {
+            syncer.join();
+            if (!synced)
                 throw CSqlError(SQLITE_IOERR, "the batch's pack could not be written");
         }
         Commit(txn, change);
         return true;
     });
-    if (packer.joinable())
-        packer.join();  // the rollback came before the flush ended: the file is complete now
-    if (ok)
+    if (syncer.joinable())
+        syncer.join();  // the rollback came before the flush ended: the file is complete now
+    if (ok) {
         ids = std::move(added);
-    else if (pack != 0)
-        DropNewPack(pack);  // no row names it: the rollback left it an orphan
+        if (keepPack)
+            pack->Keep();
+    }
     return ok;
 }
 
@@ -1886,7 +1988,7 @@ bool CMailStore::RecordSendError(MessageID outboxMessage, const std::string& err
 // ---------------------------------------------------------------------------------------------
 // Parsing and search (the MIME side)
 
-TStoredFields CMailStore::FieldsFromRaw(const std::string& raw)
+TStoredFields CMailStore::FieldsFromRaw(std::string_view raw)
 {
     const mime::TParsedHeaders h = mime::ParseHeaders(raw);
     TStoredFields f;

@@ -58,9 +58,12 @@ public:
         OpenedReadOnly,
     };
     static constexpr const char* kFileName = "mailstore.db";
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
     // A received batch at least this large keeps its sources in a pack (see CSourcePacks).
     static constexpr std::size_t kPackMinBytes = 1u << 20;
+    // Of a larger received message only this much is parsed for the fields kept beside it (its
+    // headers and the start of its structure), so receiving it costs bounded memory.
+    static constexpr std::size_t kParseBytes = 4u << 20;
 
     CMailStore();
     ~CMailStore() override;
@@ -84,7 +87,7 @@ public:
 
     // Parses raw mail into the fields kept beside it (the MIME side; never fails: a message that
     // cannot be parsed keeps its bytes and reads as plain text).
-    static TStoredFields FieldsFromRaw(const std::string& raw);
+    static TStoredFields FieldsFromRaw(std::string_view raw);
 
     // ---- Folders (snapshots are engine-owned and live until Close) ----
     const TFolderInfo* Folder(FolderID id) const;
@@ -155,11 +158,12 @@ public:
     void SetFileReceivedHandler(std::function<void(FolderID, MessageID)> handler);
 
     // ---- ICommStore ----
-    std::unordered_set<std::string> KnownUidls(const std::string& account) override;
+    std::unordered_map<std::string, std::uint64_t> KnownUidls(const std::string& account) override;
+    std::unique_ptr<IReceivePack> NewReceivePack(std::string& error) override;
     bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
                      MessageID& message) override;
-    bool AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items, FolderID& folder,
-                          std::vector<MessageID>& ids) override;
+    bool AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> pack,
+                          const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids) override;
     void FileReceived(FolderID folder, MessageID message) override;
     void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override;
     std::vector<MessageID> OutboxWaiting() override;

@@ -119,39 +119,88 @@ bool CSourcePacks::Create(std::int64_t minId, std::int64_t& id, std::string& err
     return true;
 }
 
-bool CSourcePacks::Fill(std::int64_t id, const std::vector<std::string_view>& sources, std::string& error) const
+namespace
 {
-    const std::string dir = Folder();
-    const std::string path = PackPath(dir, id);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    for (std::string_view s : sources)
-        if (!(ok = FileUtil::WriteAll(fd, s)))
-            break;
-    ok = ok && ::fdatasync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    // The entry Create made must be as durable as the bytes.
-    ok = ok && SyncPath(dir);
-    if (!ok)
-        error = std::string("cannot write ") + path + ": " + std::strerror(saved ? saved : errno);
-    return ok;
+// Large enough that a fast link costs few system calls, small beside the receive's memory bound.
+constexpr std::size_t kGather = 1u << 20;
+}  // namespace
+
+CSourcePacks::CWriter::CWriter(const CSourcePacks& packs, std::int64_t id)
+    : m_dir(packs.Folder()), m_path(PackPath(m_dir, id)), m_id(id)
+{
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd < 0)
+        Failed("open");
+    else
+        m_gathered.reserve(kGather);
 }
 
-std::vector<CSourcePacks::TSlice> CSourcePacks::Slices(const std::vector<std::string_view>& sources)
+CSourcePacks::CWriter::~CWriter()
 {
-    std::vector<TSlice> out;
-    out.reserve(sources.size());
-    std::uint64_t offset = 0;
-    for (std::string_view s : sources) {
-        out.push_back({offset, s.size()});
-        offset += s.size();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CSourcePacks::CWriter::Failed(const char* what)
+{
+    if (m_error.empty())
+        m_error = std::string("cannot ") + what + " " + m_path + ": " + std::strerror(errno);
+    return false;
+}
+
+bool CSourcePacks::CWriter::Flush()
+{
+    if (!Ok())
+        return false;
+    if (!m_gathered.empty() && !FileUtil::WriteAll(m_fd, m_gathered))
+        return Failed("write");
+    m_gathered.clear();
+    return true;
+}
+
+bool CSourcePacks::CWriter::Append(std::string_view bytes)
+{
+    if (!Ok())
+        return false;
+    m_size += bytes.size();
+    if (m_gathered.size() + bytes.size() <= kGather) {
+        m_gathered.append(bytes);
+        return true;
     }
-    return out;
+    if (!Flush())
+        return false;
+    if (bytes.size() >= kGather)
+        return FileUtil::WriteAll(m_fd, bytes) || Failed("write");
+    m_gathered.append(bytes);
+    return true;
+}
+
+bool CSourcePacks::CWriter::Cut(std::uint64_t size)
+{
+    if (!Ok() || size > m_size)
+        return false;
+    const std::uint64_t onDisk = m_size - m_gathered.size();
+    if (size >= onDisk) {
+        m_gathered.resize(static_cast<std::size_t>(size - onDisk));
+    } else {
+        m_gathered.clear();
+        if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0 || ::lseek(m_fd, 0, SEEK_END) < 0)
+            return Failed("cut");
+    }
+    m_size = size;
+    return true;
+}
+
+bool CSourcePacks::CWriter::Sync()
+{
+    if (!Flush())
+        return false;
+    if (::fdatasync(m_fd) != 0)
+        return Failed("flush");
+    // The entry Create made must be as durable as the bytes.
+    if (!SyncPath(m_dir))
+        return Failed("flush the folder of");
+    return true;
 }
 
 bool CSourcePacks::Read(std::int64_t id, std::uint64_t offset, std::uint64_t length, std::string& out) const

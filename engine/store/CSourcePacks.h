@@ -14,6 +14,7 @@
 // outside the store's lock, so the disk's flush does not hold up readers.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,11 +35,35 @@ public:
     // Makes a new, empty pack with an id above every pack seen so far (at least minId). The
     // file is private (0600), made exclusively and never through a link. False: error says why.
     bool Create(std::int64_t minId, std::int64_t& id, std::string& error);
-    // Writes the sources, one after another, into the pack Create made, and flushes it (file and
-    // folder entry) to the disk. False: error says why; the caller removes the pack.
-    bool Fill(std::int64_t id, const std::vector<std::string_view>& sources, std::string& error) const;
-    // Where each source of a Fill goes.
-    static std::vector<TSlice> Slices(const std::vector<std::string_view>& sources);
+    // Writes the pack Create made, from the front, as its sources arrive: appends are gathered
+    // into large writes, a source refused part way is cut off again, and Sync flushes the file
+    // and its folder entry to the disk. One thread at a time; the file is closed on destruction.
+    class CWriter
+    {
+    public:
+        CWriter(const CSourcePacks& packs, std::int64_t id);
+        ~CWriter();
+        CWriter(const CWriter&) = delete;
+        CWriter& operator=(const CWriter&) = delete;
+        std::int64_t Id() const { return m_id; }
+        // False (here and below): Error says why; the pack is not to be used then.
+        bool Ok() const { return m_fd >= 0 && m_error.empty(); }
+        bool Append(std::string_view bytes);
+        bool Cut(std::uint64_t size);  // to size bytes, size <= Size()
+        bool Flush();                  // what is gathered to the file (readable, not yet durable)
+        bool Sync();
+        std::uint64_t Size() const { return m_size; }
+        const std::string& Error() const { return m_error; }
+
+    private:
+        bool Failed(const char* what);
+        std::string m_dir, m_path;
+        std::int64_t m_id;
+        int m_fd = -1;
+        std::uint64_t m_size = 0;  // written plus gathered
+        std::string m_gathered;
+        std::string m_error;
+    };
     // Reads one source. False: the pack is missing, shorter than the slice, or unreadable.
     bool Read(std::int64_t id, std::uint64_t offset, std::uint64_t length, std::string& out) const;
     // Removes a pack's file; a missing one counts as removed.

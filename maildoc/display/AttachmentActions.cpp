@@ -79,6 +79,9 @@ void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidge
     const Launcher& custom = CustomLauncher();
     const ELaunchResult result = custom ? custom(qFile, qDir) : LaunchWithSystem(qFile, qDir);
     if (result == ELaunchResult::Started) {
+        // The engine made the folder for this copy alone: it goes too, once the copy has.
+        if (!qDir.isEmpty())
+            DeleteFolderAtNextBoot(qDir);
         DeleteFileAtNextBoot(qFile);
         return;
     }

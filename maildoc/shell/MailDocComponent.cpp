@@ -176,6 +176,9 @@ void LoadDocTemplate()
 
 int ShutdownDocComponent()
 {
+    // Viewers closed since may have let go of their copies; what is still held waits for the next start.
+    if (g_initialized)
+        ProcessPendingDeletions();
     if (g_newMail)
         g_newMail->Detach();
     GetMailEngine().CloseProfile();

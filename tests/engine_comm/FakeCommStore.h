@@ -29,11 +29,47 @@ public:
         bool sent = false;
     };
 
-    std::unordered_set<std::string> KnownUidls(const std::string& account) override
+    std::unordered_map<std::string, std::uint64_t> KnownUidls(const std::string& account) override
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         return m_uidls[account];
     }
+    // The sources in memory: enough for the communicator's logic (the real store's pack is a file).
+    class CPack final : public IReceivePack
+    {
+    public:
+        void Begin() override { m_start = m_bytes.size(); }
+        bool Append(std::string_view b) override
+        {
+            m_bytes.append(b);
+            return true;
+        }
+        bool End() override
+        {
+            m_sources.push_back(m_bytes.substr(m_start));
+            return true;
+        }
+        bool Drop() override
+        {
+            m_bytes.resize(m_start);
+            return true;
+        }
+        std::size_t Count() const override { return m_sources.size(); }
+        std::uint64_t Bytes() const override
+        {
+            std::uint64_t n = 0;
+            for (const auto& src : m_sources)
+                n += src.size();
+            return n;
+        }
+        const std::string& Error() const override { return m_error; }
+        std::vector<std::string> m_sources;
+
+    private:
+        std::string m_bytes, m_error;
+        std::size_t m_start = 0;
+    };
+    std::unique_ptr<IReceivePack> NewReceivePack(std::string&) override { return std::make_unique<CPack>(); }
     bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
                      MessageID& message) override
     {
@@ -45,17 +81,20 @@ public:
             folder = 1;
             message = static_cast<MessageID>(m_received.size() + 1);
             m_received.push_back({account, uidl, raw, folder, message});
-            m_uidls[account].insert(uidl);
+            m_uidls[account].emplace(uidl, kUnknownSize);
             hook = m_afterAdd;
         }
         if (hook)
             hook();
         return true;
     }
-    bool AddReceivedBatch(const std::string& account, const std::vector<ReceivedItem>& items, FolderID& folder,
-                          std::vector<MessageID>& ids) override
+    bool AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> pack,
+                          const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids) override
     {
         ids.assign(items.size(), INVALID_MESSAGE_ID);
+        auto* sources = dynamic_cast<CPack*>(pack.get());
+        if (!sources || sources->Count() != items.size())
+            return false;
         std::function<bool()> hook;
         {
             std::lock_guard<std::mutex> lk(m_mutex);
@@ -63,10 +102,13 @@ public:
                 return false;
             folder = 1;
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (!m_uidls[account].insert(items[i].uidl).second)
+                auto& known = m_uidls[account];
+                const auto it = known.find(items[i].uidl);
+                if (!items[i].uidlRepeated && it != known.end() && it->second == items[i].listedSize)
                     continue;
+                known[items[i].uidl] = items[i].listedSize;
                 ids[i] = static_cast<MessageID>(m_received.size() + 1);
-                m_received.push_back({account, items[i].uidl, items[i].raw, folder, ids[i]});
+                m_received.push_back({account, items[i].uidl, sources->m_sources[i], folder, ids[i]});
             }
             ++m_batches;
             hook = m_afterAdd;
@@ -83,7 +125,7 @@ public:
     void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override
     {
         std::lock_guard<std::mutex> lk(m_mutex);
-        std::erase_if(m_uidls[account], [&](const std::string& u) { return !onServer.count(u); });
+        std::erase_if(m_uidls[account], [&](const auto& u) { return !onServer.count(u.first); });
     }
     std::vector<MessageID> OutboxWaiting() override
     {
@@ -167,6 +209,12 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         m_failAdd = fail;
     }
+    // A UIDL as an earlier run would have stored it.
+    void AddKnownUidl(const std::string& account, const std::string& uidl, std::uint64_t size)
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_uidls[account][uidl] = size;
+    }
     std::size_t Batches()
     {
         std::lock_guard<std::mutex> lk(m_mutex);
@@ -182,7 +230,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<std::string, std::unordered_set<std::string>> m_uidls;
+    std::map<std::string, std::unordered_map<std::string, std::uint64_t>> m_uidls;
     std::vector<TReceived> m_received;
     std::vector<MessageID> m_filed;
     std::map<MessageID, TOutboxItem> m_outbox;

@@ -1,6 +1,8 @@
 #include "ScriptedServer.h"
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -59,6 +61,14 @@ QStringList CScriptedServer::Failures() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_failures;
+}
+
+QList<int> CScriptedServer::Deleted() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    QList<int> out = m_deleted;
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool CScriptedServer::WaitDone(int timeoutMs) const
@@ -121,16 +131,26 @@ void CScriptedServer::Play(int fd, const QStringList& script)
             send(fd, out.constData(), static_cast<size_t>(out.size()), MSG_NOSIGNAL);
         } else if (line.startsWith("C: ")) {
             const QString want = line.mid(3);
-            int nl;
-            while ((nl = in.indexOf('\n')) < 0)
-                if (!readMore(10000)) {
-                    fail("expected '" + want + "', the client sent nothing");
-                    return;
+            QString got;
+            for (;;) {
+                int nl;
+                while ((nl = in.indexOf('\n')) < 0)
+                    if (!readMore(10000)) {
+                        fail("expected '" + want + "', the client sent nothing");
+                        return;
+                    }
+                got = QString::fromUtf8(in.left(nl));
+                in.remove(0, nl + 1);
+                if (got.endsWith('\r'))
+                    got.chop(1);
+                if (!m_answerDele || !got.startsWith("DELE ") || want.startsWith("DELE "))
+                    break;
+                {
+                    std::lock_guard<std::mutex> lk(m_mutex);
+                    m_deleted << got.mid(5).toInt();
                 }
-            QString got = QString::fromUtf8(in.left(nl));
-            in.remove(0, nl + 1);
-            if (got.endsWith('\r'))
-                got.chop(1);
+                send(fd, "+OK\r\n", 5, MSG_NOSIGNAL);
+            }
             const bool match = want.endsWith('*') ? got.startsWith(want.chopped(1)) : got == want;
             if (!match) {
                 fail("expected '" + want + "', got '" + got + "'");
@@ -147,6 +167,28 @@ void CScriptedServer::Play(int fd, const QStringList& script)
             while (readMore(0)) {
             }
             in.clear();
+        } else if (line.startsWith("FILL ")) {
+            // Lines of 100 bytes, in large writes; stops early when the client leaves.
+            QByteArray chunk;
+            while (chunk.size() < 65500)
+                chunk += QByteArray(98, 'x') + "\r\n";
+            qint64 left = line.mid(5).toLongLong();
+            while (left > 0) {
+                const qint64 n = std::min<qint64>(left, chunk.size());
+                if (send(fd, chunk.constData(), static_cast<size_t>(n), MSG_NOSIGNAL) <= 0)
+                    return;
+                left -= n;
+            }
+        } else if (line.startsWith("DRIP ")) {
+            // "DRIP n ms": n bytes one at a time, ms apart, until the client leaves.
+            const QStringList args = line.mid(5).split(' ');
+            for (int i = 0; i < args.value(0).toInt(); ++i) {
+                if (send(fd, "x", 1, MSG_NOSIGNAL) <= 0)
+                    return;
+                pollfd fds[1] = {{m_stopPipe[0], POLLIN, 0}};
+                if (poll(fds, 1, args.value(1).toInt()) > 0)
+                    return;
+            }
         } else if (line.startsWith("SLEEP ")) {
             QThread::msleep(static_cast<unsigned long>(line.mid(6).toInt()));
         }

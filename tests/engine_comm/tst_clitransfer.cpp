@@ -3,6 +3,7 @@
 
 #include "CommFixtures.h"
 #include "CommTestKit.h"
+#include "ScriptedServer.h"
 
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -16,6 +17,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <map>
 #include <set>
@@ -70,6 +76,49 @@ std::multiset<std::string> AsSet(const QList<QByteArray>& list)
     for (const QByteArray& b : list)
         s.insert(b.toStdString());
     return s;
+}
+
+// Runs maileng to its end; its exit code, what it printed, and the most memory it ever held
+// resident (the kernel's peak, so no moment between samples is missed).
+struct TMeasured
+{
+    int code = -1;
+    QByteArray out;
+    long peakKb = 0;
+};
+TMeasured RunMeasured(const QStringList& args, const QProcessEnvironment& env, const QString& outFile)
+{
+    std::vector<std::string> strings{kMaileng.toStdString()};
+    for (const QString& a : args)
+        strings.push_back(a.toStdString());
+    const std::size_t argc = strings.size();
+    for (const QString& k : env.keys())
+        strings.push_back((k + "=" + env.value(k)).toStdString());
+    std::vector<char*> argv, envp;
+    for (std::size_t i = 0; i < strings.size(); ++i)
+        (i < argc ? argv : envp).push_back(strings[i].data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = outFile.toStdString();
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    TMeasured m;
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return m;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid)
+        return m;
+    m.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.peakKb = usage.ru_maxrss;
+    QFile f(outFile);
+    if (f.open(QIODevice::ReadOnly))
+        m.out = f.readAll();
+    return m;
 }
 
 // Starts maileng and kills it with SIGKILL after delayMs (or lets it finish first).
@@ -224,6 +273,65 @@ private slots:
         QVERIFY2(r.code == code, (r.out + r.err).constData());
         QVERIFY2((r.out + r.err).contains(says.toUtf8()), (r.out + r.err).constData());
         QCOMPARE(m_dovecot.Messages(user).size(), 2);
+    }
+
+    // A receive streams each message to the disk: its memory stays bounded whatever the server
+    // announces or sends, a message far larger than announced is skipped and the run goes on, and
+    // one that never ends is cut off at the largest size accepted.
+    void receiveMemoryIsBoundedWhateverTheServerSends()
+    {
+        // Message i of a script is "Subject: <tag><i>", its UIDL the same tag and number.
+        const auto script = [](const QString& tag, const QList<std::pair<qint64, QStringList>>& messages) {
+            QStringList s{"S: +OK ready", "C: CAPA", "S: +OK", "S: UIDL", "S: USER", "S: .",
+                          "C: USER bob",  "S: +OK",  "C: PASS pw", "S: +OK", "C: UIDL", "S: +OK"};
+            for (int i = 0; i < messages.size(); ++i)
+                s << QString("S: %1 %2").arg(i + 1).arg(tag + QString::number(i + 1));
+            s << "S: ." << "C: LIST" << "S: +OK";
+            for (int i = 0; i < messages.size(); ++i)
+                s << QString("S: %1 %2").arg(i + 1).arg(messages[i].first);
+            s << "S: .";
+            for (int i = 0; i < messages.size(); ++i)
+                s << QString("C: RETR %1").arg(i + 1) << "S: +OK" << QString("S: Subject: %1%2").arg(tag).arg(i + 1)
+                  << "S: " << messages[i].second;
+            return s;
+        };
+        const QStringList small{"S: small", "S: ."};
+        CScriptedServer server({script("a", {{40, small}}) + QStringList{"C: QUIT", "S: +OK"},
+                                script("b", {{200'000'100, {"FILL 200000000", "S: ."}},
+                                             {1000, {"FILL 3000000", "S: ."}},
+                                             {40, small},
+                                             {1000, {"FILL 2000000000", "STALL"}}})});
+        QProcessEnvironment env = WithPassword("pw");
+        // Freed blocks the address sanitizer holds back would count as the process's own.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
+        const QString profile = "memory" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
+        QCOMPARE(Run({"--profile", profile, "account", "add", "main", "--pop3",
+                      QString("127.0.0.1:%1").arg(server.Port()), "--smtp", "127.0.0.1:1", "--security", "none",
+                      "--user", "bob", "--address", "me@example.org"})
+                     .code,
+                 0);
+        const QStringList receive{"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"};
+        const TMeasured baseline = RunMeasured(receive, env, m_tmp.path() + "/baseline.out");
+        QVERIFY2(baseline.code == 0, baseline.out.constData());
+        const TMeasured big = RunMeasured(receive, env, m_tmp.path() + "/big.out");
+        QVERIFY2(big.code == 1, big.out.constData());
+        QVERIFY2(big.out.contains("Message 4 on the server (unique id b4) is larger than the largest message accepted"),
+                 big.out.constData());
+        // Peak memory of this receive beyond that of a receive of one small message.
+        qInfo("peak resident memory: %ld KB, of a one-message receive %ld KB", big.peakKb, baseline.peakKb);
+        QVERIFY2(big.peakKb - baseline.peakKb < 64 * 1024,
+                 qPrintable(QString("%1 KB against %2 KB").arg(big.peakKb).arg(baseline.peakKb)));
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+
+        // By subject line: the message itself, or the size of a large one.
+        std::map<std::string, std::string> stored;
+        for (const std::string& raw : FolderContents(profile.toStdString(), FK_INBOX))
+            stored[raw.substr(0, raw.find('\r'))] = raw.size() > 1000 ? std::to_string(raw.size()) : raw;
+        // b2 sent far more than it announced, b4 never ended: both left on the server. b3 went
+        // into the pack b2 had begun, after b2 was cut off again.
+        QCOMPARE(stored, (std::map<std::string, std::string>{{"Subject: a1", "Subject: a1\r\n\r\nsmall\r\n"},
+                                                             {"Subject: b1", std::to_string(15 + 200'000'000)},
+                                                             {"Subject: b3", "Subject: b3\r\n\r\nsmall\r\n"}}));
     }
 
     void noAccountIsAnError()

@@ -29,18 +29,28 @@ QStringList Pop3Login(bool pipelining)
     return s;
 }
 
-QStringList Pop3List(int count)
+using TListing = QList<std::pair<QString, qint64>>;  // UIDL and announced size, by message number
+
+QStringList Pop3ListOf(const TListing& messages)
 {
     QStringList s{"C: UIDL", "S: +OK"};
-    for (int i = 1; i <= count; ++i)
-        s << QString("S: %1 uid-%1").arg(i);
+    for (int i = 0; i < messages.size(); ++i)
+        s << QString("S: %1 %2").arg(i + 1).arg(messages[i].first);
     s << "S: ."
       << "C: LIST"
       << "S: +OK";
-    for (int i = 1; i <= count; ++i)
-        s << QString("S: %1 40").arg(i);
+    for (int i = 0; i < messages.size(); ++i)
+        s << QString("S: %1 %2").arg(i + 1).arg(messages[i].second);
     s << "S: .";
     return s;
+}
+
+QStringList Pop3List(int count)
+{
+    TListing m;
+    for (int i = 1; i <= count; ++i)
+        m.append({QString("uid-%1").arg(i), 40});
+    return Pop3ListOf(m);
 }
 
 QStringList Pop3Message(int i)
@@ -56,6 +66,8 @@ class TestCommFaults : public QObject
 {
     Q_OBJECT
 
+    static constexpr std::uint64_t kLargest = 8u << 20;
+
     CTestConsumer m_consumer;
 
     struct TRig
@@ -65,7 +77,7 @@ class TestCommFaults : public QObject
         CMailCommunicator comm;
         CRecorderWnd wnd{&comm};
         QTemporaryDir dataDir;
-        TRig(const std::string& host, int port)
+        TRig(const std::string& host, int port, bool deleteAfter = false)
         {
             mail.SetName("me@example.org");
             CMailServer pop(ROLE_INCOMING_POP3);
@@ -75,6 +87,7 @@ class TestCommFaults : public QObject
             pop.SetSecurity(SEC_NONE);
             pop.SetUserName("bob");
             pop.SetSessionPassword("pw");
+            pop.SetLeaveMailOnServer(!deleteAfter);
             mail.SetServers({pop});
             CMailServer smtp = pop;
             smtp.SetRole(ROLE_OUTGOING_SMTP);
@@ -87,6 +100,9 @@ class TestCommFaults : public QObject
             comm.Open(ctx, &store);
             comm.SetConnectedState(true);
             comm.SetNetworkTimeout(2);
+            CMailCommunicator::TTransferLimits limits;
+            limits.largestMessage = kLargest;
+            comm.SetTransferLimits(limits);
             comm.RegisterNotificationWnd(&wnd);
         }
         ~TRig() { comm.Close(); }
@@ -180,6 +196,172 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(QByteArray::fromStdString(got[static_cast<std::size_t>(i)].raw), Stored(i + 1));
         QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    // One bad message is that message's problem: it is left on the server with an error naming
+    // it, the others arrive, and what was stored is deleted before QUIT.
+    void perMessageFaults_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<QString>("named");  // what the error names
+        const QStringList quit{"C: QUIT", "S: +OK"};
+        QTest::newRow("message larger than announced")
+            << (Pop3Login(false) + Pop3ListOf({{"uid-1", 40}, {"uid-2", 1000}, {"uid-3", 40}}) +
+                QStringList{"C: RETR 1"} + Pop3Message(1) +
+                QStringList{"C: RETR 2", "S: +OK", "S: Subject: message 2", "S: ", "FILL 3000000", "S: ."} +
+                QStringList{"C: RETR 3"} + Pop3Message(3) + quit)
+            << QList<int>{1, 3} << QList<int>{1, 3} << "Message 2 on the server (unique id uid-2)";
+        QTest::newRow("announced larger than the largest message accepted")
+            << (Pop3Login(false) + Pop3ListOf({{"uid-1", 4000000000}, {"uid-2", 40}}) + QStringList{"C: RETR 2"} +
+                Pop3Message(2) + quit)
+            << QList<int>{2} << QList<int>{2} << "Message 1 on the server (unique id uid-1)";
+        QTest::newRow("a message that never ends")
+            << (Pop3Login(false) + Pop3ListOf({{"uid-1", 1000}}) +
+                QStringList{"C: RETR 1", "S: +OK", "S: Subject: message 1", "S: ", "FILL 100000000", "STALL"})
+            << QList<int>{} << QList<int>{} << "Message 1 on the server (unique id uid-1)";
+    }
+    void perMessageFaults()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, deleted);
+        QFETCH(QString, named);
+        CScriptedServer server({script});
+        server.AnswerDele(true);
+        TRig rig("127.0.0.1", server.Port(), true);
+        const TLastCommunicationStatus st = rig.Receive();
+        QVERIFY2(st.servers[0].error == RE_DOWNLOAD, qPrintable(StatusText(st)));
+        QVERIFY2(QString::fromStdString(st.servers[0].errorText).startsWith(named), qPrintable(StatusText(st)));
+        QList<QByteArray> got;
+        for (const auto& r : rig.store.Received())
+            got << QByteArray::fromStdString(r.raw);
+        QList<QByteArray> want;
+        for (int i : stored)
+            want << Stored(i);
+        QCOMPARE(got, want);
+        QCOMPARE(static_cast<int>(st.receivedTotal), stored.size());
+        QVERIFY(server.WaitDone());
+        QCOMPARE(server.Deleted(), deleted);
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    // A server that gives one UIDL to several messages: no message is ever deleted unless its
+    // bytes were committed in this session or its UIDL was stored from it (same size at least).
+    void repeatedUidls_data()
+    {
+        QTest::addColumn<qint64>("storedSize");  // of "same", stored by an earlier run; -1: none
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QList<int>>("deleted");
+        QTest::addColumn<int>("left");
+        const QStringList quit{"C: QUIT", "S: +OK"};
+        QTest::newRow("none stored yet: each fetched, deleted once committed")
+            << qint64(-1)
+            << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}, {"same", 40}}) + QStringList{"C: RETR 1"} +
+                Pop3Message(1) + QStringList{"C: RETR 2"} + Pop3Message(2) + QStringList{"C: RETR 3"} +
+                Pop3Message(3) + quit)
+            << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << 0;
+        QTest::newRow("stored before: none of the repeats deleted unseen")
+            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}}) + quit) << QList<int>{}
+            << QList<int>{} << 2;
+        QTest::newRow("stored from a message of another size: new mail")
+            << qint64(999) << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + QStringList{"C: RETR 1"} +
+                               Pop3Message(1) + quit)
+            << QList<int>{1} << QList<int>{1} << 0;
+        QTest::newRow("stored from this very message: deleted as stored")
+            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + quit) << QList<int>{} << QList<int>{1}
+            << 0;
+    }
+    void repeatedUidls()
+    {
+        QFETCH(qint64, storedSize);
+        QFETCH(QStringList, script);
+        QFETCH(QList<int>, stored);
+        QFETCH(QList<int>, deleted);
+        QFETCH(int, left);
+        CScriptedServer server({script});
+        server.AnswerDele(true);
+        TRig rig("127.0.0.1", server.Port(), true);
+        if (storedSize >= 0)
+            rig.store.AddKnownUidl("acct", "same", static_cast<std::uint64_t>(storedSize));
+        const TLastCommunicationStatus st = rig.Receive();
+        QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
+        QList<QByteArray> got;
+        for (const auto& r : rig.store.Received())
+            got << QByteArray::fromStdString(r.raw);
+        QList<QByteArray> want;
+        for (int i : stored)
+            want << Stored(i);
+        QCOMPARE(got, want);
+        QVERIFY(server.WaitDone());
+        QCOMPARE(server.Deleted(), deleted);
+        QCOMPARE(static_cast<int>(st.servers[0].repeatedUidls), left);
+        // The run says why mail stays on the server.
+        QCOMPARE(st.servers[0].errorText.find("share their unique id") != std::string::npos, left > 0);
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    // A line the server sends unasked, read as the answer to the next RETR, would be stored as
+    // the start of a message: the pipelined session ends there and is redone one command at a
+    // time, nothing of the stray line stored.
+    void strayLineEndsThePipeline()
+    {
+        const QStringList first = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 1", "C: RETR 2", "C: RETR 3"} +
+                                  Pop3Message(1) + QStringList{"S: +OK injected"} + Pop3Message(2) +
+                                  Pop3Message(3) + QStringList{"STALL"};
+        const QStringList second = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 2"} + Pop3Message(2) +
+                                   QStringList{"C: RETR 3"} + Pop3Message(3) + QStringList{"C: QUIT", "S: +OK"};
+        CScriptedServer server({first, second});
+        TRig rig("127.0.0.1", server.Port());
+        const TLastCommunicationStatus st = rig.Receive();
+        QVERIFY2(st.servers[0].error == RE_NONE, qPrintable(StatusText(st)));
+        QCOMPARE(server.Connections(), 2);
+        QList<QByteArray> got;
+        for (const auto& r : rig.store.Received())
+            got << QByteArray::fromStdString(r.raw);
+        QCOMPARE(got, (QList<QByteArray>{Stored(1), Stored(2), Stored(3)}));
+        QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
+    }
+
+    // A byte now and then restarts the stall timeout forever; the least rate ends the run by
+    // itself, for receive and send alike (they share the connection).
+    void tricklingServerEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::addColumn<QStringList>("script");
+        QTest::newRow("POP3 message") << false
+                                      << (Pop3Login(false) + Pop3List(1) +
+                                          QStringList{"C: RETR 1", "S: +OK", "S: Subject: x", "S: ", "DRIP 100 100"});
+        QTest::newRow("SMTP greeting") << true << QStringList{"S+ 220 ", "DRIP 100 100"};
+    }
+    void tricklingServerEndsTheRun()
+    {
+        QFETCH(bool, send);
+        QFETCH(QStringList, script);
+        CScriptedServer server({script});
+        TRig rig("127.0.0.1", server.Port());
+        CMailCommunicator::TTransferLimits limits = rig.comm.GetTransferLimits();
+        limits.rateWindowMs = 1500;
+        rig.comm.SetTransferLimits(limits);
+        QElapsedTimer t;
+        t.start();
+        std::string error;
+        if (send) {
+            rig.store.AddOutgoing("Subject: x\r\n\r\nx\r\n", {"a@example.org"});
+            const TLastCommunicationStatus st = rig.Send();
+            QVERIFY2(st.sendError != SE_NONE, qPrintable(StatusText(st)));
+            error = st.sendErrorText;
+        } else {
+            const TLastCommunicationStatus st = rig.Receive();
+            QVERIFY2(st.servers[0].error == RE_CONNECTION_LOST, qPrintable(StatusText(st)));
+            QVERIFY(rig.store.Received().empty());
+            error = st.servers[0].errorText;
+        }
+        // The drip would go on for 10 s; the window is 1.5 s.
+        QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(error.find("slower than the least rate") != std::string::npos, error.c_str());
     }
 
     void cancelStopsWithinASecondMidMessage()

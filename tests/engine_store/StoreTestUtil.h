@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct TDelivered
@@ -107,7 +109,44 @@ inline std::string MakeMail(const std::string& from, const std::string& to, cons
            "\r\n";
 }
 
-// A store with its two faces in a fresh temp folder.
+// A received message as a test hands it to the store.
+struct TReceivedMail
+{
+    std::string uidl, raw;
+    std::uint64_t listedSize = 0;
+    bool uidlRepeated = false;
+};
+
+// Streams the mails into a receive pack in pieces, as a receive run does, and commits them as one
+// batch.
+inline bool AddReceivedMails(CMailStore& store, const std::string& account, const std::vector<TReceivedMail>& mails,
+                             FolderID& folder, std::vector<MessageID>& ids)
+{
+    std::string error;
+    std::unique_ptr<ICommStore::IReceivePack> pack = store.NewReceivePack(error);
+    if (!pack)
+        return false;
+    std::vector<ICommStore::ReceivedItem> items;
+    for (const TReceivedMail& m : mails) {
+        pack->Begin();
+        for (std::size_t at = 0; at < m.raw.size(); at += 7000)
+            if (!pack->Append(std::string_view(m.raw).substr(at, 7000)))
+                return false;
+        if (!pack->End())
+            return false;
+        items.push_back({m.uidl, m.listedSize, m.uidlRepeated});
+    }
+    return store.AddReceivedBatch(account, std::move(pack), items, folder, ids);
+}
+
+inline std::unordered_set<std::string> UidlsOf(const std::unordered_map<std::string, std::uint64_t>& known)
+{
+    std::unordered_set<std::string> out;
+    for (const auto& [uidl, size] : known)
+        out.insert(uidl);
+    return out;
+}
+
 // A second connection that makes the store's next insert of one UIDL fail mid-transaction.
 void RefuseUidl(const std::string& dbPath, const char* uidl)
 {

@@ -13,9 +13,9 @@
 
 namespace
 {
-std::vector<ICommStore::ReceivedItem> Items(std::initializer_list<const char*> uidls)
+std::vector<TReceivedMail> Items(std::initializer_list<const char*> uidls)
 {
-    std::vector<ICommStore::ReceivedItem> out;
+    std::vector<TReceivedMail> out;
     for (const char* u : uidls)
         out.push_back({u, MakeMail("s@example.org", "me@example.org", std::string("uidl ") + u, ".dot line\r\nbody")});
     return out;
@@ -37,7 +37,7 @@ private slots:
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
         const auto first = Items({"u1", "u2", "u3"});
-        QVERIFY(store.AddReceivedBatch("acct", first, folder, ids));
+        QVERIFY(AddReceivedMails(store, "acct", first, folder, ids));
         QCOMPARE(folder, inbox);
         QCOMPARE(ids.size(), std::size_t(3));
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -47,17 +47,17 @@ private slots:
         }
 
         // Known before, and twice in one batch: stored once, reported as known.
-        QVERIFY(store.AddReceivedBatch("acct", Items({"u3", "u4", "u4"}), folder, ids));
+        QVERIFY(AddReceivedMails(store, "acct", Items({"u3", "u4", "u4"}), folder, ids));
         QVERIFY(ids[0] == INVALID_MESSAGE_ID && ids[1] != INVALID_MESSAGE_ID && ids[2] == INVALID_MESSAGE_ID);
         // The same UIDL on another account is another message.
-        QVERIFY(store.AddReceivedBatch("other", Items({"u1"}), folder, ids));
+        QVERIFY(AddReceivedMails(store, "other", Items({"u1"}), folder, ids));
         QVERIFY(ids[0] != INVALID_MESSAGE_ID);
 
         // A failure in the middle of a batch takes back its first part too.
         RefuseUidl(store.GetPath(), "bad");
-        QVERIFY(!store.AddReceivedBatch("acct", Items({"u5", "bad", "u6"}), folder, ids));
+        QVERIFY(!AddReceivedMails(store, "acct", Items({"u5", "bad", "u6"}), folder, ids));
         QVERIFY(std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
-        QCOMPARE(store.KnownUidls("acct"), (std::unordered_set<std::string>{"u1", "u2", "u3", "u4"}));
+        QCOMPARE(UidlsOf(store.KnownUidls("acct")), (std::unordered_set<std::string>{"u1", "u2", "u3", "u4"}));
         std::uint32_t total = 0, unread = 0;
         QVERIFY(store.Counts(inbox, total, unread));
         QCOMPARE(total, 5u);
@@ -68,7 +68,7 @@ private slots:
         store.Close();
         QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened);
         QCOMPARE(store.MessageIds(inbox).size(), std::size_t(5));
-        QCOMPARE(store.KnownUidls("other"), (std::unordered_set<std::string>{"u1"}));
+        QCOMPARE(UidlsOf(store.KnownUidls("other")), (std::unordered_set<std::string>{"u1"}));
     }
 
     // Receiving leaves copying the log into the database to a thread of its own: that copy must
@@ -82,11 +82,11 @@ private slots:
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
         for (int batch = 0; batch < 4; ++batch) {
-            std::vector<ICommStore::ReceivedItem> items;
+            std::vector<TReceivedMail> items;
             for (int i = 0; i < 8; ++i)
                 items.push_back({"b" + std::to_string(batch) + "-" + std::to_string(i),
                                  MakeMail("s@example.org", "me@example.org", "big", std::string(100000, 'x'))});
-            QVERIFY(fx.store.AddReceivedBatch("acct", items, folder, ids));
+            QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > before + 3000000, 10000);
     }

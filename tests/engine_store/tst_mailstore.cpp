@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened);  // passed the integrity check
         CMailFolderTree tree(store);
         CMessageMgr mgr(store);
-        const std::unordered_set<std::string> uidls = store.KnownUidls("acct");
+        const std::unordered_set<std::string> uidls = UidlsOf(store.KnownUidls("acct"));
         const std::vector<MessageID> ids = mgr.GetMessageIDs(tree.GetInboxFolderID());
         // Every acknowledged store survived; a UIDL exists exactly for each stored message.
         for (int k = 0; k <= last; ++k)

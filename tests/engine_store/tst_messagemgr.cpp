@@ -680,10 +680,10 @@ private slots:
         QVERIFY(comm.AddReceived("acct", "u2", MakeMail("x@example.org", "me@example.org", "two", "2"), f, id));
         QVERIFY(comm.AddReceived("other", "u1", MakeMail("x@example.org", "me@example.org", "three", "3"), f, id));
         QCOMPARE(fx.messages->GetMessageIDs(f).size(), std::size_t(3));
-        QCOMPARE(comm.KnownUidls("acct"), (std::unordered_set<std::string>{"u1", "u2"}));
+        QCOMPARE(UidlsOf(comm.KnownUidls("acct")), (std::unordered_set<std::string>{"u1", "u2"}));
         comm.ForgetUidlsNotIn("acct", {"u2"});
-        QCOMPARE(comm.KnownUidls("acct"), std::unordered_set<std::string>{"u2"});
-        QCOMPARE(comm.KnownUidls("other"), std::unordered_set<std::string>{"u1"});
+        QCOMPARE(UidlsOf(comm.KnownUidls("acct")), std::unordered_set<std::string>{"u2"});
+        QCOMPARE(UidlsOf(comm.KnownUidls("other")), std::unordered_set<std::string>{"u1"});
 
         // Outbox: waiting, locked, error, sent.
         CMessageInfo record;

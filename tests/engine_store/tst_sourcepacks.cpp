@@ -16,9 +16,9 @@
 namespace
 {
 // Enough bytes for a pack: n messages of about 150 KB, each different.
-std::vector<ICommStore::ReceivedItem> BigBatch(const std::string& tag, int n)
+std::vector<TReceivedMail> BigBatch(const std::string& tag, int n)
 {
-    std::vector<ICommStore::ReceivedItem> out;
+    std::vector<TReceivedMail> out;
     for (int i = 0; i < n; ++i) {
         std::string body;
         for (int line = 0; line < 4000; ++line)
@@ -63,7 +63,7 @@ private slots:
         const auto items = BigBatch("a", 10);
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
-        QVERIFY(store.AddReceivedBatch("acct", items, folder, ids));
+        QVERIFY(AddReceivedMails(store, "acct", items, folder, ids));
         QCOMPARE(Packs(fx.dir).size(), 1);
         // The bytes live in the pack, not in the database's rows.
         QCOMPARE(SqlInt(store.GetPath(), "SELECT sum(length(raw)) FROM sources"), 0);
@@ -106,9 +106,9 @@ private slots:
         std::vector<MessageID> ids;
         const auto items = BigBatch("k", 10);
         if (why == "known") {
-            QVERIFY(fx.store.AddReceivedBatch("acct", items, folder, ids));
+            QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
             QVERIFY(fx.store.Destroy(fx.store.Special(FK_INBOX), ids));  // UIDLs stay known
-            QVERIFY(fx.store.AddReceivedBatch("acct", items, folder, ids));
+            QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
             QVERIFY(std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
         } else {
             if (why == "refused") {
@@ -117,7 +117,7 @@ private slots:
                 QFile blocker(fx.dir.path() + "/packs");
                 QVERIFY(blocker.open(QIODevice::WriteOnly));
             }
-            QVERIFY(!fx.store.AddReceivedBatch("acct", items, folder, ids));
+            QVERIFY(!AddReceivedMails(fx.store, "acct", items, folder, ids));
             QVERIFY(fx.store.KnownUidls("acct").empty());
             QVERIFY(fx.store.MessageIds(fx.store.Special(FK_INBOX)).empty());
         }
@@ -145,7 +145,7 @@ private slots:
             CMailStore store;
             QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
             FolderID folder = INVALID_FOLDER_ID;
-            QVERIFY(store.AddReceivedBatch("acct", items, folder, ids));
+            QVERIFY(AddReceivedMails(store, "acct", items, folder, ids));
             std::string error;
             QVERIFY(store.NewPack(orphan, error));  // and then the crash
         }
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
             inbox = store.Special(FK_INBOX);
             if (inPack) {
-                QVERIFY(store.AddReceivedBatch("acct", items, inbox, ids));
+                QVERIFY(AddReceivedMails(store, "acct", items, inbox, ids));
             } else {
                 for (const auto& item : items) {
                     ids.push_back(INVALID_MESSAGE_ID);
@@ -249,8 +249,8 @@ private slots:
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> sparse, full;
         const auto a = BigBatch("s", 10), b = BigBatch("f", 10);
-        QVERIFY(store.AddReceivedBatch("acct", a, folder, sparse));
-        QVERIFY(store.AddReceivedBatch("acct", b, folder, full));
+        QVERIFY(AddReceivedMails(store, "acct", a, folder, sparse));
+        QVERIFY(AddReceivedMails(store, "acct", b, folder, full));
         QCOMPARE(Packs(fx.dir).size(), 2);
         QVERIFY(store.Destroy(inbox, std::vector<MessageID>(sparse.begin(), sparse.begin() + 8)));
         QVERIFY(store.Destroy(inbox, {full[0]}));
@@ -276,14 +276,16 @@ private slots:
                                          "ALTER TABLE sources DROP COLUMN pack; ALTER TABLE sources DROP COLUMN "
                                          "pack_offset; ALTER TABLE sources DROP COLUMN pack_length; DROP TABLE packs; "
                                          "ALTER TABLE sources DROP COLUMN crc; DROP TABLE own_packs; "
-                                         "PRAGMA user_version = 1;";
+                                         "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 1;";
         QTest::newRow("before checksums") << "ALTER TABLE sources DROP COLUMN crc; ALTER TABLE packs DROP COLUMN crc; "
-                                             "DROP TABLE own_packs; PRAGMA user_version = 2;";
+                                             "DROP TABLE own_packs; ALTER TABLE uidls DROP COLUMN size; "
+                                             "PRAGMA user_version = 2;";
+        QTest::newRow("before announced sizes") << "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 3;";
     }
     void olderStoreIsMigrated()
     {
         QFETCH(QString, downgrade);
-        const bool withPack = downgrade.contains("user_version = 2");
+        const bool withPack = !downgrade.contains("user_version = 1");
         QTemporaryDir dir;
         const std::string path = dir.path().toStdString();
         MessageID old = INVALID_MESSAGE_ID;
@@ -296,7 +298,7 @@ private slots:
             QVERIFY(store.Insert(store.Special(FK_INBOX), CMailStore::FieldsFromRaw(oldRaw), oldRaw, old));
             FolderID folder = INVALID_FOLDER_ID;
             if (withPack)
-                QVERIFY(store.AddReceivedBatch("acct", oldBatch, folder, packed));
+                QVERIFY(AddReceivedMails(store, "acct", oldBatch, folder, packed));
         }
         {
             // Back to the earlier layout.
@@ -322,7 +324,7 @@ private slots:
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
         const auto items = BigBatch("m", 10);
-        QVERIFY(store.AddReceivedBatch("acct", items, folder, ids));
+        QVERIFY(AddReceivedMails(store, "acct", items, folder, ids));
         QVERIFY(store.Raw(folder, ids[9], raw));
         QCOMPARE(raw, items[9].raw);
     }

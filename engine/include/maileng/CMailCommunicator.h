@@ -91,6 +91,9 @@ struct TServerCommunicationStatus
     std::uint32_t available = 0;  // new messages found and left on the server (check-only mode)
     std::uint32_t received = 0;   // messages stored
     std::uint32_t skipped = 0;    // new messages larger than the account's limit, left on the server
+    // Messages left on the server because it gives their UIDL to another message too, so they
+    // cannot be told apart from mail stored before (errorText says so when nothing else went wrong).
+    std::uint32_t repeatedUidls = 0;
     std::uint32_t canceled = 0;
     std::uint32_t error = RE_NONE;  // EReceiveError
     std::string errorText;          // the server's own words (or the TLS/socket reason); may be empty
@@ -217,6 +220,19 @@ public:
     // ---- Tuning (tests, tools) -------------------------------------------------------------------
     // Seconds a network read or write may stall before the server counts as lost (default 60).
     void SetNetworkTimeout(int seconds);
+    // Limits that end a transfer no matter what a server announces or how it trickles.
+    struct TTransferLimits
+    {
+        // A connection moving less than this, on average over rateWindowMs of waiting for the
+        // server, fails (a byte now and then keeps the stall timeout from ever firing). 0: no rate.
+        std::uint32_t minBytesPerSecond = 1024;
+        int rateWindowMs = 60000;
+        // A message above this is never stored: it is left on the server with an error naming it,
+        // and the run goes on with the next one.
+        std::uint64_t largestMessage = std::uint64_t(512) << 20;
+    };
+    void SetTransferLimits(const TTransferLimits& limits);
+    TTransferLimits GetTransferLimits() const;
 
 private:
     struct Impl;
