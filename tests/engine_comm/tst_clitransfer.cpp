@@ -305,7 +305,7 @@ private slots:
         // Freed blocks the address sanitizer holds back would count as the process's own.
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
         const QString profile = "memory" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
-        QCOMPARE(Run({"--profile", profile, "account", "add", "main", "--pop3",
+        QCOMPARE(RunMaileng({"--profile", profile, "account", "add", "main", "--pop3",
                       QString("127.0.0.1:%1").arg(server.Port()), "--smtp", "127.0.0.1:1", "--security", "none",
                       "--user", "bob", "--address", "me@example.org"})
                      .code,
