@@ -47,8 +47,9 @@ for lib in "$P/bin/vantoric" "$P/lib/$arch/vantoric/"*.so; do
   case "$runpath" in '$ORIGIN'*|'') ;; *) fail "$lib has the search path $runpath" ;; esac
 done
 
-"$P/bin/vantoric" --help | grep -q '^Usage: vantoric' || fail "vantoric --help"
-"$P/bin/maileng" --help | grep -q '^Usage: maileng' || fail "maileng --help"
+# grep reads all of it (no -q): a reader that stops early would kill a long help with SIGPIPE under pipefail.
+"$P/bin/vantoric" --help | grep '^Usage: vantoric' >/dev/null || fail "vantoric --help"
+"$P/bin/maileng" --help | grep '^Usage: maileng' >/dev/null || fail "maileng --help"
 
 # The installed suite on a fresh profile: the component is found beside the installed program.
 shot="$MB_TEST_TMP/mailbox.png"
