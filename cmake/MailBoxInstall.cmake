@@ -26,6 +26,8 @@ install(TARGETS MailDoc SuiteQt LIBRARY DESTINATION ${MB_INSTALL_PRIVATE_LIBDIR}
 
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 install(FILES ${PROJECT_SOURCE_DIR}/suite/qt/res/help/mailbox.html DESTINATION ${MB_INSTALL_DATADIR}/help)
+# OAuth2 providers (endpoints, scopes, the distributor's client ids), read from ../share/vantoric beside the program.
+install(FILES ${PROJECT_SOURCE_DIR}/share/oauth-providers.conf DESTINATION ${MB_INSTALL_DATADIR})
 install(FILES ${dist}/${MB_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dist}/${MB_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${dist}/icons/scalable/${MB_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

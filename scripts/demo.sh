@@ -96,6 +96,19 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 7 -subj "/CN=localhost" \
   -keyout "$D/dovecot/key.pem" -out "$D/cert.pem" >/dev/null 2>&1
 count=$("$python" "$root/scripts/demo-mail.py" "$home/Maildir" "$root/tests/data/mail/good")
 printf 'demo:{PLAIN}%s:%s:%s::%s::\n' "$mail_password" "$uid" "$gid" "$home" >"$D/dovecot/passwd"
+# The OAuth2 demo account: a mailbox of its own, reached with a token from the local authorization
+# server instead of a password (its passwd line only gives Dovecot the user's home).
+oauth_home="$D/dovecot/home/oauthdemo"
+mkdir -p "$oauth_home/Maildir/new" "$oauth_home/Maildir/cur" "$oauth_home/Maildir/tmp"
+printf 'From: OAuth2 demo <oauth@example.org>\r\nTo: oauthdemo@example.org\r\nSubject: Signed in without a password\r\nDate: %s\r\nMessage-ID: <oauth-demo@example.org>\r\n\r\nThis message came over POP3 with an OAuth2 bearer token.\r\n' \
+  "$(date -R)" >"$oauth_home/Maildir/new/1.oauth.demo"
+printf 'oauthdemo:{PLAIN}%s:%s:%s::%s::\n' "$(random_secret)" "$uid" "$gid" "$oauth_home" >>"$D/dovecot/passwd"
+setsid "$python" "$root/tests/engine_comm/oauth_server.py" --port-file "$D/oauth.port" --client-id mailbox-demo \
+  >"$D/oauth.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$D/oauth.port" ] && break; sleep 0.1; done
+[ -s "$D/oauth.port" ] || { echo "demo: the authorization server did not start:" >&2; cat "$D/oauth.log" >&2; exit 1; }
+oauth_base="http://127.0.0.1:$(cat "$D/oauth.port")"
 cat >"$D/dovecot/dovecot.conf" <<EOF
 protocols = pop3
 listen = 127.0.0.1
@@ -109,10 +122,16 @@ default_login_user = $run_user
 ssl = required
 ssl_cert = <$D/cert.pem
 ssl_key = <$D/dovecot/key.pem
-auth_mechanisms = plain login
+auth_mechanisms = plain login xoauth2 oauthbearer
 passdb {
   driver = passwd-file
   args = $D/dovecot/passwd
+  mechanisms = plain login
+}
+passdb {
+  driver = oauth2
+  mechanisms = xoauth2 oauthbearer
+  args = $D/dovecot/oauth2.conf.ext
 }
 userdb {
   driver = passwd-file
@@ -143,6 +162,9 @@ service stats {
   }
 }
 EOF
+printf '%s\n' "introspection_url = $oauth_base/introspect" "introspection_mode = post" \
+  "force_introspection = yes" "username_attribute = username" "active_attribute = active" \
+  "active_value = true" >"$D/dovecot/oauth2.conf.ext"
 chmod 600 "$D/dovecot/key.pem" "$D/dovecot/passwd"
 [ "$(id -u)" -ne 0 ] || chown -R "$uid:$gid" "$D/dovecot"
 setsid "${as_server[@]}" dovecot -F -c "$D/dovecot/dovecot.conf" >"$D/dovecot/stdout.log" 2>&1 &
@@ -190,6 +212,20 @@ printf '%s\n' "$mail_password" |
     --display-name "Demo User" --trust-cert "$D/cert.pem" --password-stdin
 unset mail_password
 
+# The OAuth2 account signs in at the local authorization server, which approves at once; the
+# "browser" here follows the redirect back to maileng's listener on 127.0.0.1.
+mkdir -p "$XDG_CONFIG_HOME/vantoric"
+printf '[demo]\ntitle=Local demo provider\nauthorize=%s/authorize\ntoken=%s/token\nscopes=mail\nclientId=mailbox-demo\n' \
+  "$oauth_base" "$oauth_base" >"$XDG_CONFIG_HOME/vantoric/oauth-providers.conf"
+"$maileng" --profile "$profile" account add "OAuth2 demo" --pop3 "127.0.0.1:$pop3s_port" --security tls \
+  --user oauthdemo --trust-cert "$D/cert.pem" --auth oauth2 --provider demo
+"$maileng" --profile "$profile" account signin "OAuth2 demo" --no-browser --timeout 30 >"$D/signin.out" </dev/null &
+signin=$!
+for _ in $(seq 100); do [ "$(wc -l <"$D/signin.out")" -ge 2 ] && break; sleep 0.1; done
+curl -s -L --max-redirs 3 -o /dev/null "$(sed -n 2p "$D/signin.out")" || true
+wait "$signin" || echo "demo: the OAuth2 demo account could not sign in; see $D/oauth.log" >&2
+
+echo "demo: the account \"OAuth2 demo\" signs in with a token from $oauth_base instead of a password." >&2
 echo "demo: $count messages wait on the POP3 server at 127.0.0.1:$pop3s_port (TLS); mail sent goes to" \
   "127.0.0.1:$smtp_port, and mail to demo@example.org comes back. Profile \"$profile\": press Check." >&2
 rc=0

@@ -57,6 +57,27 @@ Commands:
       although the system does not vouch for it. With --password-stdin the
       password is read from standard input and stored in the keyring (never in
       a file); otherwise it is looked up there when needed.
+      --auth oauth2 --provider P [--client-id ID] [--client-secret-stdin]
+      signs in through the OAuth2 provider P of the providers file instead of a
+      password (see "account signin"); --client-id sets this account's client id
+      when the providers file has none. A provider that insists on a client
+      secret gets it on standard input; it is kept in the keyring.
+  account add NAME --auto ADDRESS [--allow-plain] [other options as above]
+      Finds the servers of ADDRESS (the domain's autoconfig document over https,
+      DNS SRV records, the providers file, then the usual host names), prints
+      them and adds the account with them. A server found that speaks plain
+      text only is refused unless --allow-plain.
+      With --test nothing is added: each server given is logged in to and out of
+      with the password from --password-stdin, one line each ("pop3\tok" or the
+      reason); --pop3-security and --smtp-security set each server's security.
+  account discover ADDRESS
+      Only prints what --auto would find for ADDRESS (nothing is changed).
+  account signin NAME [--no-browser] [--timeout SECONDS]
+      Signs the OAuth2 account NAME in: prints the provider's sign-in address,
+      opens it in the browser (not with --no-browser) and waits (default 300 s)
+      for the browser to come back to 127.0.0.1. On another machine's browser,
+      paste the address it ended on here instead. The refresh token is kept in
+      the keyring only; nothing changes unless the sign-in succeeds.
   account list
       One line per account: name, POP3 server, SMTP server, security, user,
       leave/delete (mail on the server after download).

@@ -45,6 +45,11 @@ public:
     // LoginRefusedForCredentials tells a wrong password from a locked mailbox or server trouble.
     bool Login(const std::string& user, const std::string& password);
     bool LoginRefusedForCredentials() const { return m_credentialsRefused; }
+    // OAuth2 bearer token: AUTH OAUTHBEARER (RFC 7628) when offered, else AUTH XOAUTH2; host and port
+    // go into OAUTHBEARER's message. A refused token leaves the session usable for another try, with
+    // LoginRefusedForCredentials set and the server's decoded refusal in FailureText. PF_ERR without
+    // either mechanism offered. (BearerAuth.cpp)
+    bool LoginBearer(const std::string& user, const std::string& token, const std::string& host, int port);
 
     // UIDL + LIST (pipelined when offered): every message with its number, size and unique id, in
     // the server's order; messages sharing a UIDL are all listed, marked uidlRepeated.

@@ -1,5 +1,6 @@
 #include "comm/CReceiveRun.h"
 
+#include "comm/BearerAuth.h"
 #include "comm/CPop3Client.h"
 #include "comm/CProfileLock.h"
 #include "comm/CReceiveCommitter.h"
@@ -173,6 +174,11 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             return true;
         }
         m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
+        if (server.GetAuthMethod() == AUTHM_OAUTH2) {
+            if (Pop3BearerLogin(pop, server, m_profile, cancel, rec))
+                break;
+            return cancel.IsCancelled() ? canceled() : true;
+        }
         std::string password = server.GetSessionPassword();
         if (password.empty() && !typedPassword) {
             // Nothing stored (or no keyring) is handled like a refused password: the user may type one.

@@ -1,5 +1,6 @@
 #include "comm/CSendRun.h"
 
+#include "comm/BearerAuth.h"
 #include "comm/CProfileLock.h"
 #include "comm/CSmtpClient.h"
 #include "comm/ICommStore.h"
@@ -88,7 +89,16 @@ void CSendRun::Run(TLastCommunicationStatus& status)
     }
 
     // A server may offer AUTH without needing it; without a user name there is nothing to log in as.
-    if (m_server.GetUseAuthentication() && smtp.AuthOffered() && !user.empty()) {
+    const bool login = m_server.GetUseAuthentication() && smtp.AuthOffered() && !user.empty();
+    if (login && m_server.GetAuthMethod() == AUTHM_OAUTH2) {
+        m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
+        std::uint32_t code = SE_SESSION;
+        std::string text;
+        if (!SmtpBearerLogin(smtp, m_server, m_profile, cancel, code, text)) {
+            setError(code, text);
+            return;
+        }
+    } else if (login) {
         m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
         std::string password = m_server.GetSessionPassword();
         if (password.empty() && !m_server.GetAccountPassword(m_profile, password))

@@ -39,6 +39,9 @@ public:
     bool AuthOffered() const { return !m_auth.empty(); }
     // AUTH PLAIN, else LOGIN. False with SF_REPLY when refused (AuthRefused()), or SF_NET.
     bool Authenticate(const std::string& user, const std::string& password);
+    // OAuth2 bearer token: AUTH OAUTHBEARER when offered, else XOAUTH2; a refused token is SF_REPLY
+    // with AuthRefused() and the server's decoded refusal in FailureText. (BearerAuth.cpp)
+    bool AuthenticateBearer(const std::string& user, const std::string& token, const std::string& host, int port);
     bool AuthRefused() const { return m_failure == SF_REPLY && m_lastCode >= 500 && m_lastCode != 504; }
 
     // One message. progress(bytes sent) while the data is written. After anything but SO_SENT

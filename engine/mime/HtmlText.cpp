@@ -452,24 +452,13 @@ bool IsCidEnd(char c)
     return c == '"' || c == '\'' || c == '(' || c == ')' || c == '<' || c == '>' || IsSpace(c);
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(std::string_view s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int h = HexValue(s[i + 1]);
-            const int l = HexValue(s[i + 2]);
+            const int h = mime::HexValue(s[i + 1]);
+            const int l = mime::HexValue(s[i + 2]);
             if (h >= 0 && l >= 0) {
                 out += static_cast<char>(h * 16 + l);
                 i += 2;

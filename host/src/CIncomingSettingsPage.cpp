@@ -25,6 +25,9 @@ CIncomingSettingsPage::CIncomingSettingsPage(QWidget* parent)
     m_checkEvery->setSpecialValueText(tr("Never"));
     auto* add = new QPushButton(tr("&Add"), this);
     add->setObjectName(QStringLiteral("addAccount"));
+    auto* addFromAddress = new QPushButton(tr("Add Acc&ount..."), this);
+    addFromAddress->setObjectName(QStringLiteral("addAccountFromAddress"));
+    connect(addFromAddress, &QPushButton::clicked, this, &CIncomingSettingsPage::addFromAddressRequested);
 
     connect(add, &QPushButton::clicked, this, &CIncomingSettingsPage::AddAccount);
     connect(m_remove, &QPushButton::clicked, this, &CIncomingSettingsPage::RemoveCurrentAccount);
@@ -38,7 +41,13 @@ CIncomingSettingsPage::CIncomingSettingsPage(QWidget* parent)
             item->setText(LabelOf(m_accounts[static_cast<size_t>(m_current)].server));
     });
 
+    connect(m_editor, &CServerEditor::signInRequested, this, [this] {
+        Commit();
+        emit signInRequested();
+    });
+
     auto* buttons = new QVBoxLayout;
+    buttons->addWidget(addFromAddress);
     buttons->addWidget(add);
     buttons->addWidget(m_remove);
     buttons->addStretch();
@@ -181,4 +190,21 @@ std::vector<std::string> CIncomingSettingsPage::RemovedAccounts()
             out.push_back(name);
     }
     return out;
+}
+
+std::string CIncomingSettingsPage::CurrentAccountName() const
+{
+    if (m_current < 0 || m_current >= static_cast<int>(m_accounts.size()))
+        return {};
+    return m_accounts[static_cast<size_t>(m_current)].server.GetAccountName();
+}
+
+std::string CIncomingSettingsPage::AddFoundAccount(CMailServer server, const QString& password)
+{
+    AddAccount();
+    server.SetAccountName(m_accounts.back().server.GetAccountName());
+    m_accounts.back() = {server, password};
+    m_list->item(m_current)->setText(LabelOf(server));
+    ShowAccount(m_current);
+    return server.GetAccountName();
 }

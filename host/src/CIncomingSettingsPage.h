@@ -36,11 +36,22 @@ public:
     std::vector<std::string> RemovedAccounts();
 
     void AddAccount();
+    // A new account with the servers Add Account found (its name is given here) and its password.
+    // Returns the name given.
+    std::string AddFoundAccount(CMailServer server, const QString& password);
     void RemoveCurrentAccount();
     QListWidget* AccountList() const { return m_list; }
     CServerEditor* Editor() const { return m_editor; }
 
     static QString LabelOf(const CMailServer& server);
+    // The account being edited (empty when none), as it would be saved.
+    std::string CurrentAccountName() const;
+
+signals:
+    // The editor's Sign In was pressed for the current account.
+    void signInRequested();
+    // "Add Account..." was pressed: set-up from an address.
+    void addFromAddressRequested();
 
 private:
     struct TAccount

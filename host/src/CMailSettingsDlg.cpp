@@ -1,8 +1,11 @@
 #include "CMailSettingsDlg.h"
 
+#include "CAddAccountDlg.h"
 #include "CGeneralSettingsPage.h"
 #include "CIncomingSettingsPage.h"
 #include "COutgoingSettingsPage.h"
+#include "CServerEditor.h"
+#include "CSignInRunner.h"
 #include "HostStrings.h"
 #include "suite/CProfile.h"
 #include "suite/CStringTable.h"
@@ -15,7 +18,7 @@
 CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     : CVDialog(0, parent), m_profile(profile.toStdString()), m_tabs(new QTabWidget(this)),
       m_general(new CGeneralSettingsPage(this)), m_incoming(new CIncomingSettingsPage(this)),
-      m_outgoing(new COutgoingSettingsPage(this))
+      m_outgoing(new COutgoingSettingsPage(this)), m_signIn(new CSignInRunner(this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(HostStr::SettingsTitle));
@@ -28,6 +31,11 @@ CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     m_tabs->addTab(m_general, CStringTable::Load(HostStr::GeneralPage));
     m_tabs->addTab(m_incoming, CStringTable::Load(HostStr::IncomingPage));
     m_tabs->addTab(m_outgoing, CStringTable::Load(HostStr::OutgoingPage));
+    connect(m_incoming, &CIncomingSettingsPage::signInRequested, this, &CMailSettingsDlg::SignIn);
+    connect(m_incoming, &CIncomingSettingsPage::addFromAddressRequested, this, &CMailSettingsDlg::AddFromAddress);
+    connect(m_signIn, &CSignInRunner::finished, this, [this](bool, const QString& message) {
+        m_incoming->Editor()->ShowSignIn(false, message);
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,6 +78,43 @@ bool CMailSettingsDlg::Save()
         profile.ClearSecret(account);
     m_mail = edited;
     return true;
+}
+
+void CMailSettingsDlg::AddFromAddress()
+{
+    CAddAccountDlg dlg(QString::fromStdString(m_profile), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const CMailServer incoming = dlg.Incoming();
+    std::string name;
+    if (!incoming.GetIncomingServer().empty())
+        name = m_incoming->AddFoundAccount(incoming, dlg.Password());
+    // The profile has one outgoing server: a found one fills it only when none is set, never
+    // replacing the user's.
+    CMailServer outgoing = dlg.Outgoing();
+    CMailServer current(ROLE_OUTGOING_SMTP);
+    m_outgoing->Editor()->Apply(current);
+    if (!outgoing.GetIncomingServer().empty() && current.GetIncomingServer().empty()) {
+        m_outgoing->Editor()->Load(outgoing, dlg.Password());
+        if (!name.empty())
+            m_outgoing->ShareAccount(name);
+    }
+}
+
+void CMailSettingsDlg::SignIn()
+{
+    if (m_signIn->IsRunning()) {
+        m_signIn->Cancel();
+        return;
+    }
+    const std::string account = m_incoming->CurrentAccountName();
+    if (account.empty() || !Save())
+        return;
+    if (!m_signIn->Start(QString::fromStdString(m_profile), QString::fromStdString(account))) {
+        m_incoming->Editor()->ShowSignIn(false, tr("The sign-in tool (maileng) is not installed beside the program."));
+        return;
+    }
+    m_incoming->Editor()->ShowSignIn(true, tr("Waiting for the browser..."));
 }
 
 void CMailSettingsDlg::accept()

@@ -9,6 +9,7 @@
 class CGeneralSettingsPage;
 class CIncomingSettingsPage;
 class COutgoingSettingsPage;
+class CSignInRunner;
 class QTabWidget;
 
 class CMailSettingsDlg : public CVDialog
@@ -34,6 +35,11 @@ public:
 
 private:
     void Warn(const QString& text);
+    // Saves what the dialog shows (the sign-in keys its token by the saved account), then signs
+    // the current OAuth2 account in; pressed again while it runs, cancels it.
+    void SignIn();
+    // Add Account...: set-up from an address; the result joins the dialog's accounts unsaved.
+    void AddFromAddress();
 
     std::string m_profile;
     CMail m_mail;
@@ -41,4 +47,5 @@ private:
     CGeneralSettingsPage* m_general;
     CIncomingSettingsPage* m_incoming;
     COutgoingSettingsPage* m_outgoing;
+    CSignInRunner* m_signIn;
 };

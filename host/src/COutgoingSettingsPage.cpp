@@ -23,6 +23,8 @@ CMailServer COutgoingSettingsPage::Edited(const CMail& mail) const
     CMailServer s = mail.GetOutgoingServer();
     s.SetRole(ROLE_OUTGOING_SMTP);
     m_editor->Apply(s);
+    if (!m_sharedAccount.empty())
+        s.SetAccountName(m_sharedAccount);
     if (s.GetAccountName().empty())
         s.SetAccountName(kAccountName);
     return s;

@@ -3,6 +3,8 @@
 
 #include "CIncomingSettingsPage.h"
 
+#include <string>
+
 #include <QWidget>
 
 class CMail;
@@ -20,9 +22,12 @@ public:
     // The typed password, if any, with the server it belongs to (as Apply would write it).
     std::vector<TPendingPassword> PendingPasswords(const CMail& mail) const;
     CServerEditor* Editor() const { return m_editor; }
+    // The outgoing server becomes part of that account: it shares its stored password or sign-in.
+    void ShareAccount(const std::string& accountName) { m_sharedAccount = accountName; }
 
 private:
     CMailServer Edited(const CMail& mail) const;
 
     CServerEditor* m_editor;
+    std::string m_sharedAccount;
 };

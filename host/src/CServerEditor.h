@@ -9,7 +9,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class CServerEditor : public QWidget
@@ -25,12 +27,18 @@ public:
     void Apply(CMailServer& server) const;
     QString Password() const;
 
+    // POP3 only: the OAuth2 sign-in's state beside its button (running: the button cancels).
+    void ShowSignIn(bool running, const QString& status);
+
 signals:
     // Any field was edited by the user.
     void edited();
+    // The user pressed Sign In (or Cancel Sign In while one runs).
+    void signInRequested();
 
 private:
     void UpdatePortHint();
+    void UpdateSignInWith();
 
     EServerRole m_role;
     QLineEdit* m_host;
@@ -41,4 +49,8 @@ private:
     QCheckBox* m_auth = nullptr;
     QCheckBox* m_leaveOnServer = nullptr;
     QSpinBox* m_skipLarger = nullptr;
+    // Password, or one of the OAuth2 providers (item data: the provider's name).
+    QComboBox* m_signInWith;
+    QPushButton* m_signIn = nullptr;
+    QLabel* m_signInStatus = nullptr;
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo's account receives every sample message over TLS with the password it keeps in its own
-# keyring; the suite's exit code comes through; the servers and the demo's folder are gone afterwards.
+# keyring, and its OAuth2 account its one message with a token from the local authorization server;
+# the suite's exit code comes through; the servers and the demo's folder are gone afterwards.
 set -euo pipefail
 src=$1
 export MB_DEMO_MAILENG=$2
@@ -11,11 +12,11 @@ rc=0
 "$src/scripts/demo.sh" bash -c '
   echo "folder=$MB_DEMO_DIR"
   "$MB_DEMO_MAILENG" --profile demo account list
-  "$MB_DEMO_MAILENG" --profile demo receive | tail -n 1
+  "$MB_DEMO_MAILENG" --profile demo receive
   "$MB_DEMO_MAILENG" --profile demo receive | tail -n 1
   # Sent as the suite would: one to the demo address, one to someone else.
-  port=$("$MB_DEMO_MAILENG" --profile demo account list | cut -f 3 | cut -d: -f 2)
-  password=$(cut -d: -f 2 "$MB_DEMO_DIR/dovecot/passwd" | sed "s/^{PLAIN}//")
+  port=$("$MB_DEMO_MAILENG" --profile demo account list | head -n 1 | cut -f 3 | cut -d: -f 2)
+  password=$(head -n 1 "$MB_DEMO_DIR/dovecot/passwd" | cut -d: -f 2 | sed "s/^{PLAIN}//")
   /usr/bin/python3 - "$port" "$password" "$MB_DEMO_DIR/cert.pem" <<"PY"
 import smtplib, ssl, sys
 ctx = ssl.create_default_context(cafile=sys.argv[3])
@@ -35,7 +36,9 @@ cat "$log"
 [ "$rc" -eq 7 ] || fail "the demo ended with $rc, not the suite's 7"
 count=$(sed -n 's/^demo: \([0-9]*\) messages wait.*/\1/p' "$log")
 [ "${count:-0}" -ge 30 ] || fail "only ${count:-no} sample messages"
-grep -q "^$count message(s) received$" "$log" || fail "the first check did not receive all $count"
+grep -q "^$((count + 1)) message(s) received$" "$log" || fail "the first check did not receive all $count and the OAuth2 one"
+grep -q $'^OAuth2 demo\t127.0.0.1\t1\t' "$log" || fail "the OAuth2 demo account received nothing"
+grep -q $'^OAuth2 demo\t127.0.0.1:[0-9]*\t\ttls\toauthdemo\tleave$' "$log" || fail "OAuth2 account list"
 grep -q "^No new messages$" "$log" || fail "the second check received again"
 grep -q $'^Demo mail\t127.0.0.1:[0-9]*\t127.0.0.1:[0-9]*\ttls\tdemo\tleave$' "$log" || fail "account list"
 grep -q "^back: 1 message(s) received$" "$log" || fail "mail to the demo address did not come back (once)"

@@ -66,6 +66,7 @@ void StopGroup(pid_t& pid)
     pid = -1;
 }
 
+
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
@@ -100,7 +101,47 @@ bool Greets(int port, const char* prefix)
     return ok;
 }
 
+// Starts a server that writes its port to dir/port once it listens (its output goes to dir/log).
+bool SpawnAndReadPort(const QStringList& argv, const QString& dir, const char* what, pid_t& pid, int& port,
+                      QString* error)
+{
+    pid = SpawnGroup(argv, dir + "/log");
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 15000) {
+        const QByteArray written = ReadFile(dir + "/port");
+        if (!written.isEmpty()) {
+            port = written.toInt();
+            return true;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            break;
+        }
+        QThread::msleep(20);
+    }
+    *error = QString(what) + " did not start: " + QString::fromLocal8Bit(ReadFile(dir + "/log"));
+    return false;
+}
+
 }  // namespace
+
+TRun RunMaileng(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    TRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
 
 bool RunQuiet(const QString& program, const QStringList& args, QString* output)
 {
@@ -167,7 +208,10 @@ bool TTestCerts::Make(const QString& where, QString* error)
                                     "-out", cert, "-days", "2", "-extfile", ext},
                         &out);
     };
-    if (!signedCert(serverCert, serverKey, "DNS:localhost,IP:127.0.0.1"))
+    // The .test names are the set-up tests' autoconfig hosts, reached through the lookup override.
+    if (!signedCert(serverCert, serverKey,
+                    "DNS:localhost,IP:127.0.0.1,DNS:autoconfig.auto.test,DNS:wellknown.test,DNS:autoconfig.plain.test,"
+                    "DNS:autoconfig.plainonly.test"))
         return fail("server");
     if (!signedCert(nameOnlyCert, nameOnlyKey, "DNS:localhost"))
         return fail("name-only");
@@ -190,7 +234,7 @@ void CDovecot::GiveToServer(const QString& path) const
         r = ::lchown(it.next().toLocal8Bit().constData(), m_uid, m_gid);
 }
 
-bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error)
+bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error, const QString& oauthIntrospection)
 {
     // Dovecot refuses to run as root: as root it runs as nobody, so its folder must be reachable by
     // that user, hence a folder of its own under /tmp rather than the test's private one.
@@ -236,12 +280,14 @@ ssl = yes
 ssl_cert = <%1/cert.pem
 ssl_key = <%1/key.pem
 disable_plaintext_auth = no
-auth_mechanisms = plain login
+auth_mechanisms = plain login%7
 auth_failure_delay = 0
+auth_cache_size = 0
 passdb {
   driver = passwd-file
   args = %1/passwd
-}
+  mechanisms = plain login
+}%8
 userdb {
   driver = passwd-file
   args = %1/passwd
@@ -280,7 +326,19 @@ service stats {
                              .arg(userName)
                              .arg(::geteuid() == 0 ? QString("nogroup") : userName)
                              .arg(m_plainPort)
-                             .arg(m_tlsPort);
+                             .arg(m_tlsPort)
+                             .arg(oauthIntrospection.isEmpty() ? QString() : QString(" xoauth2 oauthbearer"))
+                             .arg(oauthIntrospection.isEmpty() ? QString()
+                                                               : QString("\npassdb {\n  driver = oauth2\n"
+                                                                         "  mechanisms = xoauth2 oauthbearer\n"
+                                                                         "  args = %1/oauth2.conf.ext\n}")
+                                                                     .arg(m_dir));
+    if (!oauthIntrospection.isEmpty())
+        WriteFile(m_dir + "/oauth2.conf.ext", QString("introspection_url = %1\nintrospection_mode = post\n"
+                                                      "force_introspection = yes\nusername_attribute = username\n"
+                                                      "active_attribute = active\nactive_value = true\n")
+                                                  .arg(oauthIntrospection)
+                                                  .toUtf8());
     WriteFile(m_dir + "/dovecot.conf", conf.toUtf8());
     GiveToServer(m_dir);
     QStringList argv;
@@ -370,23 +428,9 @@ bool CSmtpServer::Start(const TOptions& o, QString* error)
         argv << "--refuse" << o.refuse.join(',');
     if (!o.refuseSender.isEmpty())
         argv << "--refuse-sender" << o.refuseSender.join(',');
-    m_pid = SpawnGroup(argv, m_dir + "/log");
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        const QByteArray port = ReadFile(m_dir + "/port");
-        if (!port.isEmpty()) {
-            m_port = port.toInt();
-            return true;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        QThread::msleep(20);
-    }
-    *error = "smtp server did not start: " + QString::fromLocal8Bit(ReadFile(m_dir + "/log"));
-    return false;
+    if (!o.oauthIntrospection.isEmpty())
+        argv << "--oauth-introspect" << o.oauthIntrospection;
+    return SpawnAndReadPort(argv, m_dir, "smtp server", m_pid, m_port, error);
 }
 
 void CSmtpServer::Stop()
@@ -420,4 +464,82 @@ QList<CSmtpServer::TReceived> CSmtpServer::Received() const
         out << r;
     }
     return out;
+}
+
+// ------------------------------------------------------------------------------------------------
+
+COAuthServer::~COAuthServer() { Stop(); }
+
+bool COAuthServer::Start(QString* error, const QString& clientId)
+{
+    char tmpl[] = "/tmp/mboauth.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *error = "mkdtemp";
+        return false;
+    }
+    m_dir = QString::fromLocal8Bit(tmpl);
+    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py", "--port-file",
+                           m_dir + "/port", "--client-id", clientId};
+    return SpawnAndReadPort(argv, m_dir, "oauth server", m_pid, m_port, error);
+}
+
+void COAuthServer::Stop()
+{
+    StopGroup(m_pid);
+    if (!m_dir.isEmpty() && qEnvironmentVariableIsEmpty("MB_KEEP_SERVERS"))
+        QDir(m_dir).removeRecursively();
+    m_dir.clear();
+}
+
+bool COAuthServer::Control(const QJsonObject& settings) const
+{
+    QString out;
+    return RunQuiet("curl", {"-sf", "-X", "POST", "--data-binary",
+                             QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)),
+                             Base() + "/control"},
+                    &out);
+}
+
+QJsonObject COAuthServer::Counters() const
+{
+    QString out;
+    if (!RunQuiet("curl", {"-sf", Base() + "/control"}, &out))
+        return {};
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+bool COAuthServer::WriteUserProviders(const QString& clientId) const
+{
+    const QString dir = qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantoric";
+    QDir().mkpath(dir);
+    return WriteFile(dir + "/oauth-providers.conf",
+                     QString("[local]\ntitle=Local test provider\nauthorize=%1/authorize\ntoken=%1/token\n"
+                             "scopes=mail\nclientId=%2\n")
+                         .arg(Base(), clientId)
+                         .toUtf8());
+}
+
+// ------------------------------------------------------------------------------------------------
+
+CHttpsServer::~CHttpsServer() { Stop(); }
+
+bool CHttpsServer::Start(const QString& root, const QString& cert, const QString& key, QString* error)
+{
+    char tmpl[] = "/tmp/mbhttps.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *error = "mkdtemp";
+        return false;
+    }
+    m_dir = QString::fromLocal8Bit(tmpl);
+    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/https_server.py", "--root", root,
+                           "--cert", cert, "--key", key, "--port-file", m_dir + "/port"};
+    return SpawnAndReadPort(argv, m_dir, "https server", m_pid, m_port, error);
+}
+
+void CHttpsServer::Stop()
+{
+    StopGroup(m_pid);
+    if (!m_dir.isEmpty() && qEnvironmentVariableIsEmpty("MB_KEEP_SERVERS"))
+        QDir(m_dir).removeRecursively();
+    m_dir.clear();
 }

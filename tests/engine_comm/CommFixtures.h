@@ -3,6 +3,8 @@
 // aiosmtpd server that keeps raw bytes, both on free ports of 127.0.0.1, stopped by the destructor.
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,12 +27,52 @@ struct TTestCerts
 
 int FreePort();
 
+// The test OAuth2 authorization server (oauth_server.py) on a free port of 127.0.0.1.
+class COAuthServer
+{
+public:
+    ~COAuthServer();
+    bool Start(QString* error, const QString& clientId = "mailbox-test-client");
+    void Stop();
+    QString Base() const { return QString("http://127.0.0.1:%1").arg(m_port); }
+    QString IntrospectionUrl() const { return Base() + "/introspect"; }
+    // POST /control with these settings (see oauth_server.py); false when refused.
+    bool Control(const QJsonObject& settings) const;
+    // GET /control: the counters (authorize, code_exchange, refresh, introspect, introspect_inactive).
+    QJsonObject Counters() const;
+    // Writes a providers file naming this server as provider "local" into the user's config folder
+    // (the test's private XDG_CONFIG_HOME).
+    bool WriteUserProviders(const QString& clientId = "mailbox-test-client") const;
+
+private:
+    QString m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
+// A static HTTPS server (https_server.py): GET /PATH answers root/HOST/PATH.
+class CHttpsServer
+{
+public:
+    ~CHttpsServer();
+    bool Start(const QString& root, const QString& cert, const QString& key, QString* error);
+    void Stop();
+    int Port() const { return m_port; }
+
+private:
+    QString m_dir;
+    int m_port = 0;
+    pid_t m_pid = -1;
+};
+
 class CDovecot
 {
 public:
     ~CDovecot();
-    // certPath/keyPath: the certificate Dovecot shows for STLS and POP3S.
-    bool Start(const QString& certPath, const QString& keyPath, QString* error);
+    // certPath/keyPath: the certificate Dovecot shows for STLS and POP3S. oauthIntrospection: also
+    // offer XOAUTH2 and OAUTHBEARER, checking tokens at that introspection URL.
+    bool Start(const QString& certPath, const QString& keyPath, QString* error,
+               const QString& oauthIntrospection = {});
     void Stop();
 
     int PlainPort() const { return m_plainPort; }
@@ -67,6 +109,7 @@ public:
         QString user, password;  // AUTH required when user is set
         QStringList refuse;      // recipients answered 550
         QStringList refuseSender;
+        QString oauthIntrospection;  // offer XOAUTH2/OAUTHBEARER, checking bearers there
     };
     struct TReceived
     {
@@ -87,6 +130,16 @@ private:
     int m_port = 0;
     pid_t m_pid = -1;
 };
+
+// One run of the maileng tool of this build: exit code (-1: killed or hung), stdout, stderr.
+struct TRun
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// input goes to its standard input; env (when not empty) replaces the environment.
+TRun RunMaileng(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {});
 
 // Runs a command, true when it exits 0.
 bool RunQuiet(const QString& program, const QStringList& args, QString* output = nullptr);

@@ -13,10 +13,14 @@ import socket
 import ssl
 import sys
 import time
+import urllib.parse
+import urllib.request
 import warnings
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult
+import base64
+
+from aiosmtpd.smtp import MISSING, AuthResult, LoginPassword
 
 
 class KeepBytes:
@@ -53,6 +57,53 @@ class KeepBytes:
         return '250 OK stored'
 
 
+class BearerAuth:
+    """AUTH XOAUTH2 and OAUTHBEARER, checking the token at an RFC 7662 introspection endpoint."""
+
+    def __init__(self, introspect):
+        self.introspect = introspect
+
+    def check(self, user, token):
+        data = urllib.parse.urlencode({'token': token}).encode()
+        try:
+            with urllib.request.urlopen(self.introspect, data, timeout=10) as r:
+                answer = json.loads(r.read())
+        except Exception:
+            return False
+        return answer.get('active') is True and answer.get('username') == user
+
+    async def run(self, server, args, parse, reply_to_refusal):
+        if len(args) > 1:
+            blob = args[1].encode()
+        else:
+            got = await server.challenge_auth('', encode_to_b64=False)
+            if got is MISSING:
+                return AuthResult(success=False, handled=True)
+            blob = base64.b64encode(got)
+        try:
+            user, token = parse(base64.b64decode(blob, validate=True).decode())
+        except Exception:
+            await server.push('501 5.5.2 malformed bearer message')
+            return AuthResult(success=False, handled=True)
+        if self.check(user, token):
+            return AuthResult(success=True, auth_data=LoginPassword(user.encode(), b""))
+        refusal = json.dumps({'status': 'invalid_token', 'scope': 'mail'})
+        await server.challenge_auth(refusal)
+        return AuthResult(success=False, handled=False, message='535 5.7.8 token refused')
+
+    @staticmethod
+    def parse_xoauth2(text):
+        fields = dict(f.split('=', 1) for f in text.split('\x01') if '=' in f)
+        return fields['user'], fields['auth'].split(' ', 1)[1]
+
+    @staticmethod
+    def parse_oauthbearer(text):
+        gs2, rest = text.split('\x01', 1)
+        user = [p[2:] for p in gs2.split(',') if p.startswith('a=')][0].replace('=2C', ',').replace('=3D', '=')
+        fields = dict(f.split('=', 1) for f in rest.split('\x01') if '=' in f)
+        return user, fields['auth'].split(' ', 1)[1]
+
+
 def free_port():
     s = socket.socket()
     s.bind(('127.0.0.1', 0))
@@ -73,6 +124,7 @@ def main():
     ap.add_argument('--password')
     ap.add_argument('--refuse', default='')
     ap.add_argument('--refuse-sender', default='')
+    ap.add_argument('--oauth-introspect')
     a = ap.parse_args()
 
     for sub in ('tmp', 'new'):
@@ -92,7 +144,20 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     kwargs = dict(hostname='127.0.0.1', port=free_port(), data_size_limit=0, enable_SMTPUTF8=True)
-    if a.user:
+    if a.oauth_introspect:
+        bearer = BearerAuth(a.oauth_introspect)
+
+        async def auth_XOAUTH2(server, args):
+            return await bearer.run(server, args, BearerAuth.parse_xoauth2, '')
+
+        async def auth_OAUTHBEARER(server, args):
+            return await bearer.run(server, args, BearerAuth.parse_oauthbearer, '\x01')
+
+        handler.auth_XOAUTH2 = auth_XOAUTH2
+        handler.auth_OAUTHBEARER = auth_OAUTHBEARER
+        kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=(a.mode == 'starttls'),
+                      auth_exclude_mechanism=['PLAIN', 'LOGIN'])
+    elif a.user:
         kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=(a.mode == 'starttls'))
     else:
         kwargs.update(auth_require_tls=False)

@@ -30,30 +30,6 @@ namespace {
 
 const QString kMaileng = QStringLiteral(MB_BINARY_DIR "/bin/maileng");
 
-struct TRun
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-TRun Run(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {})
-{
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.start(kMaileng, args);
-    p.write(input);
-    p.closeWriteChannel();
-    TRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
-
 QProcessEnvironment WithPassword(const QString& password)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -235,34 +211,34 @@ private slots:
             seeded << Message(i, 200 + i * 300);
         m_dovecot.Seed(user, seeded);
 
-        TRun r = Run(AddAccount("acc", user, {"--delete-after-download", "--password-stdin"}), "secret\n");
+        TRun r = RunMaileng(AddAccount("acc", user, {"--delete-after-download", "--password-stdin"}), "secret\n");
         QVERIFY2(r.code == 0, r.err.constData());
-        r = Run({"--profile", "acc", "account", "list"});
+        r = RunMaileng({"--profile", "acc", "account", "list"});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QString("main\t127.0.0.1:%1\t127.0.0.1:%2\tnone\t%3\tdelete\n")
                             .arg(m_dovecot.PlainPort())
                             .arg(m_smtp.Port())
                             .arg(user)
                             .toUtf8());
-        QCOMPARE(Run(AddAccount("acc", user)).code, 1);  // the name is taken
+        QCOMPARE(RunMaileng(AddAccount("acc", user)).code, 1);  // the name is taken
 
-        r = Run({"--profile", "acc", "receive"});
+        r = RunMaileng({"--profile", "acc", "receive"});
         QVERIFY2(r.code == 0, r.err.constData());
         QCOMPARE(r.out, QString("main\t127.0.0.1\t30\t0\t0\t\n30 message(s) received\n").toUtf8());
         QVERIFY(FolderContents("acc", FK_INBOX) == AsSet(seeded));
         QCOMPARE(m_dovecot.Messages(user).size(), 0);
 
-        r = Run({"--profile", "acc", "receive"});
+        r = RunMaileng({"--profile", "acc", "receive"});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.endsWith("\nNo new messages\n"));
 
-        QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 0);
-        QCOMPARE(Run({"--profile", "acc", "account", "list"}).out, QByteArray());
-        QCOMPARE(Run({"--profile", "acc", "account", "remove", "main"}).code, 4);
+        QCOMPARE(RunMaileng({"--profile", "acc", "account", "remove", "main"}).code, 0);
+        QCOMPARE(RunMaileng({"--profile", "acc", "account", "list"}).out, QByteArray());
+        QCOMPARE(RunMaileng({"--profile", "acc", "account", "remove", "main"}).code, 4);
         // The password went with the account: the same name added again has none to log in with.
         m_dovecot.Seed(user, {Message(100, 300)});
-        QCOMPARE(Run(AddAccount("acc", user)).code, 0);
-        r = Run({"--profile", "acc", "receive"});
+        QCOMPARE(RunMaileng(AddAccount("acc", user)).code, 0);
+        r = RunMaileng({"--profile", "acc", "receive"});
         QVERIFY2(r.code == 1, r.out.constData());
         QCOMPARE(m_dovecot.Messages(user).size(), 1);
     }
@@ -292,8 +268,8 @@ private slots:
         const QString user = m_dovecot.NewUser();
         m_dovecot.Seed(user, {Message(1, 300), Message(2, 300)});
         const QString profile = "fail" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
-        QCOMPARE(Run(AddAccount(profile, user)).code, 0);
-        const TRun r = Run(QStringList{"--profile", profile} + args, {}, WithPassword(password));
+        QCOMPARE(RunMaileng(AddAccount(profile, user)).code, 0);
+        const TRun r = RunMaileng(QStringList{"--profile", profile} + args, {}, WithPassword(password));
         QVERIFY2(r.code == code, (r.out + r.err).constData());
         QVERIFY2((r.out + r.err).contains(says.toUtf8()), (r.out + r.err).constData());
         QCOMPARE(m_dovecot.Messages(user).size(), 2);
@@ -329,7 +305,7 @@ private slots:
         // Freed blocks the address sanitizer holds back would count as the process's own.
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
         const QString profile = "memory" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
-        QCOMPARE(Run({"--profile", profile, "account", "add", "main", "--pop3",
+        QCOMPARE(RunMaileng({"--profile", profile, "account", "add", "main", "--pop3",
                       QString("127.0.0.1:%1").arg(server.Port()), "--smtp", "127.0.0.1:1", "--security", "none",
                       "--user", "bob", "--address", "me@example.org"})
                      .code,
@@ -360,10 +336,10 @@ private slots:
 
     void noAccountIsAnError()
     {
-        const TRun r = Run({"--profile", "empty", "receive"});
+        const TRun r = RunMaileng({"--profile", "empty", "receive"});
         QCOMPARE(r.code, 1);
         QVERIFY(r.err.contains("no incoming account"));
-        QCOMPARE(Run({"--profile", "empty", "send"}).code, 1);
+        QCOMPARE(RunMaileng({"--profile", "empty", "send"}).code, 1);
     }
 
     // The server deleted the mail once it was stored, so the packs hold its only copy. A store
@@ -386,14 +362,14 @@ private slots:
         for (int i = 0; i < 20; ++i)
             seeded << Message(300 + i, 200 * 1024);
         m_dovecot.Seed(user, seeded);
-        QCOMPARE(Run(AddAccount(profile, user, {"--delete-after-download"})).code, 0);
+        QCOMPARE(RunMaileng(AddAccount(profile, user, {"--delete-after-download"})).code, 0);
         const QString dataDir = QString::fromStdString(SuitePaths::ProfileDataDir(profile.toStdString()));
         const QString db = dataDir + "/mailstore.db";
-        QCOMPARE(Run({"--profile", profile, "folders"}).code, 0);
+        QCOMPARE(RunMaileng({"--profile", profile, "folders"}).code, 0);
         QFile::remove(db + ".before");
         QVERIFY(QFile::copy(db, db + ".before"));
         const QProcessEnvironment env = WithPassword("secret");
-        QCOMPARE(Run({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
         QCOMPARE(m_dovecot.Messages(user).size(), 0);
         const auto packs = [&] {
             QStringList out;
@@ -410,11 +386,11 @@ private slots:
             QVERIFY(QFile::remove(db));
         if (loss == "older")
             QVERIFY(QFile::rename(db + ".before", db));
-        const TRun r = Run({"--profile", profile, "folders"});
+        const TRun r = RunMaileng({"--profile", profile, "folders"});
         QCOMPARE(packs(), before);
         if (loss == "older") {
             QCOMPARE(r.code, 0);
-            const TRun v = Run({"--profile", profile, "verify"});
+            const TRun v = RunMaileng({"--profile", profile, "verify"});
             QCOMPARE(v.code, 1);
             for (const QString& p : before)
                 QVERIFY2(v.out.contains(("unknown pack\tpacks/" + p.section(' ', 0, 0) + "\n").toUtf8()), v.out.constData());
@@ -439,7 +415,7 @@ private slots:
         const auto account = [&](const QString& profile) {
             const QString user = m_dovecot.NewUser();
             m_dovecot.Seed(user, seeded);
-            if (Run(AddAccount(profile, user, {"--delete-after-download"})).code != 0)
+            if (RunMaileng(AddAccount(profile, user, {"--delete-after-download"})).code != 0)
                 return QString();
             return user;
         };
@@ -448,7 +424,7 @@ private slots:
         QVERIFY(!account("calibrate").isEmpty());
         QElapsedTimer t;
         t.start();
-        QCOMPARE(Run({"--profile", "calibrate", "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", "calibrate", "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
         const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
 
         const QString user = account("crash");
@@ -473,7 +449,7 @@ private slots:
             for (const std::string& m : all)
                 QVERIFY2(together.count(m) >= 1, qPrintable(QString("kill %1: a message was lost").arg(kill)));
         }
-        const TRun last = Run(receive, {}, env);
+        const TRun last = RunMaileng(receive, {}, env);
         QVERIFY2(last.code == 0, (last.out + last.err).constData());
         QVERIFY(FolderContents("crash", FK_INBOX) == all);
         QCOMPARE(m_dovecot.Messages(user).size(), 0);
@@ -486,7 +462,7 @@ private slots:
         const int n = 300;
         const QProcessEnvironment env = WithPassword("secret");
         const auto queued = [&](const QString& profile) {
-            if (Run(AddAccount(profile, "sender")).code != 0)
+            if (RunMaileng(AddAccount(profile, "sender")).code != 0)
                 return false;
             Queue(profile.toStdString(), n);
             return !QTest::currentTestFailed();
@@ -495,7 +471,7 @@ private slots:
         QVERIFY(queued("sendcalibrate"));
         QElapsedTimer t;
         t.start();
-        QCOMPARE(Run({"--profile", "sendcalibrate", "send", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", "sendcalibrate", "send", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
         const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
 
         QVERIFY(queued("sendcrash"));
@@ -505,7 +481,7 @@ private slots:
         const int kills = 10;
         for (int kill = 0; kill < kills; ++kill)
             RunAndKill(send, env, static_cast<int>(rng.bounded(fullMs / 2 + 1)));
-        const TRun last = Run(send, {}, env);
+        const TRun last = RunMaileng(send, {}, env);
         QVERIFY2(last.code == 0, (last.out + last.err).constData());
         QVERIFY(FolderContents("sendcrash", FK_OUTBOX).empty());
         QCOMPARE(FolderContents("sendcrash", FK_SENT).size(), std::size_t(n));

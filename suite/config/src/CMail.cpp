@@ -120,7 +120,22 @@ void ReadServerField(CMailServer& s, const std::string& field, const std::string
         bool b = s.GetUseAuthentication();
         ReadBool(value, b);
         s.SetUseAuthentication(b);
-    } else if (field == "pinnedCertificate")
+    } else if (field == "authMethod") {
+        if (value == "oauth2")
+            s.SetAuthMethod(AUTHM_OAUTH2);
+        else if (value == "password")
+            s.SetAuthMethod(AUTHM_PASSWORD);
+    } else if (field == "oauthProvider")
+        s.SetOAuthProvider(value);
+    else if (field == "oauthClientId")
+        s.SetOAuthClientId(value);
+    else if (field == "oauthAuthorizeUrl")
+        s.SetOAuthAuthorizeUrl(value);
+    else if (field == "oauthTokenUrl")
+        s.SetOAuthTokenUrl(value);
+    else if (field == "oauthScopes")
+        s.SetOAuthScopes(value);
+    else if (field == "pinnedCertificate")
         s.SetPinnedCertificate(value);
     else if (field == "leaveOnServer") {
         bool b = s.GetLeaveMailOnServer();
@@ -143,6 +158,14 @@ void WriteServer(CKeyValueFile& f, const std::string& prefix, const CMailServer&
     f.Set("", prefix + "user", s.GetUserName());
     f.Set("", prefix + "auth", Bool(s.GetUseAuthentication()));
     f.Set("", prefix + "pinnedCertificate", s.GetPinnedCertificate());
+    f.Set("", prefix + "authMethod", s.GetAuthMethod() == AUTHM_OAUTH2 ? "oauth2" : "password");
+    if (s.GetAuthMethod() == AUTHM_OAUTH2) {
+        f.Set("", prefix + "oauthProvider", s.GetOAuthProvider());
+        f.Set("", prefix + "oauthClientId", s.GetOAuthClientId());
+        f.Set("", prefix + "oauthAuthorizeUrl", s.GetOAuthAuthorizeUrl());
+        f.Set("", prefix + "oauthTokenUrl", s.GetOAuthTokenUrl());
+        f.Set("", prefix + "oauthScopes", s.GetOAuthScopes());
+    }
     f.Set("", prefix + "leaveOnServer", Bool(s.GetLeaveMailOnServer()));
     f.Set("", prefix + "skipLargerThanKB", std::to_string(s.GetSkipLargerThanKB()));
     // The session password stays in memory and the stored one in the keyring: neither is written.

@@ -39,3 +39,33 @@ bool CMailServer::ClearAccountPassword(const std::string& profile, std::string* 
     return SuiteConfigDetail::ClearSecret(SuiteConfigDetail::ESecretKind::AccountPassword, profile,
                                           m_accountName, error);
 }
+
+bool CMailServer::GetOAuthRefreshToken(const std::string& profile, std::string& token, std::string* error) const
+{
+    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
+                                           token, error);
+}
+
+bool CMailServer::SetOAuthRefreshToken(const std::string& profile, const std::string& token, std::string* error) const
+{
+    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
+                                          token, error);
+}
+
+bool CMailServer::ClearOAuthRefreshToken(const std::string& profile, std::string* error) const
+{
+    return SuiteConfigDetail::ClearSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
+                                          error);
+}
+
+bool CMailServer::GetOAuthClientSecret(const std::string& profile, std::string& secret) const
+{
+    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile, m_accountName,
+                                           secret, nullptr);
+}
+
+bool CMailServer::SetOAuthClientSecret(const std::string& profile, const std::string& secret, std::string* error) const
+{
+    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile, m_accountName,
+                                          secret, error);
+}

@@ -5,27 +5,35 @@
 namespace SuiteConfigDetail {
 namespace {
 
+// One schema per kind, alike but for the name: a secret of one kind can never be read as another.
+SecretSchema MakeSchema(const char* name)
+{
+    SecretSchema schema{};
+    schema.name = name;
+    schema.flags = SECRET_SCHEMA_NONE;
+    schema.attributes[0] = {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[2] = {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return schema;
+}
+
 const SecretSchema* Schema(ESecretKind kind)
 {
-    static const SecretSchema passwords = {
-        "org.vantoric.Mail.Password",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    static const SecretSchema strings = {
-        "org.vantoric.Profile.String",
-        SECRET_SCHEMA_NONE,
-        {
-            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-    };
-    return kind == ESecretKind::AccountPassword ? &passwords : &strings;
+    static const SecretSchema passwords = MakeSchema("org.vantoric.Mail.Password");
+    static const SecretSchema strings = MakeSchema("org.vantoric.Profile.String");
+    static const SecretSchema refreshTokens = MakeSchema("org.vantoric.Mail.OAuth2RefreshToken");
+    static const SecretSchema clientSecrets = MakeSchema("org.vantoric.Mail.OAuth2ClientSecret");
+    switch (kind) {
+    case ESecretKind::AccountPassword:
+        return &passwords;
+    case ESecretKind::ProfileString:
+        return &strings;
+    case ESecretKind::OAuthRefreshToken:
+        return &refreshTokens;
+    case ESecretKind::OAuthClientSecret:
+        return &clientSecrets;
+    }
+    return &passwords;
 }
 
 void SetError(std::string* error, const char* what, GError* gerror)
@@ -54,9 +62,21 @@ bool StoreSecret(ESecretKind kind, const std::string& profile, const std::string
 {
     if (!CheckKeys(profile, account, error))
         return false;
-    const std::string label = kind == ESecretKind::AccountPassword
-                                  ? "MailBox password for " + account + " (profile " + profile + ")"
-                                  : "MailBox profile string " + account + " (profile " + profile + ")";
+    std::string label;
+    switch (kind) {
+    case ESecretKind::AccountPassword:
+        label = "MailBox password for " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::ProfileString:
+        label = "MailBox profile string " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::OAuthRefreshToken:
+        label = "MailBox sign-in for " + account + " (profile " + profile + ")";
+        break;
+    case ESecretKind::OAuthClientSecret:
+        label = "MailBox OAuth2 client secret for " + account + " (profile " + profile + ")";
+        break;
+    }
     GError* gerror = nullptr;
     const gboolean ok = secret_password_store_sync(Schema(kind), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                                    secret.c_str(), nullptr, &gerror, "profile",

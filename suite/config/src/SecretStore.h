@@ -13,6 +13,8 @@ enum class ESecretKind
 {
     AccountPassword,
     ProfileString,
+    OAuthRefreshToken,
+    OAuthClientSecret,
 };
 
 bool StoreSecret(ESecretKind kind, const std::string& profile, const std::string& account,

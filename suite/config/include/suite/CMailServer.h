@@ -13,6 +13,13 @@ enum EServerSecurity : int
     SEC_TLS = 2,       // implicit TLS (POP3S 995, SMTPS 465)
 };
 
+// How the account proves who it is: a password, or a bearer token from an OAuth2 provider.
+enum EAuthMethod : int
+{
+    AUTHM_PASSWORD = 0,
+    AUTHM_OAUTH2 = 1,
+};
+
 enum EServerRole : int
 {
     ROLE_INCOMING_POP3 = 0,
@@ -45,6 +52,21 @@ public:
     bool GetUseAuthentication() const { return m_auth; }  // SMTP AUTH when the server offers it
     void SetUseAuthentication(bool v) { m_auth = v; }
 
+    EAuthMethod GetAuthMethod() const { return m_authMethod; }
+    void SetAuthMethod(EAuthMethod m) { m_authMethod = m; }
+    // OAuth2: the provider's name in the providers file, and what the account sets over it (empty:
+    // the provider's value). The client id is a setting, never a secret built into the program.
+    const std::string& GetOAuthProvider() const { return m_oauthProvider; }
+    void SetOAuthProvider(const std::string& v) { m_oauthProvider = v; }
+    const std::string& GetOAuthClientId() const { return m_oauthClientId; }
+    void SetOAuthClientId(const std::string& v) { m_oauthClientId = v; }
+    const std::string& GetOAuthAuthorizeUrl() const { return m_oauthAuthorizeUrl; }
+    void SetOAuthAuthorizeUrl(const std::string& v) { m_oauthAuthorizeUrl = v; }
+    const std::string& GetOAuthTokenUrl() const { return m_oauthTokenUrl; }
+    void SetOAuthTokenUrl(const std::string& v) { m_oauthTokenUrl = v; }
+    const std::string& GetOAuthScopes() const { return m_oauthScopes; }
+    void SetOAuthScopes(const std::string& v) { m_oauthScopes = v; }
+
     // SHA-256 fingerprint (hex, lower case, no colons) of the one certificate the user chose to trust
     // for this server although the system's trust store does not vouch for it. Empty: verify normally.
     const std::string& GetPinnedCertificate() const { return m_pinnedCert; }
@@ -67,6 +89,16 @@ public:
     // keyring cannot be reached.
     bool ClearAccountPassword(const std::string& profile, std::string* error = nullptr) const;
 
+    // The OAuth2 refresh token, kept in the Secret Service under (profile, account name) like the
+    // password and never anywhere else. Same failure contract as the password calls.
+    bool GetOAuthRefreshToken(const std::string& profile, std::string& token, std::string* error = nullptr) const;
+    bool SetOAuthRefreshToken(const std::string& profile, const std::string& token, std::string* error = nullptr) const;
+    bool ClearOAuthRefreshToken(const std::string& profile, std::string* error = nullptr) const;
+    // A client secret, for the providers that insist on one: a setting of the user's or
+    // distributor's, kept in the Secret Service rather than in the settings file.
+    bool GetOAuthClientSecret(const std::string& profile, std::string& secret) const;
+    bool SetOAuthClientSecret(const std::string& profile, const std::string& secret, std::string* error = nullptr) const;
+
     // A password typed during this session (after the server refused the stored one); kept in
     // memory only, so a retry can use it before it has been saved.
     const std::string& GetSessionPassword() const { return m_sessionPassword; }
@@ -83,6 +115,12 @@ private:
     std::string m_user;
     bool m_auth = true;
     std::string m_pinnedCert;
+    EAuthMethod m_authMethod = AUTHM_PASSWORD;
+    std::string m_oauthProvider;
+    std::string m_oauthClientId;
+    std::string m_oauthAuthorizeUrl;
+    std::string m_oauthTokenUrl;
+    std::string m_oauthScopes;
     bool m_leaveOnServer = true;
     std::uint32_t m_skipLargerKB = 0;
     std::string m_sessionPassword;
