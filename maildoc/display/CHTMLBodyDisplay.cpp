@@ -5,6 +5,7 @@
 #include "CHTMLBodyPage.h"
 
 #include "suite/CStringTable.h"
+#include "suite/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -42,6 +43,8 @@ CHTMLBodyDisplay::CHTMLBodyDisplay(QObject* commandWnd, QWidget* parent)
 
     m_emptyPageFile = WritePageFile(7642);
     m_lockedPageFile = WritePageFile(7680);
+    // The keys reach the page's render child first; the shortcut catches them there too.
+    InstallKeyboardContextMenu(this, [this] { return rect().center(); });
 }
 
 CHTMLBodyDisplay::~CHTMLBodyDisplay()
