@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include <libxml/HTMLparser.h>
+
 namespace mime
 {
 namespace
@@ -65,33 +67,6 @@ void AppendCodePoint(std::string& out, std::uint32_t cp)
     AppendUtf8(out, cp);
 }
 
-struct TEntity
-{
-    const char* name;
-    std::uint32_t cp;
-};
-
-// The references mail actually uses; an unknown name stays as written.
-const TEntity kEntities[] = {
-    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '},
-    {"copy", 0xA9}, {"reg", 0xAE}, {"trade", 0x2122}, {"hellip", 0x2026}, {"mdash", 0x2014},
-    {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},
-    {"rdquo", 0x201D}, {"bdquo", 0x201E}, {"bull", 0x2022}, {"middot", 0xB7}, {"laquo", 0xAB},
-    {"raquo", 0xBB}, {"euro", 0x20AC}, {"pound", 0xA3}, {"yen", 0xA5}, {"cent", 0xA2}, {"sect", 0xA7},
-    {"deg", 0xB0}, {"plusmn", 0xB1}, {"times", 0xD7}, {"divide", 0xF7}, {"para", 0xB6}, {"shy", 0xAD},
-    {"iexcl", 0xA1}, {"iquest", 0xBF}, {"zwnj", 0x200C}, {"zwj", 0x200D}, {"thinsp", 0x2009},
-    {"ensp", 0x2002}, {"emsp", 0x2003}, {"dagger", 0x2020}, {"larr", 0x2190}, {"rarr", 0x2192},
-    {"Auml", 0xC4}, {"Ouml", 0xD6}, {"Uuml", 0xDC}, {"auml", 0xE4}, {"ouml", 0xF6}, {"uuml", 0xFC},
-    {"szlig", 0xDF}, {"Aacute", 0xC1}, {"Eacute", 0xC9}, {"Iacute", 0xCD}, {"Oacute", 0xD3},
-    {"Uacute", 0xDA}, {"aacute", 0xE1}, {"eacute", 0xE9}, {"iacute", 0xED}, {"oacute", 0xF3},
-    {"uacute", 0xFA}, {"Agrave", 0xC0}, {"Egrave", 0xC8}, {"agrave", 0xE0}, {"egrave", 0xE8},
-    {"igrave", 0xEC}, {"ograve", 0xF2}, {"ugrave", 0xF9}, {"Acirc", 0xC2}, {"Ecirc", 0xCA},
-    {"acirc", 0xE2}, {"ecirc", 0xEA}, {"icirc", 0xEE}, {"ocirc", 0xF4}, {"ucirc", 0xFB},
-    {"Ccedil", 0xC7}, {"ccedil", 0xE7}, {"Ntilde", 0xD1}, {"ntilde", 0xF1}, {"atilde", 0xE3},
-    {"otilde", 0xF5}, {"aring", 0xE5}, {"Aring", 0xC5}, {"aelig", 0xE6}, {"AElig", 0xC6},
-    {"oslash", 0xF8}, {"Oslash", 0xD8}, {"euml", 0xEB}, {"iuml", 0xEF}, {"yuml", 0xFF},
-};
-
 // Decodes the reference at text[pos] == '&'; returns the characters consumed (0 when it is not one).
 std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
 {
@@ -129,22 +104,26 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         AppendCodePoint(out, cp);
         return i - pos;
     }
+    // The longest name libxml2 knows is 8 letters; past 32 it is no reference at all.
     std::size_t end = i;
-    while (end < text.size() && end - i < 10 && (IsAlpha(text[end]) || (text[end] >= '0' && text[end] <= '9')))
+    while (end < text.size() && end - i < 32 && (IsAlpha(text[end]) || (text[end] >= '0' && text[end] <= '9')))
         ++end;
     if (end == i)
         return 0;
-    const std::string_view name = text.substr(i, end - i);
-    for (const TEntity& e : kEntities) {
-        if (name == e.name) {
-            if (e.cp != 0xAD)
-                AppendCodePoint(out, e.cp);
-            if (end < text.size() && text[end] == ';')
-                ++end;
-            return end - pos;
-        }
-    }
-    return 0;
+    const std::string name(text.substr(i, end - i));
+    // libxml2's HTML parser keeps the table of named references; an unknown name stays as written.
+    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+    if (!entity)
+        return 0;
+    // A soft hyphen only marks where a word may break, and a no-break space is a space to anyone
+    // quoting or searching the text.
+    if (entity->value == 0xA0)
+        out += ' ';
+    else if (entity->value != 0xAD)
+        AppendCodePoint(out, entity->value);
+    if (end < text.size() && text[end] == ';')
+        ++end;
+    return end - pos;
 }
 
 // The value of an attribute inside one tag's text ("<img src=x alt='y'>"); "" when absent.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 namespace mime
 {
@@ -233,11 +234,21 @@ std::string Quote(const std::string& text)
     return out;
 }
 
-std::string DateText(const CParsedMessage& m)
+// The original's date as the user reads dates: local time, in the locale the program runs in
+// (the C library's, which the application set from the user's environment). A date that cannot
+// be read is quoted as it was written rather than dropped.
+std::string DateText(const CParsedMessage& m, MailDate date)
 {
-    std::string date;
-    if (m.Object() && gmw::RawHeader(m.Object(), "Date", date))
-        return gmw::DecodeHeaderValue(date.c_str());
+    if (IsRealMailDate(date)) {
+        const std::time_t t = static_cast<std::time_t>(date);
+        std::tm local{};
+        char text[128];
+        if (localtime_r(&t, &local) && std::strftime(text, sizeof text, "%c", &local) > 0)
+            return MakeValidUtf8(text);
+    }
+    std::string raw;
+    if (m.Object() && gmw::RawHeader(m.Object(), "Date", raw))
+        return gmw::DecodeHeaderValue(raw.c_str());
     return {};
 }
 
@@ -343,7 +354,7 @@ bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAd
     out.subject = HasPrefixNoCase(subject, "re:") ? subject : "Re: " + subject;
 
     const std::string who = h.hasFrom ? (h.from.name.empty() ? h.from.address : h.from.name) : std::string();
-    const std::string date = DateText(m);
+    const std::string date = DateText(m, h.date);
     std::string attribution;
     if (!who.empty())
         attribution = date.empty() ? who + " wrote:" : "On " + date + ", " + who + " wrote:";
@@ -360,6 +371,26 @@ bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAd
     if (out.references.size() > kMaxReferences)
         out.references.erase(out.references.begin() + 1, out.references.end() - (kMaxReferences - 1));
     return true;
+}
+
+void KeepDraftHeaders(std::string_view storedRaw, TDraft& draft)
+{
+    const TParsedHeaders h = ParseHeaders(storedRaw);
+    if (draft.inReplyTo.empty())
+        draft.inReplyTo = h.inReplyTo;
+    if (draft.references.empty())
+        draft.references = h.references;
+    if (draft.messageId.empty())
+        draft.messageId = h.messageId;
+    for (const auto& [name, value] : RawFields(storedRaw)) {
+        // Content fields describe the body that is being replaced; the builder writes its own.
+        if (!IsValidFieldName(name) || IsReservedField(name) || HasPrefixNoCase(name, "content-"))
+            continue;
+        const bool given = std::any_of(draft.extraHeaders.begin(), draft.extraHeaders.end(),
+                                       [&](const auto& f) { return SameAddress(f.first, name); });
+        if (!given)
+            draft.extraHeaders.emplace_back(name, gmw::DecodeHeaderValue(value.c_str()));
+    }
 }
 
 bool BuildForward(std::string_view originalRaw, TDraft& out)

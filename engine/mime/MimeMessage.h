@@ -53,6 +53,11 @@ struct TParsedHeaders
 // Never fails: a message without a header block gives empty fields (and NULL_MAIL_DATE).
 TParsedHeaders ParseHeaders(std::string_view raw);
 
+// The addresses of a list as a user writes one (a filter's forward address, say): an RFC 5322
+// address list read by the same parser as the headers, where ";" also separates outside quotes.
+// '"Doe, Jane" <j@x.org>; b@y.org' gives two entries. Entries without an address are left out.
+std::vector<TAddress> ParseAddresses(std::string_view text);
+
 // What the store keeps of a message it files, from one parse (ParseHeaders, TextForSearch,
 // HeaderBlock and the attachment count would each parse the message again).
 struct TMessageSummary
@@ -163,10 +168,17 @@ bool BuildMessage(const TDraft& draft, std::string& raw);
 // The draft of a reply to originalRaw: To is the Reply-To (else the From); with all, the
 // original To and Cc are added (To to To, Cc to Cc) less ownAddress (compared without case) and
 // less duplicates; "Re: " put before the subject unless it already starts with it (any case);
-// the text body quoted with "> " under an attribution line; In-Reply-To and References set.
+// the text body quoted with "> " under an attribution line ("On <date>, <name> wrote:", the date
+// in local time and the C library's locale); In-Reply-To and References set.
 // out.from.address is ownAddress. False only when out could not be filled (never for text input).
 bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress,
                 TDraft& out);
+
+// What a stored draft carries beyond the fields a message record holds: In-Reply-To,
+// References, its Message-ID and every field BuildMessage does not write itself (Reply-To,
+// X- fields, ...), copied from storedRaw into draft where draft does not set them. A draft
+// rebuilt from the write window's record keeps them, so a reply still threads once sent.
+void KeepDraftHeaders(std::string_view storedRaw, TDraft& draft);
 
 // The draft of a forward: "Fw: " before the subject unless it starts with it (any case); the
 // body is the original's header block then its text body; the original's attachments are

@@ -106,43 +106,6 @@ std::string_view RawBodyOf(std::string_view raw)
     return {};
 }
 
-// The fields of the top-level header block as written (content fields included, which GMime
-// files under the body part), folded lines joined. Lines that are no field are skipped.
-std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
-{
-    const std::optional<std::string> cleaned = CleanHeaderBlock(raw);
-    if (cleaned)
-        raw = *cleaned;
-    std::vector<std::pair<std::string, std::string>> fields;
-    bool inField = false;
-    std::size_t pos = 0;
-    while (pos < raw.size()) {
-        std::size_t end = raw.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = raw.size();
-        std::string_view line = raw.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            break;
-        if ((line.front() == ' ' || line.front() == '\t')) {
-            if (inField) {
-                fields.back().second += ' ';
-                fields.back().second.append(line.substr(line.find_first_not_of(" \t") == std::string_view::npos
-                                                            ? line.size()
-                                                            : line.find_first_not_of(" \t")));
-            }
-            continue;
-        }
-        inField = IsHeaderLine(line);
-        if (!inField)
-            continue;
-        const std::size_t colon = line.find(':');
-        fields.emplace_back(MakeValidUtf8(line.substr(0, colon)), std::string(line.substr(colon + 1)));
-    }
-    return fields;
-}
 
 std::string NormaliseNewlines(std::string_view s)
 {
@@ -265,6 +228,42 @@ MailDate ParseDate(GMimeObject* object)
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
+{
+    const std::optional<std::string> cleaned = CleanHeaderBlock(raw);
+    if (cleaned)
+        raw = *cleaned;
+    std::vector<std::pair<std::string, std::string>> fields;
+    bool inField = false;
+    std::size_t pos = 0;
+    while (pos < raw.size()) {
+        std::size_t end = raw.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = raw.size();
+        std::string_view line = raw.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            break;
+        if ((line.front() == ' ' || line.front() == '\t')) {
+            if (inField) {
+                fields.back().second += ' ';
+                fields.back().second.append(line.substr(line.find_first_not_of(" \t") == std::string_view::npos
+                                                            ? line.size()
+                                                            : line.find_first_not_of(" \t")));
+            }
+            continue;
+        }
+        inField = IsHeaderLine(line);
+        if (!inField)
+            continue;
+        const std::size_t colon = line.find(':');
+        fields.emplace_back(MakeValidUtf8(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+    }
+    return fields;
+}
+
 CParsedMessage::CParsedMessage(std::string_view raw)
     : m_cleaned(CleanHeaderBlock(raw)), m_raw(m_cleaned ? std::string_view(*m_cleaned) : raw),
       m_message(gmw::ParseMessage(m_raw))
@@ -358,6 +357,26 @@ TParsedHeaders HeadersOf(const CParsedMessage& m)
 TParsedHeaders ParseHeaders(std::string_view raw)
 {
     return HeadersOf(CParsedMessage(raw));
+}
+
+std::vector<TAddress> ParseAddresses(std::string_view text)
+{
+    gmw::Init();
+    std::string list(text);
+    bool quoted = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == '\\' && quoted)
+            ++i;
+        else if (list[i] == '"')
+            quoted = !quoted;
+        else if (list[i] == ';' && !quoted)
+            list[i] = ',';
+    }
+    std::vector<TAddress> out;
+    for (TAddress& a : gmw::ParseAddressList(list))
+        if (!a.address.empty())
+            out.push_back(std::move(a));
+    return out;
 }
 
 std::string HeaderBlock(std::string_view raw)

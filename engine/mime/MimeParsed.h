@@ -36,6 +36,11 @@ private:
 
 TParsedHeaders HeadersOf(const CParsedMessage& m);
 
+// The fields of the top-level header block as written (content fields included, which GMime
+// files under the body part), folded lines joined, values not decoded. Lines that are no field
+// are skipped.
+std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw);
+
 // "Name <address>", or whichever of the two is there.
 std::string FormatAddress(const TAddress& a);
 std::string FormatAddressList(const std::vector<TAddress>& list);

@@ -1,5 +1,5 @@
 #pragma once
-// MIME types from file name extensions. Thread: any.
+// MIME types of file names, from the system's shared MIME database (GIO). Thread: any.
 
 #include <string>
 #include <string_view>
@@ -7,7 +7,8 @@
 namespace mime
 {
 
-// "type/subtype" for the extension of name (case-insensitive); application/octet-stream when unknown.
+// "type/subtype" for the name (by its extension, as the database's globs say); application/octet-stream
+// when the database does not know it (or is not installed).
 std::string GuessMimeType(std::string_view name);
 
 }  // namespace mime

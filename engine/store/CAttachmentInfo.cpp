@@ -2,6 +2,7 @@
 
 #include "maileng/CMessageMgr.h"
 #include "mime/MimeMessage.h"
+#include "mime/MimeTypes.h"
 #include "store/FileUtil.h"
 
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ bool CAttachmentInfo::CreateBINAttachmentData(std::string& data, CMessageMgr& mg
 CNewAttachmentInfo::CNewAttachmentInfo(std::string path) : m_path(std::move(path))
 {
     SetFileName(mime::SafeFileName(fs::path(m_path).filename().string()));
-    SetMimeType(GuessMimeType(GetFileName()));
+    SetMimeType(mime::GuessMimeType(GetFileName()));
     struct stat sb{};
     SetSize(::stat(m_path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size) : 0);
 }
@@ -83,31 +84,4 @@ bool CNewAttachmentInfo::SaveAttachmentToTempFile(std::string& file, std::string
     file = path;
     directory = dir;
     return true;
-}
-
-std::string CNewAttachmentInfo::GuessMimeType(const std::string& fileName)
-{
-    static const std::pair<const char*, const char*> kTypes[] = {
-        {"txt", "text/plain"},        {"htm", "text/html"},         {"html", "text/html"},
-        {"csv", "text/csv"},          {"xml", "application/xml"},   {"json", "application/json"},
-        {"pdf", "application/pdf"},   {"zip", "application/zip"},   {"gz", "application/gzip"},
-        {"tar", "application/x-tar"}, {"doc", "application/msword"}, {"rtf", "application/rtf"},
-        {"odt", "application/vnd.oasis.opendocument.text"},
-        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-        {"png", "image/png"},         {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},         {"bmp", "image/bmp"},         {"svg", "image/svg+xml"},
-        {"webp", "image/webp"},       {"mp3", "audio/mpeg"},        {"wav", "audio/wav"},
-        {"ogg", "audio/ogg"},         {"mp4", "video/mp4"},         {"eml", "message/rfc822"},
-        {"ics", "text/calendar"},     {"vcf", "text/vcard"},
-    };
-    const auto dot = fileName.rfind('.');
-    if (dot == std::string::npos)
-        return "application/octet-stream";
-    std::string ext = fileName.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const auto& [e, type] : kTypes)
-        if (ext == e)
-            return type;
-    return "application/octet-stream";
 }

@@ -39,28 +39,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
            });
 }
 
-// Addresses of a forward rule: "a@x; b@y" or "a@x, b@y".
-std::vector<TAddress> SplitAddresses(const std::string& text)
-{
-    std::vector<TAddress> out;
-    std::string cur;
-    auto flush = [&] {
-        const auto b = cur.find_first_not_of(" \t");
-        if (b != std::string::npos) {
-            const auto e = cur.find_last_not_of(" \t");
-            out.push_back(TAddress{{}, cur.substr(b, e - b + 1)});
-        }
-        cur.clear();
-    };
-    for (char c : text) {
-        if (c == ';' || c == ',')
-            flush();
-        else
-            cur += c;
-    }
-    flush();
-    return out;
-}
 }  // namespace
 
 CMessageMgr::CMessageMgr(CMailStore& store) : m_store(store), d(std::make_unique<Impl>())
@@ -490,7 +468,7 @@ void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
             if (o.action == FA_FORWARD) {
                 if (!mime::BuildForward(raw, draft))
                     break;
-                draft.to = SplitAddresses(o.text);
+                draft.to = mime::ParseAddresses(o.text);
             } else {
                 std::string body;
                 if (!mime::BuildReply(raw, false, own, draft) || !FileUtil::ReadFile(o.text, body))

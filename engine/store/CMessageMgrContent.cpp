@@ -11,6 +11,9 @@
 #include "store/MessageMgrImpl.h"
 #include "suite/CMail.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -237,11 +240,29 @@ std::vector<MessageID> CMessageMgr::FindMessagesInFolder(FolderID folder, const 
 
 namespace
 {
+// A profile without an account has no address of its own, yet a message without a From is no
+// message (RFC 5322 requires one). The login name at "localhost" says who wrote it and claims
+// nothing about this machine or any domain; the user can still change the profile before sending.
+std::string StandInAddress()
+{
+    std::string login;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name)
+        login = pw->pw_name;
+    std::string clean;
+    for (char c : login)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+            c == '-')
+            clean += c;
+    return (clean.empty() ? std::string("user") : clean) + "@localhost";
+}
+
 bool DraftFromRecord(const CMessageInfo& record, const std::string& body,
                     const std::vector<CAttachmentInfo*>& attachments, CMessageMgr& mgr, mime::TDraft& draft)
 {
     if (record.HasSender())
         draft.from = record.GetSenderView().ToAddress();
+    if (draft.from.address.empty())
+        draft.from.address = StandInAddress();
     draft.to = record.GetTo();
     draft.cc = record.GetCc();
     draft.bcc = record.GetBcc();
@@ -283,12 +304,18 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
 {
     newId = INVALID_MESSAGE_ID;
     const auto old = m_store.State(folder, message);
-    if (!old || *old == MS_LOCKED)
+    std::string oldRaw;
+    if (!old || *old == MS_LOCKED || !m_store.Raw(folder, message, oldRaw))
         return false;
     // The attachments may be parts of the message replaced: their bytes are read first.
     mime::TDraft draft;
     std::string raw;
-    if (!DraftFromRecord(record, body, attachments, *this, draft) || !mime::BuildMessage(draft, raw))
+    if (!DraftFromRecord(record, body, attachments, *this, draft))
+        return false;
+    // The record holds what the window edits; the thread and the engine's own fields live only
+    // in the stored source.
+    mime::KeepDraftHeaders(oldRaw, draft);
+    if (!mime::BuildMessage(draft, raw))
         return false;
     const TFolderInfo* f = m_store.Folder(folder);
     const std::uint32_t state = f && f->kind == FK_OUTBOX ? MS_WAITING : (*old == MS_ORDINARY ? MS_DRAFT : *old);
@@ -298,7 +325,7 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
 bool CMessageMgr::CreateDraftMessageInFolder(FolderID folder, const std::string& body, MessageID& newId)
 {
     CMessageInfo record;
-    if (m_mail && !m_mail->GetName().empty())
+    if (m_mail)
         record.SetSender(TAddress{m_mail->GetSendName(), m_mail->GetName()});
     return CreateDraftInFolder(record, body, {}, folder, newId);
 }

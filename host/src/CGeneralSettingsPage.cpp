@@ -9,7 +9,9 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -50,8 +52,12 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
           named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),
                 "checkDefaultClient")),
       m_restrict(named(new QCheckBox(tr("&Restrict e-mail (the mail commands are disabled)"), this),
-                       "restrictEmail"))
+                       "restrictEmail")),
+      m_remoteSenders(named(new QPlainTextEdit(this), "remoteContentSenders"))
 {
+    m_remoteSenders->setPlaceholderText(tr("one address a line"));
+    m_remoteSenders->setTabChangesFocus(true);
+    m_remoteSenders->setFixedHeight(m_remoteSenders->fontMetrics().lineSpacing() * 4 + 12);
     m_address->setPlaceholderText(tr("name@example.org"));
     m_markAsReadSeconds->setRange(0, 3600);
     m_markAsReadSeconds->setSuffix(tr(" s"));
@@ -99,6 +105,10 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
     b->addWidget(m_spellCheck);
     b->addWidget(m_checkDefault);
     b->addWidget(m_restrict);
+    auto* remoteLabel = new QLabel(tr("Show remote &pictures in messages from these senders:"), behaviour);
+    remoteLabel->setBuddy(m_remoteSenders);
+    b->addWidget(remoteLabel);
+    b->addWidget(m_remoteSenders);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(who);
@@ -129,6 +139,10 @@ void CGeneralSettingsPage::Load(const CMail& mail)
     m_spellCheck->setChecked(mail.GetSpellCheck());
     m_checkDefault->setChecked(mail.GetCheckDefaultMailClient());
     m_restrict->setChecked(mail.GetRestrictEmail());
+    QStringList senders;
+    for (const std::string& a : mail.GetRemoteContentSenders())
+        senders << QString::fromStdString(a);
+    m_remoteSenders->setPlainText(senders.join(QLatin1Char('\n')));
 }
 
 void CGeneralSettingsPage::Apply(CMail& mail) const
@@ -152,4 +166,8 @@ void CGeneralSettingsPage::Apply(CMail& mail) const
     mail.SetSpellCheck(m_spellCheck->isChecked());
     mail.SetCheckDefaultMailClient(m_checkDefault->isChecked());
     mail.SetRestrictEmail(m_restrict->isChecked());
+    std::vector<std::string> senders;
+    for (const QString& line : m_remoteSenders->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        senders.push_back(line.trimmed().toStdString());
+    mail.SetRemoteContentSenders(senders);
 }

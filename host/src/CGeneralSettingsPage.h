@@ -1,6 +1,6 @@
 #pragma once
 // The profile-wide mail settings: who the user is, fonts, reading, cleaning up, sound, spelling,
-// the default-client check and the e-mail restriction.
+// the default-client check, the e-mail restriction and the senders whose remote pictures show.
 
 #include <QWidget>
 
@@ -9,6 +9,7 @@ class CMail;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QSpinBox;
 
 class CGeneralSettingsPage : public QWidget
@@ -38,4 +39,5 @@ private:
     QCheckBox* m_spellCheck;
     QCheckBox* m_checkDefault;
     QCheckBox* m_restrict;
+    QPlainTextEdit* m_remoteSenders;
 };

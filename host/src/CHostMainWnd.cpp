@@ -8,6 +8,7 @@
 #include "CSwitchProfileDlg.h"
 #include "HostStrings.h"
 #include "MailDocApi.h"
+#include "suite/CBaseMDIChildWnd.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/SuitePaths.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 QString str(std::uint32_t id)
@@ -69,7 +71,10 @@ QMenu* CHostMainWnd::AddMenu(QMenu* parent, std::uint32_t titleId)
 {
     QMenu* menu = parent ? parent->addMenu(str(titleId)) : menuBar()->addMenu(str(titleId));
     menu->setObjectName(QStringLiteral("menu%1").arg(titleId));
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        UpdateStandardEntries();
+        UpdateMenu(menu);
+    });
     return menu;
 }
 
@@ -89,8 +94,11 @@ void CHostMainWnd::BuildMenus()
 {
     menuBar()->clear();
 
+    m_standard.clear();
     QMenu* file = AddMenu(nullptr, HostStr::FileMenu);
     AddMenu(file, HostStr::NewMenu);
+    file->addSeparator();
+    AddStandardEntry(file, HostStr::SaveAs, HostCmd::FileSaveAs, QKeySequence::SaveAs);
     file->addSeparator();
     m_workOffline = AddCommand(file, HostStr::WorkOffline, HostCmd::WorkOffline);
     m_workOffline->setCheckable(true);
@@ -106,6 +114,12 @@ void CHostMainWnd::BuildMenus()
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = AddMenu(nullptr, HostStr::EditMenu);
+    AddStandardEntry(edit, HostStr::Cut, HostCmd::EditCut, QKeySequence::Cut);
+    AddStandardEntry(edit, HostStr::Copy, HostCmd::EditCopy, QKeySequence::Copy);
+    AddStandardEntry(edit, HostStr::Paste, HostCmd::EditPaste, QKeySequence::Paste);
+    edit->addSeparator();
+    AddStandardEntry(edit, HostStr::SelectAll, HostCmd::EditSelectAll, QKeySequence::SelectAll);
+    edit->addSeparator();
     m_find = AddCommand(edit, HostStr::Find, HostCmd::EditFind);
     m_find->setShortcut(QKeySequence::Find);
     connect(m_find, &QAction::triggered, this, [this] { RouteToActiveChild(HostCmd::EditFind); });
@@ -203,6 +217,70 @@ void CHostMainWnd::AddComponentUI()
     UpdateCommandUI();
 }
 
+QAction* CHostMainWnd::AddStandardEntry(QMenu* menu, std::uint32_t textId, std::uint32_t commandId,
+                                        QKeySequence::StandardKey key)
+{
+    QAction* a = AddCommand(menu, textId, commandId);
+    a->setShortcut(key);
+    // A text field with the focus takes its own editing keys first; the entry serves the rest.
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setEnabled(false);
+    connect(a, &QAction::triggered, this, [this, commandId] { RunStandardEntry(commandId); });
+    m_standard.append(a);
+    if (!m_standardTimer) {
+        // Like the framework's idle-time update: the shortcuts follow the document's state too,
+        // not only an opened menu.
+        m_standardTimer = new QTimer(this);
+        m_standardTimer->setInterval(200);
+        connect(m_standardTimer, &QTimer::timeout, this, &CHostMainWnd::UpdateStandardEntries);
+        m_standardTimer->start();
+        connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, &CHostMainWnd::UpdateStandardEntries);
+    }
+    return a;
+}
+
+QAction* CHostMainWnd::StandardEntry(std::uint32_t commandId) const
+{
+    for (QAction* a : m_standard)
+        if (a->data().toUInt() == commandId)
+            return a;
+    return nullptr;
+}
+
+CBaseMDIChildWnd* CHostMainWnd::ActiveDocumentWindow() const
+{
+    QMdiSubWindow* sub = GetMdiArea()->activeSubWindow();
+    return sub ? qobject_cast<CBaseMDIChildWnd*>(sub->widget()) : nullptr;
+}
+
+void CHostMainWnd::UpdateStandardEntries()
+{
+    CBaseMDIChildWnd* child = ActiveDocumentWindow();
+    for (QAction* a : std::as_const(m_standard)) {
+        CHostCmdUI ui(a, a->data().toUInt());
+        // A window that does not answer for the command leaves it off.
+        ui.Enable(false);
+        if (child)
+            child->OnUpdateCmdUI(ui);
+    }
+}
+
+void CHostMainWnd::RunStandardEntry(std::uint32_t commandId)
+{
+    CBaseMDIChildWnd* child = ActiveDocumentWindow();
+    if (!child)
+        return;
+    // The state may have changed since the entry was last updated: the window's rules decide now.
+    CCmdUI ui(commandId);
+    ui.Enable(false);
+    child->OnUpdateCmdUI(ui);
+    if (!ui.m_enabled)
+        return;
+    child->OnCommand(commandId);
+    child->UpdateCommandUI();
+    UpdateStandardEntries();
+}
+
 void CHostMainWnd::UpdateMenu(QMenu* menu)
 {
     const bool signedOn = !CProfileReg::GetDefaultProfileName().isEmpty();
@@ -214,6 +292,8 @@ void CHostMainWnd::UpdateMenu(QMenu* menu)
             a->setChecked(m_connection->IsWorkingOffline());
         else if (id == HostCmd::EditFind)
             a->setEnabled(ActiveChildAction(id) != nullptr);
+        else if (m_standard.contains(a))
+            continue;
         else
             CHostCmdUI::Update(*m_api, a);
     }
@@ -223,6 +303,7 @@ void CHostMainWnd::UpdateCommandUI()
 {
     for (QMenu* m : menuBar()->findChildren<QMenu*>())
         UpdateMenu(m);
+    UpdateStandardEntries();
     m_toolBar->UpdateCommandUI();
 }
 

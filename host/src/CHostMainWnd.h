@@ -5,6 +5,8 @@
 
 #include "suite/CCustomDrawnMDIFrameWnd.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QPointer>
 #include <cstdint>
 
@@ -41,6 +43,10 @@ public:
     void MailSettings();
     // Asks the component about every command it may handle (menus and toolbar).
     void UpdateCommandUI();
+    // The framework's File and Edit entries (Save As, Cut, Copy, Paste, Select All): enabled by the
+    // active document window's own rules and carried out by it; also for tests.
+    void UpdateStandardEntries();
+    QAction* StandardEntry(std::uint32_t commandId) const;
     void RefreshTitle();
 
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -54,6 +60,9 @@ private:
     void UpdateMenu(QMenu* menu);
     void RouteToActiveChild(std::uint32_t commandId);
     QAction* ActiveChildAction(std::uint32_t commandId) const;
+    class CBaseMDIChildWnd* ActiveDocumentWindow() const;
+    QAction* AddStandardEntry(QMenu* menu, std::uint32_t textId, std::uint32_t commandId, QKeySequence::StandardKey key);
+    void RunStandardEntry(std::uint32_t commandId);
     void ShowConnectionState();
     void SaveToolbarSettings() const;
     void AfterProfileChange(int openResult);
@@ -71,6 +80,8 @@ private:
     QAction* m_showLabels = nullptr;
     QAction* m_large = nullptr;
     QAction* m_small = nullptr;
+    QList<QAction*> m_standard;
+    class QTimer* m_standardTimer = nullptr;
     std::uint32_t m_connectRequest;
     std::uint32_t m_showSandboxToolbar;
 };

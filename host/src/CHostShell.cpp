@@ -2,6 +2,7 @@
 
 #include "CConnectionController.h"
 #include "CHostMainWnd.h"
+#include "CInstanceChannel.h"
 #include "CNetworkMonitor.h"
 #include "CSignOn.h"
 #include "HostStrings.h"
@@ -141,7 +142,11 @@ void CHostShell::HandleInstanceCommand(const QString& command)
     if (command.isEmpty())
         return;
     const QByteArray utf8 = command.toUtf8();
-    m_api.HandleDDECommand(utf8.constData());
+    // A later start's check-mail request goes where the own command line's goes.
+    if (command.compare(QLatin1String(CInstanceChannel::kCheckMail), Qt::CaseInsensitive) == 0)
+        m_api.ProcessCommandLineArgument(utf8.constData());
+    else
+        m_api.HandleDDECommand(utf8.constData());
 }
 
 void CHostShell::TakeScreenshot()

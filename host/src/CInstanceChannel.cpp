@@ -1,15 +1,11 @@
 #include "CInstanceChannel.h"
 
+#include "suite/CURL.h"
 #include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
-
-namespace {
-// A link is short; anything much longer is not from a second instance of ours.
-constexpr qint64 kMaxMessage = 64 * 1024;
-} // namespace
 
 QString CInstanceChannel::DefaultServerName()
 {
@@ -25,6 +21,33 @@ QString CInstanceChannel::OpenCommand(const QString& url)
     safe.replace(QLatin1Char('"'), QLatin1String("%22"));
     safe.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     return QStringLiteral("[open(\"%1\")]").arg(safe);
+}
+
+QStringList CInstanceChannel::LinesFor(const QStringList& componentArgs)
+{
+    QStringList lines;
+    bool checkMail = false;
+    for (QString arg : componentArgs) {
+        while (arg.startsWith(QLatin1Char('"')))
+            arg.remove(0, 1);
+        while (arg.endsWith(QLatin1Char('"')))
+            arg.chop(1);
+        if (CURL::IsMailTo(arg))
+            lines << OpenCommand(arg);
+        else if (arg.contains(QLatin1String(kCheckMail), Qt::CaseInsensitive))
+            checkMail = true;
+    }
+    if (checkMail)
+        lines << QString::fromLatin1(kCheckMail);
+    return lines;
+}
+
+qint64 CInstanceChannel::MessageSize(const QStringList& lines)
+{
+    qint64 size = 0;
+    for (const QString& l : lines)
+        size += l.toUtf8().size() + 1;
+    return size;
 }
 
 CInstanceChannel::CInstanceChannel(QString serverName, QObject* parent)
@@ -54,6 +77,8 @@ bool CInstanceChannel::SendToRunning(const QString& serverName, const QStringLis
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs))
+        return false;
+    if (MessageSize(lines) > kMaxMessage)
         return false;
     QByteArray data;
     for (const QString& l : lines)

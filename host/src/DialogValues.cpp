@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QWidget>
 
@@ -13,6 +14,8 @@ QStringList ApplyDialogValues(QWidget* dialog, const QVariantMap& values)
         QWidget* w = dialog->findChild<QWidget*>(it.key());
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             e->setText(it.value().toString());
+        } else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+            t->setPlainText(it.value().toString());
         } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
             s->setValue(it.value().toInt());
         } else if (auto* c = qobject_cast<QCheckBox*>(w)) {

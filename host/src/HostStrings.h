@@ -49,6 +49,12 @@ inline constexpr std::uint32_t MailBox = 53044;
 inline constexpr std::uint32_t StateNotConnected = 53045;
 inline constexpr std::uint32_t EditMenu = 53046;
 inline constexpr std::uint32_t MakeDefaultMail = 53047;
+inline constexpr std::uint32_t SaveAs = 53048;
+inline constexpr std::uint32_t Cut = 53049;
+inline constexpr std::uint32_t Copy = 53050;
+inline constexpr std::uint32_t Paste = 53051;
+inline constexpr std::uint32_t SelectAll = 53052;
+inline constexpr std::uint32_t LinkTooLong = 53053;
 } // namespace HostStr
 
 // Command ids of the host's own menu entries (outside the component's 600..605).
@@ -60,4 +66,10 @@ inline constexpr std::uint32_t MailSettings = 53215;
 inline constexpr std::uint32_t MakeDefaultMail = 53247;
 // The framework's Find command: the mailbox window puts its Find Next entry after it.
 inline constexpr std::uint32_t EditFind = 57636;
+// The framework's standard entries, carried out by the active document window.
+inline constexpr std::uint32_t FileSaveAs = 57604;
+inline constexpr std::uint32_t EditCopy = 57634;
+inline constexpr std::uint32_t EditCut = 57635;
+inline constexpr std::uint32_t EditPaste = 57637;
+inline constexpr std::uint32_t EditSelectAll = 57642;
 } // namespace HostCmd

@@ -6,7 +6,6 @@
 #include "HostOptions.h"
 #include "HostStrings.h"
 #include "suite/CStringTable.h"
-#include "suite/CURL.h"
 #include "suite/VMessageBox.h"
 
 #include <QApplication>
@@ -14,20 +13,6 @@
 #include <memory>
 
 namespace {
-QStringList linesForRunningInstance(const QStringList& componentArgs)
-{
-    QStringList lines;
-    for (QString arg : componentArgs) {
-        while (arg.startsWith(QLatin1Char('"')))
-            arg.remove(0, 1);
-        while (arg.endsWith(QLatin1Char('"')))
-            arg.chop(1);
-        if (CURL::IsMailTo(arg))
-            lines << CInstanceChannel::OpenCommand(arg);
-    }
-    return lines;
-}
-
 bool canShowDialogs()
 {
     const QString platform = QGuiApplication::platformName();
@@ -81,8 +66,18 @@ int main(int argc, char** argv)
     if (options.screenshotFile.isEmpty()) {
         channel = std::make_unique<CInstanceChannel>();
         if (!channel->Listen()) {
-            if (CInstanceChannel::SendToRunning(channel->ServerName(),
-                                                linesForRunningInstance(options.componentArgs)))
+            const QStringList lines = CInstanceChannel::LinesFor(options.componentArgs);
+            if (CInstanceChannel::MessageSize(lines) > CInstanceChannel::kMaxMessage) {
+                // Said, never silently dropped: the running suite stays as it is.
+                const QString why = CStringTable::Load(HostStr::LinkTooLong)
+                                        .arg(CInstanceChannel::MessageSize(lines))
+                                        .arg(CInstanceChannel::kMaxMessage);
+                std::fprintf(stderr, "vantoric: %s\n", qPrintable(why));
+                if (canShowDialogs())
+                    VMessageBox(nullptr, why, CStringTable::Load(HostStr::Caption), MB_OK | MB_ICONWARNING);
+                return 1;
+            }
+            if (CInstanceChannel::SendToRunning(channel->ServerName(), lines))
                 return 0;
             std::fprintf(stderr, "vantoric: no running instance answers on %s; starting alone\n",
                          qPrintable(channel->ServerName()));

@@ -29,6 +29,8 @@ CPasswordFailureDlg::CPasswordFailureDlg(const QString& account, const QString& 
     SetControlId(m_edit, kIdPassword);
     m_saveBox = new QCheckBox(CStringTable::Load(kIdSavePassword), this);
     SetControlId(m_saveBox, kIdSavePassword);
+    // A password typed here is kept once the communication is over; the box is the way out of that.
+    m_saveBox->setChecked(true);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

@@ -21,6 +21,8 @@
 #include <QUrl>
 
 namespace {
+constexpr std::uint32_t kCannotSave = 7971;
+
 AttachmentActions::Launcher& CustomLauncher()
 {
     static AttachmentActions::Launcher launcher;
@@ -66,7 +68,7 @@ AttachmentActions::ELaunchResult AttachmentActions::LaunchWithSystem(const QStri
 
 void AttachmentActions::SetLauncher(Launcher launcher) { CustomLauncher() = std::move(launcher); }
 
-void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent)
+void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent, QString* saveFolder)
 {
     CMessageMgr* mgr = GetMessageMgr();
     if (!mgr)
@@ -79,6 +81,9 @@ void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidge
     const Launcher& custom = CustomLauncher();
     const ELaunchResult result = custom ? custom(qFile, qDir) : LaunchWithSystem(qFile, qDir);
     if (result == ELaunchResult::Started) {
+        // The engine made the folder for this copy alone: it goes too, once the copy has.
+        if (!qDir.isEmpty())
+            DeleteFolderAtNextBoot(qDir);
         DeleteFileAtNextBoot(qFile);
         return;
     }
@@ -88,22 +93,30 @@ void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidge
         QDir().rmdir(qDir);
     const std::uint32_t text = result == ELaunchResult::NoApplication ? 7657 : 7658;
     if (MailMessageBox(nullptr, text, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        SaveAttachment(attachment, parent);
+        SaveAttachment(attachment, parent, saveFolder);
 }
 
-void AttachmentActions::SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent)
+AttachmentActions::ESaveResult AttachmentActions::SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent,
+                                                                 QString* saveFolder)
 {
     CMessageMgr* mgr = GetMessageMgr();
     if (!mgr)
-        return;
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return ESaveResult::Cancelled;
+    QString folder = saveFolder && !saveFolder->isEmpty()
+                         ? *saveFolder
+                         : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     const QString proposed = QDir(folder).filePath(QString::fromStdString(attachment.GetFileName()));
     // The chooser asks before it overwrites, so the save may replace the file.
     const QString path = VFileDialog::GetSaveFileName(parent, CStringTable::Load(7652), proposed,
-                                                      FileFilterFromTable(CStringTable::Load(7651)));
+                                                      FileFilterFromTable(CStringTable::Load(7651)), nullptr,
+                                                      QString(), saveFolder);
     if (path.isEmpty())
-        return;
-    attachment.SaveAttachmentToFile(path.toStdString(), true, *mgr);
+        return ESaveResult::Cancelled;
+    if (!attachment.SaveAttachmentToFile(QFile::encodeName(path).toStdString(), true, *mgr)) {
+        MailMessageBox(parent, kCannotSave, MB_OK | MB_ICONWARNING);
+        return ESaveResult::Failed;
+    }
+    return ESaveResult::Saved;
 }

@@ -30,8 +30,17 @@ void SetLauncher(Launcher launcher);
 // A temporary copy, then the viewer. A copy that cannot be made ends it silently. When the viewer
 // started, the copy is deleted at the component's next start (the viewer may still hold it);
 // otherwise it is deleted at once and the user is asked (7657 no application, 7658 other failures)
-// whether to save the attachment instead.
-void OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent);
-// "Save Attachment As" with the attachment's name proposed; the result of the save is not reported.
-void SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent);
+// whether to save the attachment instead, which SaveAttachment does with saveFolder.
+void OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent, QString* saveFolder = nullptr);
+
+enum class ESaveResult
+{
+    Saved,
+    Cancelled,
+    Failed,  // the user was told (7971)
+};
+// "Save Attachment As" with the attachment's name proposed, in *saveFolder when given (else the
+// documents folder); the folder the chooser showed last goes back to *saveFolder, also on Cancel.
+// A save that fails is reported.
+ESaveResult SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent, QString* saveFolder = nullptr);
 }  // namespace AttachmentActions

@@ -22,8 +22,28 @@ bool CBodyRequestGuard::IsAllowed(const QUrl& url) const
     return path.startsWith(m_folder + QLatin1Char('/'));
 }
 
+namespace {
+bool IsRemotePicture(const QWebEngineUrlRequestInfo& info)
+{
+    const QString scheme = info.requestUrl().scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    switch (info.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
 void CBodyRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
+    // A file page sends no referrer, and the profile keeps no cookies (CHTMLBodyDisplay).
+    if (m_remoteAllowed && IsRemotePicture(info))
+        return;
     if (!IsAllowed(info.requestUrl())) {
         ++m_blocked;
         info.block(true);

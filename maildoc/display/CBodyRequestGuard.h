@@ -18,6 +18,10 @@ public:
     void SetAllowedFolder(const QString& folder);
     const QString& GetAllowedFolder() const { return m_folder; }
     int GetBlockedCount() const { return m_blocked; }
+    // Lets the page's remote pictures, styles and fonts (http and https, nothing else of the
+    // network: no frames, scripts, pings, prefetches or media) through; off for each new page.
+    void SetRemoteAllowed(bool allowed) { m_remoteAllowed = allowed; }
+    bool IsRemoteAllowed() const { return m_remoteAllowed; }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
@@ -27,4 +31,5 @@ public:
 private:
     QString m_folder;
     int m_blocked = 0;
+    bool m_remoteAllowed = false;
 };

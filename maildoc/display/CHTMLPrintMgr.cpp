@@ -4,6 +4,7 @@
 #include "CSimplePrintDialog.h"
 #include "MailDocGlobals.h"
 #include "PrintHeader.h"
+#include "RemoteContent.h"
 
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryFile>
@@ -18,6 +20,7 @@
 
 CHTMLPrintMgr::CHTMLPrintMgr(QWidget* parent) : CHTMLBodyDisplay(nullptr, parent)
 {
+    SetRemoteContentBarEnabled(false);
     connect(page(), &QWebEnginePage::loadFinished, this, &CHTMLPrintMgr::OnLoadFinished);
     connect(this, &QWebEngineView::printFinished, this, [this](bool) { OnPrintFinished(); });
     connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool) { OnPrintFinished(); });
@@ -34,15 +37,19 @@ void CHTMLPrintMgr::ReleaseMessages()
     m_held.clear();
 }
 
-QString CHTMLPrintMgr::MakePageText(FolderID folder, MessageID message)
+QString CHTMLPrintMgr::MakePageText(FolderID folder, MessageID message, const QString& bodyFile)
 {
     CMessageMgr* mgr = GetMessageMgr();
-    if (!mgr)
+    QFile file(bodyFile);
+    if (!mgr || !file.open(QIODevice::ReadOnly))
+        return {};
+    // The body file the preview shows: UTF-8 with its charset said so, and its cid: pictures
+    // pointing at the parts written beside it.
+    const QString body = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError)
         return {};
     const std::unique_ptr<CMessageInfo> info = mgr->GetMessageInfo(folder, message);
-    const QString header = MakeHeaderTable(info.get());
-    const QString body = QString::fromStdString(mgr->GetMessageBody(folder, message, 1));
-    return InsertHeaderIntoPage(body, header);
+    return InsertHeaderIntoPage(body, MakeHeaderTable(info.get()));
 }
 
 QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessagePrinter& printer)
@@ -56,25 +63,22 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
         const bool opened = mgr->OpenMessage(folder, message, bodyPath);
         QApplication::restoreOverrideCursor();
         if (!opened)
-            bodyPath.clear();
+            return {};
     }
     const QString body = QString::fromStdString(bodyPath);
-    const qsizetype slash = body.lastIndexOf(QLatin1Char('/'));
-    const QString dir = slash >= 0 ? body.left(slash) : QDir::tempPath();
-
-    // A new private file (0600, made exclusively) with the suffix the view reads as HTML.
-    QTemporaryFile file(QDir(dir).filePath(QStringLiteral("VMPXXXXXX.htm")));
+    const QString text = MakePageText(folder, message, body);
+    // A new private file (0600, made exclusively) beside the body, with the suffix the view reads
+    // as HTML.
+    QTemporaryFile file(QDir(QFileInfo(body).absolutePath()).filePath(QStringLiteral("VMPXXXXXX.htm")));
     file.setAutoRemove(false);
-    if (!file.open()) {
-        if (!bodyPath.empty())
-            mgr->CloseMessage(folder, message);
+    if (text.isEmpty() || !file.open()) {
+        mgr->CloseMessage(folder, message);
         return {};
     }
-    if (!bodyPath.empty())
-        m_held.emplace_back(folder, message);
+    m_held.emplace_back(folder, message);
     const QString name = QFileInfo(file.fileName()).absoluteFilePath();
     printer.AddTempFile(name);
-    file.write(MakePageText(folder, message).toUtf8());
+    file.write(text.toUtf8());
     file.close();
     return name;
 }
@@ -84,10 +88,37 @@ bool CHTMLPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinter& p
     const QString page = MakePageFile(folder, message, printer);
     if (page.isEmpty())
         return false;
-    m_pageFile = page;
-    m_printPending = true;
-    ShowFile(page);
+    m_queue.push_back({page, folder, message});
+    if (!IsPrinting())
+        StartNext();
     return true;
+}
+
+bool CHTMLPrintMgr::IsPrinting() const { return m_printPending || m_printer || m_startQueued; }
+
+void CHTMLPrintMgr::StartNext()
+{
+    m_startQueued = false;
+    if (m_queue.empty() || m_printPending || m_printer)
+        return;
+    const TJob job = m_queue.front();
+    m_queue.pop_front();
+    m_pageFile = job.page;
+    m_printPending = true;
+    // The page gets the message's remote content when its preview shows it (or its sender is listed).
+    CMessageMgr* mgr = GetMessageMgr();
+    const std::unique_ptr<CMessageInfo> info = mgr ? mgr->GetMessageInfo(job.folder, job.message) : nullptr;
+    RemoteContent::SetDisplayMessage(*this, info.get());
+    ShowFile(job.page);
+}
+
+void CHTMLPrintMgr::StartNextLater()
+{
+    // Never inside the page's or the printer's own signal.
+    if (m_queue.empty() || m_startQueued)
+        return;
+    m_startQueued = true;
+    QTimer::singleShot(0, this, &CHTMLPrintMgr::StartNext);
 }
 
 void CHTMLPrintMgr::OnLoadFinished(bool ok)
@@ -95,26 +126,25 @@ void CHTMLPrintMgr::OnLoadFinished(bool ok)
     // Refused navigations and the display's own pages end in loadFinished too.
     if (!m_printPending || GetCurrentFile() != m_pageFile)
         return;
-    m_printPending = false;
-    if (!ok)
-        return;
-    if (m_printer) {
-        // One print at a time: this page prints when the one before is done.
-        m_printAgain = true;
+    if (!ok) {
+        m_printPending = false;
+        StartNextLater();
         return;
     }
-    // The dialog must not run inside the page's signal.
+    // The dialog must not run inside the page's signal; until it is done the page stays loaded.
     QTimer::singleShot(0, this, &CHTMLPrintMgr::PrintLoadedPage);
 }
 
 void CHTMLPrintMgr::PrintLoadedPage()
 {
-    if (m_printer)
+    if (m_printer || !m_printPending)
         return;
+    m_printPending = false;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     CSimplePrintDialog dialog(*m_printer);
     if (dialog.Run() != QDialog::Accepted) {
         m_printer.reset();
+        StartNextLater();
         return;
     }
     // A PDF is written by the engine itself, which keeps the text as text; printing to a device
@@ -128,8 +158,5 @@ void CHTMLPrintMgr::PrintLoadedPage()
 void CHTMLPrintMgr::OnPrintFinished()
 {
     m_printer.reset();
-    if (m_printAgain) {
-        m_printAgain = false;
-        QTimer::singleShot(0, this, &CHTMLPrintMgr::PrintLoadedPage);
-    }
+    StartNextLater();
 }

@@ -7,6 +7,7 @@
 
 #include "maileng/Types.h"
 
+#include <deque>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,19 +23,29 @@ public:
     explicit CHTMLPrintMgr(QWidget* parent = nullptr);
     ~CHTMLPrintMgr() override;
 
-    // Makes the page and starts loading it; true when the load started. The print dialog follows
-    // the load; a new Print before that replaces the page to print.
+    // Makes the page and starts loading it, or queues it behind the prints still going; true when
+    // the page was made. Each page gets its print dialog once it has loaded, one after another.
     bool Print(FolderID folder, MessageID message, CMessagePrinter& printer);
 
     // The page file for the message, listed with the printer; empty when it cannot be made.
     QString MakePageFile(FolderID folder, MessageID message, CMessagePrinter& printer);
-    // The page text: the message's HTML with the header table put in (PrintHeader.h).
-    static QString MakePageText(FolderID folder, MessageID message);
+    // The page text: the message's body file (as the preview shows it) with the header table put
+    // in (PrintHeader.h); empty when the file cannot be read.
+    static QString MakePageText(FolderID folder, MessageID message, const QString& bodyFile);
 
     bool IsPrintPending() const { return m_printPending; }
-    bool IsPrinting() const { return m_printer != nullptr; }
+    // A page is loading, being printed, or waiting in the queue.
+    bool IsPrinting() const;
 
 private:
+    struct TJob
+    {
+        QString page;
+        FolderID folder;
+        MessageID message;
+    };
+    void StartNext();
+    void StartNextLater();
     void OnLoadFinished(bool ok);
     void PrintLoadedPage();
     void OnPrintFinished();
@@ -43,7 +54,8 @@ private:
     void ReleaseMessages();
 
     bool m_printPending = false;
-    bool m_printAgain = false;
+    bool m_startQueued = false;
+    std::deque<TJob> m_queue;
     QString m_pageFile;
     std::unique_ptr<QPrinter> m_printer;
     std::vector<std::pair<FolderID, MessageID>> m_held;

@@ -1,6 +1,7 @@
 #include "CPreviewPane.h"
 
 #include "CHTMLBodyDisplay.h"
+#include "RemoteContent.h"
 #include "CPreviewPaneHeaderBar.h"
 #include "CRichEditBodyDisplay.h"
 
@@ -44,8 +45,17 @@ void CPreviewPane::HideDisplay(CBodyDisplay* display)
     w->move(kHiddenAt);
 }
 
-void CPreviewPane::SetHeader(const CMessageInfo* info) { m_headerBar->SetMessage(info); }
-void CPreviewPane::ClearHeader() { m_headerBar->Clear(); }
+void CPreviewPane::SetHeader(const CMessageInfo* info)
+{
+    m_headerBar->SetMessage(info);
+    RemoteContent::SetDisplayMessage(*m_htmlDisplay, info);
+}
+
+void CPreviewPane::ClearHeader()
+{
+    m_headerBar->Clear();
+    RemoteContent::SetDisplayMessage(*m_htmlDisplay, nullptr);
+}
 
 void CPreviewPane::UseHTMLDisplay() { Use(m_htmlDisplay, m_plainDisplay); }
 void CPreviewPane::UsePlainDisplay() { Use(m_plainDisplay, m_htmlDisplay); }

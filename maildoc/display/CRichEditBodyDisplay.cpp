@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTextCursor>
 
 CRichEditBodyDisplay::CRichEditBodyDisplay(QObject* commandWnd, QWidget* parent)
@@ -53,6 +55,47 @@ void CRichEditBodyDisplay::ShowFile(QString path)
         return;
     }
     QString text = QString::fromUtf8(bytes);
+    text.replace(QChar(0), QChar::ReplacementCharacter);
+    ReplaceText(text);
+    m_currentFile = path;
+    m_locked = false;
+}
+
+namespace {
+QString RawMessageText(const QByteArray& raw)
+{
+    {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8.decode(raw);
+        if (!utf8.hasError())
+            return text;
+    }
+    static const QRegularExpression declared(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9._:+-]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declared.match(QString::fromLatin1(raw));
+    if (m.hasMatch()) {
+        QStringDecoder decoder(m.captured(1).toLatin1().constData(), QStringDecoder::Flag::Stateless);
+        if (decoder.isValid()) {
+            const QString text = decoder.decode(raw);
+            // A lying label (UTF-8 said of 8-bit text) must not turn bytes into U+FFFD after all.
+            if (!decoder.hasError())
+                return text;
+        }
+    }
+    return QString::fromLatin1(raw);
+}
+}  // namespace
+
+void CRichEditBodyDisplay::ShowRawFile(const QString& path)
+{
+    SetReadFont();
+    QFile f(path);
+    const QByteArray bytes = !path.isEmpty() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (bytes.isEmpty() || f.error() != QFileDevice::NoError) {
+        ShowEmpty();
+        return;
+    }
+    QString text = RawMessageText(bytes);
     text.replace(QChar(0), QChar::ReplacementCharacter);
     ReplaceText(text);
     m_currentFile = path;

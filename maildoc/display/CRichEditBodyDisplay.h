@@ -22,6 +22,10 @@ public:
     // The file's bytes as UTF-8 (the store writes bodies so); a zero byte shows as U+FFFD rather
     // than ending the text.
     void ShowFile(QString path) override;
+    // A stored message's bytes as they are: as UTF-8 where they are valid UTF-8, otherwise in the
+    // charset the message declares (its first charset parameter), else as Latin-1, so every byte
+    // shows as a character. An unreadable file shows empty.
+    void ShowRawFile(const QString& path);
     void ShowLockedNotice() override;
     void ShowEmpty() override;
     void Refresh() override;

@@ -1,7 +1,6 @@
 #include "CRichEditPrintMgr.h"
 
 #include "CSimplePrintDialog.h"
-#include "FileFilter.h"
 #include "MailDocGlobals.h"
 #include "PrintHeader.h"
 #include "ReadFont.h"
@@ -9,14 +8,10 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
-#include "suite/VFileDialog.h"
 
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTextCursor>
@@ -59,11 +54,6 @@ void DrawBand(QTextDocument& doc, QPainter& painter, const QRectF& band)
     }
 }
 
-QString DocumentsFolder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
-}
 }  // namespace
 
 CRichEditPrintMgr::CRichEditPrintMgr(QWidget* parent) : QTextEdit(parent)
@@ -176,16 +166,8 @@ bool CRichEditPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinte
     CSimplePrintDialog dialog(printer);
     if (dialog.Run() != QDialog::Accepted)
         return true;
-    if (dialog.PrintToFileChosen()) {
-        QString path = VFileDialog::GetSaveFileName(nullptr, CStringTable::Load(7735), DocumentsFolder(),
-                                                    FileFilterFromTable(CStringTable::Load(7736)));
-        if (path.isEmpty())
-            return true;
-        if (QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".prn");
-        mgr->SaveMessageAsText(folder, message, path.toStdString());
-        return true;
-    }
+    // The dialog's Print to File has made the printer a PDF writer at the chosen path, as for an
+    // HTML message.
     PrintContents(printer, title);
     return true;
 }

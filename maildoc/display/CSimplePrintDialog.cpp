@@ -7,13 +7,11 @@
 
 int CSimplePrintDialog::Run()
 {
-    m_toFile = false;
     DialogScript::NoteAsked(QLatin1String(kScriptName));
     DialogScript::Answer scripted;
     if (DialogScript::Take(QLatin1String(kScriptName), scripted)) {
         if (scripted.result != QDialog::Accepted)
             return QDialog::Rejected;
-        m_toFile = scripted.values.value(QStringLiteral("printToFile")).toBool();
         const QString pdf = scripted.values.value(QStringLiteral("pdfFile")).toString();
         if (!pdf.isEmpty()) {
             m_printer.setOutputFormat(QPrinter::PdfFormat);
@@ -25,9 +23,5 @@ int CSimplePrintDialog::Run()
     dialog.setPrintRange(QAbstractPrintDialog::AllPages);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
                       QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted)
-        return QDialog::Rejected;
-    // The dialog's file choice is its PDF writer; a real printer keeps the native format.
-    m_toFile = m_printer.outputFormat() == QPrinter::PdfFormat && !m_printer.outputFileName().isEmpty();
-    return QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected;
 }

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,11 +13,27 @@
 
 CTempFileCreator::~CTempFileCreator() { DeleteTempFiles(); }
 
+QString CTempFileCreator::TempDirectory()
+{
+    // Qt gives an empty path when TMPDIR names nothing, and an empty folder is the working one.
+    const QString temp = QDir::tempPath();
+    if (!temp.isEmpty() && QFileInfo(temp).isDir())
+        return temp;
+    for (const QStandardPaths::StandardLocation where : {QStandardPaths::RuntimeLocation, QStandardPaths::CacheLocation}) {
+        const QString dir = QStandardPaths::writableLocation(where);
+        if (!dir.isEmpty() && QDir::isAbsolutePath(dir) && QDir().mkpath(dir))
+            return dir;
+    }
+    return {};
+}
+
 QString CTempFileCreator::CreateTempFile(QString& name, const QString& prefix, const QString& directory,
                                          const QString& suffix)
 {
     name.clear();
-    const QString dir = directory.isEmpty() ? QDir::tempPath() : directory;
+    const QString dir = directory.isEmpty() ? TempDirectory() : directory;
+    if (dir.isEmpty())
+        return name;
     const QString head = prefix.isEmpty() ? QString::fromLatin1(kDefaultPrefix) : prefix;
     // A separator in either part would put the file somewhere other than the directory asked for.
     if (head.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('/')))

@@ -21,8 +21,13 @@ public:
     // Deletes what it still can and forgets the rest without a further attempt.
     virtual ~CTempFileCreator();
 
+    // The user's temporary directory: TMPDIR (or /tmp) when it is a folder, else the user's runtime
+    // folder, else the cache folder (made when missing); never the working directory. Empty only
+    // when none of them can be had.
+    static QString TempDirectory();
+
     // Makes a new empty file (mode 0600) named directory/prefix + six unique characters + suffix and
-    // gives its name, also in name. The directory defaults to the user's temporary directory. The
+    // gives its name, also in name. The directory defaults to TempDirectory(). The
     // suffix matters to viewers that pick the content type by extension (the web view does). Failure
     // (no such directory, no room, a prefix or suffix with a '/') gives the empty name.
     QString CreateTempFile(QString& name, const QString& prefix = {}, const QString& directory = {},

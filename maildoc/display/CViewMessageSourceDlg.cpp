@@ -39,7 +39,7 @@ CViewMessageSourceDlg::CViewMessageSourceDlg(const QString& sourceFile, QWidget*
     setMinimumSize(m_margins.left() + m_margins.right() + 40, m_margins.top() + m_margins.bottom() + 40);
 
     // Read-only with the reading font is how the display shows every file.
-    m_display->ShowFile(m_sourceFile);
+    m_display->ShowRawFile(m_sourceFile);
     m_initialised = true;
 }
 

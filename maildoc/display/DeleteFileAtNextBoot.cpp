@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -180,14 +181,10 @@ bool EnsurePendingDeletionsFile()
     return writeList(path, {});
 }
 
-void DeleteFileAtNextBoot(QString path)
+namespace {
+// Puts an absolute entry at the head of the list.
+void listEntry(const QString& entry)
 {
-    if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
-        return;
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    struct stat st{};
-    if (lstat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
     if (!EnsurePendingDeletionsFile())
         return;
     const QString list = PendingDeletionsFile();
@@ -197,9 +194,36 @@ void DeleteFileAtNextBoot(QString path)
     QStringList entries;
     if (!readList(list, entries))
         return;  // never rewrite a list we could not read: its entries would be lost
-    entries.removeAll(absolute);
-    entries.prepend(absolute);
+    entries.removeAll(entry);
+    entries.prepend(entry);
     writeList(list, entries);
+}
+
+// The cleaned absolute path when path names an entry of that kind (no link followed).
+QString checkedPath(const QString& path, mode_t kind)
+{
+    if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        return {};
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    struct stat st{};
+    if (lstat(QFile::encodeName(absolute).constData(), &st) != 0 || (st.st_mode & S_IFMT) != kind)
+        return {};
+    return absolute;
+}
+}  // namespace
+
+void DeleteFileAtNextBoot(QString path)
+{
+    const QString absolute = checkedPath(path, S_IFREG);
+    if (!absolute.isEmpty())
+        listEntry(absolute);
+}
+
+void DeleteFolderAtNextBoot(QString path)
+{
+    const QString absolute = checkedPath(path, S_IFDIR);
+    if (!absolute.isEmpty() && absolute != QLatin1String("/"))
+        listEntry(absolute + QLatin1Char('/'));
 }
 
 void ProcessPendingDeletions()
@@ -220,10 +244,15 @@ void ProcessPendingDeletions()
         FileId id;
     };
     std::vector<Candidate> candidates;
+    QStringList folders;
     std::set<FileId> wanted;
     for (const QString& e : entries) {
         if (!QDir::isAbsolutePath(e))
             continue;
+        if (e.endsWith(QLatin1Char('/'))) {
+            folders << e;
+            continue;
+        }
         struct stat st{};
         if (lstat(QFile::encodeName(e).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
@@ -236,6 +265,17 @@ void ProcessPendingDeletions()
     for (const Candidate& c : candidates) {
         if (busy.count(c.id) || (::unlink(QFile::encodeName(c.path).constData()) != 0 && errno != ENOENT))
             kept << c.path;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        const QString path = folder.chopped(1);
+        struct stat st{};
+        if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        if (::rmdir(QFile::encodeName(path).constData()) == 0)
+            continue;
+        const bool holdsKept = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& f) { return f.startsWith(folder); });
+        if (holdsKept)
+            kept << folder;
     }
     if (kept != entries)
         writeList(list, kept);

@@ -2,16 +2,23 @@
 
 #include "FileFilter.h"
 
+#include "MailDocGlobals.h"
+#include "MailMessageBox.h"
+
+#include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
+#include "suite/VMessageBox.h"
 #include "suite/VFileDialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
 constexpr std::uint32_t kSaveFilter = 7732;
 constexpr std::uint32_t kSaveTitle = 7733;
+constexpr std::uint32_t kSaveFailed = 7973;
 
 QString documentsFolder()
 {
@@ -22,9 +29,16 @@ QString documentsFolder()
 
 QString ChooseMessageTextFile(QWidget* parent)
 {
-    QString path = VFileDialog::GetSaveFileName(parent, CStringTable::Load(kSaveTitle), documentsFolder(),
-                                                FileFilterFromTable(CStringTable::Load(kSaveFilter)));
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
-    return path;
+    return VFileDialog::GetSaveFileName(parent, CStringTable::Load(kSaveTitle), documentsFolder(),
+                                        FileFilterFromTable(CStringTable::Load(kSaveFilter)), nullptr,
+                                        QStringLiteral("txt"));
+}
+
+bool WriteMessageTextFile(QWidget* parent, FolderID folder, MessageID message, const QString& path)
+{
+    CMessageMgr* mgr = GetMessageMgr();
+    if (mgr && mgr->SaveMessageAsText(folder, message, QFile::encodeName(path).toStdString()))
+        return true;
+    MailMessageBox(parent, kSaveFailed, MB_OK | MB_ICONWARNING);
+    return false;
 }

@@ -8,7 +8,7 @@
 #include "MailMessageBox.h"
 #include "comm/CCommunicationStatusDlg.h"
 #include "comm/CCompactProgressDlg.h"
-#include "display/FileFilter.h"
+#include "display/MessageTextFile.h"
 #include "read/EditFilters.h"
 
 #include "maileng/CFilterRules.h"
@@ -23,19 +23,15 @@
 #include "suite/CSuiteApp.h"
 #include "suite/CVMenu.h"
 #include "suite/SuiteState.h"
-#include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 #include "suite/WindowMessages.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -50,8 +46,6 @@ constexpr std::uint32_t kOfflineQuestion = 7810;
 constexpr std::uint32_t kConnectQuestion = 7801;
 constexpr std::uint32_t kCompactWhileCommunicating = 7800;
 constexpr std::uint32_t kCloseWindowsToCompact = 7737;
-constexpr std::uint32_t kSaveFilter = 7732;
-constexpr std::uint32_t kSaveTitle = 7733;
 const QString kSection = QStringLiteral("MailDoc");
 const QString kSkipConnMsgKey = QStringLiteral("MbxFrame_SkipConnMsg");
 
@@ -60,12 +54,6 @@ QMdiArea* hostMdiArea()
     CSuiteApp* app = CSuiteApp::Instance();
     CBaseMDIFrameWnd* main = app ? app->GetMainWnd() : nullptr;
     return main ? main->GetMdiArea() : nullptr;
-}
-
-QString documentsFolder()
-{
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
 }  // namespace
 
@@ -433,14 +421,9 @@ void CMailboxCommands::SaveAs()
     MessageID message = INVALID_MESSAGE_ID;
     if (!m_panes->GetSelectedMessage(folder, message))
         return;
-    QString path = VFileDialog::GetSaveFileName(m_frame, CStringTable::Load(kSaveTitle), documentsFolder(),
-                                                FileFilterFromTable(CStringTable::Load(kSaveFilter)));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".txt");
-    if (CMessageMgr* messages = GetMessageMgr())
-        messages->SaveMessageAsText(folder, message, path.toStdString());
+    const QString path = ChooseMessageTextFile(m_frame);
+    if (!path.isEmpty())
+        WriteMessageTextFile(m_frame, folder, message, path);
 }
 
 // ---- Find Next in the host's menu --------------------------------------------------------------

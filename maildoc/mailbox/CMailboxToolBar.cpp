@@ -158,8 +158,9 @@ void CMailboxToolBar::BuildMenu()
 void CMailboxToolBar::AddRoutedEntries()
 {
     for (std::uint32_t id : kRoutedIds) {
-        auto* a = new QAction(m_frame);
+        auto* a = new QAction(CVToolBar::CommandStringPart(id, 1), m_frame);
         a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
         a->setObjectName(QStringLiteral("routed%1").arg(id));
         if (id == kPrint) {
             a->setShortcut(QKeySequence::Print);
@@ -295,6 +296,7 @@ std::unique_ptr<QMenu> CMailboxToolBar::CreateContextMenu()
     auto add = [&](std::uint32_t id, std::uint32_t textId, bool checked) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
         a->setCheckable(true);
         a->setChecked(checked);
         connect(a, &QAction::triggered, this, [this, id] { Run(id); });

@@ -5,6 +5,7 @@
 #include "MessageListMessages.h"
 
 #include "MailDocGlobals.h"
+#include "display/CTempFileCreator.h"
 #include "MailMessageBox.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -59,6 +60,7 @@ QString appTitle()
 CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
     : CBaseView(doc, parent), m_list(new CMessageListCtrl(this))
 {
+    m_printer.Create(this);
     setObjectName(QStringLiteral("MessageListView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +74,8 @@ CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
 
 CMessageListView::~CMessageListView()
 {
-    // The list goes first, while this view can still hear what it says as it goes.
+    // The printer's windows go first, then the list, while this view can still hear what it says as it goes.
+    m_printer.Destroy();
     m_list->SetStateChangeListener(nullptr);
     disconnect(m_list->selectionModel(), nullptr, this, nullptr);
 }
@@ -382,7 +385,7 @@ void CMessageListView::PrintSelected()
         if (const CMessageInfo* info = m_list->GetMessageInfo(row); info && info->GetState() != MS_LOCKED)
             messages.emplace_back(info->GetFolderID(), info->GetMessageID());
     for (const auto& [folder, message] : messages)
-        Services().PrintMessage(folder, message, this);
+        m_printer.Print(folder, message);
 }
 
 void CMessageListView::JunkSelected()
@@ -563,7 +566,7 @@ void CMessageListView::ImportFile(const QString& path, bool applyFilters)
         return;
     }
     // The filters may move or delete what they are given: they get a copy, which goes afterwards.
-    QTemporaryFile copy(QDir(QDir::tempPath()).filePath(QStringLiteral("mbximport-XXXXXX")));
+    QTemporaryFile copy(QDir(CTempFileCreator::TempDirectory()).filePath(QStringLiteral("mbximport-XXXXXX")));
     QFile source(path);
     if (!copy.open() || !source.open(QIODevice::ReadOnly) || copy.write(source.readAll()) != source.size() ||
         !copy.flush()) {

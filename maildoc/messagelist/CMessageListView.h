@@ -9,6 +9,7 @@
 // Thread: UI thread only.
 
 #include "CMessageListCtrl.h"
+#include "display/CMessagePrinter.h"
 
 #include "folders/CSelectFolderClient.h"
 #include "maileng/Types.h"
@@ -43,6 +44,8 @@ public:
     void SetServices(CMessageListViewServices* services);
 
     CMessageListCtrl* GetListCtrl() const { return m_list; }
+    // Prints the selected messages, as a read window's printer prints its message.
+    CMessagePrinter& GetPrinter() { return m_printer; }
 
     // ---- queries ----
     FolderID GetFolderID() const { return m_folder; }
@@ -124,6 +127,8 @@ private:
     void ImportFile(const QString& path, bool applyFilters);
     CMessageListViewServices& Services() const;
 
+    // Before the list: its page files outlive every print the list started.
+    CMessagePrinter m_printer;
     CMessageListCtrl* m_list;
     QPointer<QObject> m_notify;
     CMessageListViewOperationHandler* m_handler = nullptr;

@@ -49,11 +49,6 @@ FolderID CMessageListViewServices::PickFolder(const QString& caption, const QStr
 #endif
 }
 
-void CMessageListViewServices::PrintMessage(FolderID, MessageID, QWidget*)
-{
-    // The message printer arrives with printing; until then nothing is printed.
-}
-
 void CMessageListViewServices::ShowMessageSource(const QString& sourceFile, QWidget* parent)
 {
 #ifdef MB_HAVE_SOURCE_DLG

@@ -1,7 +1,7 @@
 #pragma once
 // The windows and dialogs the message list view opens for its operations, behind one interface
 // so tests (and the windows still to come) can stand in for them: the message frame manager's
-// read and write windows, the select-folder dialog, the printer and the message source dialog.
+// read and write windows, the select-folder dialog and the message source dialog.
 // UI thread.
 
 #include "maileng/Types.h"
@@ -27,8 +27,6 @@ public:
     // The select-folder dialog; INVALID_FOLDER_ID after Cancel.
     virtual FolderID PickFolder(const QString& caption, const QString& prompt, FolderID initialFolder,
                                 CSelectFolderClient* client, QWidget* parent);
-    // Prints one message on the user's printer.
-    virtual void PrintMessage(FolderID folder, MessageID message, QWidget* parent);
     // The message source dialog on the engine's source file; returns when it closed.
     virtual void ShowMessageSource(const QString& sourceFile, QWidget* parent);
 

@@ -254,10 +254,8 @@ void CMailReadFrame::Forward()
 void CMailReadFrame::SaveAs()
 {
     const QString path = ChooseMessageTextFile(this);
-    if (path.isEmpty() || !GetMessageMgr())
-        return;
-    // The result is not reported, as for the mailbox's Save As.
-    GetMessageMgr()->SaveMessageAsText(GetFolderID(), GetMessageID(), path.toStdString());
+    if (!path.isEmpty())
+        WriteMessageTextFile(this, GetFolderID(), GetMessageID(), path);
 }
 
 void CMailReadFrame::Delete()

@@ -4,6 +4,7 @@
 #include "CMailReadFrame.h"
 #include "MailDocGlobals.h"
 #include "display/CHTMLBodyDisplay.h"
+#include "display/RemoteContent.h"
 #include "display/CRichEditBodyDisplay.h"
 
 #include "maileng/CMessageInfo.h"
@@ -54,6 +55,7 @@ void CMailReadView::OnInitialUpdate()
     const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
     const std::uint32_t type =
         record && GetMessageMgr() ? GetMessageMgr()->GetMessageBodyType(record->GetFolderID(), record->GetMessageID()) : 0;
+    RemoteContent::SetDisplayMessage(*m_html, record);
     if (type == 1)
         UseHTMLDisplay();
     else

@@ -54,8 +54,9 @@ void CMessageFrameMenus::AddSeparator() { m_menu->addSeparator(); }
 void CMessageFrameMenus::AddRoutedCommands(std::initializer_list<std::uint32_t> ids)
 {
     for (std::uint32_t id : ids) {
-        auto* a = new QAction(m_frame);
+        auto* a = new QAction(CVToolBar::CommandStringPart(id, 1), m_frame);
         a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
         QObject::connect(a, &QAction::triggered, m_frame, [this, id] { Run(id); });
         m_frame->addAction(a);
     }

@@ -109,6 +109,7 @@ std::unique_ptr<QMenu> CToolBarOptions::CreateContextMenu(QObject* receiver)
     auto add = [&](std::uint32_t id, std::uint32_t textId, bool checked) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(id);
+        a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
         a->setCheckable(true);
         a->setChecked(checked);
         QObject::connect(a, &QAction::triggered, receiver, [this, id] { OnCommand(id); });

@@ -1,6 +1,7 @@
 #include "MailtoURL.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 bool MailURL::ParseURL(const QString& url, QString& scheme, QString& path, QList<Parameter>& parameters)
 {
@@ -41,6 +42,13 @@ bool MailURL::ParseURL(const QString& url, QString& scheme, QString& path, QList
 }
 
 namespace {
+// Mailto values are percent-encoded UTF-8 (RFC 6068); decoded only after the URL was split, so an
+// encoded "&" or "=" stays part of its value.
+QString decoded(const QString& text)
+{
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
 // A value ends at its first line break: what follows would become header lines of the message.
 QString singleLine(const QString& value)
 {
@@ -60,13 +68,13 @@ bool MailURL::ParseMailtoURL(const QString& url, QStringList& toList, QStringLis
     QList<Parameter> parameters;
     if (!ParseURL(url, scheme, path, parameters) || scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
         return false;
-    QString to = singleLine(path), cc;
+    QString to = singleLine(decoded(path)), cc;
     bool haveTo = false, haveCc = false, haveSubject = false, haveBody = false;
     for (const Parameter& p : parameters) {
-        const QString name = p.first.toLower();
-        // Header values stay on one line; the body is text, where line breaks are the user's.
-        const QString value = p.first.compare(QLatin1String("body"), Qt::CaseInsensitive) == 0 ? p.second
-                                                                                             : singleLine(p.second);
+        const QString name = decoded(p.first).toLower();
+        // Header values stay on one line, also when the break was encoded; the body is text, where
+        // line breaks are the user's.
+        const QString value = name == QLatin1String("body") ? decoded(p.second) : singleLine(decoded(p.second));
         if (name == QLatin1String("to") && !haveTo) {
             haveTo = true;
             to = to.isEmpty() ? value : to + QLatin1Char(',') + value;

@@ -1,11 +1,11 @@
 #pragma once
-// "Check for Default": offers to make this client the system's mail program.
+// "Check for Default": offers to make this client the system's mail program. A note with a
+// check box of the suite (dialog 6003, help context 0x20000 + 6003), so its answer, help and
+// scripted answers are those of every such note.
 
-#include <QDialog>
+#include "suite/CAlwaysShowDlg.h"
 
-class QCheckBox;
-
-class CCheckDefaultMailDlg : public QDialog
+class CCheckDefaultMailDlg : public CAlwaysShowDlg
 {
     Q_OBJECT
 public:
@@ -15,13 +15,8 @@ public:
     static constexpr int kAlwaysCheckId = 7031;
 
     explicit CCheckDefaultMailDlg(QWidget* parent);
-    // Shows the dialog modally with the check box set as given; returns kYes or kNo.
+    // Shows the dialog modally with the check box set as given; returns kYes or kNo (closing the
+    // window is No: nothing is registered without a Yes).
     int Run(bool alwaysCheck);
-    bool AlwaysCheck() const;
-
-    // The name under which tests script the answer (DialogScript): result kYes/kNo, value "alwaysCheck".
-    static constexpr const char* kScriptName = "CheckDefaultMailDlg";
-
-private:
-    QCheckBox* m_check;
+    bool AlwaysCheck() const { return IsChecked(); }
 };

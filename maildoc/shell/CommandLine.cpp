@@ -8,6 +8,8 @@
 #include "suite/CStringParser.h"
 #include "suite/CURL.h"
 
+#include <algorithm>
+
 namespace {
 QString trimQuotes(const QString& text)
 {
@@ -20,7 +22,9 @@ namespace MailDocComponent {
 int HandleDDECommand(const char* command)
 {
     QString argument;
-    if (!CStringParser::GetDDEOpenCommand(QString::fromUtf8(command ? command : ""), argument, 2048))
+    const QString text = QString::fromUtf8(command ? command : "");
+    // Room for the whole argument: a link with a long body would otherwise open nothing at all.
+    if (!CStringParser::GetDDEOpenCommand(text, argument, std::max<int>(2048, static_cast<int>(text.size()))))
         return 0;
     const QString url = trimQuotes(argument);
     if (!CURL::IsMailTo(url))

@@ -36,16 +36,6 @@
 static void initComponentResources() { Q_INIT_RESOURCE(maildoc); }
 
 namespace {
-// Each subsystem keeps its texts in its own file under res/strings/.
-QStringList stringTables()
-{
-    QStringList files = QDir(QStringLiteral(":/maildoc/strings")).entryList({QStringLiteral("*.tsv")}, QDir::Files,
-                                                                              QDir::Name);
-    for (QString& f : files)
-        f.prepend(QStringLiteral(":/maildoc/strings/"));
-    return files;
-}
-
 std::unique_ptr<CWmConsumerWnd> g_consumer;
 std::unique_ptr<CNewMailNotificationWnd> g_newMail;
 bool g_initialized = false;
@@ -107,11 +97,25 @@ int askProfileOpen(QWidget* parent)
 
 namespace MailDocComponent {
 
+QStringList StringTables()
+{
+    // Each subsystem keeps its texts in its own file under res/strings/.
+    QStringList files = QDir(QStringLiteral(":/maildoc/strings")).entryList({QStringLiteral("*.tsv")}, QDir::Files,
+                                                                              QDir::Name);
+    for (QString& f : files)
+        f.prepend(QStringLiteral(":/maildoc/strings/"));
+    return files;
+}
+
 int InitializeDocComponent()
 {
     initComponentResources();
-    for (const QString& table : stringTables())
+    const QStringList tables = StringTables();
+    for (const QString& table : tables)
         CStringTable::AddTable(table);
+    // One text per id: a second one would win or lose only by the order of the file names.
+    for (std::uint32_t id : CStringTable::DefinedTwice(tables))
+        qWarning("string %u is defined more than once in the component's string tables", id);
 
     g_consumer = std::make_unique<CWmConsumerWnd>();
     GetMailEngine().SetWmConsumer(g_consumer.get(), WM_MBX_CONSUME_ENGINE_MESSAGES);
@@ -176,6 +180,9 @@ void LoadDocTemplate()
 
 int ShutdownDocComponent()
 {
+    // Viewers closed since may have let go of their copies; what is still held waits for the next start.
+    if (g_initialized)
+        ProcessPendingDeletions();
     if (g_newMail)
         g_newMail->Detach();
     GetMailEngine().CloseProfile();

@@ -3,6 +3,7 @@
 // tests can drive it in-process too.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -18,6 +19,8 @@ int InitializeDocComponent();
 void LoadDocTemplate();
 int ShutdownDocComponent();
 bool IsInitialized();
+// The component's string-table files (Qt resource paths), in the order they are added.
+QStringList StringTables();
 
 // Whether start-up offers to become the default mail client, from the host's command line.
 bool ShouldOfferDefaultMailClient(const QString& commandLine);

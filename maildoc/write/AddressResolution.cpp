@@ -78,7 +78,9 @@ void AddressResolution::FindMatches(const CPersonList& book, const QString& text
 
 bool AddressResolution::ResolveName(QWidget* parent, CPersonList* book, const QString& text, TAddress& result)
 {
-    if (CAddressRichEditCtrl::LooksLikeAddress(text)) {
+    // A piece with a blank inside is no address even when it starts like one: it goes to the
+    // address book, and its questions, rather than out as one broken recipient.
+    if (CAddressRichEditCtrl::IsOneAddress(text)) {
         result = TAddress{std::string(), text.toStdString()};
         return true;
     }

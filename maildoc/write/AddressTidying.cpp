@@ -48,7 +48,12 @@ std::vector<TRecipientPiece> AddressTidying::Recipients(const QString& text, con
             typedOpen = false;
             break;
         case TK_TYPED:
-            if (typedOpen && k > 0 && tokens[k - 1].kind == TK_SPACE)
+            // Blanks join the words of a name, but two addresses with a blank between them are two
+            // recipients (a pasted one-per-line list, say).
+            if (typedOpen && k > 1 && tokens[k - 1].kind == TK_SPACE &&
+                !(CAddressRichEditCtrl::LooksLikeAddress(part) &&
+                  CAddressRichEditCtrl::LooksLikeAddress(text.mid(tokens[k - 2].oldStart,
+                                                                  tokens[k - 2].oldEnd - tokens[k - 2].oldStart))))
                 pieces.back().text += QLatin1Char(' ') + part;
             else
                 pieces.push_back({part, nullptr});

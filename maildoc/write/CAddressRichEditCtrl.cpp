@@ -27,7 +27,7 @@ bool isSeparator(QChar c) { return AddressTidying::IsSeparator(c); }
 
 TAddress typedAddress(const QString& piece)
 {
-    if (CAddressRichEditCtrl::LooksLikeAddress(piece))
+    if (CAddressRichEditCtrl::IsOneAddress(piece))
         return TAddress{std::string(), piece.toStdString()};
     return TAddress{piece.toStdString(), std::string()};
 }
@@ -97,6 +97,16 @@ bool CAddressRichEditCtrl::LooksLikeAddress(const QString& text)
         }
     }
     return false;
+}
+
+bool CAddressRichEditCtrl::IsOneAddress(const QString& text)
+{
+    if (!LooksLikeAddress(text) || text.count(QLatin1Char('@')) != 1)
+        return false;
+    for (QChar c : text)
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    return true;
 }
 
 std::string CAddressRichEditCtrl::NameForAddressBook(const std::string& displayName, const std::string& address)

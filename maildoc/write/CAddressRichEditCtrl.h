@@ -67,6 +67,9 @@ public:
 
     // "@" not first, then a "." after it, before any space.
     static bool LooksLikeAddress(const QString& text);
+    // Looks like an address and is one address: no blank inside, one "@". What may be sent to
+    // without asking; "a@x.org b" looks like an address but is none.
+    static bool IsOneAddress(const QString& text);
     // The name an address-book entry made from this address gets: its display name, or without
     // one the address up to its first "@" (all of it when it has none).
     static std::string NameForAddressBook(const std::string& displayName, const std::string& address);

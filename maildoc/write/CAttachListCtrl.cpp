@@ -36,7 +36,6 @@ namespace {
 constexpr int kInfoRole = Qt::UserRole + 1;
 constexpr std::uint32_t kListBitmap = 6022;
 constexpr std::uint32_t kCannotOpen = 7811;
-constexpr std::uint32_t kCannotSave = 7971;
 constexpr std::uint32_t kGone = 7972;
 
 QString documentsFolder()
@@ -149,10 +148,10 @@ void CAttachListCtrl::AddFilesWithDialog()
 {
     if (m_readOnly)
         return;
+    // The folder the chooser showed last is kept also when the user cancels.
     const QStringList files = VFileDialog::GetOpenFileNames(this, QString(), m_addFolder,
-                                                            FileFilterFromTable(CStringTable::Load(7571)));
-    if (!files.isEmpty())
-        m_addFolder = QFileInfo(files.first()).absolutePath();
+                                                            FileFilterFromTable(CStringTable::Load(7571)), nullptr,
+                                                            &m_addFolder);
     AddReadableFiles(files);
 }
 
@@ -247,27 +246,17 @@ void CAttachListCtrl::OpenSelected()
     for (int i = 0; i < count(); ++i)
         if (item(i)->isSelected())
             if (CAttachmentInfo* info = Attachment(i); info && CheckStillReadable(*info))
-                AttachmentActions::OpenAttachment(*info, this);
+                AttachmentActions::OpenAttachment(*info, this, &m_saveFolder);
 }
 
 void CAttachListCtrl::SaveSelected()
 {
-    CMessageMgr* mgr = GetMessageMgr();
-    if (!mgr)
-        return;
     for (int i = 0; i < count(); ++i) {
         CAttachmentInfo* info = item(i)->isSelected() ? Attachment(i) : nullptr;
         if (!info || !CheckStillReadable(*info))
             continue;
-        const QString proposed = QDir(m_saveFolder).filePath(QString::fromStdString(info->GetFileName()));
-        // The chooser asks before it overwrites, so the save may replace the file.
-        const QString path = VFileDialog::GetSaveFileName(this, CStringTable::Load(7652), proposed,
-                                                          FileFilterFromTable(CStringTable::Load(7651)));
-        if (path.isEmpty())
+        if (AttachmentActions::SaveAttachment(*info, this, &m_saveFolder) == AttachmentActions::ESaveResult::Cancelled)
             return;
-        m_saveFolder = QFileInfo(path).absolutePath();
-        if (!info->SaveAttachmentToFile(path.toStdString(), true, *mgr))
-            MailMessageBox(this, kCannotSave, MB_OK | MB_ICONWARNING);
     }
 }
 
@@ -278,7 +267,7 @@ void CAttachListCtrl::OpenWithQuestion(CAttachmentInfo* info)
         return;
     if (dlg.GetChoice() == COpenAttachmentDlg::kChoiceOpen) {
         if (CheckStillReadable(*info))
-            AttachmentActions::OpenAttachment(*info, this);
+            AttachmentActions::OpenAttachment(*info, this, &m_saveFolder);
     } else if (dlg.GetChoice() == COpenAttachmentDlg::kChoiceSave) {
         for (int i = 0; i < count(); ++i)
             item(i)->setSelected(Attachment(i) == info);
@@ -298,6 +287,7 @@ std::unique_ptr<QMenu> CAttachListCtrl::CreateContextMenu(const QPoint& pos)
     auto add = [&](std::uint32_t textId, std::uint32_t command, bool enabled) {
         QAction* a = menu->addAction(CStringTable::Load(textId));
         a->setData(command);
+        a->setStatusTip(CStringTable::Load(command));
         a->setEnabled(enabled);
         connect(a, &QAction::triggered, this, [this, command] { OnMenuCommand(command); });
     };

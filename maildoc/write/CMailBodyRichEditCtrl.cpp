@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace {
@@ -66,13 +67,27 @@ void CMailBodyRichEditCtrl::ApplyWriteFont()
     setCurrentCharFormat(m_format);
 }
 
-QString CMailBodyRichEditCtrl::GetText() const { return toPlainText(); }
+QString CMailBodyRichEditCtrl::GetText() const
+{
+    // The text exactly as it stands: the toolkit's plain-text export turns non-breaking spaces
+    // into blanks.
+    QString text;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        if (b != document()->begin())
+            text += QLatin1Char('\n');
+        text += b.text();
+    }
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
 
 void CMailBodyRichEditCtrl::SetText(const QString& text)
 {
+    // What the program puts here (a stored body, a long forward) stays whole, also past the limit;
+    // the limit is for what the user adds.
     QTextCursor c(document());
     c.select(QTextCursor::Document);
-    c.insertText(text.left(kTextLimit), m_format);
+    c.insertText(text, m_format);
     setTextCursor(c);
 }
 

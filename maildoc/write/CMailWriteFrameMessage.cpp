@@ -349,7 +349,7 @@ void CMailWriteFrame::OnSaveAsText()
         MailMessageBox(this, kDraftStoreFailed, MB_OK | MB_ICONWARNING);
         return;
     }
-    GetMessageMgr()->SaveMessageAsText(GetFolderID(), GetMessageID(), path.toStdString());
+    WriteMessageTextFile(this, GetFolderID(), GetMessageID(), path);
 }
 
 void CMailWriteFrame::Print()

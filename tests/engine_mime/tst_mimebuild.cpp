@@ -219,8 +219,14 @@ void TestMimeBuild::replyBodyAndThreading()
                                      "Subject: Plan\n",
                                      "First line\r\n\r\n> earlier quote\r\nlast\r\n\r\n");
     TDraft d;
+    // The date as the reader's clock shows it (three hours east of UTC), not as the sender wrote it.
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "XYZ-3");
+    tzset();
     QVERIFY(BuildReply(original, false, "me@example.org", d));
-    QCOMPARE(Q(d.textBody), QString("\n\nOn Tue, 1 Jul 2003 10:52:37 +0200, Ann wrote:\n"
+    tz.isNull() ? qunsetenv("TZ") : qputenv("TZ", tz);
+    tzset();
+    QCOMPARE(Q(d.textBody), QString("\n\nOn Tue Jul  1 11:52:37 2003, Ann wrote:\n"
                                     "> First line\n>\n>> earlier quote\n> last\n"));
     QCOMPARE(Q(d.inReplyTo), QString("m2@example.org"));
     QCOMPARE(d.references, (std::vector<std::string>{"m0@example.org", "m1@example.org", "m2@example.org"}));
@@ -233,6 +239,29 @@ void TestMimeBuild::replyBodyAndThreading()
     QCOMPARE(Q(h.inReplyTo), QString("m2@example.org"));
     QCOMPARE(h.references, d.references);
     QCOMPARE(Q(h.subject), QString("Re: Plan"));
+
+    // Stored again from a record that knows only the edited fields, it keeps what the record does
+    // not hold; the fields the record does hold are the record's.
+    TDraft edited;
+    edited.from = d.from;
+    edited.to = {TAddress{"", "new@example.org"}};
+    edited.subject = "Re: Plan, changed";
+    edited.textBody = "Fine.";
+    const std::string stored = raw.substr(0, raw.find("\r\n\r\n")) +
+                               "\r\nReply-To: Team <team@example.org>\r\nX-Priority: 1\r\n\r\n" +
+                               raw.substr(raw.find("\r\n\r\n") + 4);
+    KeepDraftHeaders(stored, edited);
+    std::string again;
+    QVERIFY(BuildMessage(edited, again));
+    const TParsedHeaders k = ParseHeaders(again);
+    QCOMPARE(Q(k.inReplyTo), QString("m2@example.org"));
+    QCOMPARE(k.references, d.references);
+    QCOMPARE(k.messageId, h.messageId);
+    QCOMPARE(Addresses(k.to), QStringList{" <new@example.org>"});
+    QCOMPARE(Addresses(k.replyTo), QStringList{"Team <team@example.org>"});
+    QCOMPARE(Q(GetHeader(again, "X-Priority")), QString("1"));
+    QCOMPARE(Q(k.subject), QString("Re: Plan, changed"));
+    QCOMPARE(Q(GetHeader(again, "Content-Type")).count("text/plain"), 1);
 }
 
 void TestMimeBuild::forward_data()

@@ -38,6 +38,8 @@ private slots:
     void idsAndReferences();
     void alternativePrefersHtml();
     void htmlOnlyGivesDerivedText();
+    void namedReferencesReadAsTheBrowserShowsThem_data();
+    void namedReferencesReadAsTheBrowserShowsThem();
     void plainOnlyGivesEscapedHtml();
     void bodyCharsets_data();
     void bodyCharsets();
@@ -183,6 +185,29 @@ void TestMimeParse::htmlOnlyGivesDerivedText()
     QCOMPARE(Q(text), QString::fromUtf8("First para & more, wrapped source.\n\n"
                                         "Second\nline two\nline three éé\n\n"
                                         "- one\n- two\n\nafter"));
+}
+
+void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ligature") << QByteArray("c&oelig;ur") << QString::fromUtf8("cœur");
+    QTest::newRow("caron, diaeresis") << QByteArray("&Scaron;koda &Euml;") << QString::fromUtf8("Škoda Ë");
+    QTest::newRow("symbols") << QByteArray("&hearts; &rsaquo; &alpha;&beta;") << QString::fromUtf8("♥ › αβ");
+    QTest::newRow("no semicolon, as browsers take it") << QByteArray("&copy 2026") << QString::fromUtf8("© 2026");
+    QTest::newRow("case matters") << QByteArray("&Alpha;&alpha;") << QString::fromUtf8("Αα");
+    QTest::newRow("unknown name stays") << QByteArray("&nosuchname; &") << QString::fromUtf8("&nosuchname; &");
+    QTest::newRow("soft hyphen vanishes") << QByteArray("hy&shy;phen") << QString::fromUtf8("hyphen");
+}
+
+void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, text);
+    const std::string raw = Msg("Content-Type: text/html; charset=utf-8\n", "<p>" + Bytes(html) + "</p>");
+    std::string out;
+    QVERIFY(GetBody(raw, BF_TEXT, out));
+    QCOMPARE(Q(out).trimmed(), text);
 }
 
 void TestMimeParse::plainOnlyGivesEscapedHtml()

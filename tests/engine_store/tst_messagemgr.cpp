@@ -544,6 +544,39 @@ private slots:
         QVERIFY(m.FindMessagesInFolder(inbox, "pizza").empty());
     }
 
+    void attachedFilesAreTypedByTheSharedMimeDatabase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("tiff") << "scan.tiff" << "image/tiff";
+        QTest::newRow("log") << "build.log" << "text/x-log";
+        QTest::newRow("7z") << "backup.7z" << "application/x-7z-compressed";
+        QTest::newRow("heic") << "photo.heic" << "image/heif";
+        QTest::newRow("upper case") << "NOTES.TXT" << "text/plain";
+        QTest::newRow("unknown extension") << "data.qqqzzz" << "application/octet-stream";
+        QTest::newRow("no extension") << "unnamed" << "application/octet-stream";
+    }
+    void attachedFilesAreTypedByTheSharedMimeDatabase()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        TStoreFixture fx;
+        QVERIFY(fx.Open());
+        const std::string file = (fx.dir.path() + "/" + name).toStdString();
+        std::ofstream(file, std::ios::binary) << "some bytes";
+        CNewAttachmentInfo att(file);
+        QCOMPARE(QString::fromStdString(att.GetMimeType()), type);
+        // The stored message says the same.
+        CMessageInfo record;
+        record.SetTo({TAddress{"", "bob@example.org"}});
+        MessageID id = INVALID_MESSAGE_ID;
+        const FolderID drafts = fx.folders->GetDraftsFolderID();
+        QVERIFY(fx.messages->CreateDraftInFolder(record, "x", {&att}, drafts, id));
+        const std::vector<CAttachmentInfo> stored = fx.messages->GetAttachments(drafts, id);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(stored[0].GetMimeType()), type);
+    }
+
     void draftsRepliesAndForwards()
     {
         TStoreFixture fx;
@@ -632,7 +665,9 @@ private slots:
         forward.SetRuleName("forward");
         forward.SetStopIfActionTaken(false);
         forward.AddCondition(CFilterCondition(FT_USER, FF_SUBJECT, FC_CONTAINS, "urgent"));
-        forward.SetAction(CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "boss@example.org"));
+        // A name with a comma in it is one recipient.
+        forward.SetAction(
+            CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "\"Doe, Jane\" <boss@example.org>; deputy@example.org"));
         CFilterRules edited(rules);
         edited.ClearRules();
         edited.AddRule(forward);
@@ -660,7 +695,7 @@ private slots:
         QCOMPARE(out.size(), std::size_t(1));
         ICommStore::Outgoing og;
         QVERIFY(fx.store.LoadOutgoing(out[0], og));
-        QCOMPARE(og.recipients, std::vector<std::string>{"boss@example.org"});
+        QCOMPARE(og.recipients, (std::vector<std::string>{"boss@example.org", "deputy@example.org"}));
     }
 
     void commStoreKeepsUidlsAndSendsTheOutbox()

@@ -15,6 +15,12 @@
 #include "suite/VMessageBox.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTextEdit>
 #include <QDialog>
 #include <QMenu>
 #include <QtTest>
@@ -139,6 +145,77 @@ private slots:
         QVERIFY(tools->actions().indexOf(mailbox) < tools->actions().indexOf(write));
     }
 
+    void standardFileAndEditEntriesServeTheActiveWindow()
+    {
+        QVERIFY(m_shell);
+        struct TEntry
+        {
+            std::uint32_t menu, text, id;
+            QKeySequence::StandardKey key;
+        };
+        const TEntry entries[] = {{HostStr::FileMenu, HostStr::SaveAs, 57604, QKeySequence::SaveAs},
+                                  {HostStr::EditMenu, HostStr::Cut, 57635, QKeySequence::Cut},
+                                  {HostStr::EditMenu, HostStr::Copy, 57634, QKeySequence::Copy},
+                                  {HostStr::EditMenu, HostStr::Paste, 57637, QKeySequence::Paste},
+                                  {HostStr::EditMenu, HostStr::SelectAll, 57642, QKeySequence::SelectAll}};
+        for (const TEntry& e : entries) {
+            QAction* a = actionFor(wnd()->Menu(e.menu), e.id);
+            QVERIFY2(a, qPrintable(QString::number(e.id)));
+            QCOMPARE(a->text(), CStringTable::Load(e.text));
+            QCOMPARE(a->shortcut(), QKeySequence(e.key));
+        }
+        QVERIFY(!CStringTable::Load(54001).isEmpty());
+
+        // A write window with text in its body: its rules enable the entries, and they act on it.
+        wnd()->show();
+        QVERIFY(QTest::qWaitForWindowActive(wnd()));
+        QCOMPARE(m_shell->Api().ProcessCommandID(605), 1);
+        QPointer<QMdiSubWindow> sub = wnd()->GetMdiArea()->activeSubWindow();
+        QVERIFY(sub);
+        // However this ends, the window goes without its close question.
+        struct TCloser
+        {
+            QPointer<QMdiSubWindow>& sub;
+            ~TCloser()
+            {
+                if (!sub)
+                    return;
+                MessageBoxScript::Push(IDNO);
+                sub->close();
+                MessageBoxScript::Clear();
+            }
+        } closer{sub};
+        auto* body = sub->widget()->findChild<QTextEdit*>(QStringLiteral("writeBody"));
+        if (!body)
+            for (QTextEdit* t : sub->widget()->findChildren<QTextEdit*>())
+                if (t->property("controlId").toUInt() == 7038)
+                    body = t;
+        QVERIFY(body);
+        body->setPlainText(QStringLiteral("copy me"));
+        body->setFocus();
+        QTRY_VERIFY(body->hasFocus());
+        wnd()->UpdateStandardEntries();
+        QAction* selectAll = wnd()->StandardEntry(57642);
+        QAction* copy = wnd()->StandardEntry(57634);
+        QVERIFY(selectAll->isEnabled());
+        QVERIFY(!copy->isEnabled());  // nothing selected yet
+        selectAll->trigger();
+        QCOMPARE(body->textCursor().selectedText(), QStringLiteral("copy me"));
+        QVERIFY(copy->isEnabled());
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("copy me"));
+        QVERIFY(wnd()->StandardEntry(57604)->isEnabled());
+
+        // With no window open, nothing answers for them.
+        MessageBoxScript::Push(IDNO);
+        sub->close();
+        QTRY_VERIFY(!sub);
+        QTRY_VERIFY(!wnd()->GetMdiArea()->activeSubWindow());
+        wnd()->UpdateStandardEntries();
+        for (const TEntry& e : entries)
+            QVERIFY(!wnd()->StandardEntry(e.id)->isEnabled());
+    }
+
     void sandboxToolbarMessage()
     {
         QVERIFY(m_shell);
@@ -214,5 +291,14 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHostComponent)
+int main(int argc, char** argv)
+{
+    // As the host's own main does: the component's web views share GL contexts only if told
+    // before the application object exists, and the component is loaded after it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestHostComponent test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_host_component.moc"

@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QtTest>
 
 namespace {
@@ -69,6 +70,7 @@ private slots:
                                  {"spellCheck", true},
                                  {"checkDefaultClient", false},
                                  {"restrictEmail", true},
+                                 {"remoteContentSenders", " News@Example.org\nbad address\n\nnews@example.org\nshop@example.com "},
                                  {"pop3.host", "pop.example.org"},
                                  {"pop3.port", 1995},
                                  {"pop3.security", SEC_STARTTLS},
@@ -106,6 +108,14 @@ private slots:
         QVERIFY(m.GetSpellCheck());
         QVERIFY(!m.GetCheckDefaultMailClient());
         QVERIFY(m.GetRestrictEmail());
+        // One address a line, in lower case, once each; a line with a space in it is no address.
+        QCOMPARE(m.GetRemoteContentSenders(), (std::vector<std::string>{"news@example.org", "shop@example.com"}));
+        QVERIFY(m.IsRemoteContentSender("SHOP@example.com"));
+        {
+            CMailSettingsDlg again(kProfile);
+            QCOMPARE(again.findChild<QPlainTextEdit*>(QStringLiteral("remoteContentSenders"))->toPlainText(),
+                     QStringLiteral("news@example.org\nshop@example.com"));
+        }
         QCOMPARE(m.GetCheckEveryMinutes(), 15);
 
         QCOMPARE(m.GetServers().size(), size_t(1));

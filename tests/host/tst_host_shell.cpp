@@ -503,6 +503,35 @@ private slots:
         QCOMPARE(got[0][0].toString(), cmd);
         QCOMPARE(got[1][0].toString(), QString());
         QVERIFY(!CInstanceChannel::SendToRunning(name + "-nobody", {cmd}, 200));
+
+        // A link with a long body (about 122 KB) arrives whole; one past the limit is refused
+        // before anything is sent.
+        const QString longLink = CInstanceChannel::OpenCommand("mailto:a@example.org?body=" + QString(122000, 'x'));
+        std::thread t2([&] { sent = CInstanceChannel::SendToRunning(name, {longLink}); });
+        QTRY_COMPARE(got.size(), 3);
+        t2.join();
+        QVERIFY(sent);
+        QCOMPARE(got[2][0].toString(), longLink);
+        const QStringList tooLong{QString(int(CInstanceChannel::kMaxMessage), 'x')};
+        QVERIFY(CInstanceChannel::MessageSize(tooLong) > CInstanceChannel::kMaxMessage);
+        QVERIFY(!CInstanceChannel::SendToRunning(name, tooLong, 200));
+    }
+
+    void aLaterStartHandsOverItsLinksAndCheckMail_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a link") << QStringList{"\"mailto:a@example.org\""}
+                                << QStringList{"[open(\"mailto:a@example.org\")]"};
+        QTest::newRow("check mail, any case") << QStringList{"/CheckMail"} << QStringList{"/checkmail"};
+        QTest::newRow("both") << QStringList{"/checkmail", "mailto:b@example.org"}
+                              << QStringList{"[open(\"mailto:b@example.org\")]", "/checkmail"};
+        QTest::newRow("nothing for the component") << QStringList{"other"} << QStringList{};
+    }
+    void aLaterStartHandsOverItsLinksAndCheckMail()
+    {
+        QFETCH(QStringList, args);
+        QTEST(CInstanceChannel::LinesFor(args), "lines");
     }
 
     void instanceCommandReachesComponent()
@@ -525,7 +554,9 @@ private slots:
         S().calls.clear();
         m_shell->HandleInstanceCommand(QStringLiteral("[open(\"mailto:a@example.org\")]"));
         m_shell->HandleInstanceCommand(QString());
-        QCOMPARE(S().calls, QStringList{"HandleDDECommand([open(\"mailto:a@example.org\")])"});
+        m_shell->HandleInstanceCommand(QStringLiteral("/checkmail"));
+        QCOMPARE(S().calls, (QStringList{"HandleDDECommand([open(\"mailto:a@example.org\")])",
+                                         "ProcessCommandLineArgument(/checkmail)"}));
     }
 };
 

@@ -15,23 +15,26 @@ out="$MB_TEST_TMP/pkg"
 (cd "$build" && cpack -G DEB -B "$out" >"$MB_TEST_TMP/cpack.log" 2>&1) || { cat "$MB_TEST_TMP/cpack.log"; fail "cpack"; }
 deb=$(ls "$out"/*.deb)
 echo "package: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
-dpkg-deb -f "$deb" Depends | grep -q 'libqt6' || fail "the package's dependencies were not computed"
+depends=$(dpkg-deb -f "$deb" Depends) && grep -q libqt6 <<<"$depends" || fail "the package's dependencies were not computed"
 
 # Errors fail the test; warnings are printed for the record.
-lintian --no-tag-display-limit "$deb" >"$MB_TEST_TMP/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$MB_TEST_TMP/lintian.log" 2>&1 || true
 cat "$MB_TEST_TMP/lintian.log"
 if grep -q '^E:' "$MB_TEST_TMP/lintian.log"; then fail "lintian reports errors"; fi
 
-cleanup() { dpkg --purge vantoric >/dev/null 2>&1 || true; }
+# Through apt, which waits for another package manager's lock instead of failing at once.
+apt_do() { DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=240 "$@" >"$MB_TEST_TMP/apt.log" 2>&1; }
+cleanup() { apt_do purge -y vantoric || true; }
 trap cleanup EXIT
-dpkg -i "$deb" >/dev/null || fail "dpkg -i"
+apt_do install -y --no-install-recommends "$deb" || { cat "$MB_TEST_TMP/apt.log"; fail "installing the package"; }
 mapfile -t files < <(dpkg -L vantoric | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ ${#files[@]} -gt 10 ] || fail "the package installed only ${#files[@]} files"
 
-/usr/bin/vantoric --help | grep -q '^Usage: vantoric' || fail "/usr/bin/vantoric --help"
-/usr/bin/maileng --profile packaged folders | grep -q 'Inbox' || fail "/usr/bin/maileng folders"
+# Whole outputs first: grep -q leaving early would end the writer with SIGPIPE under pipefail.
+said=$(/usr/bin/vantoric --help) && grep -q "^Usage: vantoric" <<<"$said" || fail "/usr/bin/vantoric --help"
+said=$(/usr/bin/maileng --profile packaged folders) && grep -q Inbox <<<"$said" || fail "/usr/bin/maileng folders"
 
-dpkg --purge vantoric >/dev/null || fail "dpkg --purge"
+apt_do purge -y vantoric || { cat "$MB_TEST_TMP/apt.log"; fail "removing the package"; }
 trap - EXIT
 left=0
 for f in "${files[@]}"; do if [ -e "$f" ]; then echo "left behind: $f"; left=1; fi; done

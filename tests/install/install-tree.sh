@@ -47,13 +47,15 @@ for lib in "$P/bin/vantoric" "$P/lib/$arch/vantoric/"*.so; do
   case "$runpath" in '$ORIGIN'*|'') ;; *) fail "$lib has the search path $runpath" ;; esac
 done
 
-"$P/bin/vantoric" --help | grep -q '^Usage: vantoric' || fail "vantoric --help"
-"$P/bin/maileng" --help | grep -q '^Usage: maileng' || fail "maileng --help"
+# Whole outputs first: grep -q leaving early would end the writer with SIGPIPE under pipefail.
+usage=$("$P/bin/vantoric" --help) && grep -q '^Usage: vantoric' <<<"$usage" || fail "vantoric --help"
+usage=$("$P/bin/maileng" --help) && grep -q '^Usage: maileng' <<<"$usage" || fail "maileng --help"
 
 # The installed suite on a fresh profile: the component is found beside the installed program.
 shot="$MB_TEST_TMP/mailbox.png"
 unset VANTORIC_COMPONENT_DIR
-"$P/bin/vantoric" --profile fresh --command 602 --screenshot "$shot" || fail "the installed vantoric did not start"
+"$P/bin/vantoric" --profile fresh --command 602 --screenshot "$shot" 2>"$MB_TEST_TMP/vantoric.log" ||
+  { cat "$MB_TEST_TMP/vantoric.log" >&2; fail "the installed vantoric did not start"; }
 [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "no screenshot"
 if [ -n "${MB_INSTALL_SCREENSHOT:-}" ]; then cp "$shot" "$MB_INSTALL_SCREENSHOT"; fi
 echo "installed tree OK: $(find "$P" -type f | wc -l) files"

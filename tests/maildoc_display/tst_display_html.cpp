@@ -176,6 +176,26 @@ private slots:
         QCOMPARE(pageText(d->page()), locked ? CStringTable::Load(7690) : QString());
     }
 
+    // With nowhere to write a page file (a temporary folder where nothing can be made), the notice
+    // or a blank page still replaces the message shown before.
+    void noPageFileStillReplacesTheMessage_data() { pageFileWrittenAgainAfterDeletion_data(); }
+    void noPageFileStillReplacesTheMessage()
+    {
+        QFETCH(bool, locked);
+        auto d = makeDisplay();
+        QVERIFY(d);
+        const QString path = body(QStringLiteral("previous.html"), "<p>previous message</p>");
+        QVERIFY(shown(*d, [&] { d->ShowFile(path); }));
+        QCOMPARE(pageText(d->page()), QStringLiteral("previous message"));
+        QVERIFY(QFile::remove(locked ? d->GetLockedPageFile() : d->GetEmptyPageFile()));
+        const QByteArray saved = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/proc/self");
+        QVERIFY(shown(*d, [&] { locked ? d->ShowLockedNotice() : d->ShowEmpty(); }));
+        qputenv("TMPDIR", saved);
+        QVERIFY(d->GetCurrentFile().isEmpty());
+        QCOMPARE(pageText(d->page()), locked ? CStringTable::Load(7690) : QString());
+    }
+
     void linkClicks_data()
     {
         QTest::addColumn<QByteArray>("href");

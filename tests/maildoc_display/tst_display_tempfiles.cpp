@@ -5,6 +5,7 @@
 
 #include "suite/CProfileReg.h"
 
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <cstdio>
@@ -95,6 +96,26 @@ private slots:
 
     // A name whose file went, or that now names someone else's file, is dropped without touching
     // the disk; the files still ours are deleted.
+    // Qt reads a TMPDIR that names nothing as the empty path, which is the working directory.
+    void missingTmpdirFallsBackToTheRuntimeFolder()
+    {
+        const QByteArray saved = qgetenv("TMPDIR");
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        qputenv("TMPDIR", QFile::encodeName(m_dir.filePath(QStringLiteral("gone"))));
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QString name;
+        {
+            CTempFileCreator owner;
+            owner.CreateTempFile(name);
+        }
+        qputenv("TMPDIR", saved);
+        QDir::setCurrent(cwd);
+        QVERIFY(!runtime.isEmpty());
+        QCOMPARE(QFileInfo(name).absolutePath(), runtime);
+        QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     void deleteTempFilesSparesReusedNames()
     {
         CTempFileCreator creator;

@@ -398,6 +398,36 @@ private slots:
         // The read window stays open for the original.
         QVERIFY(GetMessageFrameMgr().IsMessageOpen(m_inbox, m_arrived));
     }
+
+    void aSavedReplyReachesTheServerInItsThread()
+    {
+        std::string original;
+        QVERIFY(GetMessageMgr()->GetRawMessage(m_inbox, m_arrived, original));
+        const QByteArray raw = QByteArray::fromStdString(original);
+        const qsizetype at = raw.toLower().indexOf("\nmessage-id: <");
+        QVERIFY(at >= 0);
+        const QByteArray id = raw.mid(at + 13, raw.indexOf('>', at) - at - 12);
+
+        auto* read = qobject_cast<CMailReadFrame*>(GetMessageFrameMgr().FindFrame(m_inbox, m_arrived));
+        QVERIFY(read);
+        QVERIFY(read->OnCommand(CMailReadFrame::ID_MESSAGE_REPLY));
+        CMailWriteFrame* f = writeFrame(m_drafts, messagesIn(m_drafts).back());
+        QVERIFY(f);
+        QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
+        typeInto(f->GetBody(), QStringLiteral("Danke!\n"));
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_FILE_SAVE));
+
+        const qsizetype before = m_smtp.Received().size();
+        GetMailCommunicator()->SetConnectedState(true);
+        MessageBoxScript::ClearAsked();
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        QTRY_VERIFY(!sub);
+        QVERIFY(asked().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_smtp.Received().size() == before + 1 && communicationEnded(), kLong);
+        const QByteArray delivered = m_smtp.Received().back().raw;
+        QVERIFY2(delivered.contains("\nIn-Reply-To: " + id + "\r\n"), delivered.constData());
+        QVERIFY2(delivered.contains("\nReferences: " + id + "\r\n"), delivered.constData());
+    }
 };
 
 QTEST_MAIN(TestEndToEnd)

@@ -3,6 +3,7 @@
 // Edit menu. The frame is wired as the mailbox window is; its panes are stand-ins.
 
 #include "MailboxCmdsFixture.h"
+#include "ModalTestHelpers.h"
 
 #include "CMailMessageFrameMgr.h"
 #include "MailMessageBox.h"
@@ -20,6 +21,11 @@
 #include "suite/VTips.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -481,6 +487,61 @@ private slots:
         QFile saved(dir.filePath(QStringLiteral("figures.txt")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("Quarterly figures"));
+    }
+
+    void saveAsAsksBeforeReplacingTheFileTheSuffixNames()
+    {
+        // The real chooser: "notes" typed where "notes.txt" exists must ask, and No keeps the file.
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("notes.txt"));
+        QFile f(existing);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        const FolderID inbox = Folder(QStringLiteral("inbox"));
+        m_panes.selected = 1;
+        m_panes.selectedFolder = inbox;
+        m_panes.selectedMessage = Add(inbox, "Replace nothing");
+        bool asked = false;
+        ModalTest::WhenModalOpens([&](QWidget* w) {
+            auto* chooser = qobject_cast<QFileDialog*>(w);
+            if (!chooser) {
+                w->close();
+                return;
+            }
+            // The replace question is a modal box of its own, over the chooser.
+            auto* watch = new QTimer;
+            watch->setInterval(5);
+            QObject::connect(watch, &QTimer::timeout, watch, [watch, &asked] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    watch->stop();
+                    watch->deleteLater();
+                    asked = box->text().contains(QLatin1String("notes.txt"));
+                    box->button(QMessageBox::No)->click();
+                }
+            });
+            watch->start();
+            chooser->setDirectory(dir.path());
+            chooser->selectFile(QStringLiteral("notes"));
+            static_cast<QDialog*>(chooser)->accept();
+            chooser->reject();
+        });
+        m_frame->Commands()->OnCommand(57604);
+        QVERIFY(asked);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+
+    void aFailedSaveAsSaysSo()
+    {
+        const FolderID inbox = Folder(QStringLiteral("inbox"));
+        m_panes.selected = 1;
+        m_panes.selectedFolder = inbox;
+        m_panes.selectedMessage = Add(inbox, "Nowhere to go");
+        FileDialogScript::Push(QStringLiteral("/nonexistent-folder/figures.txt"));
+        MessageBoxScript::Push(IDOK);
+        m_frame->Commands()->OnCommand(57604);
+        QCOMPARE(askedTexts(), QStringList{CStringTable::Load(7973)});
     }
 
     // ---- Find Next in the host's menu ------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include "mailbox/CMailboxFrame.h"
 #include "mailbox/MailboxCommandPanes.h"
 #include "messagelist/CMessageListView.h"
+#include "display/CHTMLPrintMgr.h"
+#include "display/CSimplePrintDialog.h"
 
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -16,10 +18,14 @@
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
+#include "suite/DialogScript.h"
+#include "suite/VMessageBox.h"
 #include "suite/VFileDialog.h"
 #include "suite/VTips.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -29,6 +35,15 @@ class TestMailboxFramePanes : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestHost> m_host;
+
+    // The mailbox window as the host's command opens it; null when it did not open.
+    static CMailboxFrame* openMailbox()
+    {
+        if (MailDocComponent::ProcessCommandID(602) != 1)
+            return nullptr;
+        return qobject_cast<CMailboxFrame*>(
+            CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+    }
 
 private slots:
     void init()
@@ -52,6 +67,8 @@ private slots:
         m_host.reset();
         MailDocComponent::ShutdownDocComponent();
         FileDialogScript::Clear();
+        DialogScript::Clear();
+        MessageBoxScript::Clear();
     }
 
     void commandsReadAndDriveTheRealPanes()
@@ -63,9 +80,7 @@ private slots:
                                     subject + "\r\n\r\nBody of " + subject + "\r\n";
             QVERIFY(GetMessageMgr()->AddRawMessageToFolder(raw, inbox, id));
         }
-        QCOMPARE(MailDocComponent::ProcessCommandID(602), 1);
-        auto* frame = qobject_cast<CMailboxFrame*>(
-            CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+        CMailboxFrame* frame = openMailbox();
         QVERIFY(frame);
         auto* list = qobject_cast<CMessageListView*>(frame->GetUpperRightPane());
         QVERIFY(list);
@@ -107,6 +122,58 @@ private slots:
         QCOMPARE(panes.GetSelectedCount(), 2);
         QVERIFY(!panes.GetSelectedMessage(folder, message));
         QVERIFY(!commands.IsEnabled(57604));
+    }
+
+    // The mailbox window's Print goes through the printer its list really owns, a print dialog and
+    // a PDF per selected message, whatever the body type.
+    void printPrintsEachSelectedMessage()
+    {
+        const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
+        MessageID id = INVALID_MESSAGE_ID;
+        QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
+            "From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: plain one\r\n\r\nPlain words printed\r\n",
+            inbox, id));
+        // Two HTML ones: the second waits for the first to be printed.
+        for (const char* words : {"Marked-up words printed", "Second page of markup"})
+            QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
+                std::string("From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: html\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>") +
+                    words + "</p></body></html>\r\n",
+                inbox, id));
+        CMailboxFrame* frame = openMailbox();
+        QVERIFY(frame);
+        auto* list = qobject_cast<CMessageListView*>(frame->GetUpperRightPane());
+        QVERIFY(list);
+        // The profile keeps the messages of the test before: every row prints.
+        QTRY_VERIFY(list->GetListCtrl()->GetItemCount() >= 3);
+        const int rows = list->GetListCtrl()->GetItemCount();
+        list->SelectAll();
+
+        QTemporaryDir dir;
+        QStringList pdfs;
+        for (int i = 0; i < rows; ++i) {
+            pdfs << dir.filePath(QStringLiteral("m%1.pdf").arg(i));
+            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+                               {{QStringLiteral("pdfFile"), pdfs.back()}});
+        }
+        MessageBoxScript::Push(IDYES);  // print all of the selected messages
+        QVERIFY(frame->OnCommand(57607));
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
+        // The plain one prints at once, the HTML one once its page has loaded.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pdfs.cbegin(), pdfs.cend(), [](const QString& p) { return QFileInfo(p).size() > 0; }) &&
+                                     !list->GetPrinter().GetHTMLPrintMgr()->IsPrinting(),
+                                 30000);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), rows);
+        QString text;
+        for (const QString& pdf : std::as_const(pdfs)) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+            QVERIFY(p.waitForFinished(30000));
+            text += QString::fromUtf8(p.readAllStandardOutput());
+        }
+        QVERIFY2(text.contains(QLatin1String("Plain words printed")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Marked-up words printed")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Second page of markup")), qPrintable(text));
     }
 };
 

@@ -11,11 +11,15 @@
 #include "messagelist/CMessageListViewServices.h"
 #include "messagelist/MessageListMessages.h"
 
+#include "display/CSimplePrintDialog.h"
+#include "suite/DialogScript.h"
+
 #include "folders/CSelectFolderClient.h"
 #include "maileng/Notifications.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -144,7 +148,6 @@ public:
             whilePicking(client);
         return pickAnswer;
     }
-    void PrintMessage(FolderID, MessageID m, QWidget*) override { log << QStringLiteral("print %1").arg(m); }
     void ShowMessageSource(const QString& file, QWidget*) override
     {
         QFile f(file);
@@ -223,6 +226,7 @@ private slots:
         m_frame.reset();
         StopComponent();
         m_host.reset();
+        DialogScript::Clear();
     }
 
     void tellsTheFrameAndCountsTheSelection()
@@ -568,9 +572,12 @@ private slots:
 
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
+        for (int i = 0; i < 3; ++i)
+            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
         m_view->PrintSelected();
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
-        QCOMPARE(m_services->log.size(), 3);
+        // The view's own printer: one print dialog per message.
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 3);
     }
 
     void importHookShowsFilesAtOnce()

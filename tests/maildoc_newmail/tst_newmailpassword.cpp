@@ -6,6 +6,7 @@
 #include "NewMailTestKit.h"
 
 #include "ScriptedServer.h"
+#include "ModalTestHelpers.h"
 #include "comm/CPasswordFailureDlg.h"
 #include "maileng/CMailCommunicator.h"
 #include "notify/NotificationQueue.h"
@@ -16,8 +17,10 @@
 #include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -83,6 +86,16 @@ class TestNewMailPassword : public QObject
         return *comm->GetLastCommunicationStatus();
     }
 
+    // The receive ended logged in, with no other trouble on the line.
+    static bool loggedIn(const TLastCommunicationStatus& st, const CScriptedServer& server)
+    {
+        return server.Failures().isEmpty() && st.servers.size() == 1 && st.servers[0].error == RE_NONE;
+    }
+    static bool storedPassword(std::string& stored)
+    {
+        return GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -143,12 +156,9 @@ private slots:
         CScriptedServer server({refusedConnection(), loginWith("keep-me-42")});
         DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "keep-me-42"}, {"save", true}});
         MessageBoxScript::Push(IDOK);
-        const TLastCommunicationStatus st = receive(server);
-        QCOMPARE(server.Failures(), QStringList());
-        QCOMPARE(st.servers.size(), std::size_t(1));
-        QCOMPARE(st.servers[0].error, std::uint32_t(RE_NONE));
+        QVERIFY(loggedIn(receive(server), server));
         std::string stored;
-        const bool found = GetMailProfile()->GetServers()[0].GetAccountPassword("p", stored);
+        const bool found = storedPassword(stored);
 #ifdef MB_WITH_KEYRING
         QVERIFY(found);
         QCOMPARE(stored, std::string("keep-me-42"));
@@ -162,6 +172,36 @@ private slots:
         QVERIFY(asked[0].text.size() > int(strlen("The password for bob on 127.0.0.1 could not be saved: ")));
 #endif
         QVERIFY(!anyFileContains("keep-me-42"));
+    }
+
+    void passwordTypedIntoThePromptIsKept()
+    {
+        // The real prompt, answered at its controls: typed, OK, the save box left as it opened.
+        CScriptedServer server({refusedConnection(), loginWith("typed-in-7")});
+        bool ticked = false;
+        ModalTest::WhenModalOpens([&ticked](QWidget* w) {
+            auto* dlg = qobject_cast<CPasswordFailureDlg*>(w);
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            ticked = qobject_cast<QCheckBox*>(dlg->GetDlgItem(CPasswordFailureDlg::kIdSavePassword))->isChecked();
+            QTest::keyClicks(dlg->GetDlgItem(CPasswordFailureDlg::kIdPassword), QStringLiteral("typed-in-7"));
+            qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
+        });
+        MessageBoxScript::Push(IDOK);
+        QVERIFY(loggedIn(receive(server), server));
+        QVERIFY(ticked);
+        std::string stored;
+        const bool found = storedPassword(stored);
+#ifdef MB_WITH_KEYRING
+        QVERIFY(found);
+        QCOMPARE(stored, std::string("typed-in-7"));
+#else
+        // No keyring: not kept, and the user is told so rather than left believing it was.
+        QVERIFY(!found);
+        QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
+#endif
     }
 
     void ownServicePasswordGoesToProfileSecret()

@@ -143,6 +143,14 @@ private slots:
         QVERIFY(QFile::exists(copy));
         QCOMPARE(pendingDeletions().value(0), copy);
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
+        // The folder made for the copy is listed too, and both go once the viewer has let go (by
+        // the shutdown here at the latest), leaving nothing behind in the temporary folder.
+        const QString folder = QFileInfo(copy).absolutePath();
+        QCOMPARE(pendingDeletions().value(1), folder + QLatin1Char('/'));
+        MailDocComponent::ShutdownDocComponent();
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        QVERIFY(pendingDeletions().isEmpty());
     }
 
     void viewerFailures_data()

@@ -35,31 +35,6 @@ class TestPreviewPane : public QObject
         return path;
     }
 
-    std::unique_ptr<CPreviewPane> makePane()
-    {
-        auto pane = std::make_unique<CPreviewPane>();
-        pane->resize(640, 420);
-        pane->show();
-        if (!QTest::qWaitForWindowExposed(pane.get()))
-            return nullptr;
-        return pane;
-    }
-
-    // What the mailbox frame does for a selected message: header, open, display by body type, file.
-    void preview(CPreviewPane& pane, MessageID id)
-    {
-        const auto info = GetMessageMgr()->GetMessageInfo(inbox(), id);
-        QVERIFY(info);
-        pane.SetHeader(info.get());
-        std::string path;
-        QVERIFY(GetMessageMgr()->OpenMessage(inbox(), id, path));
-        if (GetMessageMgr()->GetMessageBodyType(inbox(), id) == 1)
-            pane.UseHTMLDisplay();
-        else
-            pane.UsePlainDisplay();
-        pane.ShowFile(QString::fromStdString(path));
-    }
-
 private slots:
     void init()
     {
@@ -74,7 +49,7 @@ private slots:
 
     void layoutPutsTheBodyUnderTheHeader()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         QVERIFY(!pane->GetCurrentDisplay());
         // Nothing to forward to yet: nothing happens.
@@ -98,7 +73,7 @@ private slots:
 
     void switchingClearsStayingDoesNot()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         CHTMLBodyDisplay* html = pane->GetHTMLDisplay();
         CRichEditBodyDisplay* plain = pane->GetPlainDisplay();
@@ -133,7 +108,7 @@ private slots:
 
     void commandsGoToTheCurrentDisplay()
     {
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         pane->UsePlainDisplay();
         pane->ShowFile(file(QStringLiteral("c.txt"), "copy me please"));
@@ -165,17 +140,17 @@ private slots:
             "<P><A href='https://example.org/garden'>Photos on the club site</A></P></BODY></HTML>"));
         const MessageID plainId = addToInbox(messageWithAttachments(
             {{"plan.txt", "beds 1-4\n"}, {"budget.csv", QByteArray(3000, '1')}}, "Plans for next spring"));
-        auto pane = makePane();
+        auto pane = makePreviewPane();
         QVERIFY(pane);
         pane->UseHTMLDisplay();
 
-        preview(*pane, htmlId);
+        QVERIFY(previewMessage(*pane, htmlId));
         QVERIFY(loaded(pane->GetHTMLDisplay()));
         QTest::qWait(400);
         QVERIFY(pane->grab().save(QStringLiteral("/tmp/preview-html.png")));
         QVERIFY(!pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
 
-        preview(*pane, plainId);
+        QVERIFY(previewMessage(*pane, plainId));
         QVERIFY(pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
         QVERIFY(pane->GetPlainDisplay()->toPlainText().contains(QLatin1String("See the files.")));
         QTest::qWait(100);

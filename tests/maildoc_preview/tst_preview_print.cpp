@@ -280,23 +280,50 @@ private slots:
         QVERIFY(find(QStringLiteral("Cc:")).text.isEmpty());
     }
 
-    void printToFileSavesTheMessageAsText()
+    // Print to File writes the PDF at the path chosen in the print dialog, whatever the body type:
+    // no second file dialog, no text file.
+    void printToFileWritesThePdfWhereChosen()
     {
         const MessageID id = addToInbox(plainMessage(
-            "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: To a file\r\n", "File body\r\n"));
+            "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: To the chosen path\r\n", "Body text\r\n"));
         CMessagePrinter printer;
+        const QString target = m_out.filePath(QStringLiteral("chosen.pdf"));
         DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
-                           {{QStringLiteral("printToFile"), true}});
-        const QString target = m_out.filePath(QStringLiteral("message"));
-        FileDialogScript::Push(target);
+                           {{QStringLiteral("pdfFile"), target}});
         QVERIFY(printer.Print(inbox(), id));
-        const auto asked = FileDialogScript::AskedQuestions();
-        QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.front().caption, QStringLiteral("Print to File"));
-        QVERIFY2(asked.front().filter.startsWith(QLatin1String("Print Files (*.prn)")), qPrintable(asked.front().filter));
-        const QString text = QString::fromUtf8(readFile(target + QStringLiteral(".prn")));
-        QVERIFY2(text.contains(QLatin1String("To a file")) && text.contains(QLatin1String("File body")), qPrintable(text));
+        QVERIFY(FileDialogScript::AskedQuestions().isEmpty());
+        const QString text = pdfText(target);
+        QVERIFY2(text.contains(QLatin1String("To the chosen path")) && text.contains(QLatin1String("Body text")),
+                 qPrintable(text));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".prn")));
         QVERIFY(printer.GetTempFiles().isEmpty());
+    }
+
+    // The printed page is the page the preview shows: a body that declares another charset is not
+    // read twice, and its inline pictures resolve beside it.
+    void latin1HtmlPrintsItsTextAndInlinePicture()
+    {
+        const MessageID id = addToInbox(latin1HtmlWithPicture());
+        QWidget owner;
+        CMessagePrinter printer;
+        printer.Create(&owner);
+        const QString pdf = m_out.filePath(QStringLiteral("latin1.pdf"));
+        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+                           {{QStringLiteral("pdfFile"), pdf}});
+        QVERIFY(printer.Print(inbox(), id));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(), 30000);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral(u"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Latin-1 picture")), qPrintable(text));
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished(30000));
+        // A header line, a rule, then one line per picture.
+        const QList<QByteArray> lines = images.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.back().contains(" 40    40 "), lines.back().constData());
+        if (!qEnvironmentVariableIsEmpty("MB_SHOT_DIR"))
+            QFile::copy(pdf, QDir(qEnvironmentVariable("MB_SHOT_DIR")).filePath(QStringLiteral("printed.pdf")));
     }
 
     void cancellingEndsThePrint()

@@ -85,6 +85,21 @@ private slots:
                                               << QStringList{"a@x.org"} << QStringList{} << "S" << "One\r\nTwo";
         QTest::newRow("line break in the path") << "mailto:a@x.org\r\nBcc: evil@x.org" << true
                                                 << QStringList{"a@x.org"} << QStringList{} << "" << "";
+        QTest::newRow("percent-decoded")
+            << "mailto:ann%40x.org?subject=Order%20question&cc=c%40x.org%2Cd%40x.org&body=Line%201%0D%0ALine%202"
+            << true << QStringList{"ann@x.org"} << QStringList{"c@x.org", "d@x.org"} << "Order question"
+            << "Line 1\r\nLine 2";
+        QTest::newRow("encoded separators stay in their value")
+            << "mailto:a@x.org?subject=Fish%20%26%20chips%3D%3F" << true << QStringList{"a@x.org"} << QStringList{}
+            << "Fish & chips=?" << "";
+        QTest::newRow("UTF-8") << "mailto:a@x.org?subject=Gr%C3%BC%C3%9Fe" << true << QStringList{"a@x.org"}
+                               << QStringList{} << "Grüße" << "";
+        QTest::newRow("decoded line breaks cut a header")
+            << "mailto:a@x.org%0D%0ABcc:%20e@x.org?subject=Hi%0D%0ABcc:%20evil@x.org&%74o=b@x.org%0Ato:%20c@x.org"
+            << true << QStringList{"a@x.org", "b@x.org"} << QStringList{} << "Hi" << "";
+        QTest::newRow("an encoded attach is still never honoured")
+            << "mailto:a@x.org?%61ttach=/etc/passwd&body=Hi" << true << QStringList{"a@x.org"} << QStringList{} << ""
+            << "Hi";
         QTest::newRow("scheme alone") << "mailto:" << true << QStringList{} << QStringList{} << "" << "";
         QTest::newRow("other scheme") << "http://x.org/?to=a@x.org" << false << QStringList{} << QStringList{} << ""
                                       << "";

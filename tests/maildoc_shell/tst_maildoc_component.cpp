@@ -4,20 +4,26 @@
 #include "CMailMessageFrameMgr.h"
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
+#include "ModalTestHelpers.h"
 #include "TestHost.h"
 
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
+#include "suite/CAlwaysShowDlg.h"
 #include "suite/CApplicationRegistration.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
+#include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -128,6 +134,16 @@ private slots:
         MessageBoxScript::Clear();
         MessageBoxScript::ClearAsked();
         DialogScript::Clear();
+        AlwaysShowScript::Clear();
+    }
+
+    void eachTextHasOneIdAndTheMissingOnesAreThere()
+    {
+        start(QStringLiteral("texts"));
+        QCOMPARE(CStringTable::DefinedTwice(MailDocComponent::StringTables()), QList<std::uint32_t>());
+        // The toolbar options' and Open's status texts.
+        for (std::uint32_t id : {6584u, 6585u, 6586u, 6587u, 57601u})
+            QVERIFY2(!CStringTable::Load(id).section(QLatin1Char('\n'), 0, 0).isEmpty(), qPrintable(QString::number(id)));
     }
 
     void defaultClientOfferFromCommandLine_data()
@@ -155,10 +171,23 @@ private slots:
     void startUpOffersToBecomeDefaultClient()
     {
         // Declining with the box cleared: nothing registered, and no offer at the next start.
-        DialogScript::Push(QLatin1String(CCheckDefaultMailDlg::kScriptName), CCheckDefaultMailDlg::kNo,
-                           {{QStringLiteral("alwaysCheck"), false}});
+        // The real note, answered at its controls: a note of the suite, with its help context.
+        bool suiteNote = false;
+        ModalTest::WhenModalOpens([&suiteNote](QWidget* w) {
+            auto* note = qobject_cast<CAlwaysShowDlg*>(w);
+            if (!note) {
+                w->close();
+                return;
+            }
+            suiteNote = note->GetHelpContext() == CVDialog::kHelpContextBase + 6003 &&
+                        note->GetHelpFile() == QLatin1String("MAILBOX.HLP") && note->IsChecked();
+            note->GetCheckBox()->setChecked(false);
+            qobject_cast<QPushButton*>(note->GetDlgItem(CCheckDefaultMailDlg::kNo))->click();
+        });
+        AlwaysShowScript::Clear();
         start(QStringLiteral("offer"), true);
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CCheckDefaultMailDlg::kScriptName)), 1);
+        QVERIFY(suiteNote);
+        QCOMPARE(AlwaysShowScript::ShownCount(), 1);
         QVERIFY(!CApplicationRegistration(QStringLiteral("mailto"))
                      .GetOpenCommand()
                      .contains(QCoreApplication::applicationFilePath()));
@@ -169,13 +198,13 @@ private slots:
 
         CProfileReg::SetDefaultProfileName(QStringLiteral("offer"));
         MailDocComponent::InitializeDocComponent();
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CCheckDefaultMailDlg::kScriptName)), 1);
+        QCOMPARE(AlwaysShowScript::ShownCount(), 1);
     }
 
     void acceptingTheOfferRegistersAndKeepsChecking()
     {
-        DialogScript::Push(QLatin1String(CCheckDefaultMailDlg::kScriptName), CCheckDefaultMailDlg::kYes,
-                           {{QStringLiteral("alwaysCheck"), true}});
+        AlwaysShowScript::Clear();
+        AlwaysShowScript::Push(CCheckDefaultMailDlg::kYes, true);
         start(QStringLiteral("accept"), true);
         const QString open = CApplicationRegistration(QStringLiteral("mailto")).GetOpenCommand();
         QVERIFY2(open.contains(QCoreApplication::applicationFilePath()), qPrintable(open));
@@ -183,7 +212,7 @@ private slots:
         // Registered under the suite's own program name, this client is the handler: nothing is asked.
         QCOMPARE(MailDocComponent::SetDefaultMail("/opt/suite/bin/vantoric"), 1);
         QCOMPARE(MailDocComponent::DefaultMailClientCheck(), 1);
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CCheckDefaultMailDlg::kScriptName)), 1);
+        QCOMPARE(AlwaysShowScript::ShownCount(), 1);
     }
 
     void setDefaultMailWithEmptyPathRegistersTheHostProgram()
@@ -332,6 +361,8 @@ private slots:
         QTest::newRow("arg prefix alone") << "arg" << "\"mailto:\"" << 1 << "mailto:";
         QTest::newRow("arg without colon") << "arg" << "mailtoa@example.org" << 0 << "";
         QTest::newRow("arg checkmail") << "arg" << "-x /CheckMail -y" << 0 << "";
+        const QString longLink = "mailto:a@example.org?body=" + QString(2150, 'x');
+        QTest::newRow("dde link longer than 2048") << "dde" << "[open(\"" + longLink + "\")]" << 1 << longLink;
     }
 
     void mailtoFromDdeAndCommandLine()

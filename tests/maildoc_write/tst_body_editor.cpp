@@ -205,15 +205,28 @@ private slots:
         QCOMPARE(body->GetText(), QStringLiteral("\t"));
     }
 
-    void theTextLimitHolds()
+    void theTextLimitHoldsForWhatTheUserAdds()
     {
+        // A body the program put there (a long forward) is never cut; typing and pasting stop at
+        // the limit.
         CMailBodyRichEditCtrl body;
-        body.SetText(QString(CMailBodyRichEditCtrl::kTextLimit + 10, QLatin1Char('x')));
-        QCOMPARE(body.GetText().size(), qsizetype(CMailBodyRichEditCtrl::kTextLimit));
+        const qsizetype whole = CMailBodyRichEditCtrl::kTextLimit + 10;
+        body.SetText(QString(whole - 4, QLatin1Char('x')) + QStringLiteral("tail"));
+        QCOMPARE(body.GetText().size(), whole);
+        QVERIFY(body.GetText().endsWith(QLatin1String("tail")));
         QApplication::clipboard()->setText("more");
         body.moveCursor(QTextCursor::End);
         body.Paste();
-        QCOMPARE(body.GetText().size(), qsizetype(CMailBodyRichEditCtrl::kTextLimit));
+        QTest::keyClick(&body, Qt::Key_Y);
+        QCOMPARE(body.GetText().size(), whole);
+    }
+
+    void theTextComesBackAsItWasPut()
+    {
+        CMailBodyRichEditCtrl body;
+        const QString text = QStringLiteral("12\u00A0000 \u20AC\n\nno\u00A0break\tend");
+        body.SetText(text);
+        QCOMPARE(body.GetText(), text);
     }
 };
 

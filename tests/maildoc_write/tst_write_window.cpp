@@ -593,6 +593,80 @@ private slots:
         QCOMPARE(body(m_outbox, id), QStringLiteral("Agreed."));
     }
 
+    void aMailtoMessageFromAProfileWithoutAnAccountHasAFrom()
+    {
+        CMail* mail = GetMailProfile();
+        const std::string own = mail->GetName();
+        mail->SetName({});
+        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:ann@example.org?subject=Order%20question")));
+        CMailWriteFrame* f = writeFrame(m_drafts, messagesIn(m_drafts).back());
+        QVERIFY(f);
+        QCOMPARE(f->GetHeader()->GetSubject(), QStringLiteral("Order question"));
+        QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
+        MessageBoxScript::Push(IDOK);
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        mail->SetName(own);
+        QTRY_VERIFY(!sub);
+        auto queued = record(m_outbox, messagesIn(m_outbox).back());
+        QVERIFY(queued && queued->GetSender());
+        QCOMPARE(queued->GetSender()->name, std::string("Me Myself"));
+        QVERIFY(QString::fromStdString(queued->GetSender()->address).endsWith(QLatin1String("@localhost")));
+    }
+
+    void aReplyKeepsItsThreadThroughSavesAndTheSend()
+    {
+        // The original was written five and a half hours east of UTC; the user reads it at UTC+3.
+        const QByteArray tz = qgetenv("TZ");
+        qputenv("TZ", "XYZ-3");
+        tzset();
+        const QByteArray original =
+            "From: Alice Example <alice@example.org>\r\nTo: me@example.org\r\nSubject: Thread\r\n"
+            "Date: Mon, 03 Jun 2024 15:00:00 +0530\r\nMessage-ID: <second@example.org>\r\n"
+            "References: <first@example.org>\r\nIn-Reply-To: <first@example.org>\r\n\r\nStill there?\r\n";
+        CMailWriteFrame* f = reply(addMessage(m_inbox, original));
+        if (tz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+        QVERIFY(f);
+        QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
+        const QString text = f->GetBody()->GetText();
+        QVERIFY2(text.contains(QStringLiteral("12:30:00")) && !text.contains(QStringLiteral("+0530")), qPrintable(text));
+        const auto threads = [](FolderID folder, MessageID id) {
+            std::string raw;
+            GetMessageMgr()->GetRawMessage(folder, id, raw);
+            const QByteArray bytes = QByteArray::fromStdString(raw);
+            return bytes.contains("\nIn-Reply-To: <second@example.org>") &&
+                   bytes.contains("\nReferences: <first@example.org> <second@example.org>");
+        };
+        QVERIFY(threads(m_drafts, f->GetMessageID()));
+        const auto messageId = [](FolderID folder, MessageID id) {
+            std::string raw;
+            GetMessageMgr()->GetRawMessage(folder, id, raw);
+            const QByteArray bytes = QByteArray::fromStdString(raw);
+            const qsizetype at = bytes.toLower().indexOf("\nmessage-id: ");
+            return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\n', at + 1) - at);
+        };
+        const QByteArray made = messageId(m_drafts, f->GetMessageID());
+        QVERIFY(!made.isEmpty());
+
+        // Saved twice, by command and by the autosave, then sent: every store keeps them.
+        f->GetBody()->SetText("Yes.");
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_FILE_SAVE));
+        QVERIFY(threads(m_drafts, f->GetMessageID()));
+        f->GetBody()->SetText("Yes, still.");
+        QVERIFY(f->SaveToDrafts(false));
+        QVERIFY(threads(m_drafts, f->GetMessageID()));
+        MessageBoxScript::Push(IDOK);
+        QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
+        QTRY_VERIFY(!sub);
+        const MessageID queued = messagesIn(m_outbox).back();
+        QCOMPARE(body(m_outbox, queued), QStringLiteral("Yes, still."));
+        QVERIFY(threads(m_outbox, queued));
+        QCOMPARE(messageId(m_outbox, queued), made);
+    }
+
     void spellingBeforeSending_data()
     {
         QTest::addColumn<QString>("text");

@@ -254,6 +254,11 @@ private slots:
         QTest::newRow("stray separators and blanks")
             << QStringList{"T:  a@x.org , ,b@y.org ;  "} << false << "a@x.org; b@y.org";
         QTest::newRow("blanks inside a name") << QStringList{"T:Some    Body"} << false << "Some Body";
+        QTest::newRow("a blank between two addresses")
+            << QStringList{"T:carol@example.org dave@example.net  erin@example.com"} << false
+            << "carol@example.org; dave@example.net; erin@example.com";
+        QTest::newRow("an address and a word stay one piece")
+            << QStringList{"T:carol@example.org dave"} << false << "carol@example.org dave";
         QTest::newRow("the start of one name") << QStringList{"T:ann o"} << false << "[Ann Other]";
         QTest::newRow("other letter case") << QStringList{"T:BOB builder"} << false << "[Bob Builder]";
         QTest::newRow("the start of two names") << QStringList{"T:john"} << false << "john";
@@ -375,6 +380,11 @@ private slots:
                                        << "[zed@zoo.org]" << "";
         QTest::newRow("two plain addresses with a comma")
             << "a@x.org,b@y.org" << QStringList{} << true << "<a@x.org>, <b@y.org>" << "[a@x.org]; [b@y.org]" << "";
+        QTest::newRow("two plain addresses with a blank")
+            << "carol@example.org dave@example.net" << QStringList{} << true
+            << "<carol@example.org>, <dave@example.net>" << "[carol@example.org]; [dave@example.net]" << "";
+        QTest::newRow("an address with a word after it is no address")
+            << "zed@zoo.org fred" << QStringList{"MB:no"} << false << "" << "zed@zoo.org fred" << "7677";
         QTest::newRow("several exact: the one picked")
             << "john smith" << QStringList{"AV:1"} << true << "john smith<js2@smith.org>" << "[john smith]"
             << "AddressVerification";

@@ -3,6 +3,7 @@
 
 #include "../maildoc_write_address/WriteTestUtil.h"
 
+#include "ModalTestHelpers.h"
 #include "display/AttachmentActions.h"
 #include "write/CAttachCtrl.h"
 #include "write/CAttachListCtrl.h"
@@ -11,6 +12,8 @@
 #include "suite/CStringTable.h"
 #include "suite/VFileDialog.h"
 
+#include <QFileDialog>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -271,6 +274,75 @@ private slots:
         QVERIFY(!QFileInfo::exists(launched));
         QCOMPARE(askedTexts(), QStringList{CStringTable::Load(7657)});
         QCOMPARE(list->GetCount(), 1);
+    }
+
+    void savingInsteadOfAFailedOpenUsesTheStripsFolder()
+    {
+        CAttachCtrl strip;
+        strip.SetReadOnly(false);
+        CAttachListCtrl* list = strip.List();
+        list->AddFile(makeFile("instead/plan.txt", 10));
+        list->selectAll();
+        const QString kept = m_dir.filePath("kept");
+        QDir().mkpath(kept);
+        FileDialogScript::Push(QDir(kept).filePath("first.txt"));
+        list->SaveSelected();
+        QCOMPARE(list->SaveFolder(), kept);
+        AttachmentActions::SetLauncher(
+            [](const QString&, const QString&) { return AttachmentActions::ELaunchResult::Failed; });
+
+        // Yes to "save instead": the chooser starts in the strip's folder, and a failed save says so.
+        MessageBoxScript::Push(IDYES);
+        FileDialogScript::Push(m_dir.filePath("no/such/folder/plan.txt"));
+        MessageBoxScript::Push(IDOK);
+        list->OpenSelected();
+        QCOMPARE(FileDialogScript::AskedQuestions().last().dir, QDir(kept).filePath("plan.txt"));
+        QCOMPARE(askedTexts(), (QStringList{CStringTable::Load(7658), CStringTable::Load(7971)}));
+
+        // A save that worked moves the strip's folder along.
+        const QString elsewhere = m_dir.filePath("elsewhere");
+        QDir().mkpath(elsewhere);
+        MessageBoxScript::Push(IDYES);
+        FileDialogScript::Push(QDir(elsewhere).filePath("plan.txt"));
+        list->OpenSelected();
+        QCOMPARE(contents(QDir(elsewhere).filePath("plan.txt")), QByteArray(10, 'x'));
+        QCOMPARE(list->SaveFolder(), elsewhere);
+    }
+
+    void theChoosersKeepTheFolderTheyShowedAlsoOnCancel()
+    {
+        CAttachCtrl strip;
+        strip.SetReadOnly(false);
+        CAttachListCtrl* list = strip.List();
+        list->AddFile(makeFile("browse/here.txt", 10));
+        list->selectAll();
+        const QString browsed = QFileInfo(m_dir.filePath("browse")).absoluteFilePath();
+        // The real choosers, moved to another folder and cancelled.
+        const auto browseThenCancel = [&browsed] {
+            ModalTest::WhenModalOpens([&browsed](QWidget* w) {
+                if (auto* chooser = qobject_cast<QFileDialog*>(w))
+                    chooser->setDirectory(browsed);
+                w->close();
+            });
+        };
+        browseThenCancel();
+        list->AddFilesWithDialog();
+        QCOMPARE(list->AddFolder(), browsed);
+        QCOMPARE(list->GetCount(), 1);
+        browseThenCancel();
+        list->SaveSelected();
+        QCOMPARE(list->SaveFolder(), browsed);
+
+        // The strip's commands carry their status texts.
+        QListWidgetItem* line = list->item(0);
+        std::unique_ptr<QMenu> menu = list->CreateContextMenu(list->visualItemRect(line).center());
+        QVERIFY(menu);
+        QStringList tips;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                tips << a->statusTip();
+        QCOMPARE(tips, (QStringList{"Open this attachment.", "Save this attachment under the specified file name.",
+                                   "Add a file to this message as an attachment.", "Remove this attachment."}));
     }
 
     void aFileThatWentAwayIsReportedAndKept()

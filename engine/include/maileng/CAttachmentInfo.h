@@ -75,8 +75,6 @@ public:
     // Reads the file as it is now.
     bool CreateBINAttachmentData(std::string& data, CMessageMgr& mgr) const override;
 
-    static std::string GuessMimeType(const std::string& fileName);
-
 private:
     std::string m_path;
 };

@@ -203,13 +203,16 @@ public:
     // Builds a MIME message (UTF-8 text body, the attachments read with CreateBINAttachmentData,
     // encoded headers, Message-ID, Date) from the record's sender, To, Cc, Bcc and subject, and
     // stores it in the folder: as a draft (state 1), or waiting to be sent (state 2) when the folder
-    // is the Outbox. Read, sent date now. False when the folder is unknown or the root, an
+    // is the Outbox. Read, sent date now. A sender without an address (a profile with no account)
+    // gets the stand-in "<login>@localhost", so the message still has a From. False when the folder is unknown or the root, an
     // attachment cannot be read, or SQLite fails.
     bool CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
                              const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID& newId);
     // Stores the new content in place of the message (one transaction: the old one is gone only
     // when the new one is stored) and gives its new id. The attachments may include those of the
-    // message being replaced. False for an unknown or locked message; the old one then stays.
+    // message being replaced. The fields the record does not hold (In-Reply-To, References, the
+    // Message-ID, Reply-To and any other field the builder does not write) are kept from the
+    // message replaced. False for an unknown or locked message; the old one then stays.
     bool ReplaceDraftInFolder(const CMessageInfo& record, const std::string& body,
                               const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID message,
                               MessageID& newId);

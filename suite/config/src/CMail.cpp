@@ -3,6 +3,8 @@
 #include "KeyValueFile.h"
 #include "suite/SuitePaths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <map>
 
@@ -26,8 +28,32 @@ const char* const kKnownKeys[] = {
     "markAsRead",    "markAsReadSeconds", "playSound",      "playSoundFile",
     "spellCheck",    "readFontName",      "readFontSize",   "readFontStyle",
     "writeFontName", "writeFontSize",     "writeFontStyle", "checkEveryMinutes",
-    "notifyOnly",    "supportPageURL",    "desktopNotification",
+    "notifyOnly",    "supportPageURL",    "desktopNotification", "remoteContentSenders",
 };
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::vector<std::string> SplitWords(const std::string& v)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : v + ' ') {
+        if (c == ' ') {
+            if (!word.empty())
+                words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
 
 bool StartsWith(const std::string& s, const char* prefix)
 {
@@ -134,6 +160,24 @@ bool ReadForRewrite(const std::string& path, CKeyValueFile& kept)
 
 } // namespace
 
+void CMail::SetRemoteContentSenders(const std::vector<std::string>& senders)
+{
+    m_remoteSenders.clear();
+    for (const std::string& a : senders) {
+        if (a.empty() || std::any_of(a.begin(), a.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; }))
+            continue;
+        const std::string lower = LowerAscii(a);
+        if (std::find(m_remoteSenders.begin(), m_remoteSenders.end(), lower) == m_remoteSenders.end())
+            m_remoteSenders.push_back(lower);
+    }
+}
+
+bool CMail::IsRemoteContentSender(const std::string& address) const
+{
+    return !address.empty() &&
+           std::find(m_remoteSenders.begin(), m_remoteSenders.end(), LowerAscii(address)) != m_remoteSenders.end();
+}
+
 bool CMail::Load(const std::string& profile)
 {
     *this = CMail();
@@ -212,6 +256,8 @@ bool CMail::Load(const std::string& profile)
             ReadBool(v, m_notifyOnly);
         else if (k == "supportPageURL")
             m_supportURL = v;
+        else if (k == "remoteContentSenders")
+            SetRemoteContentSenders(SplitWords(v));
     }
     // The outgoing server is SMTP by definition, whatever the file says.
     m_outgoing.SetRole(ROLE_OUTGOING_SMTP);
@@ -255,6 +301,10 @@ bool CMail::Save(const std::string& profile) const
     f.Set("", "checkEveryMinutes", std::to_string(m_checkEveryMinutes));
     f.Set("", "notifyOnly", Bool(m_notifyOnly));
     f.Set("", "supportPageURL", m_supportURL);
+    std::string senders;
+    for (const std::string& a : m_remoteSenders)
+        senders += (senders.empty() ? "" : " ") + a;
+    f.Set("", "remoteContentSenders", senders);
     WriteServer(f, kOutgoingPrefix, m_outgoing);
     for (size_t i = 0; i < m_servers.size(); ++i)
         WriteServer(f, kServerPrefix + std::to_string(i) + '.', m_servers[i]);

@@ -41,14 +41,13 @@ QString unescape(const QString& s)
     }
     return out;
 }
-}  // namespace
 
-bool CStringTable::AddTable(const QString& path)
+// Reads one table file; every id a second line defines again goes to repeated (the first text stays).
+bool readTable(const QString& path, Table& t, QList<std::uint32_t>* repeated)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    Table t;
     t.path = path;
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (QByteArray raw : lines) {
@@ -62,9 +61,24 @@ bool CStringTable::AddTable(const QString& path)
             continue;
         bool ok = false;
         const std::uint32_t id = raw.left(tab).trimmed().toUInt(&ok);
-        if (ok)
-            t.texts.insert(id, unescape(QString::fromUtf8(raw.mid(tab + 1))));
+        if (!ok)
+            continue;
+        if (t.texts.contains(id)) {
+            if (repeated)
+                repeated->append(id);
+            continue;
+        }
+        t.texts.insert(id, unescape(QString::fromUtf8(raw.mid(tab + 1))));
     }
+    return true;
+}
+}  // namespace
+
+bool CStringTable::AddTable(const QString& path)
+{
+    Table t;
+    if (!readTable(path, t, nullptr))
+        return false;
     QMutexLocker lock(&g_mutex);
     // Reloading a table keeps its place in the search order.
     for (Table& old : tables())
@@ -91,6 +105,23 @@ QString CStringTable::Load(std::uint32_t id)
             return *it;
     }
     return QString();
+}
+
+QList<std::uint32_t> CStringTable::DefinedTwice(const QStringList& paths)
+{
+    QList<std::uint32_t> twice;
+    QHash<std::uint32_t, int> seen;
+    for (const QString& path : paths) {
+        Table t;
+        if (!readTable(path, t, &twice))
+            continue;
+        for (auto it = t.texts.cbegin(); it != t.texts.cend(); ++it)
+            if (seen[it.key()]++ == 1)
+                twice.append(it.key());
+    }
+    std::sort(twice.begin(), twice.end());
+    twice.erase(std::unique(twice.begin(), twice.end()), twice.end());
+    return twice;
 }
 
 bool CStringTable::Has(std::uint32_t id)

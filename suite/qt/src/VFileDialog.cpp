@@ -1,6 +1,7 @@
 #include "suite/VFileDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <deque>
@@ -32,20 +33,63 @@ QString VFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, co
     return QFileDialog::getOpenFileName(parent, caption, dir, filter, selectedFilter);
 }
 
-QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
-                                          const QString& filter, QString* selectedFilter)
+namespace {
+void noteFolder(QString* shownFolder, const QStringList& answer)
 {
-    if (auto a = scripted(FileDialogScript::EKind::OpenMany, caption, dir, filter))
+    if (shownFolder && !answer.isEmpty())
+        *shownFolder = QFileInfo(answer.first()).absolutePath();
+}
+
+// The chooser itself rather than the toolkit's one-call forms, which say nothing of the folder a
+// cancelled chooser showed and cannot take a default suffix.
+QStringList runChooser(QFileDialog& dlg, QString* selectedFilter, QString* shownFolder)
+{
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg.selectNameFilter(*selectedFilter);
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (shownFolder)
+        *shownFolder = dlg.directory().absolutePath();
+    if (!ok)
+        return {};
+    if (selectedFilter)
+        *selectedFilter = dlg.selectedNameFilter();
+    return dlg.selectedFiles();
+}
+}  // namespace
+
+QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                          const QString& filter, QString* selectedFilter, QString* shownFolder)
+{
+    if (auto a = scripted(FileDialogScript::EKind::OpenMany, caption, dir, filter)) {
+        noteFolder(shownFolder, *a);
         return *a;
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter, selectedFilter);
+    }
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    return runChooser(dlg, selectedFilter, shownFolder);
 }
 
 QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     const QString& filter, QString* selectedFilter)
+                                     const QString& filter, QString* selectedFilter, const QString& defaultSuffix,
+                                     QString* shownFolder)
 {
-    if (auto a = scripted(FileDialogScript::EKind::Save, caption, dir, filter))
-        return a->value(0);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
+    if (auto a = scripted(FileDialogScript::EKind::Save, caption, dir, filter)) {
+        QString path = a->value(0);
+        if (!path.isEmpty() && !defaultSuffix.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + defaultSuffix;
+        noteFolder(shownFolder, path.isEmpty() ? QStringList() : QStringList{path});
+        return path;
+    }
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!defaultSuffix.isEmpty()) {
+        dlg.setDefaultSuffix(defaultSuffix);
+        // A system chooser asks about the name as typed and only then gets the suffix added: it
+        // would replace "notes.txt" without a word. The suite's own chooser asks about the full name.
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+    }
+    return runChooser(dlg, selectedFilter, shownFolder).value(0);
 }
 
 QString VFileDialog::GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)

@@ -86,6 +86,13 @@ public:
     bool GetNotifyOnly() const { return m_notifyOnly; }
     void SetNotifyOnly(bool v) { m_notifyOnly = v; }
 
+    // Senders whose messages show remote content (pictures, styles) without asking: addresses in
+    // lower case, no duplicates. Set keeps the well-formed ones (non-empty, no whitespace).
+    const std::vector<std::string>& GetRemoteContentSenders() const { return m_remoteSenders; }
+    void SetRemoteContentSenders(const std::vector<std::string>& senders);
+    // Compared without regard to case; false for an empty address.
+    bool IsRemoteContentSender(const std::string& address) const;
+
     // Where the Results dialog's "support page" points.
     const std::string& GetSupportPageURL() const { return m_supportURL; }
     void SetSupportPageURL(const std::string& v) { m_supportURL = v; }
@@ -116,6 +123,7 @@ private:
     int m_checkEveryMinutes = 0;
     bool m_notifyOnly = false;
     std::string m_supportURL = "https://localhost/mailbox/support";
+    std::vector<std::string> m_remoteSenders;
 };
 
 // The registered name of the mail program with that index (0 = this component), as it appears in

@@ -3,7 +3,9 @@
 // data files (one "id<TAB>text" line each; \n, \t and \\ escaped) and searched in the order they
 // were added, like a resource search chain.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,4 +18,8 @@ void RemoveTable(const QString& path);
 // The text, or an empty string when no table has the id.
 QString Load(std::uint32_t id);
 bool Has(std::uint32_t id);
+// The ids that these table files define more than once, within one file or across them, in
+// ascending order. Tables that together make up one program's texts must give none: which of two
+// texts wins would depend on the order the files were added.
+QList<std::uint32_t> DefinedTwice(const QStringList& paths);
 }  // namespace CStringTable

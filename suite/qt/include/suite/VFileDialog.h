@@ -10,11 +10,16 @@ class QWidget;
 namespace VFileDialog {
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir = {},
                         const QString& filter = {}, QString* selectedFilter = nullptr);
+// shownFolder, when given, receives the folder the chooser showed last, also when it was cancelled.
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir = {},
-                             const QString& filter = {}, QString* selectedFilter = nullptr);
-// dir may name the proposed file.
+                             const QString& filter = {}, QString* selectedFilter = nullptr,
+                             QString* shownFolder = nullptr);
+// dir may name the proposed file. With defaultSuffix ("txt"), a name chosen without a suffix gets
+// it before the chooser asks whether to replace an existing file, so "notes" asks about
+// "notes.txt". shownFolder as for GetOpenFileNames.
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir = {},
-                        const QString& filter = {}, QString* selectedFilter = nullptr);
+                        const QString& filter = {}, QString* selectedFilter = nullptr,
+                        const QString& defaultSuffix = {}, QString* shownFolder = nullptr);
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = {});
 }  // namespace VFileDialog
 
@@ -27,7 +32,8 @@ enum class EKind
     Directory,
 };
 // While answers are queued each chooser returns the next one (an empty list: cancelled; for the
-// single-file choosers the first path) and shows nothing.
+// single-file choosers the first path) and shows nothing. A save answer without a suffix gets the
+// chooser's default suffix, as the chooser would add it; the shown folder is the answer's.
 void Push(const QStringList& answer);
 void Push(const QString& answer);
 void Clear();
