@@ -185,6 +185,11 @@ private slots:
         QVERIFY2(entries.contains(CStringTable::Load(std::uint32_t(entryText))), qPrintable(entries.join('|')));
         // The menu closed, the window is usable: the same keys open it again.
         QTRY_VERIFY(!QApplication::activePopupWidget());
+        // A closed popup leaves the offscreen platform without an active window (a desktop gives
+        // it back to the window under it).
+        QApplication::setActiveWindow(target->window());
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
         QVERIFY(!MenuFromKeys(target, Qt::Key(key), Qt::KeyboardModifiers(mods)).isEmpty());
     }
     void statusPanesAndToolbarButtonsAreNamed()
