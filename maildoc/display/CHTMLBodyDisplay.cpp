@@ -6,6 +6,7 @@
 #include "RemoteContent.h"
 
 #include "suite/CStringTable.h"
+#include "suite/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -71,6 +72,8 @@ CHTMLBodyDisplay::CHTMLBodyDisplay(QObject* commandWnd, QWidget* parent)
     connect(m_showOnce, &QPushButton::clicked, this, [this] { ShowRemoteContent(false); });
     connect(m_always, &QPushButton::clicked, this, [this] { ShowRemoteContent(true); });
     m_remoteBar->hide();
+    // The keys reach the page's render child first; the shortcut catches them there too.
+    InstallKeyboardContextMenu(this, [this] { return rect().center(); });
 }
 
 CHTMLBodyDisplay::~CHTMLBodyDisplay()

@@ -4,6 +4,7 @@
 #include "ReadFont.h"
 
 #include "suite/CStringTable.h"
+#include "suite/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -24,6 +25,12 @@ CRichEditBodyDisplay::CRichEditBodyDisplay(QObject* commandWnd, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
     SetReadFont();
+    InstallKeyboardContextMenu(this, [this] {
+        // At the caret while it is in sight, else in the middle of the text.
+        const QRect caret = cursorRect();
+        const QRect shown = viewport()->rect();
+        return viewport()->mapTo(this, shown.contains(caret.center()) ? caret.center() : shown.center());
+    });
 }
 
 void CRichEditBodyDisplay::SetReadFont() { setFont(MakeReadPlaintextFont(m_settings ? m_settings() : nullptr)); }

@@ -17,6 +17,7 @@
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
+#include "suite/KeyboardContextMenu.h"
 #include "suite/VMessageBox.h"
 #include "suite/WaitCursor.h"
 #include "suite/PopupMenu.h"
@@ -30,6 +31,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QAbstractItemDelegate>
+
+#include <algorithm>
 
 namespace {
 // Items sort through the tree's folder comparison, so QTreeWidgetItem::sortChildren (which keeps
@@ -71,6 +74,13 @@ CMailFolderTreeCtrl::CMailFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { OnCurrentItemChanged(current); });
     connect(this, &QTreeWidget::itemCollapsed, this, &CMailFolderTreeCtrl::OnItemCollapsed);
+    // From the keyboard the menu is the current folder's, as a right-click on its label gives.
+    InstallKeyboardContextMenu(this, [this] {
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? QPoint(cell.left() + std::min(8, cell.width() / 2), cell.center().y())
+                                         : QPoint(0, 0);
+        return viewport()->mapTo(this, at);
+    });
 }
 
 CMailFolderTreeCtrl::~CMailFolderTreeCtrl()
@@ -458,8 +468,10 @@ void CMailFolderTreeCtrl::mousePressEvent(QMouseEvent* e)
 void CMailFolderTreeCtrl::contextMenuEvent(QContextMenuEvent* e)
 {
     // The menu opened on the press already; the platform's menu event that follows the same
-    // click must not reach the frame.
+    // click must not reach the frame. From the keyboard it opens here.
     e->accept();
+    if (e->reason() == QContextMenuEvent::Keyboard && !m_selectOnly)
+        ShowContextMenu(viewport()->mapFrom(this, e->pos()));
 }
 
 bool CMailFolderTreeCtrl::IsOnIconOrLabel(const QTreeWidgetItem* item, const QPoint& pos) const

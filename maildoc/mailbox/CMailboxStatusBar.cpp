@@ -52,6 +52,12 @@ CMailboxStatusBar::CMailboxStatusBar(CBaseMDIChildWnd* frame)
     Relayout();
     for (int i = 0; i < m_bar->GetCount(); ++i)
         m_bar->SetPaneStyle(i, m_bar->GetPaneStyle(i) | SB::SBPS_OWNERDRAW);
+    m_bar->SetPaneAccessibleInfo(kCountPane, QStringLiteral("Messages"),
+                                 QStringLiteral("How many messages the folder holds, how many are unread and selected"));
+    m_bar->SetPaneAccessibleInfo(kCommunicationPane, QStringLiteral("Mail transfer"),
+                                 QStringLiteral("What checking and sending mail are doing now"));
+    m_bar->SetPaneAccessibleInfo(kButtonPane, QStringLiteral("Transfer buttons"),
+                                 QStringLiteral("Cancel the transfer or show its results"));
 
     // The pane's place changes after the bar's layout runs, which is later than the bar's own
     // resize: the buttons follow the pane itself.

@@ -15,6 +15,7 @@
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -102,11 +103,18 @@ CMailboxToolBar::~CMailboxToolBar() = default;
 
 // ---- Menu and routed entries -------------------------------------------------------------------
 
-QAction* CMailboxToolBar::AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id)
+QAction* CMailboxToolBar::AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id, const QKeySequence& keys)
 {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
     a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
+    if (!keys.isEmpty()) {
+        // Live while the focus is anywhere in this window, and only there: a read or write window
+        // beside it gives the same keys its own meaning.
+        a->setShortcut(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_frame->addAction(a);
+    }
     connect(a, &QAction::triggered, this, [this, id] { Run(id); });
     m_entries.push_back(a);
     return a;
@@ -117,14 +125,16 @@ void CMailboxToolBar::BuildMenu()
     m_menu = m_frame->menuBar()->addMenu(QStringLiteral("&MailBox"));
     m_menu->setObjectName(QStringLiteral("menu%1").arg(kMailboxMenu));
     m_menu->setProperty("menuId", kMailboxMenu);
-    AddMenuEntry(m_menu, "&Write New Message", kWriteNewMessage);
-    AddMenuEntry(m_menu, "&Read", kRead);
+    AddMenuEntry(m_menu, "&Write New Message", kWriteNewMessage, QKeySequence(Qt::CTRL | Qt::Key_N));
+    // Read and Delete are the list's own Enter and Del keys, shown beside the entries rather than
+    // made shortcuts that would take the keys from the tree and the preview.
+    AddMenuEntry(m_menu, "&Read\tEnter", kRead);
     m_menu->addSeparator();
-    AddMenuEntry(m_menu, "R&eply", kReply);
-    AddMenuEntry(m_menu, "Reply to &All", kReplyAll);
-    AddMenuEntry(m_menu, "&Forward", kForward);
-    AddMenuEntry(m_menu, "&Delete", kDelete);
-    AddMenuEntry(m_menu, "&Junk", kJunk);
+    AddMenuEntry(m_menu, "R&eply", kReply, QKeySequence(Qt::CTRL | Qt::Key_R));
+    AddMenuEntry(m_menu, "Reply to &All", kReplyAll, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    AddMenuEntry(m_menu, "&Forward", kForward, QKeySequence(Qt::CTRL | Qt::Key_L));
+    AddMenuEntry(m_menu, "&Delete\tDel", kDelete);
+    AddMenuEntry(m_menu, "&Junk", kJunk, QKeySequence(Qt::CTRL | Qt::Key_J));
     m_menu->addSeparator();
     AddMenuEntry(m_menu, "&View Message Source...", kViewSource);
     m_menu->addSeparator();
@@ -133,11 +143,11 @@ void CMailboxToolBar::BuildMenu()
     AddMenuEntry(folder, "&Move Folder...", kMoveFolder);
     AddMenuEntry(folder, "&Delete Folder...", kDeleteFolder);
     m_menu->addSeparator();
-    AddMenuEntry(m_menu, "Ed&it Address Book...", kEditAddressBook);
+    AddMenuEntry(m_menu, "Ed&it Address Book...", kEditAddressBook, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     AddMenuEntry(m_menu, "Edit &Blocked Senders...", kEditBlockedSenders);
-    AddMenuEntry(m_menu, "Edi&t Filters...", kEditFilters);
+    AddMenuEntry(m_menu, "Edi&t Filters...", kEditFilters, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     m_menu->addSeparator();
-    AddMenuEntry(m_menu, "&Check Mail", kCheckMail);
+    AddMenuEntry(m_menu, "&Check Mail", kCheckMail, QKeySequence(Qt::CTRL | Qt::Key_M));
     AddMenuEntry(m_menu, "Se&nd Outgoing Messages", kSendOutgoing);
     AddMenuEntry(m_menu, "Receive New &Messages", kReceiveNew);
     m_menu->addSeparator();
@@ -153,6 +163,10 @@ void CMailboxToolBar::AddRoutedEntries()
         a->setData(id);
         a->setStatusTip(CVToolBar::CommandStringPart(id, 0));
         a->setObjectName(QStringLiteral("routed%1").arg(id));
+        if (id == kPrint) {
+            a->setShortcut(QKeySequence::Print);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
         connect(a, &QAction::triggered, this, [this, id] { Run(id); });
         m_frame->addAction(a);
         m_entries.push_back(a);

@@ -6,6 +6,7 @@
 // window) goes to the frame's OnCommand and takes its state from the frame's OnUpdateCmdUI; the
 // four option commands (6584 to 6587) come back here through the frame. UI thread only.
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -70,7 +71,7 @@ protected:
 private:
     void BuildMenu();
     void AddRoutedEntries();
-    QAction* AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id);
+    QAction* AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id, const QKeySequence& keys = {});
     void Run(std::uint32_t id);
     // Picks the button size for the current pair of options and gives it to every button and to
     // the toolbar as its least size.

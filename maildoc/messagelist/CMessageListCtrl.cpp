@@ -18,6 +18,7 @@
 #include "suite/CCustomStatusBar.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
+#include "suite/KeyboardContextMenu.h"
 #include "suite/VMessageBox.h"
 #include "suite/WindowMessages.h"
 #include "suite/WaitCursor.h"
@@ -43,6 +44,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -116,6 +118,11 @@ CMessageListCtrl::CMessageListCtrl(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
     setDefaultDropAction(Qt::MoveAction);
+    // The menu key opens the view's menu for the current message, where a right-click on it would.
+    InstallKeyboardContextMenu(this, [this] {
+        const QRect r = visualRect(currentIndex());
+        return viewport()->mapTo(this, r.isValid() ? r.center() : QPoint(0, 0));
+    });
 
     LoadSortSettings();
 }
@@ -420,9 +427,30 @@ void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
             SendToParent(WM_MBX_LIST_DEBUG_KEY);
         e->accept();
         return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // With or without Ctrl the key goes to the first or last message and selects it alone, as a
+        // list of mail does; the table would move to a column, and with Ctrl move without selecting.
+        // Shift extends the selection there through moveCursor.
+        if (!(mods & (Qt::ShiftModifier | Qt::AltModifier))) {
+            SelectOnly(e->key() == Qt::Key_Home ? 0 : m_model->Count() - 1);
+            e->accept();
+            return;
+        }
+        QTableView::keyPressEvent(e);
+        return;
     default:
         QTableView::keyPressEvent(e);
     }
+}
+
+QModelIndex CMessageListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MoveHome || action == MoveEnd) && m_model->Count() > 0 && m_model->columnCount() > 0) {
+        const int column = std::max(currentIndex().column(), 0);
+        return m_model->index(action == MoveHome ? 0 : m_model->Count() - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
 }
 
 namespace

@@ -9,6 +9,7 @@
 #include "maileng/CPersonList.h"
 #include "suite/CStringTable.h"
 #include "suite/PopupMenu.h"
+#include "suite/KeyboardContextMenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -55,6 +56,12 @@ CAddressRichEditCtrl::CAddressRichEditCtrl(QWidget* parent) : QTextEdit(parent)
     connect(document(), &QTextDocument::contentsChange, this, &CAddressRichEditCtrl::FollowContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, &CAddressRichEditCtrl::WidenSelection);
     connect(this, &QTextEdit::selectionChanged, this, &CAddressRichEditCtrl::WidenSelection);
+    InstallKeyboardContextMenu(this, [this] {
+        // At the caret while it is in sight, else in the middle of the text.
+        const QRect caret = cursorRect();
+        const QRect shown = viewport()->rect();
+        return viewport()->mapTo(this, shown.contains(caret.center()) ? caret.center() : shown.center());
+    });
 }
 
 CAddressRichEditCtrl::~CAddressRichEditCtrl() = default;

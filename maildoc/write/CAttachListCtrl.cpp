@@ -64,6 +64,8 @@ CAttachListCtrl::CAttachListCtrl(QWidget* parent)
     : QListWidget(parent), m_addFolder(documentsFolder()), m_saveFolder(documentsFolder())
 {
     setProperty("controlId", 7005);
+    setAccessibleName(QStringLiteral("Attachments"));
+    setAccessibleDescription(QStringLiteral("The files that go with the message"));
     setViewMode(QListView::ListMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);

@@ -6,6 +6,7 @@
 
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseMDIChildWnd.h"
+#include "suite/CStringTable.h"
 
 #include <QPainter>
 #include <QTextCursor>
@@ -57,6 +58,17 @@ void CMailHeaderEntryWnd::Create()
             control = e;
         }
         control->setProperty("controlId", static_cast<int>(kHeaderRowControlIds[row]));
+        // The label beside the row is painted by the title window, so a screen reader cannot
+        // borrow it: the row carries its own name.
+        static const char* const kDescriptions[HR_COUNT] = {
+            "Who the message is from", "Who receives the message", "Who receives a copy",
+            "Who receives a copy the others do not see", "When the message was sent", "What the message is about"};
+        QString name = CStringTable::Load(kHeaderRowLabelIds[row]);
+        name.remove(QLatin1Char('&'));
+        if (name.endsWith(QLatin1Char(':')))
+            name.chop(1);
+        control->setAccessibleName(name.trimmed());
+        control->setAccessibleDescription(QString::fromLatin1(kDescriptions[row]));
         control->setFont(m_font);
         control->setFocusPolicy(Qt::StrongFocus);
         control->show();

@@ -8,6 +8,7 @@
 #include "suite/VTips.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -149,6 +150,41 @@ private slots:
         std::unique_ptr<QMenu> popup = frame->ToolBar()->CreateContextMenu();
         QCOMPARE(Describe(popup.get()), menu);
         QCOMPARE(Entry(popup.get(), 6587)->text(), CStringTable::Load(53022));
+    }
+
+    void everyButtonHasAKeyOrAnEntryShowingOne()
+    {
+        auto frame = NewFrame();
+        for (const auto& b : CMailboxToolBar::Buttons()) {
+            // Find is the host's Edit > Find (Ctrl+F), routed to the active window.
+            if (b.command == 57636)
+                continue;
+            bool keyed = false;
+            for (const QAction* a : frame->findChildren<QAction*>())
+                if (a->data().toUInt() == b.command && (!a->shortcut().isEmpty() || a->text().contains('\t')))
+                    keyed = true;
+            QVERIFY2(keyed, qPrintable(QString::number(b.command)));
+        }
+    }
+
+    void shortcutsReachThisWindowOnly()
+    {
+        auto frame = NewFrame();
+        auto other = NewFrame();
+        auto* field = new QLineEdit(frame.get());
+        field->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        m_panes.selected = 1;
+        frame->ToolBar()->UpdateActions();
+        other->ToolBar()->UpdateActions();
+        // Two windows hold the same keys; the one with the focus takes them, without ambiguity.
+        QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(frame->commands, (QList<std::uint32_t>{6571, 6573}));
+        QVERIFY(other->commands.isEmpty());
     }
 
     void entriesTakeTheFramesStatesAndReachIt()

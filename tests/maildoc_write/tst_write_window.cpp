@@ -24,6 +24,8 @@
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
@@ -33,6 +35,7 @@
 #include <QUrl>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 
 using namespace WriteTest;
@@ -163,6 +166,55 @@ private slots:
         QVERIFY(asked().isEmpty());
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         QVERIFY(!GetMessageFrameMgr().HasOpenFrames());
+    }
+
+    void headerAttachmentsAndToolbarAreNamedForAScreenReader()
+    {
+        CMailWriteFrame* f = emptyWindow();
+        QVERIFY(f);
+        auto spoken = [](QWidget* w) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+            return a ? a->text(QAccessible::Name) + QLatin1Char('|') + (a->text(QAccessible::Description).isEmpty()
+                                                                            ? QStringLiteral("<none>")
+                                                                            : QStringLiteral("described"))
+                     : QStringLiteral("<no interface>");
+        };
+        CMailHeader* header = f->GetHeader();
+        QCOMPARE(spoken(header->AddressCtrl(HR_TO)), QStringLiteral("To|described"));
+        QCOMPARE(spoken(header->AddressCtrl(HR_CC)), QStringLiteral("Cc|described"));
+        QCOMPARE(spoken(header->AddressCtrl(HR_BCC)), QStringLiteral("Bcc|described"));
+        QCOMPARE(spoken(header->EditCtrl(HR_SUBJECT)), QStringLiteral("Subject|described"));
+        QCOMPARE(spoken(f->findChild<CAttachListCtrl*>()), QStringLiteral("Attachments|described"));
+        auto* bar = f->findChild<CVToolBar*>();
+        QVERIFY(bar);
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || !bar->widgetForAction(a))
+                continue;
+            QString label = a->text();
+            label.remove(QLatin1Char('&'));
+            QCOMPARE(spoken(bar->widgetForAction(a)), label + QStringLiteral("|described"));
+        }
+
+        // The address field's menu from the keyboard.
+        QWidget* to = header->AddressCtrl(HR_TO);
+        QTRY_VERIFY(to->hasFocus());
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened = true;
+                menu->close();
+            }
+        });
+        poll.start();
+        QTest::keyClick(to, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(opened);
+        poll.stop();
+        // The closed popup leaves the offscreen platform without an active window; the next
+        // cases wait for focus.
+        QApplication::setActiveWindow(f->window());
+        QVERIFY(GetMessageFrameMgr().CloseAllFrames());
     }
 
     void newMessageAndMailtoFillTheHeader_data()

@@ -108,9 +108,28 @@ bool CCustomStatusBar::SetPaneText(int index, const QString& text, bool update)
     if (index < 0 || index >= GetCount())
         return false;
     m_panes[index].text = text;
-    if (update)
+    if (update) {
         m_panes[index].label->setText(text);
+        NameForReader(m_panes[index]);
+    }
     return true;
+}
+
+void CCustomStatusBar::SetPaneAccessibleInfo(int index, const QString& title, const QString& description)
+{
+    if (index < 0 || index >= GetCount())
+        return;
+    m_panes[index].accessibleTitle = title;
+    m_panes[index].label->setAccessibleDescription(description);
+    NameForReader(m_panes[index]);
+}
+
+void CCustomStatusBar::NameForReader(TPane& pane)
+{
+    if (pane.accessibleTitle.isEmpty())
+        return;
+    const QString shown = pane.label->text();
+    pane.label->setAccessibleName(shown.isEmpty() ? pane.accessibleTitle : pane.accessibleTitle + QStringLiteral(": ") + shown);
 }
 
 QString CCustomStatusBar::GetPaneText(int index) const
@@ -133,8 +152,10 @@ QLabel* CCustomStatusBar::GetPaneWidget(int index) const
 
 void CCustomStatusBar::Redraw()
 {
-    for (TPane& p : m_panes)
+    for (TPane& p : m_panes) {
         p.label->setText(p.text);
+        NameForReader(p);
+    }
     update();
     emit redrawn();
 }

@@ -3,6 +3,8 @@
 #include "suite/CStringTable.h"
 
 #include <QAction>
+#include <QRegularExpression>
+#include <QWidget>
 
 CVToolBar::CVToolBar(const QString& title, QWidget* parent) : QToolBar(title, parent)
 {
@@ -28,6 +30,14 @@ QAction* CVToolBar::AddButton(std::uint32_t commandId, const QIcon& icon, std::u
     a->setStatusTip(CommandStringPart(commandId, 0));
     a->setCheckable(checkable);
     connect(a, &QAction::triggered, this, [this, commandId] { emit commandTriggered(commandId); });
+    // A screen reader names the button by its label even when labels are hidden, and tells what
+    // it does with the status bar's sentence.
+    if (QWidget* button = widgetForAction(a)) {
+        QString name = a->text();
+        name.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        button->setAccessibleName(name.isEmpty() ? tip : name);
+        button->setAccessibleDescription(a->statusTip());
+    }
     return a;
 }
 

@@ -44,6 +44,9 @@ public:
     // the next Redraw.
     bool SetPaneText(int index, const QString& text, bool update = true);
     QString GetPaneText(int index) const;
+    // What a screen reader says of the pane: its title with its current text as the name ("title:
+    // text"), and what the pane is for as the description.
+    void SetPaneAccessibleInfo(int index, const QString& title, const QString& description);
 
     // The pane's rectangle in the status bar's coordinates (after a layout pass).
     QRect GetItemRect(int index) const;
@@ -62,9 +65,11 @@ private:
         unsigned style = SBPS_NORMAL;
         int width = 0;
         QString text;
+        QString accessibleTitle;
         QLabel* label = nullptr;
     };
     void Apply(TPane& pane);
+    static void NameForReader(TPane& pane);
 
     QWidget* m_row;
     std::vector<TPane> m_panes;
