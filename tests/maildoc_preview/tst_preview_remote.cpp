@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(QPalette::Window));
         // Nothing reaches the server without a click, and the print does not fetch it either.
         QCOMPARE(printedPictures(id, QStringLiteral("blocked.pdf")), 0);
-        QTest::qWait(500);
+        // A finished page has asked for everything it was going to.
+        QVERIFY(loaded(display));
         QCOMPARE(m_server->requests.size(), 0);
 
         display->GetShowOnceButton()->click();
@@ -182,7 +183,7 @@ private slots:
         QVERIFY(!bar->isVisible());
         QVERIFY(preview(*pane, id));
         QTRY_VERIFY(bar->isVisible());
-        QTest::qWait(500);
+        QVERIFY(loaded(display));
         QCOMPARE(m_server->requests.size(), 3);
     }
 
@@ -209,7 +210,7 @@ private slots:
         QVERIFY(!pane->GetHTMLDisplay()->GetRemoteContentBar()->isVisible());
         QVERIFY(preview(*pane, addNewsletter("spam@example.net")));
         QTRY_VERIFY(pane->GetHTMLDisplay()->GetRemoteContentBar()->isVisible());
-        QTest::qWait(500);
+        QVERIFY(loaded(pane->GetHTMLDisplay()));
         QCOMPARE(m_server->requests.size(), 2);
     }
 
@@ -223,10 +224,10 @@ private slots:
         auto pane = makePreviewPane();
         QVERIFY(pane);
         QVERIFY(preview(*pane, addToInbox(latin1HtmlWithPicture())));
-        QTest::qWait(300);
+        QVERIFY(loaded(pane->GetHTMLDisplay()));
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-latin1.png"))));
         QVERIFY(preview(*pane, addNewsletter("letters@example.net")));
-        QTest::qWait(300);
+        QVERIFY(loaded(pane->GetHTMLDisplay()));
         QVERIFY(pane->grab().save(QDir(dir).filePath(QStringLiteral("preview-remote-bar.png"))));
     }
 };
