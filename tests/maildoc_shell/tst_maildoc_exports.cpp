@@ -22,19 +22,19 @@
 namespace {
 struct Api
 {
-#define MB_FN(name) decltype(&::name) name = nullptr;
-    MB_FN(InitializeDocComponent)
-    MB_FN(LoadDocTemplate)
-    MB_FN(ShutdownDocComponent)
-    MB_FN(GetMainToolBarInfo)
-    MB_FN(ModifyStaticMenu)
-    MB_FN(RegisterDocComponent)
-    MB_FN(UnRegisterDocComponent)
-    MB_FN(ProcessCommandID)
-    MB_FN(UpdateCommandUIComponent)
-    MB_FN(LoadNewProfile)
-    MB_FN(NotifyCfgChange)
-    MB_FN(CanExitApplication)
+#define MB_FN(name) decltype(&::name) name = nullptr
+    MB_FN(InitializeDocComponent);
+    MB_FN(LoadDocTemplate);
+    MB_FN(ShutdownDocComponent);
+    MB_FN(GetMainToolBarInfo);
+    MB_FN(ModifyStaticMenu);
+    MB_FN(RegisterDocComponent);
+    MB_FN(UnRegisterDocComponent);
+    MB_FN(ProcessCommandID);
+    MB_FN(UpdateCommandUIComponent);
+    MB_FN(LoadNewProfile);
+    MB_FN(NotifyCfgChange);
+    MB_FN(CanExitApplication);
 #undef MB_FN
 };
 
