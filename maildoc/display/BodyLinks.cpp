@@ -1,8 +1,5 @@
 #include "BodyLinks.h"
 
-#include "CMailMessageFrameMgr.h"
-#include "MailDocGlobals.h"
-
 #include <QDesktopServices>
 
 namespace {
@@ -10,6 +7,11 @@ BodyLinks::Opener& opener()
 {
     static BodyLinks::Opener o;
     return o;
+}
+BodyLinks::Opener& mailtoRoute()
+{
+    static BodyLinks::Opener r;
+    return r;
 }
 }  // namespace
 
@@ -29,12 +31,13 @@ bool HandOn(const QUrl& url)
     if (!IsHandedOn(url))
         return false;
     if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
-        return GetMessageFrameMgr().NewMessageFromMailto(url.toString(QUrl::FullyEncoded));
+        return mailtoRoute() && mailtoRoute()(url);
     if (opener())
         return opener()(url);
     return QDesktopServices::openUrl(url);
 }
 
 void SetOpener(Opener o) { opener() = std::move(o); }
+void SetMailtoRoute(Opener route) { mailtoRoute() = std::move(route); }
 
 }  // namespace BodyLinks

@@ -18,4 +18,7 @@ bool HandOn(const QUrl& url);
 // Replaces the browser launcher (QDesktopServices::openUrl); an empty function restores it.
 // For tests and for hosts that route links themselves.
 void SetOpener(Opener opener);
+// Where mailto links go: the message frame manager lays this road when the component loads, so
+// the body displays need not know the windows above them. Without one a mailto link is refused.
+void SetMailtoRoute(Opener route);
 }  // namespace BodyLinks

@@ -4,6 +4,7 @@
 // has the focus by handing it to its frame. User-interface thread.
 
 #include "CMailDocTemplate.h"
+#include "IReadDocument.h"
 
 #include "maileng/Types.h"
 
@@ -12,7 +13,7 @@
 class CCmdUI;
 class CMessageInfo;
 
-class CMailReadDoc : public CMailBaseDocument
+class CMailReadDoc : public CMailBaseDocument, public IReadDocument
 {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
 
     // Takes the message: ids, a fresh record from the engine, the title "<subject> - Mail Message".
     // False when the engine no longer knows the message (the window is not opened then).
-    bool LoadMessage(const CMessageInfo* info);
+    bool LoadMessage(const CMessageInfo* info) override;
     void DeleteContents();
 
     FolderID GetFolderID() const { return m_folder; }

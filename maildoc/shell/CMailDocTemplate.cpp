@@ -1,9 +1,6 @@
 #include "CMailDocTemplate.h"
 
 #include "MailDocGlobals.h"
-#include "read/ReadWindowFactories.h"
-#include "write/WriteWindowFactories.h"
-#include "mailbox/MailboxWindow.h"
 
 #include "suite/CMail.h"
 
@@ -46,12 +43,4 @@ CBaseMultiDocTemplate::FrameFactory MailDocFactories::FrameFactory(std::uint32_t
 {
     auto it = factories().find(id);
     return it == factories().end() ? CBaseMultiDocTemplate::FrameFactory{} : it->second.frame;
-}
-
-void MailDocFactories::RegisterAll()
-{
-    // A template without factories opens nothing (OpenDocumentFile answers null).
-    RegisterMailboxWindow();
-    RegisterReadWindowFactories();
-    RegisterWriteWindowFactories();
 }

@@ -31,8 +31,6 @@ void Register(std::uint32_t resourceId, CBaseMultiDocTemplate::DocFactory makeDo
               CBaseMultiDocTemplate::FrameFactory makeFrame);
 CBaseMultiDocTemplate::DocFactory DocFactory(std::uint32_t resourceId);
 CBaseMultiDocTemplate::FrameFactory FrameFactory(std::uint32_t resourceId);
-// Called once before the templates are made: the mailbox, read and write windows add themselves.
-void RegisterAll();
 }  // namespace MailDocFactories
 
 // The template ids in the order the host notifications visit them: read, write, mailbox.

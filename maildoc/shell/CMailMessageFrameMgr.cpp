@@ -3,9 +3,10 @@
 #include "CMailDocTemplate.h"
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
+#include "display/BodyLinks.h"
 
 #include "read/CMailMessageFrame.h"
-#include "read/CMailReadDoc.h"
+#include "read/IReadDocument.h"
 #include "read/MailtoURL.h"
 #include "write/IWriteDocument.h"
 
@@ -61,14 +62,26 @@ CMailMessageFrame* openDocument(std::uint32_t templateId, const std::function<bo
     frame->OnInitialUpdate();
     return frame;
 }
+// Mailto links clicked in a message body open a new message here. Laid at load: this file is
+// part of every build of the component, so the road is always there.
+[[maybe_unused]] const bool g_mailtoRoute = (BodyLinks::SetMailtoRoute([](const QUrl& url) {
+    return GetMessageFrameMgr().NewMessageFromMailto(url.toString(QUrl::FullyEncoded));
+}),
+                                             true);
 }  // namespace
+
+CMailMessageFrameMgr& GetMessageFrameMgr()
+{
+    static CMailMessageFrameMgr mgr;
+    return mgr;
+}
 
 CMailMessageFrameMgr::~CMailMessageFrameMgr() = default;
 
 CMailMessageFrame* CMailMessageFrameMgr::OpenReadDocument(const CMessageInfo* info)
 {
     return openDocument(kReadTemplateId, [info](CBaseDocument* doc) {
-        auto* read = qobject_cast<CMailReadDoc*>(doc);
+        auto* read = dynamic_cast<IReadDocument*>(doc);
         return read && read->LoadMessage(info);
     });
 }

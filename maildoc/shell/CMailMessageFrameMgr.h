@@ -70,3 +70,6 @@ private:
     Request m_last;
     int m_count = 0;
 };
+
+// The component's one manager.
+CMailMessageFrameMgr& GetMessageFrameMgr();

@@ -7,6 +7,9 @@
 #include "MailDocGlobals.h"
 #include "MailMessageBox.h"
 #include "display/DeleteFileAtNextBoot.h"
+#include "mailbox/MailboxWindow.h"
+#include "read/ReadWindowFactories.h"
+#include "write/WriteWindowFactories.h"
 
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -166,7 +169,11 @@ void LoadDocTemplate()
     CSuiteApp* app = CSuiteApp::Instance();
     if (!app)
         return;
-    MailDocFactories::RegisterAll();
+    // Before the templates are made: the mailbox, read and write windows add how they are made. A
+    // template without factories opens nothing (OpenDocumentFile answers null).
+    RegisterMailboxWindow();
+    RegisterReadWindowFactories();
+    RegisterWriteWindowFactories();
     struct Row
     {
         std::uint32_t id;

@@ -1,7 +1,5 @@
 #include "MailDocGlobals.h"
 
-#include "CMailMessageFrameMgr.h"
-
 #include "maileng/CMailEngine.h"
 #include "suite/WindowMessages.h"
 
@@ -37,12 +35,6 @@ CMessageMgr* GetMessageMgr() { return GetMailEngine().GetMessageMgr(); }
 CMailCommunicator* GetMailCommunicator() { return GetMailEngine().GetMailCommunicator(); }
 CPersonList* GetAddressBook() { return GetMailEngine().GetAddressBook(); }
 CPersonList* GetBlockedSenderList() { return GetMailEngine().GetBlockedSenderList(); }
-
-CMailMessageFrameMgr& GetMessageFrameMgr()
-{
-    static CMailMessageFrameMgr mgr;
-    return mgr;
-}
 
 std::uint32_t WM_HX_CONNECT_REQUEST() { return registered().connectRequest; }
 std::uint32_t WM_HX_CONNECT_STATUS() { return registered().connectStatus; }

@@ -10,7 +10,6 @@ class CMailFolderTree;
 class CMessageMgr;
 class CMailCommunicator;
 class CPersonList;
-class CMailMessageFrameMgr;
 
 CMailEngine& GetMailEngine();
 CMail* GetMailProfile();
@@ -19,7 +18,6 @@ CMessageMgr* GetMessageMgr();
 CMailCommunicator* GetMailCommunicator();
 CPersonList* GetAddressBook();
 CPersonList* GetBlockedSenderList();
-CMailMessageFrameMgr& GetMessageFrameMgr();
 
 // The registered messages between the component and the host.
 std::uint32_t WM_HX_CONNECT_REQUEST();
