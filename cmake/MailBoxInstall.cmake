@@ -2,8 +2,9 @@
 # component, and every binary its private libraries, relative to where it lies.
 include(GNUInstallDirs)
 
-# The component and the suite library are private to the suite: they live in a folder of their
-# own under the multiarch library folder, never on the system's library path.
+# The component, the suite library and the configuration library are private to the suite: they
+# live in a folder of their own under the multiarch library folder, never on the system's library
+# path.
 if(CMAKE_LIBRARY_ARCHITECTURE)
   set(MB_INSTALL_PRIVATE_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/vantoric")
 else()
@@ -19,10 +20,11 @@ target_compile_definitions(SuiteQt PRIVATE MB_INSTALLED_SHARE_DIR="${bin_to_shar
                            MB_APP_DESKTOP_ID="${MB_APP_ID}.desktop")
 
 set_target_properties(vantoric PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
-set_target_properties(MailDoc SuiteQt PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(maileng PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+set_target_properties(MailDoc SuiteQt MailConfig PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS vantoric maileng RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS MailDoc SuiteQt LIBRARY DESTINATION ${MB_INSTALL_PRIVATE_LIBDIR} NAMELINK_SKIP)
+install(TARGETS MailDoc SuiteQt MailConfig LIBRARY DESTINATION ${MB_INSTALL_PRIVATE_LIBDIR} NAMELINK_SKIP)
 
 set(dist ${PROJECT_SOURCE_DIR}/dist)
 install(FILES ${PROJECT_SOURCE_DIR}/suite/qt/res/help/mailbox.html DESTINATION ${MB_INSTALL_DATADIR}/help)

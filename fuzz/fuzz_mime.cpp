@@ -2,15 +2,14 @@
 // reply and forward building. A crash, a sanitizer report, or a result that is not UTF-8 is
 // a finding.
 
-#include "mime/MimeMessage.h"
-
-#include <unistd.h>
+#include "engine/mime/MimeMessage.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace
 {

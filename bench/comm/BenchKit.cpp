@@ -1,10 +1,9 @@
 #include "BenchKit.h"
 
-#include "comm/CPop3Client.h"
+#include "engine/comm/CPop3Client.h"
 
 #include <QElapsedTimer>
 #include <QString>
-
 #include <deque>
 #include <random>
 

@@ -8,14 +8,13 @@
 
 #include "BenchKit.h"
 #include "CommFixtures.h"
-
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,12 +23,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -4,18 +4,16 @@
 
 #include "BenchKit.h"
 #include "CommFixtures.h"
-
+#include "config/CMail.h"
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
-#include "suite/CMail.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <thread>
 

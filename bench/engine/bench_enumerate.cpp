@@ -5,20 +5,19 @@
 // Usage: mb_bench_enumerate [N]   (default 100000; works on the profile "bench" under
 // $XDG_DATA_HOME, filling its folder "Bench" to N messages first when needed)
 
+#include "config/SuitePaths.h"
+#include "engine/store/BatchImport.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
-#include "store/BatchImport.h"
-#include "suite/SuitePaths.h"
-
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>

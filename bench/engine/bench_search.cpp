@@ -8,9 +8,7 @@
 //
 // Usage: mb_bench_search DATADIR CORPUS_BYTES
 
-#include "store/CMailStore.h"
-
-#include <sys/resource.h>
+#include "engine/store/CMailStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 

@@ -6,38 +6,34 @@
 // /tmp/mb-bench-messagelist) as its HOME and XDG folders, so the filled folder is kept between
 // runs; runs offscreen.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
-#include "messagelist/CMessageListCtrl.h"
-#include "messagelist/CMessageListView.h"
-#include "messagelist/MessageListMessages.h"
-
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "engine/store/BatchImport.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListView.h"
+#include "maildoc/messagelist/MessageListMessages.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
-#include "store/BatchImport.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
-#include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 #include "suite/WindowMessages.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QScrollBar>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 const char* const kProfile = "mlbench";

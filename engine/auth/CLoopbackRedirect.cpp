@@ -1,15 +1,14 @@
-#include "auth/CLoopbackRedirect.h"
+#include "engine/auth/CLoopbackRedirect.h"
 
-#include "auth/OAuthCore.h"
+#include "engine/auth/OAuthCore.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstring>
 
 namespace {
 

@@ -3,7 +3,7 @@
 // browser's one GET after the user signed in, answers it with a short page and hands back the code.
 // One thread: the one that waits.
 
-#include "net/CancelToken.h"
+#include "engine/net/CancelToken.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "auth/Json.h"
+#include "engine/auth/Json.h"
 
-#include "mime/Charset.h"
+#include "engine/mime/Charset.h"
 
 #include <cstdint>
 

@@ -1,13 +1,12 @@
-#include "auth/OAuthCore.h"
+#include "engine/auth/OAuthCore.h"
 
-#include "auth/Json.h"
-#include "mime/Charset.h"
+#include "engine/auth/Json.h"
+#include "engine/mime/Charset.h"
 
+#include <map>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-
-#include <map>
 #include <stdexcept>
 
 namespace OAuth {

@@ -1,11 +1,10 @@
-#include "auth/OAuthTokens.h"
+#include "engine/auth/OAuthTokens.h"
 
-#include "auth/OAuthCore.h"
-
-#include <curl/curl.h>
+#include "engine/auth/OAuthCore.h"
 
 #include <atomic>
 #include <chrono>
+#include <curl/curl.h>
 #include <map>
 #include <mutex>
 

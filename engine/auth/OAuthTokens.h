@@ -4,10 +4,10 @@
 // keyed by (profile, account name), until a minute before they expire.
 // Calls block on the network and the keyring: communication thread or the tool's main thread.
 
-#include "auth/CLoopbackRedirect.h"
-#include "net/CancelToken.h"
-#include "suite/CMailServer.h"
-#include "suite/OAuthProviders.h"
+#include "config/CMailServer.h"
+#include "config/OAuthProviders.h"
+#include "engine/auth/CLoopbackRedirect.h"
+#include "engine/net/CancelToken.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
-#include "cli/CCliSession.h"
+#include "engine/cli/CCliSession.h"
 
-#include "cli/CliText.h"
+#include "engine/cli/CliText.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"

@@ -1,9 +1,8 @@
-#include "cli/CProgress.h"
-
-#include <unistd.h>
+#include "engine/cli/CProgress.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace cli
 {

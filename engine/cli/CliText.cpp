@@ -1,4 +1,4 @@
-#include "cli/CliText.h"
+#include "engine/cli/CliText.h"
 
 #include <ctime>
 

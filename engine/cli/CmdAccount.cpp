@@ -1,23 +1,22 @@
-#include "cli/CCliSession.h"
-#include "cli/CliText.h"
-#include "cli/CommCommands.h"
-#include "auth/OAuthTokens.h"
-#include "net/CNetConnection.h"
-#include "comm/CPop3Client.h"
-#include "comm/CSmtpClient.h"
-#include "setup/AccountDiscovery.h"
-#include "suite/CMail.h"
-#include "suite/OAuthProviders.h"
+#include "config/CMail.h"
+#include "config/OAuthProviders.h"
+#include "engine/auth/OAuthTokens.h"
+#include "engine/cli/CCliSession.h"
+#include "engine/cli/CliText.h"
+#include "engine/cli/CommCommands.h"
+#include "engine/comm/CPop3Client.h"
+#include "engine/comm/CSmtpClient.h"
+#include "engine/net/CNetConnection.h"
+#include "engine/setup/AccountDiscovery.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <iostream>
 
 namespace cli
 {

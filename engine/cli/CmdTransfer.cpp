@@ -1,17 +1,16 @@
-#include "cli/CCliSession.h"
-#include "cli/CProgress.h"
-#include "cli/CliText.h"
-#include "cli/CommCommands.h"
+#include "config/CMail.h"
+#include "engine/cli/CCliSession.h"
+#include "engine/cli/CProgress.h"
+#include "engine/cli/CliText.h"
+#include "engine/cli/CommCommands.h"
 #include "maileng/CMailCommunicator.h"
-#include "suite/CMail.h"
-
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <signal.h>
 #include <thread>
 
 namespace cli

@@ -2,7 +2,7 @@
 // The tool's account and transfer commands (account, receive, check, send). Each takes the words
 // after its name and gives an exit code (EExit), like the commands of Commands.h.
 
-#include "cli/Commands.h"
+#include "engine/cli/Commands.h"
 
 namespace cli
 {

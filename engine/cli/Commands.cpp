@@ -1,20 +1,19 @@
-#include "cli/Commands.h"
+#include "engine/cli/Commands.h"
 
-#include "cli/CCliSession.h"
-#include "cli/CliText.h"
-#include "cli/MailSource.h"
-#include "store/FileUtil.h"
+#include "engine/cli/CCliSession.h"
+#include "engine/cli/CliText.h"
+#include "engine/cli/MailSource.h"
+#include "engine/store/FileUtil.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli
 {

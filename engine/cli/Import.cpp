@@ -1,14 +1,14 @@
-#include "cli/CCliSession.h"
-#include "cli/CProgress.h"
-#include "cli/Commands.h"
-#include "cli/MailSource.h"
+#include "config/SuitePaths.h"
+#include "engine/cli/CCliSession.h"
+#include "engine/cli/CProgress.h"
+#include "engine/cli/Commands.h"
+#include "engine/cli/MailSource.h"
+#include "engine/store/BatchImport.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
-#include "store/BatchImport.h"
-#include "suite/SuitePaths.h"
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 

@@ -1,9 +1,9 @@
 // maileng: the mail engine from the command line, for users, scripts and benchmarks.
 
-#include "cli/CCliSession.h"
-#include "cli/Commands.h"
-#include "cli/CommCommands.h"
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
+#include "engine/cli/CCliSession.h"
+#include "engine/cli/CommCommands.h"
+#include "engine/cli/Commands.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,10 +3,10 @@
 // after the client replies (an empty response for XOAUTH2, a lone 0x01 for OAUTHBEARER), so the
 // client must answer it or both sides wait for ever.
 
-#include "comm/BearerAuth.h"
+#include "engine/comm/BearerAuth.h"
 
-#include "auth/OAuthCore.h"
-#include "auth/OAuthTokens.h"
+#include "engine/auth/OAuthCore.h"
+#include "engine/auth/OAuthTokens.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The receive and send runs' OAuth2 login: the account's access token (refreshed when needed, see
 // OAuthTokens) through the client's bearer mechanism. Communication thread.
 
-#include "comm/CPop3Client.h"
-#include "comm/CSmtpClient.h"
+#include "engine/comm/CPop3Client.h"
+#include "engine/comm/CSmtpClient.h"
 #include "maileng/CMailCommunicator.h"
 
 // False with rec.error (RE_LOGIN: refused or a new sign-in is needed; RE_SESSION: the token

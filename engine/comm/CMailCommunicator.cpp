@@ -1,16 +1,16 @@
 #include "maileng/CMailCommunicator.h"
 
-#include "comm/CProfileLock.h"
-#include "comm/CReceiveRun.h"
-#include "comm/CSendRun.h"
-#include "comm/ICommStore.h"
-#include "comm/RunHost.h"
+#include "config/CMail.h"
+#include "engine/comm/CProfileLock.h"
+#include "engine/comm/CReceiveRun.h"
+#include "engine/comm/CSendRun.h"
+#include "engine/comm/ICommStore.h"
+#include "engine/comm/RunHost.h"
+#include "engine/net/CancelToken.h"
+#include "engine/notify/CSubscriberList.h"
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/Notifications.h"
-#include "net/CancelToken.h"
-#include "notify/CSubscriberList.h"
-#include "notify/NotificationQueue.h"
-#include "suite/CMail.h"
 
 #include <algorithm>
 #include <atomic>

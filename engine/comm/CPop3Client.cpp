@@ -1,11 +1,10 @@
-#include "comm/CPop3Client.h"
-
-#include <openssl/evp.h>
+#include "engine/comm/CPop3Client.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <openssl/evp.h>
 
 namespace {
 

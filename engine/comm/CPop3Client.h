@@ -4,8 +4,8 @@
 // (pipelining): Queue + Flush write, ReadStatus / ReadMultiline read the responses in order.
 // Communication thread only.
 
-#include "net/CNetConnection.h"
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
+#include "engine/net/CNetConnection.h"
 
 #include <cstdint>
 #include <functional>

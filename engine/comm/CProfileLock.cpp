@@ -1,4 +1,4 @@
-#include "comm/CProfileLock.h"
+#include "engine/comm/CProfileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
-#include "comm/CReceiveCommitter.h"
+#include "engine/comm/CReceiveCommitter.h"
 
-#include "comm/RunHost.h"
+#include "engine/comm/RunHost.h"
 #include "maileng/Notifications.h"
 
 #include <pthread.h>

@@ -9,7 +9,7 @@
 // committer's thread; the filing and the WM_ME_NEW_MAIL_RECEIVED notices on a filing thread, so
 // that filter rules reading each message do not hold up the next commit.
 
-#include "comm/ICommStore.h"
+#include "engine/comm/ICommStore.h"
 
 #include <condition_variable>
 #include <cstdint>

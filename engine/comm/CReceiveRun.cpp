@@ -1,11 +1,11 @@
-#include "comm/CReceiveRun.h"
+#include "engine/comm/CReceiveRun.h"
 
-#include "comm/BearerAuth.h"
-#include "comm/CPop3Client.h"
-#include "comm/CProfileLock.h"
-#include "comm/CReceiveCommitter.h"
-#include "comm/ICommStore.h"
-#include "comm/RunHost.h"
+#include "engine/comm/BearerAuth.h"
+#include "engine/comm/CPop3Client.h"
+#include "engine/comm/CProfileLock.h"
+#include "engine/comm/CReceiveCommitter.h"
+#include "engine/comm/ICommStore.h"
+#include "engine/comm/RunHost.h"
 #include "maileng/Notifications.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // The receive part of one communication: each incoming account in turn over POP3.
 // Communication thread only.
 
+#include "config/CMailServer.h"
 #include "maileng/CMailCommunicator.h"
-#include "suite/CMailServer.h"
 
 #include <string>
 #include <vector>

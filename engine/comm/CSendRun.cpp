@@ -1,10 +1,10 @@
-#include "comm/CSendRun.h"
+#include "engine/comm/CSendRun.h"
 
-#include "comm/BearerAuth.h"
-#include "comm/CProfileLock.h"
-#include "comm/CSmtpClient.h"
-#include "comm/ICommStore.h"
-#include "comm/RunHost.h"
+#include "engine/comm/BearerAuth.h"
+#include "engine/comm/CProfileLock.h"
+#include "engine/comm/CSmtpClient.h"
+#include "engine/comm/ICommStore.h"
+#include "engine/comm/RunHost.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The send part of one communication: every waiting Outbox message over one SMTP session.
 // Communication thread only.
 
+#include "config/CMailServer.h"
 #include "maileng/CMailCommunicator.h"
-#include "suite/CMailServer.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "comm/CSmtpClient.h"
+#include "engine/comm/CSmtpClient.h"
 
-#include "comm/CPop3Client.h"  // Base64Encode
+#include "engine/comm/CPop3Client.h" // Base64Encode
 
 #include <algorithm>
 #include <charconv>

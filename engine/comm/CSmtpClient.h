@@ -3,9 +3,9 @@
 // PIPELINING of RFC 2920 for the envelope, 8BITMIME, SIZE) over CNetConnection.
 // Communication thread only.
 
-#include "comm/SmtpData.h"
-#include "net/CNetConnection.h"
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
+#include "engine/comm/SmtpData.h"
+#include "engine/net/CNetConnection.h"
 
 #include <functional>
 #include <set>

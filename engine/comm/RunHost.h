@@ -2,8 +2,8 @@
 // What a send or receive run needs of the communicator while it works on the communication thread:
 // progress reporting, notifications to listeners, the cancel token, the password prompt.
 
+#include "engine/net/CancelToken.h"
 #include "maileng/CMailCommunicator.h"
-#include "net/CancelToken.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "comm/SmtpData.h"
+#include "engine/comm/SmtpData.h"
 
 #include <cctype>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "maileng/CFilterRules.h"
 
-#include "filters/JunkTests.h"
+#include "engine/filters/JunkTests.h"
+#include "engine/people/ListDb.h"
+#include "engine/people/TextFold.h"
 #include "maileng/CPersonList.h"
-#include "people/ListDb.h"
-#include "people/TextFold.h"
 
 #include <algorithm>
 #include <array>

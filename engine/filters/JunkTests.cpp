@@ -1,7 +1,7 @@
-#include "filters/JunkTests.h"
+#include "engine/filters/JunkTests.h"
 
+#include "engine/people/TextFold.h"
 #include "maileng/CPersonList.h"
-#include "people/TextFold.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,12 @@
-#include "mime/Charset.h"
+#include "engine/mime/Charset.h"
 
-#include "mime/GMimeWrap.h"
-
-#include <iconv.h>
+#include "engine/mime/GMimeWrap.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <iconv.h>
 
 namespace mime
 {

@@ -1,6 +1,6 @@
-#include "mime/GMimeWrap.h"
+#include "engine/mime/GMimeWrap.h"
 
-#include "mime/Charset.h"
+#include "engine/mime/Charset.h"
 
 #include <algorithm>
 #include <cctype>

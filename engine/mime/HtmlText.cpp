@@ -1,14 +1,13 @@
-#include "mime/HtmlText.h"
+#include "engine/mime/HtmlText.h"
 
-#include "mime/Charset.h"
+#include "engine/mime/Charset.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <gumbo.h>
 #include <set>
 #include <unordered_map>
-
-#include <gumbo.h>
 
 namespace mime
 {

@@ -1,17 +1,15 @@
 // Building messages: drafts, replies, forwards.
 
-#include "mime/MimeMessage.h"
-#include "mime/MimeParsed.h"
-
-#include "mime/Charset.h"
-#include "mime/MimeTypes.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "engine/mime/Charset.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/mime/MimeParsed.h"
+#include "engine/mime/MimeTypes.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mime
 {

@@ -1,16 +1,14 @@
 // Writing what a message holds to files: the body, its inline resources, attachments.
 
-#include "mime/MimeMessage.h"
-#include "mime/MimeParsed.h"
-
-#include "mime/Charset.h"
-#include "mime/HtmlText.h"
-#include "mime/SafeFile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "engine/mime/Charset.h"
+#include "engine/mime/HtmlText.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/mime/MimeParsed.h"
+#include "engine/mime/SafeFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mime
 {

@@ -1,10 +1,9 @@
 // Reading a message: headers, bodies, attachments as text.
 
-#include "mime/MimeMessage.h"
-#include "mime/MimeParsed.h"
-
-#include "mime/Charset.h"
-#include "mime/HtmlText.h"
+#include "engine/mime/Charset.h"
+#include "engine/mime/HtmlText.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/mime/MimeParsed.h"
 
 #include <algorithm>
 

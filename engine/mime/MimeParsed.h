@@ -2,8 +2,8 @@
 // A message parsed once and the views every reading function shares. Internal to engine/mime.
 // Thread: any (one object per thread).
 
-#include "mime/MimeMessage.h"
-#include "mime/MimeStructure.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/mime/MimeStructure.h"
 
 #include <optional>
 #include <string>

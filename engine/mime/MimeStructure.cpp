@@ -1,7 +1,7 @@
-#include "mime/MimeStructure.h"
+#include "engine/mime/MimeStructure.h"
 
-#include "mime/Charset.h"
-#include "mime/HtmlText.h"
+#include "engine/mime/Charset.h"
+#include "engine/mime/HtmlText.h"
 
 #include <algorithm>
 #include <set>

@@ -3,7 +3,7 @@
 // and which are attachments. Every pointer is borrowed from the message analysed and lives as
 // long as it does. Thread: any (one message per thread).
 
-#include "mime/GMimeWrap.h"
+#include "engine/mime/GMimeWrap.h"
 
 #include <map>
 #include <string>

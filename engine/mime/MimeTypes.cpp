@@ -1,4 +1,4 @@
-#include "mime/MimeTypes.h"
+#include "engine/mime/MimeTypes.h"
 
 #include <gio/gio.h>
 

@@ -1,11 +1,10 @@
-#include "mime/SafeFile.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/mime/SafeFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mime
 {

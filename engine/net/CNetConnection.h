@@ -7,7 +7,7 @@
 // A server whose certificate does not verify is accepted only when its leaf certificate's SHA-256
 // fingerprint equals the one the user pinned for it; there is no way to skip verification.
 
-#include "net/CancelToken.h"
+#include "engine/net/CancelToken.h"
 
 #include <cstdint>
 #include <memory>

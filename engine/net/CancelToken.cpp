@@ -1,9 +1,8 @@
-#include "net/CancelToken.h"
-
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "engine/net/CancelToken.h"
 
 #include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 CCancelToken::CCancelToken() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 

@@ -1,6 +1,6 @@
 #include "maileng/CEngineWnd.h"
 
-#include "notify/NotificationQueue.h"
+#include "engine/notify/NotificationQueue.h"
 
 CEngineWnd::CEngineWnd()
 {

@@ -1,4 +1,4 @@
-#include "notify/CSubscriberList.h"
+#include "engine/notify/CSubscriberList.h"
 
 #include "maileng/Types.h"
 

@@ -5,7 +5,7 @@
 // for the window (and only that); a destroyed window leaves every list by the queue's forget hook.
 // A channel separates subscriptions inside one list (e.g. a folder id); use 0 when there is one.
 
-#include "notify/NotificationQueue.h"
+#include "engine/notify/NotificationQueue.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "notify/NotificationQueue.h"
+#include "engine/notify/NotificationQueue.h"
 
 #include "maileng/Types.h"
 

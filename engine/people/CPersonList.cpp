@@ -1,9 +1,9 @@
 #include "maileng/CPersonList.h"
 
+#include "engine/notify/CSubscriberList.h"
+#include "engine/people/ListDb.h"
+#include "engine/people/TextFold.h"
 #include "maileng/Notifications.h"
-#include "notify/CSubscriberList.h"
-#include "people/ListDb.h"
-#include "people/TextFold.h"
 
 #include <cstring>
 #include <map>

@@ -1,6 +1,6 @@
-#include "people/ListDb.h"
+#include "engine/people/ListDb.h"
 
-#include "store/DiskFull.h"
+#include "engine/store/DiskFull.h"
 
 #include <sqlite3.h>
 #include <unistd.h>

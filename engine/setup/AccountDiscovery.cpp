@@ -1,14 +1,13 @@
-#include "setup/AccountDiscovery.h"
+#include "engine/setup/AccountDiscovery.h"
 
-#include "comm/CPop3Client.h"
-#include "comm/CSmtpClient.h"
-#include "setup/CLookup.h"
-#include "suite/OAuthProviders.h"
-
-#include <curl/curl.h>
+#include "config/OAuthProviders.h"
+#include "engine/comm/CPop3Client.h"
+#include "engine/comm/CSmtpClient.h"
+#include "engine/setup/CLookup.h"
 
 #include <algorithm>
 #include <cstring>
+#include <curl/curl.h>
 #include <mutex>
 
 namespace {

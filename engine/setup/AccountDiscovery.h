@@ -6,8 +6,8 @@
 // (plainText), for the user to accept explicitly. Nothing found never downgrades: a document that
 // offers only plain text where SRV offers TLS loses to SRV. Blocks on the network: not the UI thread.
 
-#include "net/CancelToken.h"
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
+#include "engine/net/CancelToken.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,11 @@
-#include "setup/CLookup.h"
-
-#include <arpa/nameser.h>
-#include <netinet/in.h>
-#include <resolv.h>
+#include "engine/setup/CLookup.h"
 
 #include <algorithm>
+#include <arpa/nameser.h>
 #include <cstdlib>
 #include <fstream>
+#include <netinet/in.h>
+#include <resolv.h>
 #include <sstream>
 
 CLookup::CLookup()

@@ -1,12 +1,10 @@
-#include "store/AddressListBlob.h"
-#include "store/BatchImport.h"
-#include "store/DiskFull.h"
-#include "store/SourceChecksum.h"
+#include "engine/store/BatchImport.h"
 
-#include "store/CMailStore.h"
-#include "store/SqlDb.h"
-
-#include <sys/stat.h>
+#include "engine/store/AddressListBlob.h"
+#include "engine/store/CMailStore.h"
+#include "engine/store/DiskFull.h"
+#include "engine/store/SourceChecksum.h"
+#include "engine/store/SqlDb.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace

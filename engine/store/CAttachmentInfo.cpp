@@ -1,14 +1,13 @@
 #include "maileng/CAttachmentInfo.h"
 
+#include "engine/mime/MimeMessage.h"
+#include "engine/mime/MimeTypes.h"
+#include "engine/store/FileUtil.h"
 #include "maileng/CMessageMgr.h"
-#include "mime/MimeMessage.h"
-#include "mime/MimeTypes.h"
-#include "store/FileUtil.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 

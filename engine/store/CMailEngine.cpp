@@ -1,16 +1,16 @@
 #include "maileng/CMailEngine.h"
 
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "engine/notify/NotificationQueue.h"
+#include "engine/store/CMailStore.h"
+#include "engine/store/CSearchIndexer.h"
+#include "engine/store/DiskFull.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/CPersonList.h"
-#include "notify/NotificationQueue.h"
-#include "store/CMailStore.h"
-#include "store/DiskFull.h"
-#include "store/CSearchIndexer.h"
-#include "suite/CMail.h"
-#include "suite/SuitePaths.h"
 
 struct CMailEngine::Impl
 {

@@ -1,9 +1,9 @@
 #include "maileng/CMailFolderTree.h"
 
+#include "engine/notify/NotificationQueue.h"
+#include "engine/store/CMailStore.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
-#include "store/CMailStore.h"
 
 #include <memory>
 

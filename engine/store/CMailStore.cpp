@@ -1,22 +1,21 @@
-#include "store/AddressListBlob.h"
-#include "store/CMailStore.h"
+#include "engine/store/CMailStore.h"
 
-#include "comm/CProfileLock.h"
+#include "config/SuitePaths.h"
+#include "engine/comm/CProfileLock.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/store/AddressListBlob.h"
+#include "engine/store/DiskFull.h"
+#include "engine/store/SearchText.h"
+#include "engine/store/SourceChecksum.h"
 #include "maileng/Notifications.h"
-#include "mime/MimeMessage.h"
-#include "store/SearchText.h"
-#include "store/DiskFull.h"
-#include "store/SourceChecksum.h"
-#include "suite/SuitePaths.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {

@@ -7,14 +7,14 @@
 // Threads: every method may be called from any thread; one connection guarded by one mutex
 // (WAL, so a compaction on its own connection does not stop readers).
 
-#include "comm/ICommStore.h"
+#include "engine/comm/ICommStore.h"
+#include "engine/notify/CSubscriberList.h"
+#include "engine/store/CSourcePacks.h"
+#include "engine/store/CWalCheckpointer.h"
+#include "engine/store/SqlDb.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
-#include "notify/CSubscriberList.h"
-#include "store/CSourcePacks.h"
-#include "store/CWalCheckpointer.h"
-#include "store/SqlDb.h"
 
 #include <atomic>
 #include <condition_variable>

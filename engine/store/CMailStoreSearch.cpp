@@ -1,9 +1,8 @@
 // The store's search: the word index, how it is filled, and how Find uses it (see CMailStore.h).
 
-#include "store/CMailStore.h"
-
-#include "mime/MimeMessage.h"
-#include "store/SearchText.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/store/CMailStore.h"
+#include "engine/store/SearchText.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,15 +1,15 @@
 #include "maileng/CMessageMgr.h"
 
+#include "config/CMail.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/notify/CSubscriberList.h"
+#include "engine/notify/NotificationQueue.h"
+#include "engine/store/CMailStore.h"
+#include "engine/store/FileUtil.h"
+#include "engine/store/MessageMgrImpl.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CPersonList.h"
 #include "maileng/Notifications.h"
-#include "mime/MimeMessage.h"
-#include "notify/CSubscriberList.h"
-#include "notify/NotificationQueue.h"
-#include "store/CMailStore.h"
-#include "store/FileUtil.h"
-#include "store/MessageMgrImpl.h"
-#include "suite/CMail.h"
 
 #include <algorithm>
 #include <chrono>

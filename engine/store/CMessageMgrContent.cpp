@@ -1,20 +1,18 @@
 // The content side of the message manager: bodies, attachments, sources, find and composition,
 // all over the MIME functions on the stored source.
 
+#include "config/CMail.h"
+#include "engine/mime/MimeMessage.h"
+#include "engine/notify/NotificationQueue.h"
+#include "engine/store/CMailStore.h"
+#include "engine/store/FileUtil.h"
+#include "engine/store/MessageMgrImpl.h"
 #include "maileng/CMessageMgr.h"
-
 #include "maileng/Notifications.h"
-#include "mime/MimeMessage.h"
-#include "notify/NotificationQueue.h"
-#include "store/CMailStore.h"
-#include "store/FileUtil.h"
-#include "store/MessageMgrImpl.h"
-#include "suite/CMail.h"
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
-#include "store/CSearchIndexer.h"
+#include "engine/store/CSearchIndexer.h"
 
-#include "store/CMailStore.h"
+#include "engine/store/CMailStore.h"
 
 #include <chrono>
 

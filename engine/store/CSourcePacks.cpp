@@ -1,16 +1,15 @@
-#include "store/CSourcePacks.h"
+#include "engine/store/CSourcePacks.h"
 
-#include "store/FileUtil.h"
-#include "store/SourceChecksum.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/store/FileUtil.h"
+#include "engine/store/SourceChecksum.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {

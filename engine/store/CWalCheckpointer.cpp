@@ -1,10 +1,9 @@
-#include "store/CWalCheckpointer.h"
+#include "engine/store/CWalCheckpointer.h"
 
-#include "store/SqlDb.h"
-
-#include <pthread.h>
+#include "engine/store/SqlDb.h"
 
 #include <chrono>
+#include <pthread.h>
 
 namespace
 {

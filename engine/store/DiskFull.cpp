@@ -1,10 +1,9 @@
-#include "store/DiskFull.h"
+#include "engine/store/DiskFull.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace diskfull
 {

@@ -1,10 +1,10 @@
 #pragma once
 // The private state of CMessageMgr, shared by its two source files.
 
+#include "engine/notify/CSubscriberList.h"
+#include "engine/store/FileUtil.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "notify/CSubscriberList.h"
-#include "store/FileUtil.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,8 +1,7 @@
-#include "store/SearchText.h"
-
-#include <glib.h>
+#include "engine/store/SearchText.h"
 
 #include <cstring>
+#include <glib.h>
 #include <memory>
 #include <unordered_set>
 

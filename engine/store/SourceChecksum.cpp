@@ -1,4 +1,4 @@
-#include "store/SourceChecksum.h"
+#include "engine/store/SourceChecksum.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
-#include "store/SqlDb.h"
+#include "engine/store/SqlDb.h"
 
-#include "store/SearchText.h"
+#include "engine/store/SearchText.h"
 
 namespace
 {

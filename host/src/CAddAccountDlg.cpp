@@ -1,7 +1,7 @@
-#include "CAddAccountDlg.h"
+#include "host/src/CAddAccountDlg.h"
 
-#include "CSignInRunner.h"
-#include "suite/OAuthProviders.h"
+#include "config/OAuthProviders.h"
+#include "host/src/CSignInRunner.h"
 
 #include <QCheckBox>
 #include <QComboBox>

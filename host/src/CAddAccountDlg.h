@@ -3,7 +3,7 @@
 // (maileng account discover) for the servers, shown for the user to confirm or edit. A server that
 // speaks plain text only is accepted only with the box that says so ticked. UI thread.
 
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
 
 #include <QDialog>
 #include <QPointer>

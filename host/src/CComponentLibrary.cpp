@@ -1,4 +1,4 @@
-#include "CComponentLibrary.h"
+#include "host/src/CComponentLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The mail component as a loaded library: finds libMailDoc.so, loads it and resolves its 22 entry
 // points. UI thread.
 
-#include "MailDocApi.h"
+#include "host/src/MailDocApi.h"
 
 #include <QLibrary>
 #include <QString>

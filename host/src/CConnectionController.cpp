@@ -1,7 +1,7 @@
-#include "CConnectionController.h"
+#include "host/src/CConnectionController.h"
 
-#include "CNetworkMonitor.h"
-#include "MailDocApi.h"
+#include "host/src/CNetworkMonitor.h"
+#include "host/src/MailDocApi.h"
 #include "suite/SuiteState.h"
 #include "suite/WindowMessages.h"
 

@@ -1,4 +1,4 @@
-#include "CFontChooser.h"
+#include "host/src/CFontChooser.h"
 
 #include <QFontDialog>
 #include <cmath>

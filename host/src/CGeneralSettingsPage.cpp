@@ -1,7 +1,7 @@
-#include "CGeneralSettingsPage.h"
+#include "host/src/CGeneralSettingsPage.h"
 
-#include "CFontChooser.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "host/src/CFontChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "CHostCmdUI.h"
+#include "host/src/CHostCmdUI.h"
 
-#include "MailDocApi.h"
+#include "host/src/MailDocApi.h"
 
 #include <QAction>
 

@@ -1,17 +1,17 @@
-#include "CHostMainWnd.h"
+#include "host/src/CHostMainWnd.h"
 
-#include "CConnectionController.h"
-#include "CHostCmdUI.h"
-#include "CHostToolBar.h"
-#include "CMailSettingsDlg.h"
-#include "CSignOn.h"
-#include "CSwitchProfileDlg.h"
-#include "HostStrings.h"
-#include "MailDocApi.h"
+#include "config/SuitePaths.h"
+#include "host/src/CConnectionController.h"
+#include "host/src/CHostCmdUI.h"
+#include "host/src/CHostToolBar.h"
+#include "host/src/CMailSettingsDlg.h"
+#include "host/src/CSignOn.h"
+#include "host/src/CSwitchProfileDlg.h"
+#include "host/src/HostStrings.h"
+#include "host/src/MailDocApi.h"
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
-#include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 
 #include <QAction>
@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>

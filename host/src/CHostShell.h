@@ -2,8 +2,8 @@
 // The host as a whole: loads the component, signs the user on, builds the main window around the
 // component and drives it through its entry points from start-up to shut-down. UI thread.
 
-#include "CComponentLibrary.h"
-#include "HostOptions.h"
+#include "host/src/CComponentLibrary.h"
+#include "host/src/HostOptions.h"
 #include "suite/CSuiteApp.h"
 
 #include <QObject>

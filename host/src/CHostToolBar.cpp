@@ -1,7 +1,7 @@
-#include "CHostToolBar.h"
+#include "host/src/CHostToolBar.h"
 
-#include "CHostCmdUI.h"
-#include "MailDocApi.h"
+#include "host/src/CHostCmdUI.h"
+#include "host/src/MailDocApi.h"
 #include "suite/CStringTable.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "CIncomingSettingsPage.h"
+#include "host/src/CIncomingSettingsPage.h"
 
-#include "CServerEditor.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "host/src/CServerEditor.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // The POP3 accounts of the profile, edited one at a time below their list, and how often to check.
 
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "CInstanceChannel.h"
+#include "host/src/CInstanceChannel.h"
 
+#include "config/SuitePaths.h"
 #include "suite/CURL.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,7 @@
 // Mail Settings: the signed-on profile's mail configuration and its accounts. OK stores the typed
 // passwords in the keyring and saves the configuration; Cancel changes nothing. UI thread.
 
-#include "suite/CMail.h"
-
+#include "config/CMail.h"
 #include "suite/CVDialog.h"
 
 class CGeneralSettingsPage;

@@ -1,4 +1,4 @@
-#include "CNetworkMonitor.h"
+#include "host/src/CNetworkMonitor.h"
 
 #include <QNetworkInformation>
 #include <QNetworkInterface>

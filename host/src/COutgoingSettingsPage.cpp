@@ -1,7 +1,7 @@
-#include "COutgoingSettingsPage.h"
+#include "host/src/COutgoingSettingsPage.h"
 
-#include "CServerEditor.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "host/src/CServerEditor.h"
 
 #include <QVBoxLayout>
 

@@ -1,11 +1,10 @@
 #pragma once
 // The profile's outgoing (SMTP) server.
 
-#include "CIncomingSettingsPage.h"
-
-#include <string>
+#include "host/src/CIncomingSettingsPage.h"
 
 #include <QWidget>
+#include <string>
 
 class CMail;
 class CServerEditor;

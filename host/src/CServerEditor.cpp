@@ -1,6 +1,6 @@
-#include "CServerEditor.h"
+#include "host/src/CServerEditor.h"
 
-#include "suite/OAuthProviders.h"
+#include "config/OAuthProviders.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // authentication switch (SMTP) or what to download (POP3). The password field starts empty, which
 // means "unchanged": a stored password is never read back into a window.
 
-#include "suite/CMailServer.h"
+#include "config/CMailServer.h"
 
 #include <QWidget>
 

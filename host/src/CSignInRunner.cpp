@@ -1,4 +1,4 @@
-#include "CSignInRunner.h"
+#include "host/src/CSignInRunner.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

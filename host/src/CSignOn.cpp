@@ -1,10 +1,10 @@
-#include "CSignOn.h"
+#include "host/src/CSignOn.h"
 
-#include "HostStrings.h"
-#include "MailDocApi.h"
+#include "config/SuitePaths.h"
+#include "host/src/HostStrings.h"
+#include "host/src/MailDocApi.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <algorithm>

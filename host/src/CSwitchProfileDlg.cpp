@@ -1,7 +1,7 @@
-#include "CSwitchProfileDlg.h"
+#include "host/src/CSwitchProfileDlg.h"
 
-#include "CSignOn.h"
-#include "HostStrings.h"
+#include "host/src/CSignOn.h"
+#include "host/src/HostStrings.h"
 #include "suite/CStringTable.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "HostOptions.h"
+#include "host/src/HostOptions.h"
 
 THostOptions THostOptions::Parse(const QStringList& args)
 {

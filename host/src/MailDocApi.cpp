@@ -1,4 +1,4 @@
-#include "MailDocApi.h"
+#include "host/src/MailDocApi.h"
 
 #include <QLibrary>
 #include <array>

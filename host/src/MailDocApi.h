@@ -3,7 +3,7 @@
 // name from the loaded library. Tests fill the table with their own functions to watch what the
 // host calls and when.
 
-#include "MailDocExports.h"
+#include "maildoc/shell/exports/MailDocExports.h"
 
 #include <QStringList>
 

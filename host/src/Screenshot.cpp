@@ -1,4 +1,4 @@
-#include "Screenshot.h"
+#include "host/src/Screenshot.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // The suite's desktop: one per user. A later start hands its mailto link to the running one.
 
-#include "CComponentLibrary.h"
-#include "CHostShell.h"
-#include "CInstanceChannel.h"
-#include "HostOptions.h"
-#include "HostStrings.h"
+#include "host/src/CComponentLibrary.h"
+#include "host/src/CHostShell.h"
+#include "host/src/CInstanceChannel.h"
+#include "host/src/HostOptions.h"
+#include "host/src/HostStrings.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
 

@@ -1,10 +1,10 @@
-#include "CCommunicationStatusDlg.h"
+#include "maildoc/comm/CCommunicationStatusDlg.h"
 
-#include "CommunicationTexts.h"
-#include "MailDocGlobals.h"
+#include "config/CMail.h"
+#include "config/CProfile.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/CommunicationTexts.h"
 #include "maileng/CMailCommunicator.h"
-#include "suite/CMail.h"
-#include "suite/CProfile.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 

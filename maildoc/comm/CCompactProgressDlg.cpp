@@ -1,7 +1,6 @@
-#include "CCompactProgressDlg.h"
+#include "maildoc/comm/CCompactProgressDlg.h"
 
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "suite/CStringTable.h"

@@ -1,6 +1,6 @@
-#include "CPasswordFailureDlg.h"
+#include "maildoc/comm/CPasswordFailureDlg.h"
 
-#include "TextFormat.h"
+#include "maildoc/comm/TextFormat.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
 

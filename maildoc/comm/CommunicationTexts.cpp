@@ -1,6 +1,6 @@
-#include "CommunicationTexts.h"
+#include "maildoc/comm/CommunicationTexts.h"
 
-#include "TextFormat.h"
+#include "maildoc/comm/TextFormat.h"
 #include "suite/CStringTable.h"
 
 #include <QDateTime>

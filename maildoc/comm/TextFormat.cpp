@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "maildoc/comm/TextFormat.h"
 
 #include "suite/CStringTable.h"
 

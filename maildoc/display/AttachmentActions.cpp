@@ -1,10 +1,9 @@
-#include "AttachmentActions.h"
+#include "maildoc/display/AttachmentActions.h"
 
-#include "DeleteFileAtNextBoot.h"
-#include "FileFilter.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/DeleteFileAtNextBoot.h"
+#include "maildoc/display/FileFilter.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"

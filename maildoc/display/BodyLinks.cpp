@@ -1,4 +1,4 @@
-#include "BodyLinks.h"
+#include "maildoc/display/BodyLinks.h"
 
 #include <QDesktopServices>
 

@@ -1,8 +1,8 @@
-#include "CBodyDisplay.h"
+#include "maildoc/display/CBodyDisplay.h"
 
 #include "suite/CStringTable.h"
-#include "suite/WindowMessages.h"
 #include "suite/PopupMenu.h"
+#include "suite/WindowMessages.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // A window that shows one body display at a time (the preview pane, the read view): its focus and
 // edit operations go to whichever display is current, and nothing happens without one.
 
-#include "display/CBodyDisplay.h"
+#include "maildoc/display/CBodyDisplay.h"
 
 class CBodyDisplayUser
 {

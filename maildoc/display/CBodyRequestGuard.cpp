@@ -1,4 +1,4 @@
-#include "CBodyRequestGuard.h"
+#include "maildoc/display/CBodyRequestGuard.h"
 
 #include <QDir>
 #include <QUrl>

@@ -1,10 +1,9 @@
-#include "CHTMLBodyDisplay.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
 
-#include "BodyLinks.h"
-#include "CBodyRequestGuard.h"
-#include "CHTMLBodyPage.h"
-#include "RemoteContent.h"
-
+#include "maildoc/display/BodyLinks.h"
+#include "maildoc/display/CBodyRequestGuard.h"
+#include "maildoc/display/CHTMLBodyPage.h"
+#include "maildoc/display/RemoteContent.h"
 #include "suite/CStringTable.h"
 #include "suite/KeyboardContextMenu.h"
 

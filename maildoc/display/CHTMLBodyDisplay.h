@@ -8,14 +8,12 @@
 // sender (RemoteContent.h); shown so, it still runs no script and sends no cookie or referrer.
 // User-interface thread.
 
-#include "CBodyDisplay.h"
-#include "CTempFileCreator.h"
-
+#include "maildoc/display/CBodyDisplay.h"
+#include "maildoc/display/CTempFileCreator.h"
 #include "maileng/Types.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <cstdint>
 
 class CBodyRequestGuard;

@@ -1,6 +1,6 @@
-#include "CHTMLBodyPage.h"
+#include "maildoc/display/CHTMLBodyPage.h"
 
-#include "BodyLinks.h"
+#include "maildoc/display/BodyLinks.h"
 
 #include <QTimer>
 #include <QWebEngineSettings>

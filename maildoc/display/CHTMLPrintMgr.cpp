@@ -1,11 +1,10 @@
-#include "CHTMLPrintMgr.h"
+#include "maildoc/display/CHTMLPrintMgr.h"
 
-#include "CMessagePrinter.h"
-#include "CSimplePrintDialog.h"
-#include "MailDocGlobals.h"
-#include "PrintHeader.h"
-#include "RemoteContent.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CMessagePrinter.h"
+#include "maildoc/display/CSimplePrintDialog.h"
+#include "maildoc/display/PrintHeader.h"
+#include "maildoc/display/RemoteContent.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/WaitCursor.h"

@@ -3,8 +3,7 @@
 // to the message's body file (so its inline images resolve), loaded in a hidden, inert body
 // display, and printed when the whole page has loaded. User-interface thread.
 
-#include "CHTMLBodyDisplay.h"
-
+#include "maildoc/display/CHTMLBodyDisplay.h"
 #include "maileng/Types.h"
 
 #include <deque>

@@ -1,9 +1,8 @@
-#include "CMessagePrinter.h"
+#include "maildoc/display/CMessagePrinter.h"
 
-#include "CHTMLPrintMgr.h"
-#include "CRichEditPrintMgr.h"
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CHTMLPrintMgr.h"
+#include "maildoc/display/CRichEditPrintMgr.h"
 #include "maileng/CMessageMgr.h"
 
 #include <QFile>

@@ -1,5 +1,4 @@
-#include "COpenAttachmentDlg.h"
-
+#include "maildoc/display/COpenAttachmentDlg.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

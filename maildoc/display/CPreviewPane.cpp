@@ -1,9 +1,9 @@
-#include "CPreviewPane.h"
+#include "maildoc/display/CPreviewPane.h"
 
-#include "CHTMLBodyDisplay.h"
-#include "RemoteContent.h"
-#include "CPreviewPaneHeaderBar.h"
-#include "CRichEditBodyDisplay.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
+#include "maildoc/display/RemoteContent.h"
 
 #include <QApplication>
 #include <QFontMetrics>

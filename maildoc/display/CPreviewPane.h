@@ -4,7 +4,7 @@
 // its own: the mailbox frame drives it with the operations below. User-interface thread.
 
 // CBaseView's inline members need the document class complete.
-#include "display/CBodyDisplayUser.h"
+#include "maildoc/display/CBodyDisplayUser.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseView.h"
 

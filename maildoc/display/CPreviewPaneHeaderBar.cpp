@@ -1,9 +1,8 @@
-#include "CPreviewPaneHeaderBar.h"
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
 
-#include "AttachmentActions.h"
-#include "COpenAttachmentDlg.h"
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/AttachmentActions.h"
+#include "maildoc/display/COpenAttachmentDlg.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"

@@ -1,8 +1,7 @@
-#include "CRichEditBodyDisplay.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
 
-#include "MailDocGlobals.h"
-#include "ReadFont.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/ReadFont.h"
 #include "suite/CStringTable.h"
 #include "suite/KeyboardContextMenu.h"
 

@@ -3,10 +3,9 @@
 // settings (applied afresh at every show, so a changed setting shows at the next show or Refresh).
 // User-interface thread.
 
-#include "CBodyDisplay.h"
+#include "maildoc/display/CBodyDisplay.h"
 
 #include <QPlainTextEdit>
-
 #include <functional>
 
 class CMail;

@@ -1,10 +1,9 @@
-#include "CRichEditPrintMgr.h"
+#include "maildoc/display/CRichEditPrintMgr.h"
 
-#include "CSimplePrintDialog.h"
-#include "MailDocGlobals.h"
-#include "PrintHeader.h"
-#include "ReadFont.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CSimplePrintDialog.h"
+#include "maildoc/display/PrintHeader.h"
+#include "maildoc/display/ReadFont.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
@@ -13,9 +12,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 constexpr qreal kHangingIndent = 1.5 * CRichEditPrintMgr::kUnitsPerInch;

@@ -1,4 +1,4 @@
-#include "CSimplePrintDialog.h"
+#include "maildoc/display/CSimplePrintDialog.h"
 
 #include "suite/DialogScript.h"
 #include "suite/WaitCursor.h"

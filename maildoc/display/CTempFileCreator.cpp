@@ -1,10 +1,9 @@
-#include "CTempFileCreator.h"
+#include "maildoc/display/CTempFileCreator.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,7 +1,6 @@
-#include "CViewMessageSourceDlg.h"
+#include "maildoc/display/CViewMessageSourceDlg.h"
 
-#include "CRichEditBodyDisplay.h"
-
+#include "maildoc/display/CRichEditBodyDisplay.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
-#include "DeleteFileAtNextBoot.h"
+#include "maildoc/display/DeleteFileAtNextBoot.h"
 
+#include "config/SuitePaths.h"
 #include "suite/CProfileReg.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

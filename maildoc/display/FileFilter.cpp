@@ -1,4 +1,4 @@
-#include "FileFilter.h"
+#include "maildoc/display/FileFilter.h"
 
 #include <QStringList>
 

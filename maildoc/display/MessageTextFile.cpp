@@ -1,14 +1,12 @@
-#include "MessageTextFile.h"
+#include "maildoc/display/MessageTextFile.h"
 
-#include "FileFilter.h"
-
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/FileFilter.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
-#include "suite/VMessageBox.h"
 #include "suite/VFileDialog.h"
+#include "suite/VMessageBox.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "PrintHeader.h"
+#include "maildoc/display/PrintHeader.h"
 
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"

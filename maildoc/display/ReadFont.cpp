@@ -1,6 +1,6 @@
-#include "ReadFont.h"
+#include "maildoc/display/ReadFont.h"
 
-#include "suite/CMail.h"
+#include "config/CMail.h"
 
 #include <QFontDatabase>
 

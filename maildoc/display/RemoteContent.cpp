@@ -1,14 +1,11 @@
-#include "RemoteContent.h"
+#include "maildoc/display/RemoteContent.h"
 
-#include "CHTMLBodyDisplay.h"
-#include "MailDocGlobals.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
 #include "maileng/CMessageInfo.h"
 
-#include "suite/CMail.h"
-
 #include <QRegularExpression>
-
 #include <map>
 #include <utility>
 

@@ -1,9 +1,8 @@
-#include "filters/CFilterEditorDlg.h"
+#include "maildoc/filters/CFilterEditorDlg.h"
 
-#include "filters/CFilterRuleListCtrl.h"
-#include "filters/CFilterRuleWizard.h"
-#include "filters/FilterMessages.h"
-
+#include "maildoc/filters/CFilterRuleListCtrl.h"
+#include "maildoc/filters/CFilterRuleWizard.h"
+#include "maildoc/filters/FilterMessages.h"
 #include "maileng/CFilterRules.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"

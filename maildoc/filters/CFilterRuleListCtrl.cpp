@@ -1,16 +1,13 @@
-#include "filters/CFilterRuleListCtrl.h"
+#include "maildoc/filters/CFilterRuleListCtrl.h"
 
-#include "filters/FilterMessages.h"
-
-#include "BitmapTable.h"
-
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/filters/FilterMessages.h"
 #include "maileng/CFilterRules.h"
 #include "suite/VTips.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-
 #include <memory>
 
 namespace {

@@ -1,9 +1,8 @@
-#include "filters/CFilterRuleWizard.h"
+#include "maildoc/filters/CFilterRuleWizard.h"
 
-#include "filters/CFilterRuleWizardActionPage.h"
-#include "filters/CFilterRuleWizardAddPage.h"
-#include "filters/CFilterRuleWizardConditionPage.h"
-
+#include "maildoc/filters/CFilterRuleWizardActionPage.h"
+#include "maildoc/filters/CFilterRuleWizardAddPage.h"
+#include "maildoc/filters/CFilterRuleWizardConditionPage.h"
 #include "suite/CStringTable.h"
 #include "suite/CVDialog.h"
 #include "suite/HelpViewer.h"

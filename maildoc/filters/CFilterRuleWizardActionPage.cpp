@@ -1,13 +1,11 @@
-#include "filters/CFilterRuleWizardActionPage.h"
+#include "maildoc/filters/CFilterRuleWizardActionPage.h"
 
-#include "filters/FilterRuleDescription.h"
-
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-#include "display/FileFilter.h"
-#include "folders/CSelectFolderDlg.h"
-#include "people/CPersonSelectDlg.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/FileFilter.h"
+#include "maildoc/filters/FilterRuleDescription.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
+#include "maildoc/people/CPersonSelectDlg.h"
 #include "maileng/CFilterRule.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"

@@ -3,9 +3,8 @@
 // later rules still look at it. It is the folder dialog's client for the move and copy targets.
 // UI thread only.
 
-#include "filters/CFilterRuleWizardPage.h"
-#include "folders/CSelectFolderClient.h"
-
+#include "maildoc/filters/CFilterRuleWizardPage.h"
+#include "maildoc/folders/CSelectFolderClient.h"
 #include "maileng/Types.h"
 
 #include <array>

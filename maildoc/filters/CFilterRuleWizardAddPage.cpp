@@ -1,9 +1,7 @@
-#include "filters/CFilterRuleWizardAddPage.h"
+#include "maildoc/filters/CFilterRuleWizardAddPage.h"
 
-#include "filters/FilterRuleDescription.h"
-
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/filters/FilterRuleDescription.h"
 #include "maileng/CFilterRule.h"
 #include "suite/VMessageBox.h"
 

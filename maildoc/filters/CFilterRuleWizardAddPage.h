@@ -2,7 +2,7 @@
 // The wizard's last page: the rule in words, and its name.
 // UI thread only.
 
-#include "filters/CFilterRuleWizardPage.h"
+#include "maildoc/filters/CFilterRuleWizardPage.h"
 
 class QLineEdit;
 class QListWidget;

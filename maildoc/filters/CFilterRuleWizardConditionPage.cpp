@@ -1,7 +1,6 @@
-#include "filters/CFilterRuleWizardConditionPage.h"
+#include "maildoc/filters/CFilterRuleWizardConditionPage.h"
 
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailMessageBox.h"
 #include "maileng/CFilterRule.h"
 #include "suite/VMessageBox.h"
 

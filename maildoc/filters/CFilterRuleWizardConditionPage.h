@@ -3,7 +3,7 @@
 // of them must hold.
 // UI thread only.
 
-#include "filters/CFilterRuleWizardPage.h"
+#include "maildoc/filters/CFilterRuleWizardPage.h"
 
 #include <array>
 

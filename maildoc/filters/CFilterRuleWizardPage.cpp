@@ -1,4 +1,4 @@
-#include "filters/CFilterRuleWizardPage.h"
+#include "maildoc/filters/CFilterRuleWizardPage.h"
 
 #include "suite/CStringTable.h"
 

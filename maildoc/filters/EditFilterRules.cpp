@@ -1,6 +1,6 @@
-#include "filters/EditFilterRules.h"
+#include "maildoc/filters/EditFilterRules.h"
 
-#include "filters/CFilterEditorDlg.h"
+#include "maildoc/filters/CFilterEditorDlg.h"
 
 bool EditFilterRulesModal(QWidget* parent, CFilterRules* rules)
 {

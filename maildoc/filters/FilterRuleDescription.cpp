@@ -1,8 +1,7 @@
-#include "filters/FilterRuleDescription.h"
+#include "maildoc/filters/FilterRuleDescription.h"
 
-#include "MailDocGlobals.h"
-#include "comm/TextFormat.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/TextFormat.h"
 #include "maileng/CFilterRule.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"

@@ -1,8 +1,7 @@
-#include "folders/CFolderPickerDlg.h"
+#include "maildoc/folders/CFolderPickerDlg.h"
 
-#include "folders/CMailFolderTreeCtrl.h"
-#include "folders/FolderTreeMessages.h"
-
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "suite/VMessageBox.h"
 
 #include <QAbstractEventDispatcher>

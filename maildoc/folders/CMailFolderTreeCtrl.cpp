@@ -1,37 +1,33 @@
-#include "folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
 
-#include "folders/CMailFolderTreeCtrlContextMenuHandler.h"
-#include "folders/CNewFolderDlg.h"
-#include "folders/CRenameFolderDlg.h"
-#include "folders/CSelectFolderDlg.h"
-#include "folders/FolderDrag.h"
-#include "folders/FolderTreeMessages.h"
-
-#include "BitmapTable.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-
-#include "messagelist/MessageDrag.h"
-
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/dragdrop/FolderDrag.h"
+#include "maildoc/dragdrop/MessageDrag.h"
+#include "maildoc/folders/CMailFolderTreeCtrlContextMenuHandler.h"
+#include "maildoc/folders/CNewFolderDlg.h"
+#include "maildoc/folders/CRenameFolderDlg.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
 #include "suite/KeyboardContextMenu.h"
+#include "suite/PopupMenu.h"
 #include "suite/VMessageBox.h"
 #include "suite/WaitCursor.h"
-#include "suite/PopupMenu.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
-#include <QTimer>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QAbstractItemDelegate>
-
+#include <QTimer>
 #include <algorithm>
 
 namespace {

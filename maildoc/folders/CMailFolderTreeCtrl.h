@@ -9,8 +9,7 @@
 //
 // Thread: UI thread only (engine notifications arrive there through the consumer window).
 
-#include "folders/CSelectFolderClient.h"
-
+#include "maildoc/folders/CSelectFolderClient.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
 #include "suite/WindowMessages.h"
@@ -18,7 +17,6 @@
 #include <QIcon>
 #include <QMimeData>
 #include <QTreeWidget>
-
 #include <cstdint>
 #include <unordered_map>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "folders/CMailFolderTreeView.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
 
-#include "folders/CMailFolderTreeCtrl.h"
-#include "folders/FolderTreeMessages.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 
 #include <QVBoxLayout>
 

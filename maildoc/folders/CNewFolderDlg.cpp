@@ -1,11 +1,9 @@
-#include "folders/CNewFolderDlg.h"
+#include "maildoc/folders/CNewFolderDlg.h"
 
-#include "folders/CMailFolderTreeCtrl.h"
-#include "folders/CRenameFolderDlg.h"
-#include "folders/FolderTreeMessages.h"
-
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/CRenameFolderDlg.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"

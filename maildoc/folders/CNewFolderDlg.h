@@ -2,7 +2,7 @@
 // The new-folder dialog: a name and, in a select-only folder tree, the parent.
 // Thread: UI thread only.
 
-#include "folders/CFolderPickerDlg.h"
+#include "maildoc/folders/CFolderPickerDlg.h"
 
 #include <QString>
 

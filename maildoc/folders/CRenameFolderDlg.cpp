@@ -1,9 +1,7 @@
-#include "folders/CRenameFolderDlg.h"
+#include "maildoc/folders/CRenameFolderDlg.h"
 
-#include "folders/FolderTreeMessages.h"
-
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"

@@ -1,9 +1,8 @@
-#include "folders/CSelectFolderDlg.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
 
-#include "folders/CMailFolderTreeCtrl.h"
-#include "folders/CSelectFolderClient.h"
-#include "folders/FolderTreeMessages.h"
-
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/CSelectFolderClient.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>

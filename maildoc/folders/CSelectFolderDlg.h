@@ -4,7 +4,7 @@
 // choose a filter's target folder.
 // Thread: UI thread only.
 
-#include "folders/CFolderPickerDlg.h"
+#include "maildoc/folders/CFolderPickerDlg.h"
 
 #include <QString>
 

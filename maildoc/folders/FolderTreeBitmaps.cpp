@@ -1,6 +1,6 @@
 // The folder tree's image strip: twelve 19 x 16 cells, in the order the tree's icon numbers use.
 
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
 
 void BitmapTable::AddFolderTreeRows(std::vector<Entry>& rows)
 {

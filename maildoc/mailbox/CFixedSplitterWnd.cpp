@@ -1,4 +1,4 @@
-#include "CFixedSplitterWnd.h"
+#include "maildoc/mailbox/CFixedSplitterWnd.h"
 
 #include <QMouseEvent>
 #include <QSplitterHandle>

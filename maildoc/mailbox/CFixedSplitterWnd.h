@@ -4,7 +4,7 @@
 // CSplitterWnd.
 // Thread: UI thread only.
 
-#include "SplitterWnd.h"
+#include "maildoc/mailbox/SplitterWnd.h"
 
 class CFixedSplitterWnd : public CSplitterWnd
 {

@@ -1,4 +1,4 @@
-#include "CFocusedSplitterWnd.h"
+#include "maildoc/mailbox/CFocusedSplitterWnd.h"
 
 #include <QApplication>
 #include <QMouseEvent>

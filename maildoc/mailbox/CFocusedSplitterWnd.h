@@ -4,7 +4,7 @@
 // for less room than its panes need (CSplitterWnd::minimumSizeHint).
 // Thread: UI thread only.
 
-#include "SplitterWnd.h"
+#include "maildoc/mailbox/SplitterWnd.h"
 
 #include <QPointer>
 

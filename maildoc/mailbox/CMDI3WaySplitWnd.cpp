@@ -1,14 +1,12 @@
-#include "CMDI3WaySplitWnd.h"
+#include "maildoc/mailbox/CMDI3WaySplitWnd.h"
 
-#include "CFocusedSplitterWnd.h"
-#include "SplitMath.h"
-
+#include "maildoc/mailbox/CFocusedSplitterWnd.h"
+#include "maildoc/mailbox/SplitMath.h"
 #include "suite/CBaseDocument.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QLayout>
-
 #include <memory>
 
 CMDI3WaySplitWnd::CMDI3WaySplitWnd(CBaseDocument* doc, PaneFactory leftPane, PaneFactory upperRightPane,

@@ -1,16 +1,14 @@
-#include "CMailboxCommands.h"
+#include "maildoc/mailbox/CMailboxCommands.h"
 
-#include "MailboxCommandIds.h"
-#include "people/PersonDialogHooks.h"
-
-#include "CMailMessageFrameMgr.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-#include "comm/CCommunicationStatusDlg.h"
-#include "comm/CCompactProgressDlg.h"
-#include "display/MessageTextFile.h"
-#include "filters/EditFilterRules.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/comm/CCommunicationStatusDlg.h"
+#include "maildoc/comm/CCompactProgressDlg.h"
+#include "maildoc/display/MessageTextFile.h"
+#include "maildoc/filters/EditFilterRules.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/mailbox/MailboxCommandIds.h"
+#include "maildoc/people/PersonDialogHooks.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -32,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-
 #include <memory>
 
 using namespace MailboxCmd;

@@ -6,13 +6,11 @@
 // host's Edit menu while it is the active child. The frame owns one and forwards its commands,
 // their updates, the host's "HXConnectStatus" and its activation to it. UI thread only.
 
-#include "MailboxCommandPanes.h"
-
+#include "maildoc/mailbox/MailboxCommandPanes.h"
 #include "suite/CCmdUI.h"
 
 #include <QObject>
 #include <QPointer>
-
 #include <cstdint>
 #include <memory>
 

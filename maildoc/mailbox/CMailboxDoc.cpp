@@ -1,6 +1,6 @@
-#include "CMailboxDoc.h"
+#include "maildoc/mailbox/CMailboxDoc.h"
 
-#include "CMailboxFrame.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
 
 CMailboxFrame* CMailboxDoc::GetMailboxFrame() const { return qobject_cast<CMailboxFrame*>(GetFirstFrame()); }
 

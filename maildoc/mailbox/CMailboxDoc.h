@@ -3,7 +3,7 @@
 // It answers the host's questions and notifications for the mailbox window.
 // Thread: UI thread only.
 
-#include "CMailDocTemplate.h"
+#include "maildoc/base/CMailDocTemplate.h"
 
 class CMailboxFrame;
 

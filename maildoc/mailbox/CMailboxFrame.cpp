@@ -1,26 +1,23 @@
-#include "CMailboxFrame.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
 
-#include "CMailboxCommands.h"
-#include "CMailboxToolBar.h"
-#include "MailboxCommandPanes.h"
-
-#include "CMailboxDoc.h"
-#include "CMailboxStatusBar.h"
-#include "MailboxWindow.h"
-
-#include "CMailDocTemplate.h"
-#include "folders/FolderTreeMessages.h"
-#include "messagelist/MessageListMessages.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/folders/FolderTreeMessages.h"
+#include "maildoc/mailbox/CMailboxCommands.h"
+#include "maildoc/mailbox/CMailboxDoc.h"
+#include "maildoc/mailbox/CMailboxStatusBar.h"
+#include "maildoc/mailbox/CMailboxToolBar.h"
+#include "maildoc/mailbox/MailboxCommandPanes.h"
+#include "maildoc/mailbox/MailboxWindow.h"
+#include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CBaseMDIFrameWnd.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CSuiteApp.h"
 #include "suite/VMessageBox.h"
@@ -34,7 +31,6 @@
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace {

@@ -5,21 +5,19 @@
 // the configured delay, and remembers its size and the pane sizes between sessions.
 // Thread: UI thread only (the engine's notifications arrive there through the consumer window).
 
-#include "CFocusedSplitterWnd.h"
-#include "CMDI3WaySplitWnd.h"
-#include "MailboxPanes.h"
-
-#include "display/CTempFileCreator.h"
-#include "folders/CMailFolderTreeCtrlContextMenuHandler.h"
-#include "messagelist/CMessageListViewOperationHandler.h"
-#include "suite/CBaseDocument.h"
+#include "maildoc/display/CTempFileCreator.h"
+#include "maildoc/folders/CMailFolderTreeCtrlContextMenuHandler.h"
+#include "maildoc/mailbox/CFocusedSplitterWnd.h"
+#include "maildoc/mailbox/CMDI3WaySplitWnd.h"
+#include "maildoc/mailbox/MailboxPanes.h"
+#include "maildoc/messagelist/CMessageListViewOperationHandler.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
+#include "suite/CBaseDocument.h"
 
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-
 #include <cstdint>
 #include <optional>
 #include <vector>

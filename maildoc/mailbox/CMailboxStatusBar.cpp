@@ -1,7 +1,7 @@
-#include "CMailboxStatusBar.h"
+#include "maildoc/mailbox/CMailboxStatusBar.h"
 
-#include "MailDocGlobals.h"
-#include "comm/TextFormat.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/TextFormat.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CBaseDocument.h"

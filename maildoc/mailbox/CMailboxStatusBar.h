@@ -4,7 +4,7 @@
 // button (during a communication) or the Results button (after it) sits. The frame creates it
 // while it builds itself and calls it from its timers and notifications. User-interface thread.
 
-#include "comm/CommunicationTexts.h"
+#include "maildoc/comm/CommunicationTexts.h"
 #include "maileng/Types.h"
 
 #include <QObject>

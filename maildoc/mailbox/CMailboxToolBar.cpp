@@ -1,9 +1,7 @@
-#include "CMailboxToolBar.h"
+#include "maildoc/mailbox/CMailboxToolBar.h"
 
-#include "MailboxCommandIds.h"
-
-#include "BitmapTable.h"
-
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/mailbox/MailboxCommandIds.h"
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CCmdUI.h"
 #include "suite/CProfileReg.h"
@@ -20,7 +18,6 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolButton>
-
 #include <algorithm>
 
 using namespace MailboxCmd;

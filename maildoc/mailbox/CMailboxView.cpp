@@ -1,4 +1,4 @@
-#include "CMailboxView.h"
+#include "maildoc/mailbox/CMailboxView.h"
 
 #include "suite/CBaseDocument.h"
 #include "suite/CStringTable.h"

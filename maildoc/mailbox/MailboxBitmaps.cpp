@@ -1,7 +1,7 @@
 // The image strips of the mailbox and write toolbars, the attachment list, the filter rule list,
 // and the spare 16 x 16 image, each with its low-colour twin (the table makes the twin).
 
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
 
 namespace {
 // The three strips of one toolbar size: normal, hot and disabled.

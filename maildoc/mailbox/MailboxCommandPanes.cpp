@@ -1,11 +1,10 @@
-#include "MailboxCommandPanes.h"
+#include "maildoc/mailbox/MailboxCommandPanes.h"
 
-#include "CMailboxFrame.h"
-
-#include "display/CPreviewPane.h"
-#include "folders/CMailFolderTreeView.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/messagelist/CMessageListView.h"
 #include "maileng/CMessageInfo.h"
-#include "messagelist/CMessageListView.h"
 
 namespace {
 // A pane's widget is the view itself or a holder around it.

@@ -1,10 +1,9 @@
-#include "MailboxPanes.h"
+#include "maildoc/mailbox/MailboxPanes.h"
 
-#include "CMailboxFrame.h"
-
-#include "display/CPreviewPane.h"
-#include "folders/CMailFolderTreeView.h"
-#include "messagelist/CMessageListView.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/messagelist/CMessageListView.h"
 
 namespace {
 // Each adapter belongs to its view (a child object), so it goes exactly when the view goes.

@@ -1,4 +1,4 @@
-#include "SplitMath.h"
+#include "maildoc/mailbox/SplitMath.h"
 
 #include <algorithm>
 

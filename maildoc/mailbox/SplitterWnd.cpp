@@ -1,7 +1,6 @@
-#include "SplitterWnd.h"
+#include "maildoc/mailbox/SplitterWnd.h"
 
 #include <QApplication>
-
 #include <algorithm>
 
 namespace {

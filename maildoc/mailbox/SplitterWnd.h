@@ -6,11 +6,10 @@
 // what a bar does with the mouse (see CFocusedSplitterWnd, CFixedSplitterWnd).
 // Thread: UI thread only.
 
-#include "SplitMath.h"
+#include "maildoc/mailbox/SplitMath.h"
 
 #include <QPointer>
 #include <QSplitter>
-
 #include <functional>
 #include <vector>
 

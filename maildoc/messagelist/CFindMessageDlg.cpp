@@ -1,7 +1,6 @@
-#include "CFindMessageDlg.h"
+#include "maildoc/messagelist/CFindMessageDlg.h"
 
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailMessageBox.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>

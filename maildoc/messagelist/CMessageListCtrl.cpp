@@ -1,14 +1,13 @@
-#include "CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
 
-#include "CFindMessageDlg.h"
-#include "CMessageListDelegate.h"
-#include "CMessageListModel.h"
-#include "CVFlatHeaderCtrl.h"
-#include "MessageDrag.h"
-#include "MessageListMessages.h"
-
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/dragdrop/MessageDrag.h"
+#include "maildoc/messagelist/CFindMessageDlg.h"
+#include "maildoc/messagelist/CMessageListDelegate.h"
+#include "maildoc/messagelist/CMessageListModel.h"
+#include "maildoc/messagelist/CVFlatHeaderCtrl.h"
+#include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -20,8 +19,8 @@
 #include "suite/CStringTable.h"
 #include "suite/KeyboardContextMenu.h"
 #include "suite/VMessageBox.h"
-#include "suite/WindowMessages.h"
 #include "suite/WaitCursor.h"
+#include "suite/WindowMessages.h"
 
 #include <QDir>
 #include <QDrag>
@@ -29,24 +28,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QTimer>
-#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
-
-#include <QStandardPaths>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kSection = QStringLiteral("MailDoc");

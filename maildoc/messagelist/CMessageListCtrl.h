@@ -12,9 +12,8 @@
 //
 // Thread: UI thread only.
 
-#include "MessageSort.h"
-#include "MessageDrag.h"
-
+#include "maildoc/dragdrop/MessageDrag.h"
+#include "maildoc/messagelist/MessageSort.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
 
@@ -22,7 +21,6 @@
 #include <QPointer>
 #include <QString>
 #include <QTableView>
-
 #include <cstdint>
 #include <memory>
 #include <thread>

@@ -1,9 +1,8 @@
-#include "CMessageListDelegate.h"
+#include "maildoc/messagelist/CMessageListDelegate.h"
 
-#include "CMessageListModel.h"
-#include "MessageListFormat.h"
-
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/messagelist/CMessageListModel.h"
+#include "maildoc/messagelist/MessageListFormat.h"
 #include "maileng/CMessageInfo.h"
 
 #include <QApplication>

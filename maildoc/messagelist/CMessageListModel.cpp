@@ -1,7 +1,6 @@
-#include "CMessageListModel.h"
+#include "maildoc/messagelist/CMessageListModel.h"
 
-#include "MessageListFormat.h"
-
+#include "maildoc/messagelist/MessageListFormat.h"
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"
 

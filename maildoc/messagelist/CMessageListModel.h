@@ -9,12 +9,10 @@
 // Columns: 0 From/To, 1 Subject, 2 Received/Sent (titles by folder class), none without a folder.
 // Thread: UI thread only.
 
-#include "MessageSort.h"
-
+#include "maildoc/messagelist/MessageSort.h"
 #include "maileng/Types.h"
 
 #include <QAbstractTableModel>
-
 #include <memory>
 #include <unordered_set>
 #include <vector>

@@ -1,22 +1,21 @@
-#include "CMessageListView.h"
+#include "maildoc/messagelist/CMessageListView.h"
 
-#include "CMessageListViewOperationHandler.h"
-#include "CMessageListViewServices.h"
-#include "MessageListMessages.h"
-
-#include "MailDocGlobals.h"
-#include "display/CTempFileCreator.h"
-#include "MailMessageBox.h"
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/CTempFileCreator.h"
+#include "maildoc/messagelist/CMessageListViewOperationHandler.h"
+#include "maildoc/messagelist/CMessageListViewServices.h"
+#include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
-#include "suite/CMail.h"
 #include "suite/CStringTable.h"
+#include "suite/PopupMenu.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
 #include "suite/WaitCursor.h"
-#include "suite/PopupMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

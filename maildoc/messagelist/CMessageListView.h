@@ -8,20 +8,18 @@
 //
 // Thread: UI thread only.
 
-#include "CMessageListCtrl.h"
-#include "display/CMessagePrinter.h"
-
-#include "folders/CSelectFolderClient.h"
+#include "maildoc/display/CMessagePrinter.h"
+#include "maildoc/folders/CSelectFolderClient.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
 #include "maileng/Types.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseView.h"
 
 #include <QPointer>
-
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CMessageMgr;

@@ -1,11 +1,9 @@
-#include "CMessageListViewServices.h"
+#include "maildoc/messagelist/CMessageListViewServices.h"
 
-#include "CMailMessageFrameMgr.h"
-#include "MailDocGlobals.h"
-
-#include "display/CViewMessageSourceDlg.h"
-#include "folders/CSelectFolderDlg.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CViewMessageSourceDlg.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
 #include "suite/VMessageBox.h"
 
 bool CMessageListViewServices::IsMessageOpen(FolderID folder, MessageID message)

@@ -1,10 +1,9 @@
-#include "CVFlatHeaderCtrl.h"
+#include "maildoc/messagelist/CVFlatHeaderCtrl.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-
 #include <algorithm>
 
 CVFlatHeaderCtrl::CVFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)

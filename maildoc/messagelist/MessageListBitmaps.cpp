@@ -1,8 +1,7 @@
 // The message list's two image strips: the envelope per message state and the attachment mark.
 
-#include "CMessageListDelegate.h"
-
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/messagelist/CMessageListDelegate.h"
 
 void BitmapTable::AddMessageListRows(std::vector<Entry>& rows)
 {

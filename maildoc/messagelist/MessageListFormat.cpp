@@ -1,7 +1,6 @@
-#include "MessageListFormat.h"
+#include "maildoc/messagelist/MessageListFormat.h"
 
-#include "MessageSort.h"
-
+#include "maildoc/messagelist/MessageSort.h"
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"
 

@@ -1,4 +1,4 @@
-#include "MessageSort.h"
+#include "maildoc/messagelist/MessageSort.h"
 
 #include "maileng/CMessageInfo.h"
 

@@ -1,7 +1,6 @@
-#include "people/CEditPersonDlg.h"
+#include "maildoc/people/CEditPersonDlg.h"
 
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailMessageBox.h"
 #include "maileng/CPersonList.h"
 #include "suite/VMessageBox.h"
 

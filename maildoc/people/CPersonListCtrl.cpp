@@ -1,7 +1,6 @@
-#include "people/CPersonListCtrl.h"
+#include "maildoc/people/CPersonListCtrl.h"
 
-#include "people/PersonMessages.h"
-
+#include "maildoc/people/PersonMessages.h"
 #include "maileng/CPersonList.h"
 #include "maileng/Notifications.h"
 #include "suite/CStringTable.h"
@@ -11,7 +10,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-
 #include <algorithm>
 #include <memory>
 

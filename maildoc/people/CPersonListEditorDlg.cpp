@@ -1,9 +1,8 @@
-#include "people/CPersonListEditorDlg.h"
+#include "maildoc/people/CPersonListEditorDlg.h"
 
-#include "people/CEditPersonDlg.h"
-#include "people/CPersonListCtrl.h"
-#include "people/PersonMessages.h"
-
+#include "maildoc/people/CEditPersonDlg.h"
+#include "maildoc/people/CPersonListCtrl.h"
+#include "maildoc/people/PersonMessages.h"
 #include "maileng/CPerson.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"

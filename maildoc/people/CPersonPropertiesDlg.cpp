@@ -1,7 +1,6 @@
-#include "people/CPersonPropertiesDlg.h"
+#include "maildoc/people/CPersonPropertiesDlg.h"
 
-#include "people/CEditPersonDlg.h"
-
+#include "maildoc/people/CEditPersonDlg.h"
 #include "suite/VMessageBox.h"
 
 #include <QDialogButtonBox>

@@ -1,8 +1,7 @@
-#include "people/CPersonSelectDlg.h"
+#include "maildoc/people/CPersonSelectDlg.h"
 
-#include "people/CPersonListCtrl.h"
-#include "people/CPersonListEditorDlg.h"
-
+#include "maildoc/people/CPersonListCtrl.h"
+#include "maildoc/people/CPersonListEditorDlg.h"
 #include "maileng/CPersonList.h"
 #include "suite/VMessageBox.h"
 

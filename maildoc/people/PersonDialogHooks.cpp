@@ -1,9 +1,8 @@
-#include "people/PersonDialogHooks.h"
+#include "maildoc/people/PersonDialogHooks.h"
 
-#include "people/CPersonListEditorDlg.h"
-#include "people/CPersonPropertiesDlg.h"
-
-#include "MailDocGlobals.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/people/CPersonListEditorDlg.h"
+#include "maildoc/people/CPersonPropertiesDlg.h"
 
 bool EditPersonListModal(QWidget* parent, EPersonListKind kind)
 {

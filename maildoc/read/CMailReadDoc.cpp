@@ -1,8 +1,7 @@
-#include "CMailReadDoc.h"
+#include "maildoc/read/CMailReadDoc.h"
 
-#include "CMailReadFrame.h"
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/read/CMailReadFrame.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CCmdUI.h"

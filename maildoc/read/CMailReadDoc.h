@@ -3,9 +3,8 @@
 // window when the user's profile changes, and answers Save As for whichever part of the window
 // has the focus by handing it to its frame. User-interface thread.
 
-#include "CMailDocTemplate.h"
-#include "IReadDocument.h"
-
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/frames/IReadDocument.h"
 #include "maileng/Types.h"
 
 #include <memory>

@@ -5,14 +5,12 @@
 // address book, edit filters, view the source) and the edit commands of whichever part has the
 // focus. User-interface thread.
 
-#include "CMailMessageFrame.h"
-#include "CMessageFrameMenus.h"
-#include "CToolBarOptions.h"
-
+#include "maildoc/frames/CMailMessageFrame.h"
+#include "maildoc/frames/CMessageFrameMenus.h"
+#include "maildoc/frames/CToolBarOptions.h"
 #include "maileng/CEngineWnd.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 

@@ -1,12 +1,11 @@
-#include "CMailReadView.h"
+#include "maildoc/read/CMailReadView.h"
 
-#include "CMailReadDoc.h"
-#include "CMailReadFrame.h"
-#include "MailDocGlobals.h"
-#include "display/CHTMLBodyDisplay.h"
-#include "display/RemoteContent.h"
-#include "display/CRichEditBodyDisplay.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
+#include "maildoc/display/RemoteContent.h"
+#include "maildoc/read/CMailReadDoc.h"
+#include "maildoc/read/CMailReadFrame.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 

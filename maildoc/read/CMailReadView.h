@@ -3,7 +3,7 @@
 // message's body type is shown. Filled once when the window opens; the edit commands of the
 // frame and the displays' context menu commands go to the display shown. User-interface thread.
 
-#include "display/CBodyDisplayUser.h"
+#include "maildoc/display/CBodyDisplayUser.h"
 #include "suite/CBaseView.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The read window's toolbar strips: nine buttons, large and small, normal, hot and disabled. The
 // buttons it shares with the mailbox look as they do there.
 
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
 
 void BitmapTable::AddReadWindowRows(std::vector<Entry>& v)
 {

@@ -1,8 +1,8 @@
-#include "ReadWindowFactories.h"
+#include "maildoc/read/ReadWindowFactories.h"
 
-#include "CMailDocTemplate.h"
-#include "CMailReadDoc.h"
-#include "CMailReadFrame.h"
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/read/CMailReadDoc.h"
+#include "maildoc/read/CMailReadFrame.h"
 
 void RegisterReadWindowFactories()
 {

@@ -1,4 +1,4 @@
-#include "CCheckDefaultMailDlg.h"
+#include "maildoc/shell/CCheckDefaultMailDlg.h"
 
 #include <QCheckBox>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "CDesktopNotifier.h"
+#include "maildoc/shell/CDesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,29 +1,28 @@
-#include "CNewMailNotificationWnd.h"
+#include "maildoc/shell/CNewMailNotificationWnd.h"
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "folders/CMailFolderTreeCtrl.h"
-#include "comm/CPasswordFailureDlg.h"
-#include "comm/TextFormat.h"
-
+#include "config/CMail.h"
+#include "config/CMailServer.h"
+#include "config/CProfile.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/CPasswordFailureDlg.h"
+#include "maildoc/comm/TextFormat.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "suite/CBaseMDIFrameWnd.h"
-#include "suite/CMail.h"
-#include "suite/CMailServer.h"
-#include "suite/CProfile.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CSuiteApp.h"
 #include "suite/VMessageBox.h"
 
 #include <QSoundEffect>
-#include <algorithm>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 
 namespace {
 constexpr int kOwnServicePassword = 202;

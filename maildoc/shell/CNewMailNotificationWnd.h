@@ -4,14 +4,13 @@
 // shut-down; its engine subscriptions exist only while a profile is open (Attach/Detach).
 // Thread: UI thread only.
 
-#include "CDesktopNotifier.h"
+#include "maildoc/shell/CDesktopNotifier.h"
 #include "maileng/CEngineWnd.h"
 #include "suite/WindowMessages.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <set>
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "CWmConsumerWnd.h"
-#include <QVariant>
+#include "maildoc/shell/CWmConsumerWnd.h"
 
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/Notifications.h"
+
+#include <QVariant>
 
 CWmConsumerWnd::CWmConsumerWnd()
 {

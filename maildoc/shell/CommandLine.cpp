@@ -1,9 +1,8 @@
 // mailto links and the check-mail option, from the host's command line and from a second instance.
 
-#include "CMailMessageFrameMgr.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
 #include "suite/CStringParser.h"
 #include "suite/CURL.h"

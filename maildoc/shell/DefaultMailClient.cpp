@@ -1,11 +1,10 @@
 // Making this client the system's mailto handler, and the offer to do so at start-up.
 
-#include "CCheckDefaultMailDlg.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/CCheckDefaultMailDlg.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "suite/CApplicationRegistration.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CSuiteApp.h"
 

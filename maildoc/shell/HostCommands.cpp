@@ -1,10 +1,9 @@
 // The component's presence in the host's main window: toolbar buttons, menu entries, registration.
 
-#include "BitmapTable.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "exports/MailDocExports.h"
-
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/MailDocComponent.h"
+#include "maildoc/shell/exports/MailDocExports.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "suite/CRegistry.h"

@@ -1,16 +1,16 @@
-#include "MailDocComponent.h"
+#include "maildoc/shell/MailDocComponent.h"
 
-#include "CMailDocTemplate.h"
-#include "CMailMessageFrameMgr.h"
-#include "CNewMailNotificationWnd.h"
-#include "CWmConsumerWnd.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-#include "display/DeleteFileAtNextBoot.h"
-#include "mailbox/MailboxWindow.h"
-#include "read/ReadWindowFactories.h"
-#include "write/WriteWindowFactories.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/DeleteFileAtNextBoot.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/mailbox/MailboxWindow.h"
+#include "maildoc/read/ReadWindowFactories.h"
+#include "maildoc/shell/CNewMailNotificationWnd.h"
+#include "maildoc/shell/CWmConsumerWnd.h"
+#include "maildoc/write/WriteWindowFactories.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -19,7 +19,6 @@
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CBaseMDIFrameWnd.h"
 #include "suite/CCmdUI.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CSuiteApp.h"
@@ -31,7 +30,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-
 #include <chrono>
 #include <memory>
 #include <thread>

@@ -2,7 +2,7 @@
 // A spelling source with one text control to check, handed out once per check.
 // User-interface thread.
 
-#include "spelling/CSpellCheckSource.h"
+#include "maildoc/spelling/CSpellCheckSource.h"
 
 class CSingleTextSource : public CSpellCheckSource
 {

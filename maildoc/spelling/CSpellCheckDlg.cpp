@@ -1,11 +1,9 @@
-#include "spelling/CSpellCheckDlg.h"
+#include "maildoc/spelling/CSpellCheckDlg.h"
 
-#include "spelling/CSpellCheckSource.h"
-#include "spelling/SpellDictionaries.h"
-
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/spelling/CSpellCheckSource.h"
+#include "maildoc/spelling/SpellDictionaries.h"
 #include "maileng/CMailEngine.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"

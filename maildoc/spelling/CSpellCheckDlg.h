@@ -5,12 +5,10 @@
 // reached; Cancel, Escape or closing leave the check incomplete (corrections made stay made).
 // User-interface thread.
 
-#include "spelling/CWSpell.h"
-
+#include "maildoc/spelling/CWSpell.h"
 #include "suite/CVDialog.h"
 
 #include <QString>
-
 #include <cstdint>
 
 class CSpellCheckSource;

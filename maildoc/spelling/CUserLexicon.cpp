@@ -1,6 +1,6 @@
-#include "spelling/CUserLexicon.h"
+#include "maildoc/spelling/CUserLexicon.h"
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QFile>
 #include <QFileInfo>

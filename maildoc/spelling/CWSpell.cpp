@@ -1,12 +1,11 @@
-#include "spelling/CWSpell.h"
+#include "maildoc/spelling/CWSpell.h"
 
-#include "spelling/SpellDictionaries.h"
-#include "spelling/SpellWords.h"
+#include "maildoc/spelling/SpellDictionaries.h"
+#include "maildoc/spelling/SpellWords.h"
 
 #include <QDir>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
 #include <hunspell.hxx>
 
 namespace {

@@ -6,13 +6,12 @@
 // during one check. Events are delivered synchronously, from inside the method that causes them.
 // User-interface thread.
 
-#include "spelling/CUserLexicon.h"
+#include "maildoc/spelling/CUserLexicon.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 

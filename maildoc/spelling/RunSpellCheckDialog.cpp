@@ -1,16 +1,14 @@
 // The write window's spelling check of its body.
 
-#include "spelling/RunSpellCheckDialog.h"
+#include "maildoc/spelling/RunSpellCheckDialog.h"
 
-#include "spelling/CSingleTextSource.h"
-#include "spelling/CSpellCheckDlg.h"
-
+#include "maildoc/spelling/CSingleTextSource.h"
+#include "maildoc/spelling/CSpellCheckDlg.h"
 #include "suite/VMessageBox.h"
 #include "suite/WaitCursor.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
-
 #include <memory>
 
 bool RunSpellCheckDialog(QTextEdit* body, QWidget* parent, bool& problemFound)

@@ -1,4 +1,4 @@
-#include "spelling/SpellDictionaries.h"
+#include "maildoc/spelling/SpellDictionaries.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "spelling/SpellWords.h"
+#include "maildoc/spelling/SpellWords.h"
 
 #include <QStringView>
 

@@ -1,12 +1,11 @@
-#include "CMailBodyRichEditCtrl.h"
+#include "maildoc/write/CMailBodyRichEditCtrl.h"
 
-#include "MailDocGlobals.h"
-#include "WriteMessages.h"
-
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/write/WriteMessages.h"
 #include "suite/CStringTable.h"
-#include "suite/WindowMessages.h"
 #include "suite/PopupMenu.h"
+#include "suite/WindowMessages.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,9 @@
-#include "CMailWriteDoc.h"
+#include "maildoc/write/CMailWriteDoc.h"
 
-#include "CMailHeader.h"
-#include "CMailWriteFrame.h"
-#include "CMailWriteView.h"
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/write/CMailWriteFrame.h"
+#include "maildoc/write/CMailWriteView.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CCmdUI.h"

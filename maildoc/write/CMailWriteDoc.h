@@ -5,9 +5,8 @@
 // frame until it is stored; the document asks the frame whether it may close. User-interface
 // thread.
 
-#include "CMailDocTemplate.h"
-#include "IWriteDocument.h"
-
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/frames/IWriteDocument.h"
 #include "maileng/Types.h"
 
 class CCmdUI;

@@ -5,15 +5,13 @@
 // Outbox by Send, after its checks. A store that fails loses nothing: the window stays open with
 // its content and says so. User-interface thread.
 
-#include "read/CMailMessageFrame.h"
-#include "read/CMessageFrameMenus.h"
-#include "read/CToolBarOptions.h"
-
+#include "maildoc/frames/CMailMessageFrame.h"
+#include "maildoc/frames/CMessageFrameMenus.h"
+#include "maildoc/frames/CToolBarOptions.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/Types.h"
 
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -2,23 +2,21 @@
 // for the engine, storing it in the Drafts folder, sending it into the Outbox, saving it as text
 // and the rules for closing the window.
 
-#include "CMailWriteFrame.h"
-
-#include "CAttachCtrl.h"
-#include "CAttachListCtrl.h"
-#include "CMailBodyRichEditCtrl.h"
-#include "CMailHeader.h"
-#include "CMailMessageFrameMgr.h"
-#include "CMailWriteDoc.h"
-#include "CMailWriteView.h"
-#include "MailDocGlobals.h"
-#include "MailHeaderRows.h"
-#include "MailMessageBox.h"
-#include "CMailWriteHeader.h"
-#include "spelling/RunSpellCheckDialog.h"
-#include "suite/WaitCursor.h"
-#include "display/MessageTextFile.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/display/MessageTextFile.h"
+#include "maildoc/frames/CAttachCtrl.h"
+#include "maildoc/frames/CAttachListCtrl.h"
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/frames/MailHeaderRows.h"
+#include "maildoc/spelling/RunSpellCheckDialog.h"
+#include "maildoc/write/CMailBodyRichEditCtrl.h"
+#include "maildoc/write/CMailWriteDoc.h"
+#include "maildoc/write/CMailWriteFrame.h"
+#include "maildoc/write/CMailWriteHeader.h"
+#include "maildoc/write/CMailWriteView.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
@@ -26,10 +24,10 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QDir>

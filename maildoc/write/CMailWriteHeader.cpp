@@ -1,6 +1,6 @@
-#include "CMailWriteHeader.h"
+#include "maildoc/write/CMailWriteHeader.h"
 
-#include "MailHeaderRows.h"
+#include "maildoc/frames/MailHeaderRows.h"
 
 CMailWriteHeader::CMailWriteHeader(QWidget* parent) : CMailHeader(parent) {}
 

@@ -2,8 +2,7 @@
 // The header of a write window: the message header with its address-book pane allowed. It
 // differs from the read window's only in how it is configured. User-interface thread.
 
-#include "CMailHeader.h"
-
+#include "maildoc/frames/CMailHeader.h"
 #include "maileng/Types.h"
 
 #include <vector>

@@ -1,19 +1,18 @@
-#include "CMailWriteView.h"
+#include "maildoc/write/CMailWriteView.h"
 
-#include "CMailBodyRichEditCtrl.h"
-#include "CMailHeader.h"
-#include "CMailWriteDoc.h"
-#include "CMailWriteFrame.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-#include "CMailWriteHeader.h"
-#include "spelling/RunSpellCheckDialog.h"
-#include "suite/WaitCursor.h"
-#include "WriteMessages.h"
-#include "messagelist/MessageDrag.h"
-
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/dragdrop/MessageDrag.h"
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/spelling/RunSpellCheckDialog.h"
+#include "maildoc/write/CMailBodyRichEditCtrl.h"
+#include "maildoc/write/CMailWriteDoc.h"
+#include "maildoc/write/CMailWriteFrame.h"
+#include "maildoc/write/CMailWriteHeader.h"
+#include "maildoc/write/WriteMessages.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/VMessageBox.h"
+#include "suite/WaitCursor.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

@@ -1,8 +1,8 @@
-#include "WriteWindowFactories.h"
+#include "maildoc/write/WriteWindowFactories.h"
 
-#include "CMailDocTemplate.h"
-#include "CMailWriteDoc.h"
-#include "CMailWriteFrame.h"
+#include "maildoc/base/CMailDocTemplate.h"
+#include "maildoc/write/CMailWriteDoc.h"
+#include "maildoc/write/CMailWriteFrame.h"
 
 void RegisterWriteWindowFactories()
 {

@@ -2,8 +2,8 @@
 // Starts the component on a profile as a test needs it: the default-mail-client question, which
 // no test answers, is switched off first.
 
-#include "MailDocComponent.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "suite/CProfileReg.h"
 
 #include <string>

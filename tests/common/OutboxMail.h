@@ -2,8 +2,7 @@
 // A message waiting in the open profile's Outbox, as a sent message leaves it: what makes the exit
 // and profile-change roads ask the Outbox question.
 
-#include "MailDocGlobals.h"
-
+#include "maildoc/base/MailDocGlobals.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"

@@ -1,8 +1,8 @@
 // The sign-in's offline pieces: PKCE, the loopback redirect, token responses, the SASL bearer
 // messages and the refusals servers send back, read from tables.
 
-#include "auth/Json.h"
-#include "auth/OAuthCore.h"
+#include "engine/auth/Json.h"
+#include "engine/auth/OAuthCore.h"
 
 #include <QTest>
 

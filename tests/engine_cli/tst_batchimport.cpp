@@ -1,15 +1,14 @@
 // The bulk import writes the store behind the message manager's back: what it stores must read
 // back exactly as what AddRawMessageToFolder stores.
 
+#include "config/SuitePaths.h"
+#include "engine/store/BatchImport.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "store/BatchImport.h"
-#include "suite/SuitePaths.h"
 
 #include <QtTest>
-
 #include <string>
 #include <vector>
 

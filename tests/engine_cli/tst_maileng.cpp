@@ -1,18 +1,17 @@
 // The maileng tool as users and scripts run it: a separate process over the profile's store (the
 // test's private XDG folders, which the process inherits).
 
+#include "config/SuitePaths.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/CPersonList.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <sys/time.h>
 
 namespace

@@ -1,9 +1,8 @@
 // The mbox reader and writer of the maileng tool, on bytes in memory.
 
-#include "cli/MailSource.h"
+#include "engine/cli/MailSource.h"
 
 #include <QtTest>
-
 #include <string>
 #include <vector>
 

@@ -2,15 +2,14 @@
 // Shared pieces of the communicator tests: a window that records notifications and answers the
 // password prompt, and running the notification queue while a communication runs.
 
+#include "config/CMailServer.h"
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
-#include "suite/CMailServer.h"
 
 #include <QElapsedTimer>
 #include <QTest>
-
 #include <chrono>
 #include <deque>
 #include <string>

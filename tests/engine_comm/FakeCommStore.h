@@ -2,7 +2,7 @@
 // An in-memory store for the communicator's tests: what the communicator asks of the real store,
 // with the records a test inspects and a few switches to make it fail.
 
-#include "comm/ICommStore.h"
+#include "engine/comm/ICommStore.h"
 
 #include <functional>
 #include <map>

@@ -4,9 +4,8 @@
 // win; plain text is only ever offered marked as such.
 
 #include "CommFixtures.h"
-
-#include "setup/AccountDiscovery.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "engine/setup/AccountDiscovery.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,12 +4,11 @@
 #include "CommFixtures.h"
 #include "CommTestKit.h"
 #include "ScriptedServer.h"
-
+#include "config/SuitePaths.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,14 +16,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-
-#include <map>
-#include <set>
 
 namespace {
 

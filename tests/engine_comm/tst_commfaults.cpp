@@ -6,9 +6,8 @@
 #include "CommTestKit.h"
 #include "FakeCommStore.h"
 #include "ScriptedServer.h"
-
+#include "config/CMail.h"
 #include "maileng/CMailEngine.h"
-#include "suite/CMail.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -2,16 +2,14 @@
 
 #include "CommFixtures.h"
 #include "CommTestKit.h"
-
+#include "config/CMail.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <set>
 
 class TestCommStore : public QObject

@@ -5,13 +5,12 @@
 
 #include "CommFixtures.h"
 #include "CommTestKit.h"
-
-#include "auth/OAuthTokens.h"
+#include "config/CMail.h"
+#include "engine/auth/OAuthTokens.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 
 #include <QFile>
 #include <QJsonObject>

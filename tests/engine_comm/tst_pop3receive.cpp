@@ -4,20 +4,17 @@
 #include "CommFixtures.h"
 #include "CommTestKit.h"
 #include "FakeCommStore.h"
-
+#include "config/CMail.h"
+#include "engine/net/CNetConnection.h"
 #include "maileng/CMailEngine.h"
-#include "net/CNetConnection.h"
-#include "suite/CMail.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
+#include <algorithm>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <set>
 
 Q_DECLARE_METATYPE(EServerSecurity)
 

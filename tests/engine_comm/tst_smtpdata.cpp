@@ -1,6 +1,6 @@
 // What goes after DATA: Bcc fields removed, CRLF line ends, dot-stuffing, the 998-octet limit.
 
-#include "comm/SmtpData.h"
+#include "engine/comm/SmtpData.h"
 
 #include <QTest>
 

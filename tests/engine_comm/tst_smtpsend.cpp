@@ -4,10 +4,9 @@
 #include "CommFixtures.h"
 #include "CommTestKit.h"
 #include "FakeCommStore.h"
-
+#include "config/CMail.h"
+#include "engine/net/CNetConnection.h"
 #include "maileng/CMailEngine.h"
-#include "net/CNetConnection.h"
-#include "suite/CMail.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,9 +2,8 @@
 // crash, nothing of the message lost from view, valid UTF-8 out, no file outside its folder.
 // Run it under the ASan preset as well: most faults this finds are memory faults.
 
-#include "mime/MimeMessage.h"
-
 #include "MimeTestUtil.h"
+#include "engine/mime/MimeMessage.h"
 
 #include <QDir>
 #include <QDirIterator>

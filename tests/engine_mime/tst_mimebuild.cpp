@@ -1,8 +1,7 @@
 // Building messages: drafts that read back as written, replies and forwards.
 
-#include "mime/MimeMessage.h"
-
 #include "MimeTestUtil.h"
+#include "engine/mime/MimeMessage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

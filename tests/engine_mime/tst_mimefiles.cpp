@@ -1,9 +1,8 @@
 // Files made from messages: safe names, attachments that never land outside their folder,
 // body files with their inline pictures.
 
-#include "mime/MimeMessage.h"
-
 #include "MimeTestUtil.h"
+#include "engine/mime/MimeMessage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,9 @@
 // Reading messages: decoded headers, body choice and conversion, attachment enumeration.
 
-#include "mime/MimeMessage.h"
-
 #include "MimeTestUtil.h"
+#include "engine/mime/MimeMessage.h"
 
 #include <QtTest>
-
 #include <atomic>
 #include <thread>
 

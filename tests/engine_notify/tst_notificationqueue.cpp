@@ -1,10 +1,9 @@
+#include "engine/notify/CSubscriberList.h"
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/Notifications.h"
 #include "maileng/Types.h"
-#include "notify/CSubscriberList.h"
-#include "notify/NotificationQueue.h"
 
 #include <QtTest>
-
 #include <atomic>
 #include <functional>
 #include <future>

@@ -1,9 +1,8 @@
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CPersonList.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
 
 #include <QtTest>
-
 #include <atomic>
 #include <thread>
 

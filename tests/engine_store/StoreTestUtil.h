@@ -2,17 +2,16 @@
 // Shared pieces of the store's tests: a store in a private temp folder, a window that records
 // what it is delivered, and small messages.
 
+#include "engine/notify/NotificationQueue.h"
+#include "engine/store/CMailStore.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
 #include "maileng/Types.h"
-#include "notify/NotificationQueue.h"
-#include "store/CMailStore.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
 #include <memory>
 #include <string>
 #include <unordered_map>

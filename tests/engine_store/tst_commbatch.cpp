@@ -2,11 +2,9 @@
 // nothing, and Outbox messages a crashed send left locked.
 
 #include "StoreTestUtil.h"
-
-#include "comm/CProfileLock.h"
+#include "engine/comm/CProfileLock.h"
 
 #include <QFileInfo>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -1,15 +1,13 @@
 #include "StoreTestUtil.h"
-
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CPersonList.h"
-#include "suite/CMail.h"
-#include "suite/SuitePaths.h"
 
 #include <QDir>
 #include <QFile>
-
 #include <fstream>
 
 namespace

@@ -1,16 +1,13 @@
 #include "StoreTestUtil.h"
-
+#include "config/CMail.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CPersonList.h"
-#include "suite/CMail.h"
-
-#include <malloc.h>
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <thread>
 
 namespace

@@ -1,15 +1,12 @@
 // Find over the store: full Unicode case folding at every length, the same answer from the word
 // index and from reading the messages, and every match while the index is still incomplete.
 #include "StoreTestUtil.h"
-
-#include "store/CMailStore.h"
-#include "store/SearchText.h"
-
-#include <sqlite3.h>
+#include "engine/store/CMailStore.h"
+#include "engine/store/SearchText.h"
 
 #include <QtTest>
-
 #include <atomic>
+#include <sqlite3.h>
 
 class TestSearch : public QObject
 {

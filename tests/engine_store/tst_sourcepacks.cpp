@@ -3,12 +3,10 @@
 // between writing a pack and committing its rows must leave neither loss nor litter.
 
 #include "StoreTestUtil.h"
-
-#include "comm/CProfileLock.h"
+#include "engine/comm/CProfileLock.h"
 
 #include <QDir>
 #include <QFile>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points that record what the host calls, in order, and answer as the test sets them.
 
-#include "MailDocApi.h"
+#include "host/src/MailDocApi.h"
 
 #include <QPixmap>
 #include <QStringList>

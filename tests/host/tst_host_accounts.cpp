@@ -4,29 +4,29 @@
 // browser would. Add Account, finding the servers of an address through the engine tool, with
 // the lookup override pointing at a local HTTPS server of client-config documents.
 
-#include "CAddAccountDlg.h"
-#include "CHostShell.h"
-#include "CIncomingSettingsPage.h"
-#include "CMailSettingsDlg.h"
-#include "CServerEditor.h"
 #include "CommFixtures.h"
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "host/src/CAddAccountDlg.h"
+#include "host/src/CHostShell.h"
+#include "host/src/CIncomingSettingsPage.h"
+#include "host/src/CMailSettingsDlg.h"
+#include "host/src/CServerEditor.h"
 #include "suite/DialogScript.h"
-#include "suite/CMail.h"
-#include "suite/SuitePaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QLineEdit>
-#include <QSpinBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
-#include <QTextBrowser>
-#include <QDialogButtonBox>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {

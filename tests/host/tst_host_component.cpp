@@ -1,28 +1,28 @@
 // The host around the real libMailDoc.so: loading and resolving it, the toolbar and menu entries
 // it contributes, its messages to the main window, and settings and sign-on reaching it.
 
-#include "CComponentLibrary.h"
-#include "CHostMainWnd.h"
-#include "CHostShell.h"
-#include "CHostToolBar.h"
-#include "HostStrings.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "host/src/CComponentLibrary.h"
+#include "host/src/CHostMainWnd.h"
+#include "host/src/CHostShell.h"
+#include "host/src/CHostToolBar.h"
+#include "host/src/HostStrings.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
-#include "suite/SuitePaths.h"
 #include "suite/SuiteState.h"
 #include "suite/VMessageBox.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTextEdit>
-#include <QDialog>
-#include <QMenu>
 #include <QtTest>
 #include <memory>
 

@@ -2,14 +2,14 @@
 // reach the keyring only, an empty password field keeps the stored one, and a removed account
 // takes its password with it.
 
-#include "CFontChooser.h"
-#include "CGeneralSettingsPage.h"
-#include "CHostShell.h"
-#include "CIncomingSettingsPage.h"
-#include "CMailSettingsDlg.h"
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "host/src/CFontChooser.h"
+#include "host/src/CGeneralSettingsPage.h"
+#include "host/src/CHostShell.h"
+#include "host/src/CIncomingSettingsPage.h"
+#include "host/src/CMailSettingsDlg.h"
 #include "suite/DialogScript.h"
-#include "suite/CMail.h"
-#include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 
 #include <QDirIterator>

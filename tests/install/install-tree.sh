@@ -14,7 +14,7 @@ mv "$P" "$moved"
 P=$moved
 
 arch=$(gcc -print-multiarch)
-for f in bin/vantoric bin/maileng "lib/$arch/vantoric/libMailDoc.so" "lib/$arch/vantoric/libSuiteQt.so" \
+for f in bin/vantoric bin/maileng "lib/$arch/vantoric/libMailDoc.so" "lib/$arch/vantoric/libSuiteQt.so" "lib/$arch/vantoric/libMailConfig.so" \
          share/applications/org.vantoric.Vantoric.desktop share/metainfo/org.vantoric.Vantoric.metainfo.xml \
          share/icons/hicolor/scalable/apps/org.vantoric.Vantoric.svg \
          share/icons/hicolor/48x48/apps/org.vantoric.Vantoric.png share/vantoric/help/mailbox.html \

@@ -4,31 +4,29 @@
 // as they open, or from the message-box script where only the answer matters.
 
 #include "../maildoc_read/ReadTestUtil.h"
-#include "CHostMainWnd.h"
-#include "CHostShell.h"
-#include "CHostToolBar.h"
-#include "HostStrings.h"
-#include "MailDocApi.h"
 #include "ModalTestHelpers.h"
 #include "OutboxMail.h"
-#include "Screenshot.h"
-
-#include "CMailMessageFrameMgr.h"
-#include "display/CPreviewPaneHeaderBar.h"
-#include "mailbox/CMailboxFrame.h"
-#include "messagelist/CMessageListCtrl.h"
-#include "messagelist/CMessageListView.h"
-#include "write/CAttachCtrl.h"
-#include "write/CAttachListCtrl.h"
-#include "write/CMailBodyRichEditCtrl.h"
-#include "write/CMailHeader.h"
-#include "write/CMailWriteFrame.h"
-
+#include "config/SuitePaths.h"
+#include "host/src/CHostMainWnd.h"
+#include "host/src/CHostShell.h"
+#include "host/src/CHostToolBar.h"
+#include "host/src/HostStrings.h"
+#include "host/src/MailDocApi.h"
+#include "host/src/Screenshot.h"
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
+#include "maildoc/frames/CAttachCtrl.h"
+#include "maildoc/frames/CAttachListCtrl.h"
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListView.h"
+#include "maildoc/write/CMailBodyRichEditCtrl.h"
+#include "maildoc/write/CMailWriteFrame.h"
 #include "maileng/CMailCommunicator.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CStringTable.h"
-#include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 
 #include <QAction>
@@ -42,7 +40,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTcpServer>
-
 #include <chrono>
 #include <functional>
 

@@ -2,9 +2,9 @@
 // Shared pieces of the communication feedback tests: the component's texts without starting it,
 // a started component on a profile of its own, and readable reports.
 
-#include "MailDocComponent.h"
+#include "config/CMail.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 

@@ -4,7 +4,7 @@
 // Dovecot fixture's users have) in the keyring.
 
 #include "CommFixtures.h"
-#include "suite/CMail.h"
+#include "config/CMail.h"
 
 #include <string>
 

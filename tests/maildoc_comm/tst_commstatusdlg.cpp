@@ -2,11 +2,11 @@
 // answer it.
 
 #include "CommUiTestKit.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-#include "comm/CCommunicationStatusDlg.h"
-#include "suite/CMail.h"
-#include "suite/CProfile.h"
+#include "config/CMail.h"
+#include "config/CProfile.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/CCommunicationStatusDlg.h"
 #include "suite/DialogScript.h"
 
 #include <QListWidget>

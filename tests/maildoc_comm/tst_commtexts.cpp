@@ -2,8 +2,8 @@
 // report, and the Results dialog's lines in order.
 
 #include "CommUiTestKit.h"
-#include "comm/CommunicationTexts.h"
-#include "comm/TextFormat.h"
+#include "maildoc/comm/CommunicationTexts.h"
+#include "maildoc/comm/TextFormat.h"
 
 #include <QDateTime>
 #include <QLocale>

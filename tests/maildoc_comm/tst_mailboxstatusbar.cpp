@@ -2,9 +2,9 @@
 // the communication line with its buttons by state.
 
 #include "CommUiTestKit.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-#include "mailbox/CMailboxStatusBar.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/mailbox/CMailboxStatusBar.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseDocument.h"

@@ -2,12 +2,11 @@
 // on or refused, nothing fetched from the network and no script run, frames, focus and the menu.
 
 #include "DisplayTestUtil.h"
-
-#include "CMailMessageFrameMgr.h"
-#include "MailDocGlobals.h"
-#include "display/BodyLinks.h"
-#include "display/CBodyRequestGuard.h"
-#include "display/CHTMLBodyDisplay.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/BodyLinks.h"
+#include "maildoc/display/CBodyRequestGuard.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
 
 #include <QContextMenuEvent>
 #include <QHostAddress>

@@ -2,11 +2,9 @@
 // the context menu.
 
 #include "DisplayTestUtil.h"
-
-#include "display/CRichEditBodyDisplay.h"
-#include "display/ReadFont.h"
-
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
+#include "maildoc/display/ReadFont.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,15 +1,12 @@
 // Temporary files of an owner, and the list of files to delete at the component's next start.
 
-#include "display/CTempFileCreator.h"
-#include "display/DeleteFileAtNextBoot.h"
-
+#include "maildoc/display/CTempFileCreator.h"
+#include "maildoc/display/DeleteFileAtNextBoot.h"
 #include "suite/CProfileReg.h"
 
 #include <QStandardPaths>
 #include <QtTest>
-
 #include <cstdio>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>

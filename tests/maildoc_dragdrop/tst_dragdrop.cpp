@@ -4,13 +4,12 @@
 // drop side gets the drag events a real drag would send to the tree's viewport.
 
 #include "FolderTestFixture.h"
-
-#include "folders/CMailFolderTreeView.h"
-#include "folders/FolderDrag.h"
-#include "folders/FolderTreeMessages.h"
-#include "messagelist/CMessageListCtrl.h"
-#include "messagelist/CMessageListModel.h"
-#include "messagelist/MessageDrag.h"
+#include "maildoc/dragdrop/FolderDrag.h"
+#include "maildoc/dragdrop/MessageDrag.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/folders/FolderTreeMessages.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDataStream>

@@ -2,18 +2,16 @@
 // What the filter tests share: the component on a real engine profile (so rules go through the
 // engine's own database), rules made in a line, the editor's rows, and a driver for modal windows.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
-
-#include "filters/CFilterRuleListCtrl.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/filters/CFilterRuleListCtrl.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CFilterRules.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
@@ -23,7 +21,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,11 +3,10 @@
 // Run it through tests/run-test.sh so the profile lives in a private folder.
 
 #include "FilterTestFixture.h"
-
-#include "filters/CFilterEditorDlg.h"
-#include "filters/CFilterRuleWizard.h"
-#include "filters/CFilterRuleWizardActionPage.h"
-#include "filters/CFilterRuleWizardConditionPage.h"
+#include "maildoc/filters/CFilterEditorDlg.h"
+#include "maildoc/filters/CFilterRuleWizard.h"
+#include "maildoc/filters/CFilterRuleWizardActionPage.h"
+#include "maildoc/filters/CFilterRuleWizardConditionPage.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

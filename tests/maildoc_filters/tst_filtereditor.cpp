@@ -3,13 +3,11 @@
 // engine's database while nothing reaches it before.
 
 #include "FilterTestFixture.h"
-
-#include "filters/CFilterEditorDlg.h"
-#include "filters/CFilterRuleWizard.h"
-#include "filters/CFilterRuleWizardConditionPage.h"
-#include "filters/FilterMessages.h"
-
-#include "filters/EditFilterRules.h"
+#include "maildoc/filters/CFilterEditorDlg.h"
+#include "maildoc/filters/CFilterRuleWizard.h"
+#include "maildoc/filters/CFilterRuleWizardConditionPage.h"
+#include "maildoc/filters/EditFilterRules.h"
+#include "maildoc/filters/FilterMessages.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

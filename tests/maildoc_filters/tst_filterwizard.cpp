@@ -3,18 +3,16 @@
 // and a rule made here filing a received message.
 
 #include "FilterTestFixture.h"
-
-#include "filters/CFilterEditorDlg.h"
-#include "filters/CFilterRuleWizard.h"
-#include "filters/CFilterRuleWizardActionPage.h"
-#include "filters/CFilterRuleWizardAddPage.h"
-#include "filters/CFilterRuleWizardConditionPage.h"
-#include "filters/FilterRuleDescription.h"
-
+#include "maildoc/filters/CFilterEditorDlg.h"
+#include "maildoc/filters/CFilterRuleWizard.h"
+#include "maildoc/filters/CFilterRuleWizardActionPage.h"
+#include "maildoc/filters/CFilterRuleWizardAddPage.h"
+#include "maildoc/filters/CFilterRuleWizardConditionPage.h"
+#include "maildoc/filters/FilterRuleDescription.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
+#include "maildoc/people/CPersonSelectDlg.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/CPersonList.h"
-#include "people/CPersonSelectDlg.h"
-#include "folders/CSelectFolderDlg.h"
 #include "suite/HelpViewer.h"
 
 #include <QCheckBox>

@@ -3,17 +3,15 @@
 // component messages it receives, folder helpers, and a driver for modal popups and dialogs
 // (which run their own event loops, so the test acts from a timer while they are open).
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
-
-#include "folders/CMailFolderTreeCtrl.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
@@ -23,7 +21,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
 #include <string>

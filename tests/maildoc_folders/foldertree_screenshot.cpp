@@ -2,17 +2,15 @@
 // unread mail, and saves a picture of it (and of the icon strip, enlarged) to look at.
 // Run it through tests/run-test.sh so the store lives in a private folder.
 
-#include "BitmapTable.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
-#include "folders/CMailFolderTreeCtrl.h"
-#include "folders/CMailFolderTreeView.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 
 #include <QApplication>

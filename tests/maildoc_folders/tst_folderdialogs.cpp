@@ -2,13 +2,12 @@
 // scripted answers other windows' tests rely on.
 
 #include "FolderTestFixture.h"
-
-#include "folders/CMailFolderTreeView.h"
-#include "folders/CNewFolderDlg.h"
-#include "folders/CRenameFolderDlg.h"
-#include "folders/CSelectFolderClient.h"
-#include "folders/CSelectFolderDlg.h"
-#include "folders/FolderTreeMessages.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/folders/CNewFolderDlg.h"
+#include "maildoc/folders/CRenameFolderDlg.h"
+#include "maildoc/folders/CSelectFolderClient.h"
+#include "maildoc/folders/CSelectFolderDlg.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

@@ -2,11 +2,9 @@
 // notifications, and the folder operations of its context menu and of the Folder menu.
 
 #include "FolderTestFixture.h"
-
-#include "folders/CMailFolderTreeCtrlContextMenuHandler.h"
-#include "folders/CMailFolderTreeView.h"
-#include "folders/FolderTreeMessages.h"
-
+#include "maildoc/folders/CMailFolderTreeCtrlContextMenuHandler.h"
+#include "maildoc/folders/CMailFolderTreeView.h"
+#include "maildoc/folders/FolderTreeMessages.h"
 #include "maileng/Notifications.h"
 
 #include <QAbstractItemModelTester>

@@ -3,8 +3,8 @@
 // Usage: split_screenshot [output.png]   (default split.png in the current folder)
 
 #include "TestHost.h"
-#include "mailbox/CFocusedSplitterWnd.h"
-#include "mailbox/CMDI3WaySplitWnd.h"
+#include "maildoc/mailbox/CFocusedSplitterWnd.h"
+#include "maildoc/mailbox/CMDI3WaySplitWnd.h"
 #include "suite/CBaseDocument.h"
 
 #include <QApplication>

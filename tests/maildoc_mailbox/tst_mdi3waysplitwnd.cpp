@@ -2,9 +2,9 @@
 // mouse: first sizes, minimums, drag limits, the focus across a drag, and the window's least size.
 
 #include "TestHost.h"
-#include "mailbox/CFixedSplitterWnd.h"
-#include "mailbox/CFocusedSplitterWnd.h"
-#include "mailbox/CMDI3WaySplitWnd.h"
+#include "maildoc/mailbox/CFixedSplitterWnd.h"
+#include "maildoc/mailbox/CFocusedSplitterWnd.h"
+#include "maildoc/mailbox/CMDI3WaySplitWnd.h"
 #include "suite/CBaseDocument.h"
 #include "suite/CVToolBar.h"
 
@@ -15,7 +15,6 @@
 #include <QSplitterHandle>
 #include <QVBoxLayout>
 #include <QtTest>
-
 #include <memory>
 
 namespace {

@@ -1,7 +1,7 @@
 // The split windows' arithmetic: first sizes, drag bounds, least sizes, and a shrink that keeps
 // the opposite edge.
 
-#include "mailbox/SplitMath.h"
+#include "maildoc/mailbox/SplitMath.h"
 
 #include <QtTest>
 

@@ -5,17 +5,15 @@
 // POP3 server that never greets (a receive against it runs until cancelled).
 
 #include "TestHost.h"
-
-#include "mailbox/CMailboxCommands.h"
-#include "mailbox/CMailboxToolBar.h"
-#include "mailbox/MailboxCommandPanes.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/mailbox/CMailboxCommands.h"
+#include "maildoc/mailbox/CMailboxToolBar.h"
+#include "maildoc/mailbox/MailboxCommandPanes.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CBaseMDIFrameWnd.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/WindowMessages.h"
 
@@ -25,7 +23,6 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <array>
 #include <set>
 

@@ -3,23 +3,20 @@
 // it may do; then once on a real store.
 
 #include "TestHost.h"
-
-#include "MailDocComponent.h"
-#include "comm/CCompactProgressDlg.h"
-
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/comm/CCompactProgressDlg.h"
+#include "maildoc/shell/MailDocComponent.h"
+#include "maileng/CMailCommunicator.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
-#include "maileng/CMailCommunicator.h"
-#include "MailDocGlobals.h"
 
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
-
 #include <atomic>
 #include <memory>
 

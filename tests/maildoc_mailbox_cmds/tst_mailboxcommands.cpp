@@ -4,11 +4,9 @@
 
 #include "MailboxCmdsFixture.h"
 #include "ModalTestHelpers.h"
-
-#include "CMailMessageFrameMgr.h"
-#include "MailMessageBox.h"
-#include "comm/CCompactProgressDlg.h"
-
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/comm/CCompactProgressDlg.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -22,16 +20,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
-
 #include <memory>
 
 using EPane = IMailboxCommandPanes::EPane;

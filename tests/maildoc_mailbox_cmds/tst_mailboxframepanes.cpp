@@ -2,25 +2,23 @@
 // interface reads from the tree, the list and the active pane, and commands carried out by them.
 
 #include "TestHost.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "mailbox/CMailboxCommands.h"
-#include "mailbox/CMailboxFrame.h"
-#include "mailbox/MailboxCommandPanes.h"
-#include "messagelist/CMessageListView.h"
-#include "display/CHTMLPrintMgr.h"
-#include "display/CSimplePrintDialog.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CHTMLPrintMgr.h"
+#include "maildoc/display/CSimplePrintDialog.h"
+#include "maildoc/mailbox/CMailboxCommands.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/mailbox/MailboxCommandPanes.h"
+#include "maildoc/messagelist/CMessageListView.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseMultiDocTemplate.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
-#include "suite/VMessageBox.h"
 #include "suite/VFileDialog.h"
+#include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 
 #include <QDialog>

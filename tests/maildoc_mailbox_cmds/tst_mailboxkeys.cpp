@@ -2,19 +2,17 @@
 // context menus of the folder tree, the list and the preview opened by the Menu key and Shift+F10.
 
 #include "TestHost.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "display/CRichEditBodyDisplay.h"
-#include "folders/CMailFolderTreeCtrl.h"
-#include "mailbox/CMailboxFrame.h"
-#include "messagelist/CMessageListCtrl.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CCustomStatusBar.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/CVToolBar.h"
@@ -27,7 +25,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
-
 #include <vector>
 
 Q_DECLARE_METATYPE(std::vector<int>)

@@ -2,8 +2,7 @@
 // Panes for the mailbox frame that only write down what the frame asks of them, in one shared log,
 // so a test reads the frame's conversation with its panes in order.
 
-#include "mailbox/MailboxPanes.h"
-
+#include "maildoc/mailbox/MailboxPanes.h"
 #include "maileng/CMessageInfo.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 // of its cells holds a picture, the twin is limited to 256 colours, and the hot and disabled strips
 // differ from the normal one.
 
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
 
 #include <QGuiApplication>
 #include <QImage>

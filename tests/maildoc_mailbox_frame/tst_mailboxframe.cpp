@@ -3,16 +3,15 @@
 
 #include "StandInPanes.h"
 #include "TestHost.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "MailMessageBox.h"
-#include "mailbox/CMailboxDoc.h"
-#include "mailbox/CMailboxFrame.h"
-#include "mailbox/CMailboxStatusBar.h"
-#include "folders/FolderTreeMessages.h"
-#include "messagelist/MessageListMessages.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/base/MailMessageBox.h"
+#include "maildoc/folders/FolderTreeMessages.h"
+#include "maildoc/mailbox/CMailboxDoc.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/mailbox/CMailboxStatusBar.h"
+#include "maildoc/messagelist/MessageListMessages.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -20,7 +19,6 @@
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CCustomStatusBar.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
@@ -32,7 +30,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
-
 #include <memory>
 
 namespace {

@@ -2,20 +2,18 @@
 // loads it, the selected row is previewed, and the status bar counts what the list shows.
 
 #include "TestHost.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "display/CPreviewPane.h"
-#include "mailbox/CMailboxFrame.h"
-#include "mailbox/CMailboxStatusBar.h"
-#include "messagelist/CMessageListView.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/mailbox/CMailboxFrame.h"
+#include "maildoc/mailbox/CMailboxStatusBar.h"
+#include "maildoc/messagelist/CMessageListView.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CCustomStatusBar.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/VTips.h"
 

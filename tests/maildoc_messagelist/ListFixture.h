@@ -1,21 +1,19 @@
 #pragma once
 // A started component on a real store of its own, and mail put into it as received or as drafts.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
 #include <QtTest>
-
 #include <memory>
 #include <string>
 

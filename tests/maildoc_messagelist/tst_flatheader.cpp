@@ -1,7 +1,7 @@
 // The flat column header: the sort triangle's place and direction, and titles that end in an
 // ellipsis before it. Checked on the header as drawn, in colours chosen so each part is told apart.
 
-#include "messagelist/CVFlatHeaderCtrl.h"
+#include "maildoc/messagelist/CVFlatHeaderCtrl.h"
 
 #include <QStandardItemModel>
 #include <QTableView>

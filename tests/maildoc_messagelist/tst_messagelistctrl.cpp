@@ -3,14 +3,12 @@
 // keys, and Find / Find Next with their questions.
 
 #include "ListFixture.h"
-
-#include "messagelist/CMessageListCtrl.h"
-#include "messagelist/CMessageListDelegate.h"
-#include "messagelist/CMessageListModel.h"
-#include "messagelist/MessageListFormat.h"
-#include "messagelist/CVFlatHeaderCtrl.h"
-#include "messagelist/MessageListMessages.h"
-
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListDelegate.h"
+#include "maildoc/messagelist/CMessageListModel.h"
+#include "maildoc/messagelist/CVFlatHeaderCtrl.h"
+#include "maildoc/messagelist/MessageListFormat.h"
+#include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/Notifications.h"
 #include "suite/CBaseMDIChildWnd.h"
 #include "suite/CCustomStatusBar.h"
@@ -18,10 +16,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace ListFixture;

@@ -3,21 +3,18 @@
 // engine and selects the remembered row when the engine reports completion.
 
 #include "ListFixture.h"
-
-#include "messagelist/CMessageListCtrl.h"
-#include "messagelist/CMessageListModel.h"
-#include "messagelist/CMessageListView.h"
-#include "messagelist/CMessageListViewOperationHandler.h"
-#include "messagelist/CMessageListViewServices.h"
-#include "messagelist/MessageListMessages.h"
 #include "ModalTestHelpers.h"
 #include "Screenshots.h"
-
-#include "display/CSimplePrintDialog.h"
-#include "suite/DialogScript.h"
-
-#include "folders/CSelectFolderClient.h"
+#include "maildoc/display/CSimplePrintDialog.h"
+#include "maildoc/folders/CSelectFolderClient.h"
+#include "maildoc/messagelist/CMessageListCtrl.h"
+#include "maildoc/messagelist/CMessageListModel.h"
+#include "maildoc/messagelist/CMessageListView.h"
+#include "maildoc/messagelist/CMessageListViewOperationHandler.h"
+#include "maildoc/messagelist/CMessageListViewServices.h"
+#include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/Notifications.h"
+#include "suite/DialogScript.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
@@ -25,7 +22,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-
 #include <set>
 
 using namespace ListFixture;

@@ -1,9 +1,8 @@
 // The list's order and its cell texts: the comparison rules of each sort key, the stored sort
 // field's mapping, the "..." fitting, and dates.
 
-#include "messagelist/MessageListFormat.h"
-#include "messagelist/MessageSort.h"
-
+#include "maildoc/messagelist/MessageListFormat.h"
+#include "maildoc/messagelist/MessageSort.h"
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"
 

@@ -2,13 +2,12 @@
 // A host whose main window records the "show sandbox toolbar" requests, and the component started
 // on a fresh profile, for the new-mail window's tests.
 
-#include "CNewMailNotificationWnd.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/CNewMailNotificationWnd.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "suite/CBaseMDIFrameWnd.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 
 #include <QList>

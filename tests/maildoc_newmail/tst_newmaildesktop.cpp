@@ -5,15 +5,14 @@
 // the setting is off or no service runs.
 
 #include "NewMailTestKit.h"
-
 #include "ScriptedServer.h"
-#include "folders/CMailFolderTreeCtrl.h"
+#include "config/CMail.h"
+#include "config/CMailServer.h"
+#include "engine/notify/NotificationQueue.h"
+#include "maildoc/folders/CMailFolderTreeCtrl.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailFolderTree.h"
-#include "notify/NotificationQueue.h"
 #include "suite/CBaseMultiDocTemplate.h"
-#include "suite/CMail.h"
-#include "suite/CMailServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -3,18 +3,17 @@
 // the user asked to keep goes to the keyring or, where there is none, is reported and kept nowhere.
 // Built twice: with a keyring (MB_WITH_KEYRING) and without one.
 
-#include "NewMailTestKit.h"
-
-#include "ScriptedServer.h"
 #include "ModalTestHelpers.h"
-#include "comm/CPasswordFailureDlg.h"
+#include "NewMailTestKit.h"
+#include "ScriptedServer.h"
+#include "config/CMail.h"
+#include "config/CMailServer.h"
+#include "config/CProfile.h"
+#include "config/SuitePaths.h"
+#include "engine/notify/NotificationQueue.h"
+#include "maildoc/comm/CPasswordFailureDlg.h"
 #include "maileng/CMailCommunicator.h"
-#include "notify/NotificationQueue.h"
-#include "suite/CMail.h"
-#include "suite/CMailServer.h"
-#include "suite/CProfile.h"
 #include "suite/DialogScript.h"
-#include "suite/SuitePaths.h"
 #include "suite/VMessageBox.h"
 
 #include <QCheckBox>

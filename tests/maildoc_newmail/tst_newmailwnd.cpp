@@ -2,13 +2,12 @@
 // server notices, and the new-mail sound follows the profile's setting and its quiet minute.
 
 #include "NewMailTestKit.h"
-
+#include "config/CMail.h"
+#include "engine/notify/NotificationQueue.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"
-#include "notify/NotificationQueue.h"
-#include "suite/CMail.h"
 
 #include <QFile>
 #include <QSoundEffect>

@@ -2,16 +2,14 @@
 // threads produce, the consumer hands over on the UI thread, in production order, in bursts of
 // 100, nothing after a window leaves, and nothing at all once the component has shut down.
 
-#include "MailDocComponent.h"
-
+#include "engine/notify/CSubscriberList.h"
+#include "engine/notify/NotificationQueue.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/Notifications.h"
-#include "notify/CSubscriberList.h"
-#include "notify/NotificationQueue.h"
 #include "suite/CProfileReg.h"
 #include "suite/WindowMessages.h"
 
 #include <QtTest>
-
 #include <atomic>
 #include <functional>
 #include <map>

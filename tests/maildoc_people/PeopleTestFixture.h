@@ -2,16 +2,14 @@
 // What the person tests share: the component on a real engine profile, people put straight into a
 // list, the rows a control shows, and a driver for modal windows (which run their own loop).
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "ComponentStart.h"
 #include "ModalTestHelpers.h"
 #include "TestHost.h"
-
-#include "people/CPersonListCtrl.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/people/CPersonListCtrl.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CPersonList.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
@@ -20,7 +18,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <QtTest>
-
 #include <functional>
 #include <string>
 

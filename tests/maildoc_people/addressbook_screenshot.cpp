@@ -1,15 +1,13 @@
 // Not a test: opens the address book editor over a handful of people and saves a picture of it.
 // Run it through tests/run-test.sh so the profile lives in a private folder.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
-#include "people/CPersonListCtrl.h"
-#include "people/CPersonListEditorDlg.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/people/CPersonListCtrl.h"
+#include "maildoc/people/CPersonListEditorDlg.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CPersonList.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 
 #include <QApplication>

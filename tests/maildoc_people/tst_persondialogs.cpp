@@ -2,14 +2,12 @@
 // the properties dialog, as the mailbox and write windows reach them.
 
 #include "PeopleTestFixture.h"
-
-#include "people/CEditPersonDlg.h"
-#include "people/CPersonListEditorDlg.h"
-#include "people/CPersonPropertiesDlg.h"
-#include "people/CPersonSelectDlg.h"
-
+#include "maildoc/people/CEditPersonDlg.h"
+#include "maildoc/people/CPersonListEditorDlg.h"
+#include "maildoc/people/CPersonPropertiesDlg.h"
+#include "maildoc/people/CPersonSelectDlg.h"
+#include "maildoc/people/PersonDialogHooks.h"
 #include "suite/CStringTable.h"
-#include "people/PersonDialogHooks.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

@@ -2,15 +2,12 @@
 // updates from the engine's notifications, and a read-only control that refuses every edit.
 
 #include "PeopleTestFixture.h"
-
-#include "people/PersonMessages.h"
-
+#include "maildoc/people/PersonMessages.h"
 #include "maileng/CPerson.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
 #include <QMenu>
-
 #include <memory>
 
 using namespace PeopleTest;

@@ -2,25 +2,23 @@
 // What the preview and printing tests share: the component started on a real store, messages put
 // into it, and small MIME builders.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
-#include "display/CHTMLBodyDisplay.h"
-#include "display/CPreviewPane.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QtTest>
-
 #include <string>
 #include <vector>
 

@@ -4,12 +4,10 @@
 
 #include "PreviewTestUtil.h"
 #include "TestHost.h"
-
-#include "display/AttachmentActions.h"
-#include "display/COpenAttachmentDlg.h"
-#include "display/CPreviewPaneHeaderBar.h"
-#include "display/DeleteFileAtNextBoot.h"
-
+#include "maildoc/display/AttachmentActions.h"
+#include "maildoc/display/COpenAttachmentDlg.h"
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
+#include "maildoc/display/DeleteFileAtNextBoot.h"
 #include "maileng/CAttachmentInfo.h"
 #include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
@@ -18,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 

@@ -2,12 +2,10 @@
 // the file's text, read-only, margins kept on resizing, Copy and Select All from its menu.
 
 #include "PreviewTestUtil.h"
-
-#include "display/CBodyDisplay.h"
-#include "display/COpenAttachmentDlg.h"
-#include "display/CRichEditBodyDisplay.h"
-#include "display/CViewMessageSourceDlg.h"
-
+#include "maildoc/display/CBodyDisplay.h"
+#include "maildoc/display/COpenAttachmentDlg.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
+#include "maildoc/display/CViewMessageSourceDlg.h"
 #include "suite/DialogScript.h"
 #include "suite/WindowMessages.h"
 

@@ -2,9 +2,7 @@
 // place, clearing, and engine notifications that arrive with no menu waiting.
 
 #include "PreviewTestUtil.h"
-
-#include "display/CPreviewPaneHeaderBar.h"
-
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/Notifications.h"
 

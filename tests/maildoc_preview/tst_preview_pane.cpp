@@ -2,15 +2,13 @@
 // empty, staying does not), forwarding to the current display and its commands, and pictures of an
 // HTML and a plain message previewed as the mailbox frame does it.
 
-#include "Screenshots.h"
 #include "PreviewTestUtil.h"
+#include "Screenshots.h"
 #include "TestHost.h"
-
-#include "display/CHTMLBodyDisplay.h"
-#include "display/CPreviewPane.h"
-#include "display/CPreviewPaneHeaderBar.h"
-#include "display/CRichEditBodyDisplay.h"
-
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/display/CPreviewPaneHeaderBar.h"
+#include "maildoc/display/CRichEditBodyDisplay.h"
 #include "suite/WindowMessages.h"
 
 #include <QClipboard>

@@ -4,13 +4,11 @@
 
 #include "PreviewTestUtil.h"
 #include "TestHost.h"
-
-#include "display/CHTMLPrintMgr.h"
-#include "display/CMessagePrinter.h"
-#include "display/CRichEditPrintMgr.h"
-#include "display/CSimplePrintDialog.h"
-#include "display/PrintHeader.h"
-
+#include "maildoc/display/CHTMLPrintMgr.h"
+#include "maildoc/display/CMessagePrinter.h"
+#include "maildoc/display/CRichEditPrintMgr.h"
+#include "maildoc/display/CSimplePrintDialog.h"
+#include "maildoc/display/PrintHeader.h"
 #include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
 

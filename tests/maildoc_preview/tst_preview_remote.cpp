@@ -4,13 +4,11 @@
 
 #include "PreviewTestUtil.h"
 #include "TestHost.h"
-
-#include "display/CHTMLBodyDisplay.h"
-#include "display/CHTMLPrintMgr.h"
-#include "display/CMessagePrinter.h"
-#include "display/CPreviewPane.h"
-#include "display/CSimplePrintDialog.h"
-
+#include "maildoc/display/CHTMLBodyDisplay.h"
+#include "maildoc/display/CHTMLPrintMgr.h"
+#include "maildoc/display/CMessagePrinter.h"
+#include "maildoc/display/CPreviewPane.h"
+#include "maildoc/display/CSimplePrintDialog.h"
 #include "suite/DialogScript.h"
 
 #include <QBuffer>

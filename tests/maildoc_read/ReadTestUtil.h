@@ -1,19 +1,17 @@
 #pragma once
 // What the read window tests share: a started component on a real store, and messages put into it.
 
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/VTips.h"
 
 #include <QtTest>
-
 #include <memory>
 
 namespace ReadTest {

@@ -2,15 +2,13 @@
 // control, the attachment strip.
 
 #include "ReadTestUtil.h"
-
-#include "display/AttachmentActions.h"
-#include "display/COpenAttachmentDlg.h"
-#include "write/CAddressRichEditCtrl.h"
-#include "write/CAttachCtrl.h"
-#include "write/CAttachListCtrl.h"
-#include "write/CMailHeader.h"
-#include "write/CMailHeaderTitleWnd.h"
-
+#include "maildoc/display/AttachmentActions.h"
+#include "maildoc/display/COpenAttachmentDlg.h"
+#include "maildoc/frames/CAddressRichEditCtrl.h"
+#include "maildoc/frames/CAttachCtrl.h"
+#include "maildoc/frames/CAttachListCtrl.h"
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/frames/CMailHeaderTitleWnd.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CPersonList.h"
 #include "suite/DialogScript.h"

@@ -1,8 +1,8 @@
 // Splitting URLs, mailto links and recipient lists.
 
-#include "CMailMessageFrameMgr.h"
-#include "MailDocGlobals.h"
-#include "read/MailtoURL.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/frames/MailtoURL.h"
 
 #include <QtTest>
 

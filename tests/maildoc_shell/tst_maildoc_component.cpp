@@ -1,31 +1,28 @@
 // The component's lifecycle and host notifications, in-process, on a real engine.
 
-#include "CCheckDefaultMailDlg.h"
-#include "CMailMessageFrameMgr.h"
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "ModalTestHelpers.h"
 #include "OutboxMail.h"
 #include "TestHost.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/shell/CCheckDefaultMailDlg.h"
+#include "maildoc/shell/MailDocComponent.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
+#include "maileng/CMailFolderTree.h"
+#include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
 #include "suite/CAlwaysShowDlg.h"
 #include "suite/CApplicationRegistration.h"
 #include "suite/CBaseMultiDocTemplate.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 
-#include "maileng/CMailFolderTree.h"
-#include "maileng/CMessageInfo.h"
-#include "maileng/CMessageMgr.h"
-
 #include <QCheckBox>
 #include <QPushButton>
-
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>

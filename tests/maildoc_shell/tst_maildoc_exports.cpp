@@ -1,23 +1,21 @@
 // Drives the built component through its exported entry points, as the host does.
 
 #include "TestHost.h"
-#include "exports/MailDocExports.h"
-
+#include "config/CMail.h"
+#include "config/SuitePaths.h"
+#include "maildoc/shell/exports/MailDocExports.h"
 #include "suite/CCmdUI.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CRegistry.h"
-#include "suite/SuitePaths.h"
 #include "suite/SuiteState.h"
 #include "suite/VMessageBox.h"
 
 #include <QLibrary>
-#include <QProcess>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProcess>
 #include <QtTest>
-
 
 namespace {
 struct Api

@@ -1,9 +1,8 @@
 // Draws the spelling dialog stopped on the first problem of a text, offscreen, into the PNG named
 // by the first argument (default spelling.png); the second argument, if any, is the text.
 
-#include "spelling/CSpellCheckDlg.h"
-#include "spelling/CSingleTextSource.h"
-
+#include "maildoc/spelling/CSingleTextSource.h"
+#include "maildoc/spelling/CSpellCheckDlg.h"
 #include "suite/CStringTable.h"
 
 #include <QApplication>

@@ -2,17 +2,15 @@
 // made by pressing the dialog's buttons, the text the controls end with, what the dialog shows for
 // each kind of problem, the user dictionary the engine names, and a machine with no dictionary.
 
-#include "spelling/CSpellCheckDlg.h"
-#include "spelling/CSpellCheckSource.h"
-#include "spelling/RunSpellCheckDialog.h"
-#include "spelling/SpellDictionaries.h"
-
-#include "MailDocComponent.h"
-#include "MailDocGlobals.h"
 #include "TestHost.h"
-
+#include "config/CMail.h"
+#include "maildoc/base/MailDocGlobals.h"
+#include "maildoc/shell/MailDocComponent.h"
+#include "maildoc/spelling/CSpellCheckDlg.h"
+#include "maildoc/spelling/CSpellCheckSource.h"
+#include "maildoc/spelling/RunSpellCheckDialog.h"
+#include "maildoc/spelling/SpellDictionaries.h"
 #include "maileng/CMailEngine.h"
-#include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CStringTable.h"
 #include "suite/DialogScript.h"
@@ -28,7 +26,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
-
 #include <memory>
 #include <vector>
 

@@ -2,8 +2,8 @@
 // passes over in a mail, its corrections (which its host must be able to follow event by event),
 // and the lexicon files of the user and of the suite.
 
-#include "spelling/CWSpell.h"
-#include "spelling/SpellDictionaries.h"
+#include "maildoc/spelling/CWSpell.h"
+#include "maildoc/spelling/SpellDictionaries.h"
 
 #include <QDir>
 #include <QFile>

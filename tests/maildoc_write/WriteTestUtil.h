@@ -3,14 +3,12 @@
 // reach a write window's parts and the messages the engine stored.
 
 #include "../maildoc_read/ReadTestUtil.h"
-
-#include "CMailMessageFrameMgr.h"
-#include "write/CMailBodyRichEditCtrl.h"
-#include "write/CMailHeader.h"
-#include "write/CMailWriteDoc.h"
-#include "write/CMailWriteFrame.h"
-#include "write/CMailWriteView.h"
-
+#include "maildoc/frames/CMailHeader.h"
+#include "maildoc/frames/CMailMessageFrameMgr.h"
+#include "maildoc/write/CMailBodyRichEditCtrl.h"
+#include "maildoc/write/CMailWriteDoc.h"
+#include "maildoc/write/CMailWriteFrame.h"
+#include "maildoc/write/CMailWriteView.h"
 #include "maileng/CMessageMgr.h"
 
 namespace WriteTest {

@@ -2,10 +2,8 @@
 // text on the clipboard, its context menu, and Shift+Tab handed to the parent.
 
 #include "WriteTestUtil.h"
-
-#include "write/WriteMessages.h"
-
-#include "suite/CMail.h"
+#include "config/CMail.h"
+#include "maildoc/write/WriteMessages.h"
 #include "suite/WindowMessages.h"
 
 #include <QApplication>

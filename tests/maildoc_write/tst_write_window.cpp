@@ -4,16 +4,14 @@
 
 #include "Screenshots.h"
 #include "WriteTestUtil.h"
-
-#include "write/CAddressRichEditCtrl.h"
-#include "write/CAttachCtrl.h"
-#include "write/CAttachListCtrl.h"
-#include "write/CMailHeaderEditCtrl.h"
-#include "write/CMailHeaderEntryWnd.h"
-#include "write/HeaderMessages.h"
-#include "write/WriteMessages.h"
-
-#include "BitmapTable.h"
+#include "maildoc/base/BitmapTable.h"
+#include "maildoc/frames/CAddressRichEditCtrl.h"
+#include "maildoc/frames/CAttachCtrl.h"
+#include "maildoc/frames/CAttachListCtrl.h"
+#include "maildoc/frames/CMailHeaderEditCtrl.h"
+#include "maildoc/frames/CMailHeaderEntryWnd.h"
+#include "maildoc/frames/HeaderMessages.h"
+#include "maildoc/write/WriteMessages.h"
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CMailCommunicator.h"
 #include "suite/CBaseMDIFrameWnd.h"
@@ -28,15 +26,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMdiArea>
 #include <QDialog>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTimer>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
 
 using namespace WriteTest;
 

@@ -2,12 +2,10 @@
 // character, and resolution against the address book with its dialogs.
 
 #include "WriteTestUtil.h"
-
-#include "write/AddressResolution.h"
-#include "write/CAddressRichEditCtrl.h"
-#include "write/CMultipleMatchesFoundDlg.h"
-#include "write/CSuggestionsDlg.h"
-
+#include "maildoc/frames/AddressResolution.h"
+#include "maildoc/frames/CAddressRichEditCtrl.h"
+#include "maildoc/frames/CMultipleMatchesFoundDlg.h"
+#include "maildoc/frames/CSuggestionsDlg.h"
 #include "suite/CStringTable.h"
 
 #include <QApplication>
@@ -17,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-
 #include <map>
 
 using namespace WriteTest;

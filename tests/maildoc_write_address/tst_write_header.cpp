@@ -2,16 +2,14 @@
 // people added from the pane, edit commands routed to the pane, and resolution by row.
 
 #include "WriteTestUtil.h"
-
-#include "people/CPersonListCtrl.h"
-#include "people/PersonMessages.h"
-#include "write/CAddressRichEditCtrl.h"
-#include "write/CMailHeaderAddressWnd.h"
-#include "write/CMailHeaderEntryWnd.h"
-#include "write/CMailHeaderTitleWnd.h"
-#include "write/CMailWriteHeader.h"
-#include "write/HeaderMessages.h"
-
+#include "maildoc/frames/CAddressRichEditCtrl.h"
+#include "maildoc/frames/CMailHeaderAddressWnd.h"
+#include "maildoc/frames/CMailHeaderEntryWnd.h"
+#include "maildoc/frames/CMailHeaderTitleWnd.h"
+#include "maildoc/frames/HeaderMessages.h"
+#include "maildoc/people/CPersonListCtrl.h"
+#include "maildoc/people/PersonMessages.h"
+#include "maildoc/write/CMailWriteHeader.h"
 #include "suite/CStringTable.h"
 
 #include <QApplication>

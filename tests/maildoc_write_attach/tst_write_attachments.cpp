@@ -2,12 +2,10 @@
 // opened through a temporary copy and saved, and files that cannot be read.
 
 #include "../maildoc_write_address/WriteTestUtil.h"
-
 #include "ModalTestHelpers.h"
-#include "display/AttachmentActions.h"
-#include "write/CAttachCtrl.h"
-#include "write/CAttachListCtrl.h"
-
+#include "maildoc/display/AttachmentActions.h"
+#include "maildoc/frames/CAttachCtrl.h"
+#include "maildoc/frames/CAttachListCtrl.h"
 #include "maileng/CAttachmentInfo.h"
 #include "suite/CStringTable.h"
 #include "suite/VFileDialog.h"
@@ -19,7 +17,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

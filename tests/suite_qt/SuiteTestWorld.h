@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the suite library's tests: the private world check and answering modal dialogs.
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 inline QString TestWorld() { return qEnvironmentVariable("MB_TEST_TMP"); }

@@ -1,10 +1,9 @@
 // The 22 entry points the host resolves by name. They only convert the opaque handles; the work is
 // in MailDocComponent.
 
-#include "MailDocExports.h"
+#include "maildoc/shell/exports/MailDocExports.h"
 
-#include "MailDocComponent.h"
-
+#include "maildoc/shell/MailDocComponent.h"
 #include "suite/CCmdUI.h"
 
 #include <QMenuBar>

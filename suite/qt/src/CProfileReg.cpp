@@ -1,6 +1,6 @@
 #include "suite/CProfileReg.h"
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,16 +1,15 @@
 #include "suite/CRegistry.h"
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringList>
-
 #include <algorithm>
-#include <optional>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {

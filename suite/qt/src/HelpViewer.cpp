@@ -1,6 +1,6 @@
 #include "suite/HelpViewer.h"
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

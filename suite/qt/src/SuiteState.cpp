@@ -1,10 +1,9 @@
 #include "suite/SuiteState.h"
 
-#include "suite/SuitePaths.h"
+#include "config/SuitePaths.h"
 
 #include <QSettings>
 #include <QString>
-
 #include <atomic>
 
 namespace {
