@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
 ./scripts/build.sh
+# The layers as the folders show them: no include against the order, no cycle between folders.
+python3 scripts/include-graph.py --check >/dev/null
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
 
 if [ "${MB_NO_SANITIZERS:-0}" != 1 ]; then

@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Library -> the libraries it may include. Folders inside one library may include each other as
 # long as that makes no cycle.
 LAYERS = {
-    'host': {'maildoc/shell/exports', 'suite', 'config'},
+    'host': {'maildoc/shell/exports/', 'suite', 'config'},
     'maildoc': {'suite', 'engine/include', 'config'},
     'suite': {'config'},
     'engine': {'config'},
@@ -44,8 +44,6 @@ def subsystem(rel):
     lib = parts[0]
     if lib in ('host', 'config'):
         return lib
-    if lib == 'maildoc' and parts[1:3] == ['shell', 'exports']:
-        return 'maildoc/shell/exports'
     if len(parts) > 2:
         return lib + '/' + parts[1]
     return lib
@@ -133,7 +131,7 @@ def build_graph(build):
                 continue  # generated or outside the tree
             a, b = subsystem(rel), subsystem(trel)
             if a != b:
-                edges[(a, b)].append(f'{rel}: "{inc}"')
+                edges[(a, b)].append((rel, inc, trel))
     return edges, unresolved
 
 
@@ -185,11 +183,16 @@ def cycles_of(nodes, adj):
     return found, sccs
 
 
-def allowed(a, b):
+def allowed(a, b, targets=()):
+    """May subsystem a include subsystem b (through these files)?"""
     la, lb = library(a), library(b)
     if la == lb or la not in LAYERS:
         return True
-    return lb in LAYERS[la] or b in LAYERS[la]
+    if lb in LAYERS[la] or b in LAYERS[la]:
+        return True
+    # A folder of another library named with a trailing slash: only the files in it.
+    folders = [f for f in LAYERS[la] if f.endswith('/')]
+    return bool(targets) and bool(folders) and all(any(t.startswith(f) for f in folders) for t in targets)
 
 
 def main():
@@ -213,11 +216,11 @@ def main():
 
     print(f'{"from":<28} {"to":<28} includes')
     for (a, b), why in sorted(edges.items()):
-        mark = '' if allowed(a, b) else '   <- against the layers'
+        mark = '' if allowed(a, b, [w[2] for w in why]) else '   <- against the layers'
         print(f'{a:<28} {b:<28} {len(why):>8}{mark}')
         if args.why:
-            for w in why:
-                print(f'    {w}')
+            for rel, inc, _ in why:
+                print(f'    {rel}: "{inc}"')
     print(f'\n{len(edges)} edges between {len(nodes)} subsystems, '
           f'{sum(len(v) for v in edges.values())} include lines')
     print(f'{len(cycles)} cycles in {len(sccs)} tangles')
@@ -234,12 +237,13 @@ def main():
             f.write('digraph includes {\n  rankdir=TB; node [shape=box];\n')
             for (a, b), why in sorted(edges.items()):
                 in_cycle = any(a in part and b in part for part in sccs)
-                style = ' [color=red]' if in_cycle or not allowed(a, b) else ''
+                style = ' [color=red]' if in_cycle or not allowed(a, b, [w[2] for w in why]) else ''
                 f.write(f'  "{a}" -> "{b}" [label={len(why)}]{style};\n')
             f.write('}\n')
 
     if args.check:
-        bad = [f'{a} -> {b}' for (a, b) in edges if library(a) in PRODUCT and not allowed(a, b)]
+        bad = [f'{a} -> {b}' for (a, b), why in edges.items()
+               if library(a) in PRODUCT and not allowed(a, b, [w[2] for w in why])]
         product_cycles = [c for c in cycles if all(library(n) in PRODUCT for n in c)]
         if bad or product_cycles:
             for b in sorted(bad):
