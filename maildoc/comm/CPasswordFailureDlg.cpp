@@ -132,8 +132,7 @@ void CPasswordFailureDlg::SignIn()
         m_signInButton->setEnabled(false);
         const QString url = QString::fromStdString(m_signIn->Url());
         const bool opened = QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
-        m_status->setText(opened ? CStringTable::Load(kWaitingForBrowser) : FormatString(kNoBrowser, {url}));
-        m_status->show();
+        ShowStatus(opened ? CStringTable::Load(kWaitingForBrowser) : FormatString(kNoBrowser, {url}));
         // The dialog stays usable while the browser is out: Cancel ends the wait at once. Pressing
         // Sign In returns once the sign-in is over, like any button whose work is done.
         QEventLoop wait;
@@ -152,8 +151,15 @@ void CPasswordFailureDlg::SignIn()
         return;
     }
     m_signInButton->setEnabled(true);
-    m_status->setText(FormatString(kSignInFailed, {error}));
+    ShowStatus(FormatString(kSignInFailed, {error}));
+}
+
+void CPasswordFailureDlg::ShowStatus(const QString& text)
+{
+    m_status->setText(text);
     m_status->show();
+    // A shown dialog keeps its size: grown here, or the wrapped reason would be cut off.
+    adjustSize();
 }
 
 int CPasswordFailureDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

@@ -58,6 +58,7 @@ public slots:
 private:
     void AddButtons(QPushButton* ok);
     void SignIn();
+    void ShowStatus(const QString& text);
 
     QLabel* m_prompt = nullptr;
     QLineEdit* m_edit = nullptr;

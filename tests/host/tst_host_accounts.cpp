@@ -10,6 +10,7 @@
 #include "CMailSettingsDlg.h"
 #include "CServerEditor.h"
 #include "CommFixtures.h"
+#include "StandInBrowser.h"
 #include "suite/DialogScript.h"
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
@@ -20,8 +21,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -31,31 +30,6 @@
 
 namespace {
 const QString kProfile = QStringLiteral("signin");
-
-// The user's browser: loads the address, follows redirects, keeps the last page it showed.
-class CStandInBrowser : public QObject
-{
-    Q_OBJECT
-public:
-    QByteArray page;
-    int opened = 0;
-
-public slots:
-    void open(const QUrl& url)
-    {
-        ++opened;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = m_net.get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            page = reply->readAll();
-            reply->deleteLater();
-        });
-    }
-
-private:
-    QNetworkAccessManager m_net;
-};
 
 void KeepPicture(QWidget* w, const QString& name)
 {
