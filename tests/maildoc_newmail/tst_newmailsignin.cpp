@@ -105,15 +105,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_auth.Start(&error), qPrintable(error));
-        QVERIFY(m_auth.WriteUserProviders());
-        TTestCerts certs;
-        QVERIFY2(certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
-        QVERIFY2(m_dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error, m_auth.IntrospectionUrl()),
-                 qPrintable(error));
-        CSmtpServer::TOptions smtp;
-        smtp.oauthIntrospection = m_auth.IntrospectionUrl();
-        QVERIFY2(m_smtp.Start(smtp, &error), qPrintable(error));
+        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error), qPrintable(error));
         QDesktopServices::setUrlHandler("http", &m_browser, "open");
         StartComponent(m_host, m_main);
         GetMailCommunicator()->SetConnectedState(true);
