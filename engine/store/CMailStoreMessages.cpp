@@ -93,6 +93,38 @@ std::string InfoQuery(const char* where)
 {
     return std::string("SELECT ") + kInfoColumns + " FROM messages " + where;
 }
+
+MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size, bool indexed)
+{
+    CSqlStmt st = db.Prepare(
+        "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
+        "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, indexed) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    st.Bind(1, static_cast<std::int64_t>(folder))
+        .Bind(2, static_cast<std::int64_t>(f.state))
+        .Bind(3, f.unread ? 1 : 0)
+        .Bind(4, f.hasAttachments ? 1 : 0)
+        .Bind(5, static_cast<std::int64_t>(f.bodyType))
+        .Bind(6, f.received)
+        .Bind(7, f.headerDate)
+        .Bind(8, f.sent)
+        .Bind(9, static_cast<std::int64_t>(size))
+        .Bind(10, f.hasSender ? 1 : 0)
+        // An empty view with no data would bind NULL; these columns hold '' when there is no sender.
+        .Bind(11, f.hasSender ? std::string_view(f.sender.name) : std::string_view(""))
+        .Bind(12, f.hasSender ? std::string_view(f.sender.address) : std::string_view(""))
+        .BindBlob(13, EncodeList(f.to))
+        .BindBlob(14, EncodeList(f.cc))
+        .BindBlob(15, EncodeList(f.bcc))
+        .Bind(16, f.subject)
+        .Bind(17, f.messageIdHeader)
+        .Bind(18, indexed ? 1 : 0)
+        .Run();
+    const std::int64_t id = db.LastInsertId();
+    if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
+        throw CSqlError(SQLITE_FULL, "message ids exhausted");
+    return static_cast<MessageID>(id);
+}
 }  // namespace mailstore
 
 // ---------------------------------------------------------------------------------------------
@@ -172,34 +204,10 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
                            MessageID& newId, const TPackRef* packed, const std::uint32_t* crc)
 {
     Touch(change, folder);
-    CSqlStmt st = m_db.Prepare(
-        "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
-        "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    st.Bind(1, static_cast<std::int64_t>(folder))
-        .Bind(2, static_cast<std::int64_t>(f.state))
-        .Bind(3, f.unread ? 1 : 0)
-        .Bind(4, f.hasAttachments ? 1 : 0)
-        .Bind(5, static_cast<std::int64_t>(f.bodyType))
-        .Bind(6, f.received)
-        .Bind(7, f.headerDate)
-        .Bind(8, f.sent)
-        .Bind(9, static_cast<std::int64_t>(packed ? packed->slice.length : raw.size()))
-        .Bind(10, f.hasSender ? 1 : 0)
-        .Bind(11, f.hasSender ? f.sender.name : std::string())
-        .Bind(12, f.hasSender ? f.sender.address : std::string())
-        .BindBlob(13, EncodeList(f.to))
-        .BindBlob(14, EncodeList(f.cc))
-        .BindBlob(15, EncodeList(f.bcc))
-        .Bind(16, f.subject)
-        .Bind(17, f.messageIdHeader)
-        .Run();
-    const std::int64_t id = m_db.LastInsertId();
-    if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
-        throw CSqlError(SQLITE_FULL, "message ids exhausted");
+    const MessageID id = mailstore::InsertMessageRow(m_db, folder, f, packed ? packed->slice.length : raw.size(), false);
     if (packed)
         m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length, crc) VALUES (?, X'', ?, ?, ?, ?)")
-            .Bind(1, id)
+            .Bind(1, static_cast<std::int64_t>(id))
             .Bind(2, packed->pack)
             .Bind(3, static_cast<std::int64_t>(packed->slice.offset))
             .Bind(4, static_cast<std::int64_t>(packed->slice.length))
@@ -207,11 +215,11 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
             .Run();
     else
         m_db.Prepare("INSERT INTO sources(id, raw, crc) VALUES (?, ?, ?)")
-            .Bind(1, id)
+            .Bind(1, static_cast<std::int64_t>(id))
             .BindBlob(2, raw)
             .Bind(3, static_cast<std::int64_t>(crc ? *crc : CSourceChecksum::Of(raw)))
             .Run();
-    newId = static_cast<MessageID>(id);
+    newId = id;
     change.delta[folder].first += 1;
     change.delta[folder].second += f.unread ? 1 : 0;
     change.events.push_back({Change::MessageAdded, folder, newId, 0});

@@ -1,6 +1,7 @@
 #pragma once
 // What the store's own files (CMailStore*.cpp) share: the change a transaction collects, the
-// schema's steps and the record codecs. Not for use outside the store.
+// schema's steps and the record codecs. Not for use outside the store (the bulk importer, which
+// writes the same records on a connection of its own, aside).
 
 #include "store/CMailStore.h"
 
@@ -56,4 +57,9 @@ MailDate Now();
 // appended ("WHERE ...").
 std::string InfoQuery(const char* where);
 void FillInfo(const CSqlStmt& st, CMessageInfo& info);
+
+// The one INSERT of a message record: the fields, the size of its source, and whether the search
+// index holds its words already. The id it was given; throws CSqlError (the caller's transaction
+// rolls back) on a failed step and when ids run out. Its source row is the caller's to add.
+MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size, bool indexed);
 }  // namespace mailstore
