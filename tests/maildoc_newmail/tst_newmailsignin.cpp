@@ -121,7 +121,7 @@ private slots:
         DialogScript::Clear();
         MessageBoxScript::Clear();
         MessageBoxScript::ClearAsked();
-        QVERIFY(m_auth.Control({{"authorize_error", ""}, {"access_lifetime", 3600}}));
+        QVERIFY(m_auth.Control({{"authorize_error", ""}, {"access_lifetime", 3600}, {"user", ""}}));
     }
 
     // A refresh token revoked while the account is in use: Sign In mends it and the same receive
@@ -129,19 +129,24 @@ private slots:
     void revokedSignInAsksToSignInAgain_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("tokensFor");  // whom the new sign-in's tokens name (empty: the user)
         QTest::addColumn<int>("error");
-        QTest::newRow("signed in again") << int(CPasswordFailureDlg::kIdSignIn) << int(RE_NONE);
-        QTest::newRow("cancelled") << int(IDCANCEL) << int(RE_LOGIN_CANCELED);
+        QTest::newRow("signed in again") << int(CPasswordFailureDlg::kIdSignIn) << "" << int(RE_NONE);
+        QTest::newRow("cancelled") << int(IDCANCEL) << "" << int(RE_LOGIN_CANCELED);
+        // The server refuses even the new sign-in's token: its words end the run, with no second prompt.
+        QTest::newRow("signed in, the server still refuses")
+            << int(CPasswordFailureDlg::kIdSignIn) << "somebody-else" << int(RE_LOGIN);
     }
     void revokedSignInAsksToSignInAgain()
     {
         QFETCH(int, answer);
+        QFETCH(QString, tokensFor);
         QFETCH(int, error);
         const QString user = m_dovecot.NewUser();
         const CMailServer account = Account(ROLE_INCOMING_POP3, user, m_dovecot.PlainPort());
         SignedIn(account);
         const std::string before = StoredToken(account);
-        QVERIFY(m_auth.Control({{"revoke_access", true}, {"revoke_refresh", true}}));
+        QVERIFY(m_auth.Control({{"revoke_access", true}, {"revoke_refresh", true}, {"user", tokensFor}}));
         m_dovecot.Seed(user, {"From: a@example.org\r\nSubject: after the revocation\r\n\r\nhello\r\n"});
         const int authorized = Counter("authorize");
         const QByteArray conf = ReadFile(SuitePaths::ProfileConfigDir(kProfile) + "/mail.conf");
@@ -159,6 +164,11 @@ private slots:
             QCOMPARE(st.servers[0].received, 1u);
             QCOMPARE(Counter("authorize"), authorized + 1);
             QVERIFY(StoredToken(account) != before);
+        } else if (error == RE_LOGIN) {
+            QVERIFY2(QString::fromStdString(st.servers[0].errorText).contains("invalid_token"),
+                     st.servers[0].errorText.c_str());
+            QCOMPARE(st.servers[0].received, 0u);
+            QCOMPARE(Counter("authorize"), authorized + 1);
         } else {
             QVERIFY2(QString::fromStdString(st.servers[0].errorText).contains("sign in again"),
                      st.servers[0].errorText.c_str());
