@@ -4,6 +4,7 @@
 
 #include "ListFixture.h"
 #include "ModalTestHelpers.h"
+#include "NotificationsDelivered.h"
 #include "Screenshots.h"
 #include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/folders/CSelectFolderClient.h"
@@ -617,7 +618,7 @@ private slots:
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(list()->GetItemCount(), 2);  // before any notification was delivered
-        QTest::qWait(50);
+        QVERIFY(NotificationsDelivered());
         QCOMPARE(list()->GetItemCount(), 2);  // the engine's own notifications add no second row
     }
 

@@ -1,6 +1,7 @@
 // The person dialog's checks with their messages, the editor over both real lists, the picker, and
 // the properties dialog, as the mailbox and write windows reach them.
 
+#include "NotificationsDelivered.h"
 #include "PeopleTestFixture.h"
 #include "maildoc/people/CEditPersonDlg.h"
 #include "maildoc/people/CPersonListEditorDlg.h"
@@ -221,8 +222,7 @@ private slots:
         QVERIFY(dlg.GetButton(CPersonListEditorDlg::IDC_ADD)->isEnabled());
 
         // The editor's own changes are applied once: none comes back as a second row.
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        QVERIFY(NotificationsDelivered());
         QCOMPARE(list->topLevelItemCount(), 0);
     }
 
