@@ -60,12 +60,14 @@ CMailMessageFrame* openDocument(std::uint32_t templateId, const std::function<bo
     frame->OnInitialUpdate();
     return frame;
 }
-// Mailto links clicked in a message body open a new message here. Laid at load: this file is
-// part of every build of the component, so the road is always there.
-[[maybe_unused]] const bool g_mailtoRoute = (BodyLinks::SetMailtoRoute([](const QUrl& url) {
-    return GetMessageFrameMgr().NewMessageFromMailto(url.toString(QUrl::FullyEncoded));
-}),
-                                             true);
+// Mailto links clicked in a message body open a new message here. Laid when the component loads:
+// this file is in every build of it, so the road is always there.
+[[maybe_unused]] const bool g_mailtoRouteLaid = [] {
+    BodyLinks::SetMailtoRoute([](const QUrl& url) {
+        return GetMessageFrameMgr().NewMessageFromMailto(url.toString(QUrl::FullyEncoded));
+    });
+    return true;
+}();
 }  // namespace
 
 CMailMessageFrameMgr& GetMessageFrameMgr()
