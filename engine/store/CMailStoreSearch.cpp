@@ -218,13 +218,13 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
     while (batch.size() < limit) {
         const std::size_t before = batch.size();
         const bool ok = Guard([&] {
-            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
+            static const std::string sql = std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
                                            " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
                                            "WHERE m.indexed = 0 AND m.id > ? ORDER BY m.id LIMIT ?";
             CSqlStmt st = m_db.Prepare(sql.c_str());
             st.Bind(1, after).Bind(2, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
             while (st.Step())
-                batch.push_back(TItem{st.Int(0), SourceForIndex(st, 1), {}});
+                batch.push_back(TItem{st.Int(0), m_packs.SourceForIndex(st, 1), {}});
             return true;
         });
         if (!ok || batch.size() == before)
