@@ -17,7 +17,6 @@
 
 using mailstore::Migrate;
 using mailstore::RegisterChecksumFunctions;
-using mailstore::UserVersion;
 
 namespace
 {
@@ -89,7 +88,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
             if (!check.Step() || check.Text(0) != "ok")
                 throw CSqlError(SQLITE_CORRUPT, "integrity check failed");
         }
-        const int version = UserVersion(m_db);
+        const int version = m_db.UserVersion();
         if (version > kSchemaVersion)
             throw CSqlError(SQLITE_ERROR, "store from a newer version");
         if (exists && version == 0) {
@@ -163,7 +162,7 @@ bool CMailStore::OpenReadingOnly(const std::string& path)
         if (!check.Step() || check.Text(0) != "ok")
             return false;
         // Nothing can be migrated without writing.
-        if (UserVersion(m_db) != kSchemaVersion)
+        if (m_db.UserVersion() != kSchemaVersion)
             throw CSqlError(SQLITE_READONLY, "a store of another version cannot be read without writing");
         m_path = path;
         m_readOnly = true;
