@@ -340,29 +340,14 @@ bool CFilterRules::Open(const std::string& sqlitePath)
 {
     Close();
     std::lock_guard dl(d->dbMutex);
-    if (!listdb::Open(d->db, sqlitePath, kRulesAppId))
+    if (!listdb::Open(d->db, sqlitePath, kRulesAppId, kSchemaVersion,
+                      "CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                      "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
+                      "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
+                      "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
+                      "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
+                      "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));"))
         return false;
-    const bool ready = SqlOk([&] {
-        const int version = d->db.UserVersion();
-        if (version > kSchemaVersion || version < 0)
-            return false;
-        if (version < kSchemaVersion) {
-            CSqlTxn tx(d->db);
-            d->db.Exec("CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                       "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
-                       "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
-                       "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
-                       "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
-                       "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));");
-            d->db.SetUserVersion(kSchemaVersion);
-            tx.Commit();
-        }
-        return true;
-    });
-    if (!ready) {
-        d->db.Close();
-        return false;
-    }
     std::optional<RuleList> loaded = ReadRules(d->db);
     if (!loaded) {
         d->db.Close();
@@ -405,11 +390,7 @@ bool CFilterRules::IsOpen() const
 bool CFilterRules::Compact()
 {
     std::lock_guard dl(d->dbMutex);
-    return d->db.IsOpen() && SqlOk([&] {
-               d->db.Exec("VACUUM");
-               d->db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-               return true;
-           });
+    return listdb::Compact(d->db);
 }
 
 bool CFilterRules::Save()

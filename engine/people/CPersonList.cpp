@@ -231,23 +231,15 @@ bool CPersonList::Open(const std::string& sqlitePath)
 {
     Close();
     std::lock_guard dl(d->dbMutex);
-    if (!listdb::Open(d->db, sqlitePath, kPersonListAppId))
+    if (!listdb::Open(d->db, sqlitePath, kPersonListAppId, kSchemaVersion,
+                      "CREATE TABLE IF NOT EXISTS persons(id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                      "address TEXT NOT NULL);"
+                      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                      "INSERT OR IGNORE INTO meta(key, value) VALUES('next_id', 0);"))
         return false;
     std::map<PersonID, CPerson> loaded;
     std::int64_t next = 0;
     const bool read = SqlOk([&] {
-        const int version = d->db.UserVersion();
-        if (version > kSchemaVersion || version < 0)  // written by a newer version: leave it alone
-            return false;
-        if (version < kSchemaVersion) {
-            CSqlTxn tx(d->db);
-            d->db.Exec("CREATE TABLE IF NOT EXISTS persons(id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                       "address TEXT NOT NULL);"
-                       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                       "INSERT OR IGNORE INTO meta(key, value) VALUES('next_id', 0);");
-            d->db.SetUserVersion(kSchemaVersion);
-            tx.Commit();
-        }
         CSqlStmt all = d->db.Prepare("SELECT id, name, address FROM persons ORDER BY id");
         while (all.Step()) {
             const std::int64_t id = all.Int(0);
@@ -292,13 +284,7 @@ bool CPersonList::IsOpen() const
 bool CPersonList::Compact()
 {
     std::lock_guard dl(d->dbMutex);
-    // The checkpoint hands the reclaimed pages back to the file system now, not at some later
-    // checkpoint (with WAL, VACUUM alone only rewrites the log).
-    return d->db.IsOpen() && SqlOk([&] {
-               d->db.Exec("VACUUM");
-               d->db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-               return true;
-           });
+    return listdb::Compact(d->db);
 }
 
 bool CPersonList::IsValidName(const std::string& name)

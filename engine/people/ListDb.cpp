@@ -6,7 +6,9 @@
 
 namespace listdb
 {
-bool Open(CSqlDb& db, const std::string& path, std::int32_t applicationId)
+namespace
+{
+bool Connect(CSqlDb& db, const std::string& path, std::int32_t applicationId)
 {
     db.Close();
     const diskfull::TSideFiles sideFiles = diskfull::SideFiles(path);
@@ -67,5 +69,36 @@ bool Open(CSqlDb& db, const std::string& path, std::int32_t applicationId)
         db.Close();
         return false;
     }
+}
+}  // namespace
+
+bool Open(CSqlDb& db, const std::string& path, std::int32_t applicationId, int schemaVersion, const char* schema)
+{
+    if (!Connect(db, path, applicationId))
+        return false;
+    const bool ready = SqlOk([&] {
+        const int version = db.UserVersion();
+        if (version > schemaVersion || version < 0)  // written by a newer version: leave it alone
+            return false;
+        if (version < schemaVersion) {
+            CSqlTxn tx(db);
+            db.Exec(schema);
+            db.SetUserVersion(schemaVersion);
+            tx.Commit();
+        }
+        return true;
+    });
+    if (!ready)
+        db.Close();
+    return ready;
+}
+
+bool Compact(CSqlDb& db)
+{
+    return db.IsOpen() && SqlOk([&] {
+               db.Exec("VACUUM");
+               db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+               return true;
+           });
 }
 }  // namespace listdb
