@@ -484,7 +484,7 @@ std::vector<MessageID> CMailStore::ReadMessagesBefore(FolderID folder, MailDate 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsing and search (the MIME side)
+// Parsing (the MIME side)
 
 TStoredFields CMailStore::FieldsFromRaw(std::string_view raw, std::string* searchText)
 {

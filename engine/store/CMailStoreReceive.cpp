@@ -12,9 +12,6 @@
 using mailstore::DecodeListCopy;
 using mailstore::Now;
 
-// ---------------------------------------------------------------------------------------------
-// ICommStore
-
 std::unordered_map<std::string, std::uint64_t> CMailStore::KnownUidls(const std::string& account)
 {
     std::unordered_map<std::string, std::uint64_t> out;
