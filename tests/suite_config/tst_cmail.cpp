@@ -41,6 +41,7 @@ CMail MakeFull(const std::string& text)
     m.SetSendName("Me " + text);
     m.SetClient(1);
     m.SetCheckDefaultMailClient(false);
+    m.SetOfferAccountSetup(false);
     m.SetRestrictEmail(true);
     m.SetEmptyTrash(true);
     m.SetRemoveReadMail(true);
@@ -74,7 +75,7 @@ QStringList Differences(const CMail& a, const CMail& b)
     if (!(a.getter() == b.getter()))                                                                         \
         d << #getter;
     CHECK(GetName)
-    CHECK(GetSendName) CHECK(GetClient) CHECK(GetCheckDefaultMailClient) CHECK(GetRestrictEmail)
+    CHECK(GetSendName) CHECK(GetClient) CHECK(GetCheckDefaultMailClient) CHECK(GetOfferAccountSetup) CHECK(GetRestrictEmail)
         CHECK(GetEmptyTrash) CHECK(GetRemoveReadMail) CHECK(GetRemoveReadMailDays) CHECK(GetMarkAsRead)
             CHECK(GetMarkAsReadSeconds) CHECK(GetPlaySound) CHECK(GetPlaySoundFile) CHECK(GetSpellCheck)
                 CHECK(GetReadPlaintextFontName) CHECK(GetReadPlaintextFontSize)
