@@ -277,6 +277,20 @@ private slots:
         Start(profile);
         QCOMPARE(DialogScript::TimesAsked(kDialog), asked);
     }
+
+    // A profile made while the program runs has its first start when the user switches to it.
+    void switchingToANewProfileOpensTheSetUpOnce()
+    {
+        WriteProfile("before", EAccount::None, false);
+        Start("before");
+        WriteProfile("made", EAccount::None, true);
+        DialogScript::Push(kDialog, IDCANCEL);
+        QCOMPARE(MailDocComponent::LoadNewProfile("made"), 1);
+        QCOMPARE(DialogScript::TimesAsked(kDialog), 1);
+        QCOMPARE(MailDocComponent::LoadNewProfile("before"), 1);
+        QCOMPARE(MailDocComponent::LoadNewProfile("made"), 1);
+        QCOMPARE(DialogScript::TimesAsked(kDialog), 1);
+    }
 };
 
 QTEST_MAIN(TestNoAccount)
