@@ -19,6 +19,7 @@
 #include "suite/CMail.h"
 #include "suite/CProfileReg.h"
 #include "suite/CVToolBar.h"
+#include "suite/SuitePaths.h"
 #include "suite/DialogScript.h"
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
@@ -112,6 +113,8 @@ private slots:
         m_host.reset();
         MailDocComponent::ShutdownDocComponent();
         DialogScript::Clear();
+        MessageBoxScript::Clear();
+        MessageBoxScript::ClearAsked();
     }
 
     // Shown for an empty folder of a profile with nowhere to check; an account of either kind, or
@@ -239,6 +242,33 @@ private slots:
         QVERIFY(saved.Load("cancel"));
         QVERIFY(!saved.HasAccount());
         QVERIFY(saved.GetName().empty());
+    }
+
+    // Settings that cannot be read: the user is told why, and no password is left in the keyring
+    // for an account that was not saved.
+    void unreadableSettingsAreReportedAndNothingIsStored()
+    {
+        WriteProfile("broken", EAccount::None, false);
+        Start("broken");
+        CMailboxFrame* frame = OpenMailbox();
+        QVERIFY(frame);
+        CNoAccountNotice* notice = List(frame)->GetNoAccountNotice();
+        QTRY_VERIFY(notice->isVisible());
+        const QString file = QString::fromStdString(SuitePaths::ProfileConfigDir("broken")) + "/mail.conf";
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkdir(file));
+        DialogScript::Push(kDialog, IDOK, TypedAccount());
+        MessageBoxScript::Push(IDOK);
+        notice->GetButton()->click();
+        const QList<MessageBoxScript::Asked> asked = MessageBoxScript::AskedQuestions();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].text, QString("The profile's settings cannot be read."));
+        QVERIFY(notice->isVisible());
+        CMailServer unsaved;
+        unsaved.SetAccountName("pop3-1");
+        std::string password;
+        QVERIFY(!unsaved.GetAccountPassword("broken", password));
+        QVERIFY(QDir().rmdir(file));
     }
 
     // The first start of a profile without an account opens the set-up by itself, whatever the

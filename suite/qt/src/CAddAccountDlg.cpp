@@ -301,7 +301,7 @@ QString CAddAccountDlg::Password() const { return m_password->isEnabled() ? m_pa
 QString CAddAccountDlg::Address() const { return m_address->text().trimmed(); }
 QString CAddAccountDlg::DisplayName() const { return m_name->text().trimmed(); }
 
-bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why, std::string* added) const
+bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why) const
 {
     const auto fail = [why](const QString& reason) {
         if (why)
@@ -341,7 +341,5 @@ bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why, std::strin
             (void)incoming.ClearAccountPassword(profile);
         return fail(tr("The profile's settings cannot be written."));
     }
-    if (added)
-        *added = name;
     return true;
 }

@@ -30,7 +30,7 @@ public:
     // user, signInWith and allowPlain.
     static constexpr const char* kScriptName = "AddAccount";
 
-    // profile: where the Test runs the tool (nothing is stored in it).
+    // profile: where the Test runs the tool. The dialog stores nothing; SaveTo does when asked.
     explicit CAddAccountDlg(const QString& profile, QWidget* parent = nullptr);
     ~CAddAccountDlg() override;
 
@@ -45,9 +45,8 @@ public:
     // under one new name, which keys its one stored password). The outgoing server is taken only
     // when the profile has none, and the address and name only when the profile has none. The
     // password goes to the keyring first: when it cannot be stored, or the settings cannot be read
-    // or written, false with the reason in *why, and the settings are as they were. *added: the
-    // new account's name.
-    bool SaveTo(const std::string& profile, QString* why, std::string* added = nullptr) const;
+    // or written, false with the reason in *why, and the settings are as they were.
+    bool SaveTo(const std::string& profile, QString* why) const;
 
     void FindServers();
     // Logs in and out on both servers with the typed password, through the tool (the password goes
