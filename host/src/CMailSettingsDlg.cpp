@@ -1,13 +1,13 @@
 #include "host/src/CMailSettingsDlg.h"
 
 #include "config/CProfile.h"
-#include "host/src/CAddAccountDlg.h"
 #include "host/src/CGeneralSettingsPage.h"
 #include "host/src/CIncomingSettingsPage.h"
 #include "host/src/COutgoingSettingsPage.h"
 #include "host/src/CServerEditor.h"
-#include "host/src/CSignInRunner.h"
 #include "host/src/HostStrings.h"
+#include "suite/CAddAccountDlg.h"
+#include "suite/CSignInRunner.h"
 #include "suite/CStringTable.h"
 #include "suite/VMessageBox.h"
 

@@ -1,6 +1,8 @@
 #include "maildoc/base/MailDocGlobals.h"
 
 #include "maileng/CMailEngine.h"
+#include "suite/CBaseDocument.h"
+#include "suite/CBaseMultiDocTemplate.h"
 #include "suite/WindowMessages.h"
 
 #include <dlfcn.h>
@@ -35,6 +37,14 @@ CMessageMgr* GetMessageMgr() { return GetMailEngine().GetMessageMgr(); }
 CMailCommunicator* GetMailCommunicator() { return GetMailEngine().GetMailCommunicator(); }
 CPersonList* GetAddressBook() { return GetMailEngine().GetAddressBook(); }
 CPersonList* GetBlockedSenderList() { return GetMailEngine().GetBlockedSenderList(); }
+
+void ReloadMailSettings()
+{
+    (void)GetMailEngine().ReloadProfile();
+    if (CBaseMultiDocTemplate* mailbox = CBaseMultiDocTemplate::GetDocTemplate(600))
+        if (!mailbox->GetDocuments().empty())
+            mailbox->GetDocuments().front()->LoadNewSettings();
+}
 
 std::uint32_t WM_HX_CONNECT_REQUEST() { return registered().connectRequest; }
 std::uint32_t WM_HX_CONNECT_STATUS() { return registered().connectStatus; }

@@ -19,6 +19,10 @@ CMailCommunicator* GetMailCommunicator();
 CPersonList* GetAddressBook();
 CPersonList* GetBlockedSenderList();
 
+// The engine reads the open profile's settings again, and the open mailbox follows them (a profile
+// that cannot be read keeps the settings it had).
+void ReloadMailSettings();
+
 // The registered messages between the component and the host.
 std::uint32_t WM_HX_CONNECT_REQUEST();
 std::uint32_t WM_HX_CONNECT_STATUS();

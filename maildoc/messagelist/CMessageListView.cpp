@@ -3,9 +3,12 @@
 #include "config/CMail.h"
 #include "maildoc/base/MailDocGlobals.h"
 #include "maildoc/base/MailMessageBox.h"
+#include "maildoc/comm/AccountSetup.h"
 #include "maildoc/display/CTempFileCreator.h"
+#include "maildoc/messagelist/CMessageListModel.h"
 #include "maildoc/messagelist/CMessageListViewOperationHandler.h"
 #include "maildoc/messagelist/CMessageListViewServices.h"
+#include "maildoc/messagelist/CNoAccountNotice.h"
 #include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -50,7 +53,7 @@ QString appTitle()
 }  // namespace
 
 CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
-    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this))
+    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this)), m_noAccount(new CNoAccountNotice(m_list))
 {
     m_printer.Create(this);
     setObjectName(QStringLiteral("MessageListView"));
@@ -62,7 +65,16 @@ CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMessageListView::OnSelectionChanged);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Notify(WM_MBX_OPEN_SELECTION); });
+    // The notice goes with the first row and comes back with an emptied folder.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_list->GetModel(), signal, m_noAccount, &CNoAccountNotice::Update);
+    connect(m_list->GetModel(), &QAbstractItemModel::modelReset, m_noAccount, &CNoAccountNotice::Update);
+    // Saving the account reloads the settings, and the mailbox refreshes this view with them.
+    connect(m_noAccount, &CNoAccountNotice::addAccountRequested, this, [this] { AccountSetup::AddAccount(window()); });
+    m_noAccount->Update();
 }
+
+void CMessageListView::RefreshAccountNotice() { m_noAccount->Update(); }
 
 CMessageListView::~CMessageListView()
 {

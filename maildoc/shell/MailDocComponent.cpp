@@ -4,6 +4,7 @@
 #include "maildoc/base/CMailDocTemplate.h"
 #include "maildoc/base/MailDocGlobals.h"
 #include "maildoc/base/MailMessageBox.h"
+#include "maildoc/comm/AccountSetup.h"
 #include "maildoc/display/DeleteFileAtNextBoot.h"
 #include "maildoc/frames/CMailMessageFrameMgr.h"
 #include "maildoc/mailbox/MailboxWindow.h"
@@ -143,6 +144,7 @@ int InitializeDocComponent()
     CMail* mail = GetMailProfile();
     if (mail && mail->GetCheckDefaultMailClient() && offer)
         DefaultMailClientCheck();
+    AccountSetup::OfferAccountSetupOnce(hostMainWindow());
     return 1;
 }
 
@@ -283,6 +285,9 @@ int LoadNewProfile(const char* profileName)
     const int result = GetMailEngine().OpenProfile(profileName ? profileName : "");
     if (result == OPR_OPEN && g_newMail)
         g_newMail->Attach();
+    // A profile made since the program started has its first start now.
+    if (result == OPR_OPEN)
+        AccountSetup::OfferAccountSetupOnce(hostMainWindow());
     return result;
 }
 
@@ -290,10 +295,7 @@ int NotifyCfgChange()
 {
     const CMail* before = GetMailProfile();
     const int clientBefore = before ? before->GetClient() : 0;
-    (void)GetMailEngine().ReloadProfile();  // a profile that cannot be read keeps the settings it had
-    if (CBaseMultiDocTemplate* mailbox = CBaseMultiDocTemplate::GetDocTemplate(600))
-        if (!mailbox->GetDocuments().empty())
-            mailbox->GetDocuments().front()->LoadNewSettings();
+    ReloadMailSettings();
     const CMail* after = GetMailProfile();
     const int clientAfter = after ? after->GetClient() : 0;
     return clientAfter != clientBefore && IsSandboxRunning() ? 3 : 0;

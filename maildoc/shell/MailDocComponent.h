@@ -4,13 +4,13 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 class CCmdUI;
 class QObject;
 class QMenuBar;
 class QPixmap;
+class QWidget;
 struct TMainToolBarButton;
 
 namespace MailDocComponent {

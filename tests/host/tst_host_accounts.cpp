@@ -8,11 +8,11 @@
 #include "StandInBrowser.h"
 #include "config/CMail.h"
 #include "config/SuitePaths.h"
-#include "host/src/CAddAccountDlg.h"
 #include "host/src/CHostShell.h"
 #include "host/src/CIncomingSettingsPage.h"
 #include "host/src/CMailSettingsDlg.h"
 #include "host/src/CServerEditor.h"
+#include "suite/CAddAccountDlg.h"
 #include "suite/DialogScript.h"
 
 #include <QCheckBox>

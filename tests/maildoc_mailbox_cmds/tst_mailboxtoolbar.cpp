@@ -2,7 +2,6 @@
 // context menu that switches them; and the window's entries reaching the frame.
 
 #include "MailboxCmdsFixture.h"
-
 #include "suite/CStringTable.h"
 #include "suite/CVToolBar.h"
 #include "suite/VTips.h"
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
-
 #include <memory>
 
 class TestMailboxToolBar : public QObject
@@ -65,6 +63,7 @@ private slots:
         CMail mail;
         mail.Load(profile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         QVERIFY(mail.Save(profile.toStdString()));
         CProfileReg::SetDefaultProfileName(profile);
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);
