@@ -5,6 +5,7 @@
 
 #include "store/CMailStore.h"
 #include "store/SqlDb.h"
+#include "suite/FileUtil.h"
 
 #include <sys/stat.h>
 
@@ -40,12 +41,6 @@ const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "
 const char* const kSourceColumns[] = {"id", "raw", "crc"};
 
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
-
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 bool KnowsTable(CSqlDb& db, const char* table, const char* const* columns, std::size_t count)
 {
@@ -408,7 +403,7 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 {
     auto slot = std::make_unique<Impl::Slot>();
     slot->raw = std::move(raw);
-    slot->received = received == NULL_MAIL_DATE ? Now() : received;
+    slot->received = received == NULL_MAIL_DATE ? FileUtil::Now() : received;
     slot->unread = unread;
     slot->origin = std::move(origin);
     {

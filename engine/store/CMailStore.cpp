@@ -7,6 +7,7 @@
 #include "store/SearchText.h"
 #include "store/DiskFull.h"
 #include "store/SourceChecksum.h"
+#include "suite/FileUtil.h"
 #include "suite/SuitePaths.h"
 
 #include <sys/stat.h>
@@ -242,12 +243,6 @@ std::vector<TAddress> DecodeListCopy(std::string_view blob)
 int SortRank(std::uint32_t kind)
 {
     return kind <= FK_ORDINARY ? static_cast<int>(kind) : 999;
-}
-
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 constexpr const char* kInfoColumns =
@@ -1523,7 +1518,7 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
     TStoredFields fields = FieldsFromRaw(raw);
     fields.state = MS_ORDINARY;
     fields.unread = true;
-    fields.received = Now();
+    fields.received = FileUtil::Now();
     const std::pair<std::string, std::string> u{account, uidl};
     return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
 }
@@ -1585,7 +1580,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
     // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
     std::vector<std::uint32_t> crcs(items.size());
-    const MailDate now = Now();
+    const MailDate now = FileUtil::Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < items.size(); i += step) {
             fields[i] = FieldsFromRaw(views[i].substr(0, kParseBytes));
@@ -1951,7 +1946,7 @@ bool CMailStore::MoveToSent(MessageID outboxMessage)
         CSqlTxn txn(m_db);
         m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
             .Bind(1, static_cast<std::int64_t>(sent))
-            .Bind(2, Now())
+            .Bind(2, FileUtil::Now())
             .Bind(3, static_cast<std::int64_t>(outboxMessage))
             .Run();
         change.events.push_back({Change::MessageRemoved, outbox, outboxMessage, 0});
