@@ -1,4 +1,4 @@
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
 
 #include "suite/FileUtil.h"
 
