@@ -137,13 +137,7 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         std::size_t digits = 0;
         while (i < text.size() && digits < 8) {
             const char c = text[i];
-            int d = -1;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
+            const int d = hex ? FileUtil::HexValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
             if (d < 0)
                 break;
             cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
