@@ -16,8 +16,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
