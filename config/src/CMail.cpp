@@ -1,6 +1,6 @@
 #include "config/CMail.h"
 
-#include "KeyValueFile.h"
+#include "config/KeyValueFile.h"
 #include "config/SuitePaths.h"
 
 #include <algorithm>

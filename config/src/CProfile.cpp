@@ -1,7 +1,7 @@
 #include "config/CProfile.h"
 
-#include "KeyValueFile.h"
 #include "SecretStore.h"
+#include "config/KeyValueFile.h"
 #include "config/SuitePaths.h"
 
 using SuiteConfigDetail::CKeyValueFile;

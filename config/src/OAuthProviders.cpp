@@ -1,6 +1,6 @@
 #include "config/OAuthProviders.h"
 
-#include "KeyValueFile.h"
+#include "config/KeyValueFile.h"
 #include "config/SuitePaths.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "engine/auth/OAuthCore.h"
 
+#include "config/FileUtil.h"
 #include "engine/auth/Json.h"
-#include "engine/mime/Charset.h"
 
 #include <map>
 #include <openssl/evp.h>
@@ -91,8 +91,8 @@ bool PercentDecode(std::string_view s, std::string& out)
         } else if (s[i] == '%') {
             if (i + 2 >= s.size())
                 return false;
-            const int hi = mime::HexValue(s[i + 1]);
-            const int lo = mime::HexValue(s[i + 2]);
+            const int hi = FileUtil::HexValue(s[i + 1]);
+            const int lo = FileUtil::HexValue(s[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);

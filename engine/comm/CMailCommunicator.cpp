@@ -1,6 +1,7 @@
 #include "maileng/CMailCommunicator.h"
 
 #include "config/CMail.h"
+#include "config/FileUtil.h"
 #include "engine/comm/CProfileLock.h"
 #include "engine/comm/CReceiveRun.h"
 #include "engine/comm/CSendRun.h"
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -268,7 +268,7 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
 {
     TLastCommunicationStatus status;
     status.kind = j.kind;
-    status.startTime = static_cast<MailDate>(std::time(nullptr));
+    status.startTime = FileUtil::Now();
     status.runNumber = ++runs;
     SetState(CS_STARTING, 0, 0, {}, {});
 

@@ -1,5 +1,6 @@
 // Writing what a message holds to files: the body, its inline resources, attachments.
 
+#include "config/FileUtil.h"
 #include "engine/mime/Charset.h"
 #include "engine/mime/HtmlText.h"
 #include "engine/mime/MimeMessage.h"
@@ -91,20 +92,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    const bool ok = FileUtil::WriteAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 

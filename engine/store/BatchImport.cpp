@@ -1,5 +1,6 @@
 #include "engine/store/BatchImport.h"
 
+#include "config/FileUtil.h"
 #include "engine/store/DiskFull.h"
 #include "engine/store/MailStoreImpl.h"
 #include "engine/store/SourceChecksum.h"
@@ -372,7 +373,7 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 {
     auto slot = std::make_unique<Impl::Slot>();
     slot->raw = std::move(raw);
-    slot->received = received == NULL_MAIL_DATE ? mailstore::Now() : received;
+    slot->received = received == NULL_MAIL_DATE ? FileUtil::Now() : received;
     slot->unread = unread;
     slot->origin = std::move(origin);
     {

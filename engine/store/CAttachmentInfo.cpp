@@ -1,8 +1,8 @@
 #include "maileng/CAttachmentInfo.h"
 
+#include "config/FileUtil.h"
 #include "engine/mime/MimeMessage.h"
 #include "engine/mime/MimeTypes.h"
-#include "engine/store/FileUtil.h"
 #include "maileng/CMessageMgr.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // all over the MIME functions on the stored source.
 
 #include "config/CMail.h"
+#include "config/FileUtil.h"
 #include "engine/mime/MimeMessage.h"
 #include "engine/notify/NotificationQueue.h"
 #include "engine/store/CMailStore.h"
-#include "engine/store/FileUtil.h"
 #include "engine/store/MessageMgrImpl.h"
 #include "maileng/CMessageMgr.h"
 #include "maileng/Notifications.h"

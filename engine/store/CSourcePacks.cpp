@@ -1,6 +1,6 @@
 #include "engine/store/CSourcePacks.h"
 
-#include "engine/store/FileUtil.h"
+#include "config/FileUtil.h"
 #include "engine/store/SourceChecksum.h"
 
 #include <algorithm>

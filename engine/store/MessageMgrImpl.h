@@ -1,8 +1,8 @@
 #pragma once
 // The private state of CMessageMgr, shared by its two source files.
 
+#include "config/FileUtil.h"
 #include "engine/notify/CSubscriberList.h"
-#include "engine/store/FileUtil.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 
