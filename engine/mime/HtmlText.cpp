@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
-#include <libxml/HTMLparser.h>
+#include <gumbo.h>
 
 namespace mime
 {
@@ -67,6 +68,66 @@ void AppendCodePoint(std::string& out, std::uint32_t cp)
     AppendUtf8(out, cp);
 }
 
+struct TNamedReference
+{
+    std::size_t length = 0;  // characters of the candidate the reference takes; 0 when none
+    std::string value;
+};
+
+// The HTML5 parser's own reading of a named reference: it keeps the full table (two thousand names,
+// some of two code points, and the legacy ones a browser takes without ';', longest match first,
+// so "&notit;" is "¬it;"). candidate is "&name" or "&name;".
+TNamedReference ParseNamedReference(std::string_view candidate)
+{
+    // A letter first so that a reference decoding to white space is text and not skipped
+    // before the body starts.
+    const std::string html = "x" + std::string(candidate);
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::string decoded;
+    if (output && output->root && output->root->type == GUMBO_NODE_ELEMENT) {
+        const GumboVector& sections = output->root->v.element.children;
+        for (unsigned int s = 0; s < sections.length; ++s) {
+            const auto* section = static_cast<const GumboNode*>(sections.data[s]);
+            if (section->type != GUMBO_NODE_ELEMENT || section->v.element.tag != GUMBO_TAG_BODY)
+                continue;
+            const GumboVector& children = section->v.element.children;
+            for (unsigned int c = 0; c < children.length; ++c) {
+                const auto* child = static_cast<const GumboNode*>(children.data[c]);
+                if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE)
+                    decoded += child->v.text.text;
+            }
+        }
+    }
+    if (output)
+        gumbo_destroy_output(&kGumboDefaultOptions, output);
+    TNamedReference ref;
+    if (decoded.size() < 1 || decoded[0] != 'x' || decoded.compare(1, std::string::npos, candidate) == 0)
+        return ref;  // unknown: stays as written
+    decoded.erase(0, 1);
+    // What the reference did not take (letters, digits, ';') comes back unchanged at the end;
+    // no value a reference may end without ';' ends in one of those.
+    std::size_t kept = 0;
+    while (kept < candidate.size() - 1 && kept < decoded.size() &&
+           candidate[candidate.size() - 1 - kept] == decoded[decoded.size() - 1 - kept])
+        ++kept;
+    ref.length = candidate.size() - kept;
+    ref.value = decoded.substr(0, decoded.size() - kept);
+    return ref;
+}
+
+const TNamedReference& LookUpName(std::string_view candidate)
+{
+    // A parse per reference is dear next to a table look-up, and mail repeats the same few
+    // names; each thread keeps its own answers.
+    thread_local std::unordered_map<std::string, TNamedReference> cache;
+    auto it = cache.find(std::string(candidate));
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() >= 4096)
+        cache.clear();
+    return cache.emplace(std::string(candidate), ParseNamedReference(candidate)).first->second;
+}
+
 // Decodes the reference at text[pos] == '&'; returns the characters consumed (0 when it is not one).
 std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
 {
@@ -104,26 +165,23 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         AppendCodePoint(out, cp);
         return i - pos;
     }
-    // The longest name libxml2 knows is 8 letters; past 32 it is no reference at all.
+    // The longest HTML5 name is 31 letters; past 32 it is no reference at all.
     std::size_t end = i;
     while (end < text.size() && end - i < 32 && (IsAlpha(text[end]) || (text[end] >= '0' && text[end] <= '9')))
         ++end;
     if (end == i)
         return 0;
-    const std::string name(text.substr(i, end - i));
-    // libxml2's HTML parser keeps the table of named references; an unknown name stays as written.
-    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
-    if (!entity)
+    const bool semicolon = end < text.size() && text[end] == ';';
+    const TNamedReference& ref = LookUpName(text.substr(pos, end - pos + (semicolon ? 1 : 0)));
+    if (ref.length == 0)
         return 0;
     // A soft hyphen only marks where a word may break, and a no-break space is a space to anyone
     // quoting or searching the text.
-    if (entity->value == 0xA0)
+    if (ref.value == "\xC2\xA0")
         out += ' ';
-    else if (entity->value != 0xAD)
-        AppendCodePoint(out, entity->value);
-    if (end < text.size() && text[end] == ';')
-        ++end;
-    return end - pos;
+    else if (ref.value != "\xC2\xAD")
+        out += ref.value;
+    return ref.length;
 }
 
 // The value of an attribute inside one tag's text ("<img src=x alt='y'>"); "" when absent.

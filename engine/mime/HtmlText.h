@@ -13,7 +13,7 @@ namespace mime
 // Readable text of an HTML body: tags stripped (scripts, styles and the title dropped),
 // entities decoded, block elements and <br> turned into line breaks, other whitespace folded.
 std::string HtmlToText(std::string_view html);
-// Decodes character references (&amp; &#233; &#xE9; and every name of HTML 4, from libxml2's table).
+// Decodes character references (&amp; &#233; &#xE9; and every HTML5 name, as the HTML5 parser reads them).
 std::string DecodeEntities(std::string_view text);
 // Plain text as a small HTML page that keeps its lines.
 std::string TextToHtml(std::string_view text);

@@ -198,6 +198,13 @@ void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem_data()
     QTest::newRow("case matters") << QByteArray("&Alpha;&alpha;") << QString::fromUtf8("Αα");
     QTest::newRow("unknown name stays") << QByteArray("&nosuchname; &") << QString::fromUtf8("&nosuchname; &");
     QTest::newRow("soft hyphen vanishes") << QByteArray("hy&shy;phen") << QString::fromUtf8("hyphen");
+    QTest::newRow("HTML5 names") << QByteArray("&bigstar; &Afr;&NonBreakingSpace;x")
+                                 << QString::fromUtf8("★ 𝔄 x");
+    QTest::newRow("two code points") << QByteArray("a&NotEqualTilde;b") << QString::fromUtf8("a\u2242\u0338b");
+    QTest::newRow("longest name") << QByteArray("&CounterClockwiseContourIntegral;") << QString::fromUtf8("∳");
+    QTest::newRow("legacy prefix of a longer word") << QByteArray("&notit; &ampx&nbspy")
+                                                    << QString::fromUtf8("¬it; &x y");
+    QTest::newRow("HTML5 name needs its semicolon") << QByteArray("&bigstar x") << QString::fromUtf8("&bigstar x");
 }
 
 void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem()
