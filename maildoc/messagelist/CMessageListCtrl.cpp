@@ -91,7 +91,8 @@ CMessageListCtrl::CMessageListCtrl(QWidget* parent)
     setHorizontalHeader(m_header);
     m_header->setFont(m_delegate->NormalFont());
     m_header->SetUpFlatHeader(false);
-    m_header->setStretchLastSection(false);
+    // The last column takes what the others leave, so the columns always fill the pane.
+    m_header->setStretchLastSection(true);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(m_header, &QHeaderView::sectionClicked, this, &CMessageListCtrl::OnColumnClick);

@@ -115,7 +115,17 @@ private slots:
         const int w = m_list->viewport()->width() - 16;
         QCOMPARE(m_list->GetHeader()->sectionSize(0), w * 3 / 10);
         QCOMPARE(m_list->GetHeader()->sectionSize(1), w * 2 / 5);
-        QCOMPARE(m_list->GetHeader()->sectionSize(2), w * 3 / 10);
+        // The last column stretches: the columns fill the pane, at first and after the pane grows.
+        const auto fills = [this] {
+            const CVFlatHeaderCtrl* h = m_list->GetHeader();
+            return h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2) == m_list->viewport()->width();
+        };
+        QVERIFY(m_list->GetHeader()->stretchLastSection());
+        QTRY_VERIFY(fills());
+        m_list->setGeometry(0, 0, 900, 300);
+        QTRY_VERIFY(fills());
+        m_list->setGeometry(0, 0, 616, 300);
+        QTRY_VERIFY(fills());
         QCOMPARE(m_list->GetModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("From"));
         QCOMPARE(m_list->GetModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Received"));
 
