@@ -11,7 +11,6 @@
 #include "display/MessageTextFile.h"
 #include "filters/EditFilterRules.h"
 
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -277,12 +276,7 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
         break;
     case kEditFilters: {
         ShowVTips(m_frame, QStringLiteral("Filters"));
-        CFilterRules* rules = nullptr;
-        if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-            break;
-        std::unique_ptr<CFilterRules> owned(rules);
-        if (EditFilterRulesModal(m_frame, owned.get()))
-            (void)GetMailEngine().SaveFilterRules(owned.get());
+        EditAndSaveFilterRules(m_frame);
         break;
     }
     case kCheckMail:

@@ -17,7 +17,6 @@
 #include "write/HeaderMessages.h"
 
 #include "maileng/CAttachmentInfo.h"
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -294,15 +293,7 @@ void CMailReadFrame::AddSender()
     (void)book->AddPersonIfNew(name, address, id);
 }
 
-void CMailReadFrame::EditFilters()
-{
-    CFilterRules* rules = nullptr;
-    if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-        return;
-    std::unique_ptr<CFilterRules> owned(rules);
-    if (EditFilterRulesModal(this, owned.get()))
-        (void)GetMailEngine().SaveFilterRules(owned.get());
-}
+void CMailReadFrame::EditFilters() { EditAndSaveFilterRules(this); }
 
 void CMailReadFrame::ViewSource()
 {
