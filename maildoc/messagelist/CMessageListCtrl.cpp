@@ -184,6 +184,7 @@ bool CMessageListCtrl::IsOutgoing() const { return m_model->IsOutgoing(); }
 void CMessageListCtrl::SetFolder(FolderID folder)
 {
     CancelSearch();
+    m_movedAway.reset();
     CMessageMgr* mgr = GetMessageMgr();
     SaveSortSettings();
     SaveColumnWidths();
@@ -370,6 +371,7 @@ void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
 {
     m_model->FlushLoaded();
     m_model->RemoveRow(m_model->FindRow(r.folderId, r.messageId));
+    SelectAfterMoveWhenGone();
 }
 
 void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t state)
@@ -406,6 +408,7 @@ void CMessageListCtrl::SendToParent(std::uint32_t msg, std::uintptr_t wParam, st
 
 void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
 {
+    m_movedAway.reset();
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool ctrlAlt = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
     switch (e->key()) {
@@ -708,6 +711,7 @@ void CMessageListCtrl::focusOutEvent(QFocusEvent* e)
 
 void CMessageListCtrl::mousePressEvent(QMouseEvent* e)
 {
+    m_movedAway.reset();  // the user chooses again
     m_pressRow = indexAt(e->position().toPoint()).row();
     QTableView::mousePressEvent(e);
 }
@@ -725,15 +729,55 @@ bool CMessageListCtrl::PrepareDragRecord(int row, MessageDrag::TMessagesRecord& 
     return true;
 }
 
+int CMessageListCtrl::RowToSelectAfter(const std::vector<int>& rows) const
+{
+    if (rows.empty())
+        return -1;
+    const int lowest = *std::min_element(rows.begin(), rows.end());
+    return lowest == GetItemCount() - 1 ? lowest - 1 : lowest;
+}
+
 void CMessageListCtrl::startDrag(Qt::DropActions)
 {
     MessageDrag::TMessagesRecord record;
     if (!PrepareDragRecord(m_pressRow >= 0 ? m_pressRow : currentIndex().row(), record))
         return;
+    const int after = RowToSelectAfter(SelectedRows());
     // The list changes only through the engine's notifications after the drop target acted.
     auto* drag = new QDrag(this);
     drag->setMimeData(MessageDrag::MakeMimeData(record));
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    const QPointer<CMessageListCtrl> self(this);
+    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (self)  // the window may have closed while the drag ran
+        self->OnDragFinished(record, after, result);
+}
+
+void CMessageListCtrl::OnDragFinished(const MessageDrag::TMessagesRecord& record, int rowAfter,
+                                      Qt::DropAction result)
+{
+    m_movedAway.reset();
+    if (result != Qt::MoveAction || record.folder != m_folder || record.ids.empty() || rowAfter < 0)
+        return;
+    m_movedAway = TMovedAway{record.folder, record.ids, rowAfter};
+    // The drop target may have finished before the drag loop returned.
+    SelectAfterMoveWhenGone();
+}
+
+void CMessageListCtrl::SelectAfterMoveWhenGone()
+{
+    if (!m_movedAway)
+        return;
+    if (m_movedAway->folder != m_folder) {
+        m_movedAway.reset();
+        return;
+    }
+    m_model->FlushLoaded();
+    for (MessageID id : m_movedAway->ids)
+        if (m_model->FindRow(m_folder, id) >= 0)
+            return;
+    const int row = std::min(m_movedAway->rowAfter, m_model->Count() - 1);
+    m_movedAway.reset();
+    SelectOnly(row);
 }
 
 void CMessageListCtrl::dragEnterEvent(QDragEnterEvent* e)
