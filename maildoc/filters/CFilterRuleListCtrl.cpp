@@ -68,7 +68,7 @@ QIcon CFilterRuleListCtrl::StateImage(std::uint32_t state)
     const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kStateBitmapId));
     if (strip.isNull())
         return {};
-    return QIcon(strip.copy(cell * kStateImageWidth, 0, kStateImageWidth, kStateImageWidth));
+    return QIcon(BitmapTable::Cell(strip, cell * kStateImageWidth, 0, kStateImageWidth, kStateImageWidth));
 }
 
 CFilterRuleListCtrl::CRuleItem* CFilterRuleListCtrl::Row(int row) const

@@ -680,10 +680,10 @@ void CMessageListCtrl::paintEvent(QPaintEvent* e)
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid() || !m_model->columnCount())
         return;
-    // The focus rectangle covers the row's text area: from after the icons to the last column's end.
+    // The focus rectangle goes round the whole row, as the selection does.
     const QRect first = visualRect(m_model->index(current.row(), 0));
     const QRect last = visualRect(m_model->index(current.row(), m_model->columnCount() - 1));
-    QRect r(first.left() + CMessageListDelegate::kIconsWidth, first.top(), 0, first.height());
+    QRect r(first.left(), first.top(), 0, first.height());
     r.setRight(last.right());
     if (!r.isValid())
         return;

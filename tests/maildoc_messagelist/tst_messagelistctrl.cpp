@@ -128,6 +128,15 @@ private slots:
         QTRY_VERIFY(fills());
         QCOMPARE(m_list->GetModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("From"));
         QCOMPARE(m_list->GetModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Received"));
+        // The selection spans the whole row: under the icons at its left and out to the pane's edge.
+        m_list->setFocus();
+        QTRY_VERIFY(m_list->hasFocus());
+        const QImage shot = m_list->viewport()->grab().toImage();
+        const QRect row = m_list->visualRect(m_list->GetModel()->index(0, 0));
+        const QColor highlight = m_list->palette().color(QPalette::Highlight);
+        for (const QPoint at : {QPoint(CMessageListDelegate::kIconSize, row.center().y()),
+                                QPoint(m_list->viewport()->width() - 3, row.center().y())})
+            QCOMPARE(shot.pixelColor(at), highlight);
 
         // Widths the user set are kept for the next folder and the next list.
         m_list->GetHeader()->resizeSection(1, 250);
