@@ -152,9 +152,10 @@ public:
     // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index;
     // returns how many. The sources are read and the text extracted outside the store's lock,
     // which is held only to read a few sources and to write the batch. 0 when nothing is pending
-    // or the store is closed.
+    // or the store is closed. A message of more than a few megabytes is never indexed: Find reads
+    // it each time, as it reads any message not in the index.
     std::size_t IndexSomePending(std::size_t limit);
-    // Messages not yet in the search index (all folders).
+    // Messages not in the search index (all folders), the ones too large for it included.
     std::size_t PendingIndexCount() const;
 
     // ---- Packs (see CSourcePacks) ----
