@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(display->GetAlwaysButton()->text(), QStringLiteral("Always for this sender"));
         // Above the page, which starts below it.
         QCOMPARE(display->contentsRect().top(), bar->height());
-        QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(QPalette::Window));
+        QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(bar->backgroundRole()));  // the theme's note colour
         // Nothing reaches the server without a click, and the print does not fetch it either.
         QCOMPARE(printedPictures(id, QStringLiteral("blocked.pdf")), 0);
         // A finished page has asked for everything it was going to.
