@@ -10,6 +10,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -108,6 +109,25 @@ inline QString OutOfOrder(QList<QWidget*> walk, QWidget* window)
             !(w->inherits("QRadioButton") && !w->property("checked").toBool()))
             return QStringLiteral("%1 is never reached by Tab").arg(Name(w));
     return {};
+}
+
+// Shows the window, walks it and says what is wrong with the walk (with the walk itself), or
+// nothing when Tab reads it right.
+inline QString Check(QWidget& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return QStringLiteral("the window was not shown");
+    const QList<QWidget*> walk = TabWalk(&window);
+    if (walk.isEmpty())
+        return QStringLiteral("nothing takes Tab");
+    const QString wrong = OutOfOrder(walk, &window);
+    if (wrong.isEmpty())
+        return {};
+    QStringList steps;
+    for (QWidget* s : walk)
+        steps << Name(s);
+    return wrong + QStringLiteral("\n   walk: ") + steps.join(QStringLiteral(", "));
 }
 
 }  // namespace FocusOrder

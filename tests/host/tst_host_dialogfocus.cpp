@@ -40,15 +40,8 @@ private slots:
     {
         QFETCH(TMake, make);
         const std::unique_ptr<QWidget> w = make();
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        const QList<QWidget*> walk = FocusOrder::TabWalk(w.get());
-        QVERIFY(!walk.isEmpty());
-        const QString wrong = FocusOrder::OutOfOrder(walk, w.get());
-        QStringList steps;
-        for (QWidget* s : walk)
-            steps << FocusOrder::Name(s);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral("\n   walk: ") + steps.join(QStringLiteral(", "))));
+        const QString wrong = FocusOrder::Check(*w);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

@@ -116,6 +116,17 @@ class TestDragDrop : public QObject
         return std::unique_ptr<QMimeData>(MessageDrag::MakeMimeData({inbox(), std::move(ids)}));
     }
 
+    // A message list in the parent over an Inbox of five messages, not yet loaded.
+    CMessageListCtrl* listOfFive(QWidget& parent)
+    {
+        AddMessage(inbox());
+        AddMessage(inbox());
+        auto* list = new CMessageListCtrl(&parent);
+        list->setGeometry(0, 0, 600, 300);
+        parent.show();
+        return list;
+    }
+
 private slots:
     void init()
     {
@@ -370,12 +381,8 @@ private slots:
     {
         QFETCH(int, pressed);
         QFETCH(QList<int>, draggedRows);
-        AddMessage(inbox());
-        AddMessage(inbox());
         QWidget parent;
-        auto* list = new CMessageListCtrl(&parent);
-        list->setGeometry(0, 0, 600, 300);
-        parent.show();
+        CMessageListCtrl* list = listOfFive(parent);
         QAbstractItemModelTester tester(list->GetModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
@@ -420,12 +427,8 @@ private slots:
         QFETCH(QList<int>, dragged);
         QFETCH(bool, copy);
         QFETCH(QList<int>, selectedAfter);
-        AddMessage(inbox());
-        AddMessage(inbox());
         QWidget parent;
-        auto* list = new CMessageListCtrl(&parent);
-        list->setGeometry(0, 0, 600, 300);
-        parent.show();
+        CMessageListCtrl* list = listOfFive(parent);
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
         std::vector<MessageID> rows;
