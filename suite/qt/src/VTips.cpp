@@ -138,13 +138,14 @@ public:
     const QString& Topic() const { return m_topic; }
     bool IsWaiting() const { return m_waiting; }
 
-    // Shows the tip now, or once no modal dialog of another window is open.
-    void Reconsider()
+    // Shows the tip now (first) or, if it waits, once no modal dialog of another window is open. A
+    // tip that went with its hidden window is not brought back here.
+    void Reconsider(bool first = false)
     {
         if (blockedBy(QApplication::activeModalWidget(), m_owner)) {
             m_waiting = true;
             hide();
-        } else if (m_waiting || !isVisible()) {
+        } else if (m_waiting || first) {
             m_waiting = false;
             Place();
             show();
@@ -270,7 +271,7 @@ bool ShowVTips(QWidget* window, const QString& topic)
     CModalWatch::Install();
     auto* tip = new CTipWindow(window, topic, text);
     tips().emplace_back(tip);
-    tip->Reconsider();
+    tip->Reconsider(true);
     return true;
 }
 
