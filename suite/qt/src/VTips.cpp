@@ -154,7 +154,7 @@ public:
     // A modal dialog is opening: out of its way before it is drawn.
     void Yield(const QWidget* modal)
     {
-        if (blockedBy(modal, m_owner)) {
+        if (blockedBy(modal, m_owner) && isVisible()) {
             m_waiting = true;
             hide();
         }
