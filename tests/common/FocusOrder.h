@@ -2,7 +2,7 @@
 // Where Tab takes the keyboard in a window, and whether that follows what the eye reads: top to
 // bottom, and left to right within a row. Controls side by side in one row (a field and its "..."
 // button, the buttons of a button row) count as a row; a tall control (a list) shares its rows with
-// the controls beside it, so a column of buttons right of a list comes after the list.
+// the controls beside it, and a column of buttons right of the fields comes after the fields.
 
 #include <QApplication>
 
@@ -93,7 +93,9 @@ inline QString OutOfOrder(QList<QWidget*> walk, QWidget* window)
     std::rotate(walk.begin(), walk.begin() + start, walk.end());
     for (qsizetype i = 1; i < walk.size(); ++i) {
         const QRect a = Place(walk[i - 1]), b = Place(walk[i]);
-        const bool ok = SameRow(a, b) ? b.left() >= a.left() : b.top() > a.top();
+        // Up is allowed only into a column wholly to the right: a column of buttons beside the
+        // fields is read after them.
+        const bool ok = SameRow(a, b) ? b.left() >= a.left() : b.top() > a.top() || b.left() > a.right();
         if (!ok)
             return QStringLiteral("%1 at (%2,%3) -> %4 at (%5,%6)")
                 .arg(Name(walk[i - 1]))

@@ -22,6 +22,8 @@
 #include "people/CPersonPropertiesDlg.h"
 #include "people/CPersonSelectDlg.h"
 #include "shell/CCheckDefaultMailDlg.h"
+#include "spelling/CSpellCheckDlg.h"
+#include "spelling/CSpellCheckSource.h"
 #include "write/CMultipleMatchesFoundDlg.h"
 #include "write/CSuggestionsDlg.h"
 
@@ -35,14 +37,30 @@
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 using TMake = std::function<std::unique_ptr<QWidget>()>;
-}
+
+// The one text the spelling check looks at.
+class COneText : public CSpellCheckSource
+{
+public:
+    explicit COneText(QTextEdit* text) : m_text(text) {}
+    void BeginSpellCheck() override { m_given = false; }
+    QTextEdit* GetNextSpellCheckControl() override { return std::exchange(m_given, true) ? nullptr : m_text; }
+    void EndSpellCheck() override {}
+
+private:
+    QTextEdit* m_text;
+    bool m_given = false;
+};
+}  // namespace
 Q_DECLARE_METATYPE(TMake)
 
 class TestDialogFocus : public QObject
@@ -51,6 +69,8 @@ class TestDialogFocus : public QObject
     std::unique_ptr<TestHost> m_host;
     QTemporaryDir m_dir;
     std::unique_ptr<CFilterRules> m_rules;
+    std::unique_ptr<QTextEdit> m_text;
+    std::unique_ptr<COneText> m_spellSource;
 
 private slots:
     void initTestCase()
@@ -63,10 +83,15 @@ private slots:
         CFilterRules* rules = nullptr;
         QVERIFY(GetMailEngine().OpenFilterRules(rules));
         m_rules.reset(rules);
+        m_text = std::make_unique<QTextEdit>();
+        m_text->setPlainText(QStringLiteral("I recieve the mail"));
+        m_spellSource = std::make_unique<COneText>(m_text.get());
     }
     void cleanupTestCase()
     {
         m_rules.reset();
+        m_spellSource.reset();
+        m_text.reset();
         MailDocComponent::ShutdownDocComponent();
         m_host.reset();
     }
@@ -81,6 +106,7 @@ private slots:
         f.write("From: ann@example.org\r\nSubject: hi\r\n\r\nhello\r\n");
         f.close();
         CFilterRules* rules = m_rules.get();
+        COneText* spelling = m_spellSource.get();
 
         row("Rename Folder", [] { return std::make_unique<CRenameFolderDlg>("Projects", true); });
         row("New Folder", [] { return std::make_unique<CNewFolderDlg>(); });
@@ -109,6 +135,10 @@ private slots:
                            w->next();
                        return w;
                    });
+        row("Check Spelling", [spelling] {
+            auto dlg = std::make_unique<CSpellCheckDlg>(spelling);
+            return dlg->Init() ? std::move(dlg) : nullptr;
+        });
         row("Communication Status", [] { return std::make_unique<CCommunicationStatusDlg>(nullptr); });
         row("Password Failure", [] { return std::make_unique<CPasswordFailureDlg>("Ann", "pop.example.org"); });
         row("Edit Person", [] { return std::make_unique<CEditPersonDlg>("Add", "Ann Archer", "ann@example.org"); });
@@ -128,6 +158,7 @@ private slots:
     {
         QFETCH(TMake, make);
         const std::unique_ptr<QWidget> w = make();
+        QVERIFY(w);
         const QString wrong = FocusOrder::Check(*w);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
