@@ -371,7 +371,10 @@ void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
 {
     m_model->FlushLoaded();
     m_model->RemoveRow(m_model->FindRow(r.folderId, r.messageId));
-    SelectAfterMoveWhenGone();
+    if (m_movedAway) {
+        m_movedAway->left.erase(r.messageId);
+        SelectAfterMoveWhenGone();
+    }
 }
 
 void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t state)
@@ -758,8 +761,14 @@ void CMessageListCtrl::OnDragFinished(const MessageDrag::TMessagesRecord& record
     m_movedAway.reset();
     if (result != Qt::MoveAction || record.folder != m_folder || record.ids.empty() || rowAfter < 0)
         return;
-    m_movedAway = TMovedAway{record.folder, record.ids, rowAfter};
-    // The drop target may have finished before the drag loop returned.
+    // Only those still here are waited for: the drop target may have finished before the drag
+    // loop returned.
+    m_model->FlushLoaded();
+    TMovedAway moved{record.folder, {}, rowAfter};
+    for (MessageID id : record.ids)
+        if (m_model->FindRow(m_folder, id) >= 0)
+            moved.left.insert(id);
+    m_movedAway = std::move(moved);
     SelectAfterMoveWhenGone();
 }
 
@@ -771,10 +780,8 @@ void CMessageListCtrl::SelectAfterMoveWhenGone()
         m_movedAway.reset();
         return;
     }
-    m_model->FlushLoaded();
-    for (MessageID id : m_movedAway->ids)
-        if (m_model->FindRow(m_folder, id) >= 0)
-            return;
+    if (!m_movedAway->left.empty())
+        return;
     const int row = std::min(m_movedAway->rowAfter, m_model->Count() - 1);
     m_movedAway.reset();
     SelectOnly(row);

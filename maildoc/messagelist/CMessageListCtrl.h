@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -173,7 +174,7 @@ private:
     struct TMovedAway
     {
         FolderID folder = INVALID_FOLDER_ID;
-        std::vector<MessageID> ids;
+        std::set<MessageID> left;
         int rowAfter = -1;
     };
     std::optional<TMovedAway> m_movedAway;

@@ -93,7 +93,7 @@ class CModalWatch : public QObject
 public:
     static void Install()
     {
-        static CModalWatch* watch = nullptr;
+        static QPointer<CModalWatch> watch;  // goes with the application
         if (!watch && qApp) {
             watch = new CModalWatch(qApp);
             qApp->installEventFilter(watch);
