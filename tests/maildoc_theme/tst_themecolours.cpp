@@ -4,6 +4,7 @@
 #include "Palettes.h"
 
 #include "display/CPreviewPaneHeaderBar.h"
+#include "filters/CFilterRuleListCtrl.h"
 #include "messagelist/CVFlatHeaderCtrl.h"
 #include "write/CAttachCtrl.h"
 #include "write/CMailHeaderTitleWnd.h"
@@ -133,6 +134,20 @@ private slots:
         QVERIFY2(dark.isEmpty(), qPrintable(dark));
         // Dark really: the part's background is no lighter than a dark theme's buttons.
         QVERIFY(w->grab().toImage().pixelColor(probes.front().at).lightness() < 100);
+    }
+
+    // The filter list keeps its selection in the active colours when the focus is on a button:
+    // those of the theme in use, also after a switch.
+    void filterListSelectionFollowsTheTheme()
+    {
+        CFilterRuleListCtrl list;
+        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight), m_light.color(QPalette::Active, QPalette::Highlight));
+        const QPalette dark = Palettes::Dark();
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight), dark.color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::HighlightedText),
+                 dark.color(QPalette::Active, QPalette::HighlightedText));
     }
 
     // The strip's labels read on it (4.5:1) in both themes, and keep the colour the strip always had
