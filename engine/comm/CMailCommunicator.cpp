@@ -393,6 +393,8 @@ void CMailCommunicator::Close()
     d->store = nullptr;
 }
 
+void CMailCommunicator::ReloadConfig() { d->RefreshConfig(); }
+
 bool CMailCommunicator::IsOpen() const
 {
     std::lock_guard<std::mutex> lk(d->mutex);

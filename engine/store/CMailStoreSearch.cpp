@@ -226,7 +226,7 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
         const bool ok = Guard([&] {
             // length() of a blob is read from its header, not by loading it.
             static const std::string sql =
-                std::string("SELECT m.id, ") + kSourceColumns +
+                std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
                 ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
                 " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
                 "WHERE m.indexed = 0 AND m.id > ? AND size <= ? ORDER BY m.id LIMIT ?";
@@ -235,7 +235,7 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
             st.Bind(3, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
             while (bytes < kLargestIndexed && st.Step()) {
                 bytes += st.Int(6);
-                batch.push_back(TItem{st.Int(0), SourceForIndex(st, 1), {}});
+                batch.push_back(TItem{st.Int(0), m_packs.SourceForIndex(st, 1), {}});
             }
             return true;
         });

@@ -144,6 +144,10 @@ public:
     // UI thread. Cancels a running communication and waits for its thread; stops the periodic check.
     void Close();
     bool IsOpen() const;
+    // UI thread. Takes a fresh copy of the profile's configuration (after its settings were read
+    // again), so the Can... tests follow an account added or removed at once; a running
+    // communication goes on with the copy it started with. No effect when closed.
+    void ReloadConfig();
 
     // ---- State -----------------------------------------------------------------------------
     // The host tells us about the Internet connection; false at construction.
