@@ -1,6 +1,6 @@
 // Tab walks the host's dialogs in the order the eye reads them (the rule of tst_dialogfocus).
 
-#include "CAddAccountDlg.h"
+#include "suite/CAddAccountDlg.h"
 #include "CMailSettingsDlg.h"
 #include "CSwitchProfileDlg.h"
 #include "FocusOrder.h"
