@@ -342,15 +342,17 @@ void CMailboxCommands::RunTransferNow(EConnectAction action)
         if (folders && m_panes->GetListFolderID() == folders->GetOutboxFolderID())
             m_panes->RunListOperation(EList::SelectNone);
     }
+    // A refused start means a run began meanwhile or the part is not set up; the command states
+    // already say so, and the running one reports through the status pane.
     switch (action) {
     case kConnectCheckMail:
-        comm->SendAndReceiveNow(true);
+        (void)comm->SendAndReceiveNow(true);
         break;
     case kConnectSend:
-        comm->SendNow();
+        (void)comm->SendNow();
         break;
     case kConnectReceive:
-        comm->ReceiveNow(false, true);
+        (void)comm->ReceiveNow(false, true);
         break;
     case kNoConnectAction:
         break;

@@ -132,7 +132,7 @@ CMessageListCtrl::~CMessageListCtrl()
 {
     CancelSearch();
     if (m_registered && GetMessageMgr())
-        GetMessageMgr()->RemoveNotificationWnd(m_folder, this);
+        (void)GetMessageMgr()->RemoveNotificationWnd(m_folder, this); // false: not registered
     SaveSortSettings();
     SaveColumnWidths();
 }
@@ -189,7 +189,7 @@ void CMessageListCtrl::SetFolder(FolderID folder)
     SaveSortSettings();
     SaveColumnWidths();
     if (m_registered && mgr)
-        mgr->RemoveNotificationWnd(m_folder, this);
+        (void)mgr->RemoveNotificationWnd(m_folder, this); // false: not registered
     m_registered = false;
     m_folder = folder;
     if (mgr && folder != INVALID_FOLDER_ID)
@@ -498,7 +498,8 @@ void CMessageListCtrl::RunAttachmentHook()
     std::string path;
     // Left open, as the hook always did: the engine closes what is open when the profile closes.
     if (mgr->OpenMessage(info->GetFolderID(), info->GetMessageID(), path))
-        mgr->EnumerateAttachmentsInMessage(info->GetFolderID(), info->GetMessageID(), this);
+        // False for a message gone meanwhile: no attachments to list then.
+        (void)mgr->EnumerateAttachmentsInMessage(info->GetFolderID(), info->GetMessageID(), this);
 }
 
 void CMessageListCtrl::OnAttachmentEnumerated(const CAttachmentInfo& a)

@@ -328,7 +328,8 @@ void CMessageListView::OpenSelected()
         if (!services.OpenReadWindow(info))
             return;
         if (info.GetUnread() && GetMessageMgr())
-            GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(), false);
+            (void)GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(),
+                                               false); // shown anyway
     }
 }
 
@@ -366,7 +367,7 @@ void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool for
         MessageID newId = INVALID_MESSAGE_ID;
         if (!create(*mgr, folder, message, drafts, newId))
             continue;
-        mgr->MarkMessage(folder, message, false);
+        (void)mgr->MarkMessage(folder, message, false); // read or gone: the draft opens anyway
         Services().OpenDraftWindow(drafts, newId, true, forward);
     }
 }
@@ -517,7 +518,8 @@ void CMessageListView::ViewSourceOfSelected()
         path = mgr->GetCompleteMessageSourceFile(folder, message);
     }
     Services().ShowMessageSource(QString::fromStdString(path), this);
-    mgr->CloseMessage(folder, message);
+    // Closing only gives back the open copy; false means it was not open: nothing to undo.
+    (void)mgr->CloseMessage(folder, message);
 }
 
 // ---- import hook ----
@@ -569,5 +571,6 @@ void CMessageListView::ImportFile(const QString& path, bool applyFilters)
         VMessageBox(this, QStringLiteral("Failed to copy temp file."), title, MB_OK | MB_ICONWARNING);
         return;
     }
-    mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString());
+    if (!mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString()))
+        VMessageBox(this, QStringLiteral("Failed to add message."), title, MB_OK | MB_ICONWARNING);
 }
