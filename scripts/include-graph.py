@@ -90,14 +90,22 @@ def tree_files():
 
 
 def header_dirs(path, dirs):
-    """A header is compiled with the flags of a translation unit beside it, or nearest above it."""
+    """A header is compiled with the flags of a translation unit beside it, or nearest above it;
+    a folder of headers only (a library's include folder, tests/common) with the folders of every
+    translation unit of its library."""
     d = os.path.dirname(path)
     while d.startswith(ROOT) and d != ROOT:
         for src, flags in dirs.items():
             if os.path.dirname(src) == d:
                 return flags
         d = os.path.dirname(d)
-    return []
+    rel = os.path.relpath(path, ROOT).split('/')
+    prefix = os.path.join(ROOT, *rel[:2 if rel[0] == 'suite' else 1]) + '/'
+    union = []
+    for src, flags in dirs.items():
+        if src.startswith(prefix):
+            union += [f for f in flags if f not in union]
+    return union
 
 
 def build_graph(build):

@@ -9,7 +9,6 @@
 #include "maildoc/frames/CMailMessageFrameMgr.h"
 #include "maildoc/mailbox/MailboxCommandIds.h"
 #include "maildoc/people/PersonDialogHooks.h"
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -274,12 +273,7 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
         break;
     case kEditFilters: {
         ShowVTips(m_frame, QStringLiteral("Filters"));
-        CFilterRules* rules = nullptr;
-        if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-            break;
-        std::unique_ptr<CFilterRules> owned(rules);
-        if (EditFilterRulesModal(m_frame, owned.get()))
-            (void)GetMailEngine().SaveFilterRules(owned.get());
+        EditAndSaveFilterRules(m_frame);
         break;
     }
     case kCheckMail:

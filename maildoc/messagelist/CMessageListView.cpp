@@ -295,14 +295,6 @@ bool CMessageListView::CollectUnopened(const std::vector<int>& rows, std::uint32
     return true;
 }
 
-int CMessageListView::RowToSelectAfter(const std::vector<int>& rows) const
-{
-    if (rows.empty())
-        return -1;
-    const int lowest = *std::min_element(rows.begin(), rows.end());
-    return lowest == m_list->GetItemCount() - 1 ? lowest - 1 : lowest;
-}
-
 // ---- operations ----
 
 void CMessageListView::ShowFolder(FolderID folder)
@@ -429,7 +421,7 @@ void CMessageListView::JunkSelected()
     }
     if (ids.empty())
         return;
-    m_handler->JunkMessages(m_folder, ids, RowToSelectAfter(junkedRows));
+    m_handler->JunkMessages(m_folder, ids, m_list->RowToSelectAfter(junkedRows));
 }
 
 void CMessageListView::DeleteSelected()
@@ -440,7 +432,7 @@ void CMessageListView::DeleteSelected()
         return;
     if (mgr->MessageDeletionWillBePermanent(m_folder) && !askYes(this, kTrashText))
         return;
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenDeleteText, ids) || ids.empty())
         return;
@@ -458,7 +450,7 @@ void CMessageListView::MoveSelected()
     if (target == INVALID_FOLDER_ID)
         return;
     const std::vector<int> rows = m_list->SelectedRows();
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenMoveText, ids) || ids.empty())
         return;

@@ -15,7 +15,6 @@
 #include "maildoc/read/CMailReadDoc.h"
 #include "maildoc/read/CMailReadView.h"
 #include "maileng/CAttachmentInfo.h"
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -295,15 +294,7 @@ void CMailReadFrame::AddSender()
     (void)book->AddPersonIfNew(name, address, id);
 }
 
-void CMailReadFrame::EditFilters()
-{
-    CFilterRules* rules = nullptr;
-    if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-        return;
-    std::unique_ptr<CFilterRules> owned(rules);
-    if (EditFilterRulesModal(this, owned.get()))
-        (void)GetMailEngine().SaveFilterRules(owned.get());
-}
+void CMailReadFrame::EditFilters() { EditAndSaveFilterRules(this); }
 
 void CMailReadFrame::ViewSource()
 {
