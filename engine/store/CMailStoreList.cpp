@@ -1,0 +1,108 @@
+// The message list's read of a whole folder (see CMessageMgr::ReadListRows): only the columns its
+// order and flags need, and a large folder in parts read at once on connections of their own.
+
+#include "store/AddressListBlob.h"
+#include "store/CMailStore.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+// Below this many messages one pass on the store's own connection is quicker than opening others.
+constexpr std::uint32_t kPartedFrom = 50000;
+constexpr std::size_t kMaxParts = 4;
+
+// Columns 0-9; the To list is column 10 when asked for.
+constexpr const char* kListColumns =
+    "SELECT id, state, unread, received, header_date, sent, has_sender, sender_name, sender_addr, subject";
+
+void ReadRows(CSqlStmt& st, bool withTo, std::size_t part, const TListRowReader& reader)
+{
+    TListRow row;
+    while (st.Step()) {
+        row.id = static_cast<MessageID>(st.Int(0));
+        row.state = static_cast<std::uint32_t>(st.Int(1));
+        row.unread = st.Int(2) != 0;
+        row.received = st.Int(3);
+        row.headerDate = st.Int(4);
+        row.sent = st.Int(5);
+        row.hasSender = st.Int(6) != 0;
+        row.sender = TAddressView{st.View(7), st.View(8)};
+        row.subject = st.View(9);
+        row.to.clear();
+        if (withTo)
+            AddressListBlob::Decode(st.View(10), row.to);
+        reader.row(part, row);
+    }
+}
+
+std::string ListQuery(bool withTo, const char* where)
+{
+    return std::string(kListColumns) + (withTo ? ", to_list" : "") + " FROM messages " + where;
+}
+}  // namespace
+
+bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const
+{
+    std::string path;
+    std::int64_t lo = 0, hi = -1;
+    std::size_t parts = 1;
+    // A small folder (and a store opened for reading only, which allows no second connection)
+    // is read under the lock, on the store's connection.
+    const bool done = const_cast<CMailStore*>(this)->Guard([&] {
+        std::uint32_t total = 0, unread = 0;
+        if (!CountsLocked(folder, total, unread))
+            return false;
+        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+        if (total >= kPartedFrom && threads > 1 && !m_readOnly.load()) {
+            CSqlStmt st = m_db.Prepare("SELECT min(id), max(id) FROM messages WHERE folder = ?");
+            st.Bind(1, static_cast<std::int64_t>(folder));
+            if (st.Step() && !st.IsNull(0)) {
+                lo = st.Int(0);
+                hi = st.Int(1);
+                parts = threads;
+                path = m_path;
+                return true;
+            }
+        }
+        reader.start(1);
+        static const std::string sql[2] = {ListQuery(false, "WHERE folder = ? ORDER BY id"),
+                                           ListQuery(true, "WHERE folder = ? ORDER BY id")};
+        CSqlStmt rows = m_db.Prepare(sql[withTo].c_str());
+        rows.Bind(1, static_cast<std::int64_t>(folder));
+        ReadRows(rows, withTo, 0, reader);
+        parts = 0;
+        return true;
+    });
+    if (!done)
+        return false;
+    if (parts == 0)
+        return true;
+    // Ids grow with arrival, so equal stretches of ids are near enough equal parts.
+    const std::int64_t span = (hi - lo) / static_cast<std::int64_t>(parts) + 1;
+    std::vector<CSqlDb> dbs(parts);
+    for (CSqlDb& db : dbs)
+        if (db.Open(path, SQLITE_OPEN_READONLY) != SQLITE_OK)
+            return false;
+    reader.start(parts);
+    std::vector<std::thread> pool;
+    std::vector<char> failed(parts, 0);
+    auto work = [&](std::size_t p) {
+        try {
+            const std::string sql = ListQuery(withTo, "WHERE folder = ? AND id BETWEEN ? AND ? ORDER BY id");
+            CSqlStmt st = dbs[p].Prepare(sql.c_str());
+            const std::int64_t from = lo + span * static_cast<std::int64_t>(p);
+            st.Bind(1, static_cast<std::int64_t>(folder)).Bind(2, from).Bind(3, from + span - 1);
+            ReadRows(st, withTo, p, reader);
+        } catch (const std::exception&) {
+            failed[p] = 1;
+        }
+    };
+    for (std::size_t p = 1; p < parts; ++p)
+        pool.emplace_back(work, p);
+    work(0);
+    for (std::thread& t : pool)
+        t.join();
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+}
