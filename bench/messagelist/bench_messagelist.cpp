@@ -148,7 +148,7 @@ int startUp(std::size_t n)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     list->GetListCtrl()->viewport()->repaint();
     std::printf("start-up to the shown Inbox of %zu messages, row 0 selected and drawn: %.0f ms from the process's "
-                "start (target < 1000 ms; before main %.0f ms, the component and its store %.0f ms, the mailbox "
+                "start (target < 1000 ms at 100k; before main %.0f ms, the component and its store %.0f ms, the mailbox "
                 "window %.0f ms, the rows %.0f ms)\n",
                 n, msSinceProcessStart(), started, component, window - component, ms(t) - window);
     MailDocComponent::ShutdownDocComponent();

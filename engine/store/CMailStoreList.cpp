@@ -48,9 +48,19 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
     std::string path;
     std::int64_t lo = 0, hi = -1;
     std::size_t parts = 1;
+    auto alone = [&] {
+        reader.start(1);
+        static const std::string sql[2] = {ListQuery(false, "WHERE folder = ? ORDER BY id"),
+                                           ListQuery(true, "WHERE folder = ? ORDER BY id")};
+        CSqlStmt rows = m_db.Prepare(sql[withTo].c_str());
+        rows.Bind(1, static_cast<std::int64_t>(folder));
+        ReadRows(rows, withTo, 0, reader);
+        parts = 0;
+        return true;
+    };
     // A small folder (and a store opened for reading only, which allows no second connection)
     // is read under the lock, on the store's connection.
-    const bool done = const_cast<CMailStore*>(this)->Guard([&] {
+    const bool known = const_cast<CMailStore*>(this)->Guard([&] {
         std::uint32_t total = 0, unread = 0;
         if (!CountsLocked(folder, total, unread))
             return false;
@@ -66,25 +76,18 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
                 return true;
             }
         }
-        reader.start(1);
-        static const std::string sql[2] = {ListQuery(false, "WHERE folder = ? ORDER BY id"),
-                                           ListQuery(true, "WHERE folder = ? ORDER BY id")};
-        CSqlStmt rows = m_db.Prepare(sql[withTo].c_str());
-        rows.Bind(1, static_cast<std::int64_t>(folder));
-        ReadRows(rows, withTo, 0, reader);
-        parts = 0;
-        return true;
+        return alone();
     });
-    if (!done)
+    if (!known)
         return false;
     if (parts == 0)
         return true;
-    // Ids grow with arrival, so equal stretches of ids are near enough equal parts.
-    const std::int64_t span = (hi - lo) / static_cast<std::int64_t>(parts) + 1;
     std::vector<CSqlDb> dbs(parts);
     for (CSqlDb& db : dbs)
         if (db.Open(path, SQLITE_OPEN_READONLY) != SQLITE_OK)
-            return false;
+            return const_cast<CMailStore*>(this)->Guard(alone);
+    // Ids grow with arrival, so equal stretches of ids are near enough equal parts.
+    const std::int64_t span = (hi - lo) / static_cast<std::int64_t>(parts) + 1;
     reader.start(parts);
     std::vector<std::thread> pool;
     std::vector<char> failed(parts, 0);

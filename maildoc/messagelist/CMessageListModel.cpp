@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr std::uint32_t kTitleFrom = 7522, kTitleSubject = 7523, kTitleReceived = 7525, kTitleTo = 7537,
                         kTitleSent = 7538;
@@ -53,6 +57,12 @@ bool CMessageListModel::Load()
     for (CMessageListRows& p : parts)
         loaded.Splice(std::move(p));
     parts.clear();
+    parts.shrink_to_fit();
+#ifdef __GLIBC__
+    // The parts were filled on the reading threads, in allocator arenas of their own that keep
+    // what is freed: given back here, or a large folder's load would stay resident twice over.
+    malloc_trim(0);
+#endif
     loaded.DropRowsIn(m_rows);
     if (!loaded.Size())
         return true;

@@ -95,8 +95,9 @@ public:
     // lists. A large folder is read in a few parts at once, each on a connection and a thread of
     // its own, so the store's lock is not held meanwhile and the parts' snapshots may differ by
     // changes committed while they run: a caller registered for the folder's notifications
-    // before the call learns of those as usual. Blocks until every part is done. False (no
-    // row, start not called) for an unknown folder or a store that cannot be read.
+    // before the call learns of those as usual. Blocks until every part is done. False for an
+    // unknown folder (start not called), and when a read fails part-way (the rows handed out
+    // are then to be dropped).
     bool ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const;
 
     // Folder listeners. False for null, an unknown folder, or already registered / not registered.
