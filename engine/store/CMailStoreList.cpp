@@ -4,6 +4,8 @@
 #include "store/AddressListBlob.h"
 #include "store/CMailStore.h"
 
+#include "maileng/RunOnThreads.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -89,7 +91,6 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
     // Ids grow with arrival, so equal stretches of ids are near enough equal parts.
     const std::int64_t span = (hi - lo) / static_cast<std::int64_t>(parts) + 1;
     reader.start(parts);
-    std::vector<std::thread> pool;
     std::vector<char> failed(parts, 0);
     auto work = [&](std::size_t p) {
         try {
@@ -102,10 +103,6 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
             failed[p] = 1;
         }
     };
-    for (std::size_t p = 1; p < parts; ++p)
-        pool.emplace_back(work, p);
-    work(0);
-    for (std::thread& t : pool)
-        t.join();
+    RunOnThreads(parts, work);
     return std::find(failed.begin(), failed.end(), 1) == failed.end();
 }

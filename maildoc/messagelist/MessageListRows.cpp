@@ -1,6 +1,7 @@
 #include "MessageListRows.h"
 
 #include "maileng/CMessageInfo.h"
+#include "maileng/RunOnThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,7 +72,7 @@ void sortItems(std::vector<TItem>& items, bool posDescending, const Finish& fini
     }
     items.swap(out);
     std::atomic<std::size_t> nextBucket{0};
-    auto work = [&] {
+    auto work = [&](std::size_t) {
         for (std::size_t b; (b = nextBucket.fetch_add(1)) < buckets;) {
             TItem* first = items.data() + start[b];
             TItem* last = items.data() + start[b + 1];
@@ -81,13 +82,7 @@ void sortItems(std::vector<TItem>& items, bool posDescending, const Finish& fini
                 finish(first, last);
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    RunOnThreads(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4), work);
 }
 }  // namespace
 
