@@ -257,7 +257,8 @@ int main(int argc, char** argv)
                         double(list->GetModel()->ResidentBytes()) / per);
         }
     }
-    for (int column : {0, 1, 2, 2, 1, 0}) {
+    // Ends as the list starts, by date descending: the start-up run after this one shows that.
+    for (int column : {0, 1, 2, 2, 1, 0, 2, 2}) {
         QElapsedTimer t;
         t.start();
         list->OnColumnClick(column);

@@ -436,8 +436,8 @@ private slots:
         fx.messages.reset();
         fx.folders.reset();
         fx.store.Close();
-        // Past the size from which the store reads in parts.
-        const std::size_t n = 60000;
+        // The size from which the store reads in parts.
+        const std::size_t n = 50000;
         {
             CBatchImport batch;
             std::string error;
