@@ -368,8 +368,8 @@ void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool for
     const FolderID drafts = tree->GetDraftsFolderID();
     std::vector<std::pair<FolderID, MessageID>> messages;
     for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row))
-            messages.emplace_back(info->GetFolderID(), info->GetMessageID());
+        if (const MessageID id = m_list->GetMessageIDAt(row); id != INVALID_MESSAGE_ID)
+            messages.emplace_back(m_folder, id);
     for (const auto& [folder, message] : messages) {
         MessageID newId = INVALID_MESSAGE_ID;
         if (!create(*mgr, folder, message, drafts, newId))
@@ -386,8 +386,9 @@ void CMessageListView::PrintSelected()
         return;
     std::vector<std::pair<FolderID, MessageID>> messages;
     for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row); info && info->GetState() != MS_LOCKED)
-            messages.emplace_back(info->GetFolderID(), info->GetMessageID());
+        if (const MessageID id = m_list->GetMessageIDAt(row);
+            id != INVALID_MESSAGE_ID && m_list->GetStateAt(row) != MS_LOCKED)
+            messages.emplace_back(m_folder, id);
     for (const auto& [folder, message] : messages)
         m_printer.Print(folder, message);
 }
