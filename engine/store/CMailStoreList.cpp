@@ -50,6 +50,7 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
     std::string path;
     std::int64_t lo = 0, hi = -1;
     std::size_t parts = 1;
+    std::uint32_t total = 0;
     auto alone = [&] {
         reader.start(1);
         static const std::string sql[2] = {ListQuery(false, "WHERE folder = ? ORDER BY id"),
@@ -63,7 +64,7 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
     // A small folder (and a store opened for reading only, which allows no second connection)
     // is read under the lock, on the store's connection.
     const bool known = const_cast<CMailStore*>(this)->Guard([&] {
-        std::uint32_t total = 0, unread = 0;
+        std::uint32_t unread = 0;
         if (!CountsLocked(folder, total, unread))
             return false;
         const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
@@ -90,11 +91,16 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
             return const_cast<CMailStore*>(this)->Guard(alone);
     // Ids grow with arrival, so equal stretches of ids are near enough equal parts.
     const std::int64_t span = (hi - lo) / static_cast<std::int64_t>(parts) + 1;
+    // A folder holding most of its stretch of ids is read along the table itself, in id order,
+    // rather than looked up row by row from the folder's index.
+    const bool dense = hi - lo + 1 <= 2 * static_cast<std::int64_t>(total);
     reader.start(parts);
     std::vector<char> failed(parts, 0);
     auto work = [&](std::size_t p) {
         try {
-            const std::string sql = ListQuery(withTo, "WHERE folder = ? AND id BETWEEN ? AND ? ORDER BY id");
+            const std::string sql =
+                ListQuery(withTo, dense ? "NOT INDEXED WHERE id BETWEEN ?2 AND ?3 AND folder = ?1 ORDER BY id"
+                                        : "WHERE folder = ?1 AND id BETWEEN ?2 AND ?3 ORDER BY id");
             CSqlStmt st = dbs[p].Prepare(sql.c_str());
             const std::int64_t from = lo + span * static_cast<std::int64_t>(p);
             st.Bind(1, static_cast<std::int64_t>(folder)).Bind(2, from).Bind(3, from + span - 1);

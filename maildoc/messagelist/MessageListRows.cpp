@@ -165,9 +165,24 @@ std::uint32_t CMessageListRows::AddText(std::string_view folded)
     return at;
 }
 
+std::uint32_t CMessageListRows::AddFolded(std::string_view text)
+{
+    // Most names and subjects are ASCII: folded where they land, with nothing made on the way.
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return AddText(MessageSort::FoldText(text));
+    const std::uint32_t at = AddText(text);
+    for (auto it = m_text.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 0x7FFF));
+         it != m_text.end(); ++it)
+        if (*it >= 'A' && *it <= 'Z')
+            *it = static_cast<char>(*it + ('a' - 'A'));
+    return at;
+}
+
 CMessageListRows::TRow CMessageListRows::MakeRow(MessageID id, std::uint32_t state, bool unread, MailDate received,
                                                  MailDate headerDate, MailDate sent, bool whoPresent,
-                                                 std::string_view whoFolded, std::string_view subject)
+                                                 std::string_view who, bool whoFolded, std::string_view subject)
 {
     TRow r;
     r.id = id;
@@ -185,8 +200,8 @@ CMessageListRows::TRow CMessageListRows::MakeRow(MessageID id, std::uint32_t sta
         r.date = MessageSort::ReceivedDateKey(received, headerDate);
         r.flags |= kDatePresent;
     }
-    r.who = AddText(whoFolded);
-    r.subject = AddText(MessageSort::FoldText(subject));
+    r.who = whoFolded ? AddText(who) : AddFolded(who);
+    r.subject = AddFolded(subject);
     return r;
 }
 
@@ -194,22 +209,19 @@ bool CMessageListRows::Append(const TListRow& row)
 {
     if (!m_ids.empty() && row.id <= m_ids.back() && Contains(row.id))
         return false;
-    std::string who;
-    bool present = false;
     if (m_outgoing) {
-        present = !row.to.empty();
+        std::string who;
         for (std::size_t i = 0; i < row.to.size(); ++i) {
             if (i)
                 who += '\x01';
             who += MessageSort::FoldText(row.to[i].Display());
         }
+        m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent,
+                                 !row.to.empty(), who, true, row.subject));
     } else {
-        present = row.hasSender;
-        if (present)
-            who = MessageSort::FoldText(row.sender.Display());
+        m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent, row.hasSender,
+                                 row.hasSender ? row.sender.Display() : std::string_view(), false, row.subject));
     }
-    m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent, present, who,
-                             row.subject));
     if (!m_ids.empty() && row.id < m_ids.back())
         m_idsSorted = false;
     m_ids.push_back(row.id);
@@ -220,7 +232,7 @@ CMessageListRows::TRow CMessageListRows::Make(const CMessageInfo& info)
 {
     const MessageSort::SortKey who = MessageSort::MakeSortKey(info, m_outgoing ? MessageSort::kTo : MessageSort::kFrom);
     return MakeRow(info.GetMessageID(), info.GetState(), info.GetUnread(), info.GetReceivedDate(),
-                   info.GetHeaderDate(), info.GetSentDate(), who.present, who.text, info.GetSubject());
+                   info.GetHeaderDate(), info.GetSentDate(), who.present, who.text, true, info.GetSubject());
 }
 
 bool CMessageListRows::Append(const CMessageInfo& info)

@@ -87,8 +87,10 @@ public:
 private:
     std::string_view Text(std::uint32_t offset) const;
     std::uint32_t AddText(std::string_view folded);
+    std::uint32_t AddFolded(std::string_view text);
+    // who is folded already when whoFolded.
     TRow MakeRow(MessageID id, std::uint32_t state, bool unread, MailDate received, MailDate headerDate,
-                 MailDate sent, bool whoPresent, std::string_view whoFolded, std::string_view subject);
+                 MailDate sent, bool whoPresent, std::string_view who, bool whoFolded, std::string_view subject);
     // The key a column click means in this folder class.
     MessageSort::EKey Effective(MessageSort::EKey key) const;
     void SortIdsIfNeeded() const;
