@@ -168,13 +168,13 @@ bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 {
     return const_cast<CMailStore*>(this)->Guard([&] {
         static const std::string sql =
-            std::string("SELECT ") + kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
+            std::string("SELECT ") + CSourcePacks::kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
             "WHERE m.id = ? AND m.folder = ?";
         CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
         if (!st.Step())
             return false;
-        raw = SourceAt(st, 0);
+        raw = m_packs.SourceAt(st, 0);
         return true;
     });
 }
@@ -463,7 +463,7 @@ std::vector<MessageID> CMailStore::ReadMessagesBefore(FolderID folder, MailDate 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsing and search (the MIME side)
+// Parsing (the MIME side)
 
 TStoredFields CMailStore::FieldsFromRaw(std::string_view raw, std::string* searchText)
 {

@@ -17,6 +17,11 @@ using Clock = std::chrono::steady_clock;
 
 // Sources read per hold of the store's lock while indexing: a few milliseconds each time.
 constexpr std::size_t kReadStep = 32;
+// Extracting a message's words holds its source, its parse and its text at once: several times
+// its size. A larger message is never indexed and stays for Find to read, as an unindexed one is,
+// so the indexer's memory is bounded whatever arrives (a receive accepts messages of hundreds of
+// megabytes). The same bound caps the sources of one batch together.
+constexpr std::int64_t kLargestIndexed = 8 * 1024 * 1024;
 // A query word matching more index terms than this narrows too little to be worth the lookups;
 // the walk then reads messages instead (and usually meets a match soon, as such words are common).
 constexpr std::size_t kMaxTerms = 4000;
@@ -216,16 +221,23 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
     };
     std::vector<TItem> batch;
     std::int64_t after = 0;
-    while (batch.size() < limit) {
+    std::int64_t bytes = 0;
+    while (batch.size() < limit && bytes < kLargestIndexed) {
         const std::size_t before = batch.size();
         const bool ok = Guard([&] {
-            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
-                                           " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
-                                           "WHERE m.indexed = 0 AND m.id > ? ORDER BY m.id LIMIT ?";
+            // length() of a blob is read from its header, not by loading it.
+            static const std::string sql =
+                std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
+                ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
+                " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
+                "WHERE m.indexed = 0 AND m.id > ? AND size <= ? ORDER BY m.id LIMIT ?";
             CSqlStmt st = m_db.Prepare(sql.c_str());
-            st.Bind(1, after).Bind(2, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
-            while (st.Step())
-                batch.push_back(TItem{st.Int(0), SourceForIndex(st, 1), {}});
+            st.Bind(1, after).Bind(2, kLargestIndexed);
+            st.Bind(3, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
+            while (bytes < kLargestIndexed && st.Step()) {
+                bytes += st.Int(6);
+                batch.push_back(TItem{st.Int(0), m_packs.SourceForIndex(st, 1), {}});
+            }
             return true;
         });
         if (!ok || batch.size() == before)

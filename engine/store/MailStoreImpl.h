@@ -39,9 +39,8 @@ struct CMailStore::Change
 
 namespace mailstore
 {
-// The schema: the version a file has, the steps to the current one (each in a transaction of
-// its own), and the SQL functions the steps and the checks call.
-int UserVersion(CSqlDb& db);
+// The schema: the steps from the version a file has to the current one (each in a transaction
+// of its own), and the SQL functions the steps and the checks call.
 void Migrate(CSqlDb& db, int from);
 void RegisterChecksumFunctions(CSqlDb& db, const CSourcePacks& packs);
 

@@ -228,8 +228,12 @@ IMailboxPreviewPane* CMailboxFrame::GetPreviewPane() const { return m_previewWid
 
 void CMailboxFrame::LoadNewSettings()
 {
+    if (IMailboxListPane* list = GetMessageListView())
+        list->Refresh();
     if (IMailboxPreviewPane* preview = GetPreviewPane())
         preview->Refresh();
+    // Check and Send follow the accounts now, not at the next tick.
+    UpdateCommandUI();
 }
 
 // ---- Previewing --------------------------------------------------------------------------------

@@ -1,9 +1,12 @@
 #include "CMessageListView.h"
 
+#include "CMessageListModel.h"
 #include "CMessageListViewOperationHandler.h"
 #include "CMessageListViewServices.h"
+#include "CNoAccountNotice.h"
 #include "MessageListMessages.h"
 
+#include "MailDocComponent.h"
 #include "MailDocGlobals.h"
 #include "display/CTempFileCreator.h"
 #include "MailMessageBox.h"
@@ -51,7 +54,7 @@ QString appTitle()
 }  // namespace
 
 CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
-    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this))
+    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this)), m_noAccount(new CNoAccountNotice(m_list))
 {
     m_printer.Create(this);
     setObjectName(QStringLiteral("MessageListView"));
@@ -63,7 +66,16 @@ CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMessageListView::OnSelectionChanged);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Notify(WM_MBX_OPEN_SELECTION); });
+    // The notice goes with the first row and comes back with an emptied folder.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_list->GetModel(), signal, m_noAccount, &CNoAccountNotice::Update);
+    connect(m_list->GetModel(), &QAbstractItemModel::modelReset, m_noAccount, &CNoAccountNotice::Update);
+    // Saving the account reloads the settings, and the mailbox refreshes this view with them.
+    connect(m_noAccount, &CNoAccountNotice::addAccountRequested, this, [this] { MailDocComponent::AddAccount(window()); });
+    m_noAccount->Update();
 }
+
+void CMessageListView::RefreshAccountNotice() { m_noAccount->Update(); }
 
 CMessageListView::~CMessageListView()
 {

@@ -28,6 +28,7 @@ class CMessageMgr;
 class CMessageInfo;
 class CMessageListViewOperationHandler;
 class CMessageListViewServices;
+class CNoAccountNotice;
 class QMenu;
 
 class CMessageListView : public CBaseView, public CSelectFolderClient, public CMessageListStateListener
@@ -44,6 +45,10 @@ public:
     void SetServices(CMessageListViewServices* services);
 
     CMessageListCtrl* GetListCtrl() const { return m_list; }
+    // "No mail account yet." over the empty list of a profile without an account.
+    CNoAccountNotice* GetNoAccountNotice() const { return m_noAccount; }
+    // After the profile's settings changed: the notice shows or goes with the accounts.
+    void RefreshAccountNotice();
     // Prints the selected messages, as a read window's printer prints its message.
     CMessagePrinter& GetPrinter() { return m_printer; }
 
@@ -130,6 +135,7 @@ private:
     // Before the list: its page files outlive every print the list started.
     CMessagePrinter m_printer;
     CMessageListCtrl* m_list;
+    CNoAccountNotice* m_noAccount;
     QPointer<QObject> m_notify;
     CMessageListViewOperationHandler* m_handler = nullptr;
     CMessageListViewServices* m_services = nullptr;

@@ -142,6 +142,7 @@ int InitializeDocComponent()
     CMail* mail = GetMailProfile();
     if (mail && mail->GetCheckDefaultMailClient() && offer)
         DefaultMailClientCheck();
+    OfferAccountSetupOnce(hostMainWindow());
     return 1;
 }
 
@@ -278,6 +279,9 @@ int LoadNewProfile(const char* profileName)
     const int result = GetMailEngine().OpenProfile(profileName ? profileName : "");
     if (result == OPR_OPEN && g_newMail)
         g_newMail->Attach();
+    // A profile made since the program started has its first start now.
+    if (result == OPR_OPEN)
+        OfferAccountSetupOnce(hostMainWindow());
     return result;
 }
 

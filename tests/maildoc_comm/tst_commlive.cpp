@@ -136,6 +136,7 @@ private slots:
         CMail mail;
         mail.Load(kProfile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetName("me@example.org");
         std::string why;
         QVERIFY2(SetLiveAccounts(mail, kProfile.toStdString(), m_slowPop3.Port(), m_user.toStdString(),

@@ -86,6 +86,7 @@ class TestMailboxFrame : public QObject
         CMail mail;
         mail.Load(m_profile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetName("me@example.org");
         if (pop3Port) {
             CMailServer pop;
@@ -598,13 +599,13 @@ private slots:
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
     }
 
-    void configurationChangeRefreshesThePreview()
+    void configurationChangeRefreshesTheListAndThePreview()
     {
         StartComponent();
         QVERIFY(Open());
         m_log.Take();
         MailDocComponent::NotifyCfgChange();
-        QCOMPARE(m_log.Take(), QStringList{"Refresh"});
+        QCOMPARE(m_log.Take(), (QStringList{"list.Refresh", "Refresh"}));
     }
 
     // ---- Communication -------------------------------------------------------------------------

@@ -36,6 +36,7 @@ private slots:
         CMail mail;
         mail.Load("window");
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetMarkAsReadSeconds(0);
         QVERIFY(mail.Save("window"));
         CProfileReg::SetDefaultProfileName(QStringLiteral("window"));
