@@ -181,6 +181,8 @@ int main(int argc, char** argv)
     mail.Load(kProfile);
     mail.SetCheckDefaultMailClient(false);
     mail.SetName("me@example.org");
+    // The bench's profile has no account: the first start's offer to set one up would wait.
+    mail.SetOfferAccountSetup(false);
     mail.Save(kProfile);
     CProfileReg::SetDefaultProfileName(QLatin1String(kProfile));
     if (startup)
