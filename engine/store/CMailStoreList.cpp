@@ -64,12 +64,22 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
     // A small folder (and a store opened for reading only, which allows no second connection)
     // is read under the lock, on the store's connection.
     const bool known = const_cast<CMailStore*>(this)->Guard([&] {
-        std::uint32_t unread = 0;
-        if (!CountsLocked(folder, total, unread))
+        if (!m_folders.count(folder))
             return false;
+        // The folder's index alone: the cached counts' unread sum would read every row, and
+        // min() with max() in one statement would walk the whole index.
+        const auto cached = m_counts.find(folder);
+        if (cached != m_counts.end()) {
+            total = cached->second.total;
+        } else {
+            CSqlStmt count = m_db.Prepare("SELECT count(*) FROM messages WHERE folder = ?");
+            count.Bind(1, static_cast<std::int64_t>(folder));
+            total = count.Step() ? static_cast<std::uint32_t>(count.Int(0)) : 0;
+        }
         const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
         if (total >= kPartedFrom && threads > 1 && !m_readOnly.load()) {
-            CSqlStmt st = m_db.Prepare("SELECT min(id), max(id) FROM messages WHERE folder = ?");
+            CSqlStmt st = m_db.Prepare("SELECT (SELECT id FROM messages WHERE folder = ?1 ORDER BY id LIMIT 1), "
+                                       "(SELECT id FROM messages WHERE folder = ?1 ORDER BY id DESC LIMIT 1)");
             st.Bind(1, static_cast<std::int64_t>(folder));
             if (st.Step() && !st.IsNull(0)) {
                 lo = st.Int(0);
