@@ -4,6 +4,7 @@
 #include "store/MailStoreImpl.h"
 #include "store/SourceChecksum.h"
 #include "store/SqlDb.h"
+#include "suite/FileUtil.h"
 
 #include <sys/stat.h>
 
@@ -373,7 +374,7 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 {
     auto slot = std::make_unique<Impl::Slot>();
     slot->raw = std::move(raw);
-    slot->received = received == NULL_MAIL_DATE ? mailstore::Now() : received;
+    slot->received = received == NULL_MAIL_DATE ? FileUtil::Now() : received;
     slot->unread = unread;
     slot->origin = std::move(origin);
     {

@@ -9,7 +9,6 @@
 #include "store/SourceChecksum.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 using mailstore::EncodeList;
@@ -37,12 +36,6 @@ std::vector<TAddress> DecodeListCopy(std::string_view blob)
     for (const auto& v : views)
         out.push_back(v.ToAddress());
     return out;
-}
-
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 void FillInfo(const CSqlStmt& st, CMessageInfo& info)

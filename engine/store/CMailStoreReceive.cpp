@@ -4,13 +4,13 @@
 #include "store/MailStoreImpl.h"
 
 #include "store/SourceChecksum.h"
+#include "suite/FileUtil.h"
 
 #include <algorithm>
 #include <set>
 #include <thread>
 
 using mailstore::DecodeListCopy;
-using mailstore::Now;
 
 std::unordered_map<std::string, std::uint64_t> CMailStore::KnownUidls(const std::string& account)
 {
@@ -125,7 +125,7 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
     TStoredFields fields = FieldsFromRaw(raw);
     fields.state = MS_ORDINARY;
     fields.unread = true;
-    fields.received = Now();
+    fields.received = FileUtil::Now();
     const std::pair<std::string, std::string> u{account, uidl};
     return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
 }
@@ -187,7 +187,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
     // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
     std::vector<std::uint32_t> crcs(items.size());
-    const MailDate now = Now();
+    const MailDate now = FileUtil::Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < items.size(); i += step) {
             fields[i] = FieldsFromRaw(views[i].substr(0, kParseBytes));
@@ -424,7 +424,7 @@ bool CMailStore::MoveToSent(MessageID outboxMessage)
         CSqlTxn txn(m_db);
         m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
             .Bind(1, static_cast<std::int64_t>(sent))
-            .Bind(2, Now())
+            .Bind(2, FileUtil::Now())
             .Bind(3, static_cast<std::int64_t>(outboxMessage))
             .Run();
         change.events.push_back({Change::MessageRemoved, outbox, outboxMessage, 0});

@@ -1,6 +1,6 @@
 #include "store/CSourcePacks.h"
 
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 #include "store/SourceChecksum.h"
 
 #include <dirent.h>

@@ -50,8 +50,6 @@ std::string EncodeList(const std::vector<TAddress>& list);
 void DecodeList(std::string_view blob, std::vector<TAddressView>& out);
 std::vector<TAddress> DecodeListCopy(std::string_view blob);
 
-MailDate Now();
-
 // A message record as CMessageInfo: the query selecting what FillInfo reads, with where
 // appended ("WHERE ...").
 std::string InfoQuery(const char* where);

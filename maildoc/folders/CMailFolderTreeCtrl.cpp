@@ -137,7 +137,7 @@ void CMailFolderTreeCtrl::LoadIcons()
     const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kIconStripId));
     std::vector<QPixmap> cells;
     for (int i = 0; i < 12; ++i)
-        cells.push_back(strip.isNull() ? QPixmap() : strip.copy(i * kIconWidth, 0, kIconWidth, kIconHeight));
+        cells.push_back(BitmapTable::Cell(strip, i * kIconWidth, 0, kIconWidth, kIconHeight));
     m_icons.clear();
     for (std::uint32_t kind = FK_ROOT; kind <= FK_ORDINARY; ++kind) {
         QIcon icon;

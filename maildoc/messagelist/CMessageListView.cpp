@@ -308,14 +308,6 @@ bool CMessageListView::CollectUnopened(const std::vector<int>& rows, std::uint32
     return true;
 }
 
-int CMessageListView::RowToSelectAfter(const std::vector<int>& rows) const
-{
-    if (rows.empty())
-        return -1;
-    const int lowest = *std::min_element(rows.begin(), rows.end());
-    return lowest == m_list->GetItemCount() - 1 ? lowest - 1 : lowest;
-}
-
 // ---- operations ----
 
 void CMessageListView::ShowFolder(FolderID folder)
@@ -348,7 +340,8 @@ void CMessageListView::OpenSelected()
         if (!services.OpenReadWindow(info))
             return;
         if (info.GetUnread() && GetMessageMgr())
-            GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(), false);
+            (void)GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(),
+                                               false); // shown anyway
     }
 }
 
@@ -386,7 +379,7 @@ void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool for
         MessageID newId = INVALID_MESSAGE_ID;
         if (!create(*mgr, folder, message, drafts, newId))
             continue;
-        mgr->MarkMessage(folder, message, false);
+        (void)mgr->MarkMessage(folder, message, false); // read or gone: the draft opens anyway
         Services().OpenDraftWindow(drafts, newId, true, forward);
     }
 }
@@ -442,7 +435,7 @@ void CMessageListView::JunkSelected()
     }
     if (ids.empty())
         return;
-    m_handler->JunkMessages(m_folder, ids, RowToSelectAfter(junkedRows));
+    m_handler->JunkMessages(m_folder, ids, m_list->RowToSelectAfter(junkedRows));
 }
 
 void CMessageListView::DeleteSelected()
@@ -453,7 +446,7 @@ void CMessageListView::DeleteSelected()
         return;
     if (mgr->MessageDeletionWillBePermanent(m_folder) && !askYes(this, kTrashText))
         return;
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenDeleteText, ids) || ids.empty())
         return;
@@ -471,7 +464,7 @@ void CMessageListView::MoveSelected()
     if (target == INVALID_FOLDER_ID)
         return;
     const std::vector<int> rows = m_list->SelectedRows();
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenMoveText, ids) || ids.empty())
         return;
@@ -538,7 +531,8 @@ void CMessageListView::ViewSourceOfSelected()
         path = mgr->GetCompleteMessageSourceFile(folder, message);
     }
     Services().ShowMessageSource(QString::fromStdString(path), this);
-    mgr->CloseMessage(folder, message);
+    // Closing only gives back the open copy; false means it was not open: nothing to undo.
+    (void)mgr->CloseMessage(folder, message);
 }
 
 // ---- import hook ----
@@ -590,5 +584,6 @@ void CMessageListView::ImportFile(const QString& path, bool applyFilters)
         VMessageBox(this, QStringLiteral("Failed to copy temp file."), title, MB_OK | MB_ICONWARNING);
         return;
     }
-    mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString());
+    if (!mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString()))
+        VMessageBox(this, QStringLiteral("Failed to add message."), title, MB_OK | MB_ICONWARNING);
 }

@@ -125,7 +125,6 @@ private:
     EOpenCheck CheckAlreadyOpen(const CMessageInfo& info, std::uint32_t textId);
     // Ids of the selected rows that pass the already-open check; false when the user cancelled.
     bool CollectUnopened(const std::vector<int>& rows, std::uint32_t textId, std::vector<MessageID>& ids);
-    int RowToSelectAfter(const std::vector<int>& rows) const;
     void Notify(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CountRows(const QItemSelection& sel, int delta);

@@ -124,7 +124,8 @@ class TestMailboxFrame : public QObject
                   MailDate received = NULL_MAIL_DATE)
     {
         MessageID id = INVALID_MESSAGE_ID;
-        GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject, html), folder, id, received, unread);
+        if (!GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject, html), folder, id, received, unread))
+            return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
         return id;
     }
 
@@ -542,7 +543,7 @@ private slots:
         // Registered with the communicator until it passes: registering again fails while it is.
         QCOMPARE(GetMailCommunicator()->RegisterNotificationWnd(frame), passes);
         if (passes)
-            GetMailCommunicator()->UnregisterNotificationWnd(frame);
+            (void)GetMailCommunicator()->UnregisterNotificationWnd(frame); // false: not registered
         QCOMPARE(QFileInfo::exists(previewFile), !passes);
         if (trashEmptied)
             QTRY_VERIFY(GetMessageMgr()->TrashIsEmpty());

@@ -50,7 +50,9 @@ inline bool startComponent(const QString& profile)
 inline MessageID addToInbox(const QByteArray& raw)
 {
     MessageID id = INVALID_MESSAGE_ID;
-    GetMessageMgr()->AddRawMessageToFolder(raw.toStdString(), GetMailFolderTree()->GetInboxFolderID(), id);
+    if (!GetMessageMgr()->AddRawMessageToFolder(raw.toStdString(), GetMailFolderTree()->GetInboxFolderID(),
+                                                id))
+        return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
     return id;
 }
 

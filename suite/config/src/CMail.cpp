@@ -1,6 +1,6 @@
 #include "suite/CMail.h"
 
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
 #include "suite/SuitePaths.h"
 
 #include <algorithm>
