@@ -3,6 +3,7 @@
 #include "engine/mime/MimeMessage.h"
 #include "engine/store/CMailStore.h"
 #include "engine/store/SearchText.h"
+#include "maileng/RunOnThreads.h"
 
 #include <algorithm>
 #include <chrono>
@@ -249,18 +250,12 @@ std::size_t CMailStore::IndexSomePending(std::size_t limit)
     const std::size_t threads =
         std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, batch.size()));
     std::atomic<std::size_t> next{0};
-    auto work = [&] {
+    RunOnThreads(threads, [&](std::size_t) {
         for (std::size_t i; (i = next++) < batch.size();) {
             batch[i].text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(batch[i].raw)));
             std::string().swap(batch[i].raw);
         }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    });
 
     std::size_t done = 0;
     Guard([&] {

@@ -1,0 +1,11 @@
+// The message list's read of a whole folder (see CMessageMgr.h).
+
+#include "engine/store/CMailStore.h"
+#include "maileng/CMessageMgr.h"
+
+bool CMessageMgr::ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const
+{
+    if (!reader.start || !reader.row)
+        return false;
+    return m_store.ReadListRows(folder, withTo, reader);
+}
