@@ -81,7 +81,12 @@ TNamedReference ParseNamedReference(std::string_view candidate)
 {
     // A letter first so that a reference decoding to white space is text and not skipped
     // before the body starts.
-    const std::string html = "x" + std::string(candidate);
+    // Appended rather than "x" + std::string(candidate): GCC 12 at -O3 reports a false overlap
+    // (-Werror=restrict) inside operator+ of a literal and a temporary.
+    std::string html;
+    html.reserve(candidate.size() + 1);
+    html += 'x';
+    html += candidate;
     GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
     std::string decoded;
     if (output && output->root && output->root->type == GUMBO_NODE_ELEMENT) {
