@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -14,8 +16,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Sources read per hold of the store's lock while indexing: a few milliseconds each time.
-constexpr std::size_t kReadStep = 32;
 // A query word matching more index terms than this narrows too little to be worth the lookups;
 // the walk then reads messages instead (and usually meets a match soon, as such words are common).
 constexpr std::size_t kMaxTerms = 4000;
@@ -69,6 +69,12 @@ std::optional<std::vector<std::string>> TermsFor(CSqlDb& db, const SearchText::T
         }
     }
     return terms;
+}
+
+std::int64_t DataVersion(CSqlDb& db)
+{
+    CSqlStmt st = db.Prepare("PRAGMA data_version");
+    return st.Step() ? st.Int(0) : -1;
 }
 
 TIndexAnswer AskIndex(CSqlDb& db, FolderID folder, const SearchText::TQuery& query)
@@ -205,67 +211,160 @@ std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text
     return out;
 }
 
+void CMailStore::CloseIndexConnection()
+{
+    std::lock_guard<std::mutex> ik(m_indexMutex);
+    m_indexDb.Close();
+    m_indexPath.clear();
+}
+
 std::size_t CMailStore::IndexSomePending(std::size_t limit)
+{
+    if (limit == 0)
+        return 0;
+    std::lock_guard<std::mutex> ik(m_indexMutex);
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_db.IsOpen() && !m_readOnly)
+            path = m_path;
+    }
+    if (path.empty()) {
+        m_indexDb.Close();
+        m_indexPath.clear();
+        return 0;
+    }
+    try {
+        if (!m_indexDb.IsOpen() || m_indexPath != path) {
+            m_indexDb.Close();
+            m_indexPath.clear();
+            if (m_indexDb.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) {
+                m_indexDb.Close();
+                return 0;
+            }
+            // As the store's own connection: a commit is safe in the log without waiting for the disk.
+            m_indexDb.Exec("PRAGMA synchronous = NORMAL");
+            m_indexPath = path;
+        }
+        return IndexBatch(limit);
+    } catch (const std::exception&) {
+        // The batch rolled back with its transaction; the next call starts on a fresh connection.
+        m_indexDb.Close();
+        m_indexPath.clear();
+        return 0;
+    }
+}
+
+std::size_t CMailStore::IndexBatch(std::size_t limit)
 {
     struct TItem
     {
-        std::int64_t id;
+        std::int64_t id = 0;
         std::string raw;
         std::string text;
     };
-    std::vector<TItem> batch;
-    std::int64_t after = 0;
-    while (batch.size() < limit) {
-        const std::size_t before = batch.size();
-        const bool ok = Guard([&] {
-            static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
-                                           " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
-                                           "WHERE m.indexed = 0 AND m.id > ? ORDER BY m.id LIMIT ?";
-            CSqlStmt st = m_db.Prepare(sql.c_str());
-            st.Bind(1, after).Bind(2, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
-            while (st.Step())
-                batch.push_back(TItem{st.Int(0), SourceForIndex(st, 1), {}});
-            return true;
-        });
-        if (!ok || batch.size() == before)
-            break;
-        after = batch.back().id;
-    }
-    if (batch.empty())
-        return 0;
-
-    // The parse is most of the cost: a few threads share it, outside the lock.
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, batch.size()));
+    std::vector<TItem> batch(limit);
+    // The parse is most of the cost: a few threads share it, each taking the next message as soon
+    // as it has been read, so the reading overlaps the parsing.
+    std::mutex readMutex;
+    std::condition_variable readCv;
+    std::size_t ready = 0;
+    bool readingDone = false;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next++) < batch.size();) {
-            batch[i].text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(batch[i].raw)));
-            std::string().swap(batch[i].raw);
+        for (;;) {
+            const std::size_t i = next++;
+            {
+                std::unique_lock<std::mutex> lk(readMutex);
+                readCv.wait(lk, [&] { return i < ready || readingDone; });
+                if (i >= ready)
+                    return;
+            }
+            TItem& item = batch[i];
+            item.text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(item.raw)));
+            std::string().swap(item.raw);
         }
     };
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1,
+                                                        std::min<std::size_t>(8, limit));
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
+    struct TJoin
+    {
+        std::vector<std::thread>& pool;
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& done;
+        ~TJoin()
+        {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                done = true;
+            }
+            cv.notify_all();
+            for (std::thread& t : pool)
+                t.join();
+        }
+    } join{pool, readMutex, readCv, readingDone};
+    for (std::size_t t = 0; t < threads; ++t)
         pool.emplace_back(work);
-    work();
+    {
+        // In id order, which is the order the sources were stored in.
+        static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
+                                       " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
+                                       "WHERE m.indexed = 0 ORDER BY m.id LIMIT ?";
+        CSqlStmt st = m_indexDb.Prepare(sql.c_str());
+        st.Bind(1, static_cast<std::int64_t>(limit));
+        for (std::size_t n = 0; n < limit && st.Step(); ++n) {
+            batch[n].id = st.Int(0);
+            batch[n].raw = SourceForIndex(st, 1);
+            {
+                std::lock_guard<std::mutex> lk(readMutex);
+                ready = n + 1;
+            }
+            readCv.notify_one();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lk(readMutex);
+        readingDone = true;
+    }
+    readCv.notify_all();
     for (std::thread& t : pool)
         t.join();
+    pool.clear();
+    const std::size_t count = ready;
+    if (count == 0)
+        return 0;
 
-    std::size_t done = 0;
-    Guard([&] {
-        CSqlTxn txn(m_db);
-        for (const TItem& item : batch) {
-            m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
-            // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
-            if (m_db.Changes() != 1)
-                continue;
-            m_db.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
-        }
-        txn.Commit();
-        done = batch.size();
-        return true;
-    });
-    return done;
+    CSqlTxn txn(m_indexDb);
+    // Another connection's commit shows in this counter: it stays as it is now only while nobody
+    // else commits.
+    const std::int64_t mine = DataVersion(m_indexDb);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TItem& item = batch[i];
+        m_indexDb.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
+        // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
+        if (m_indexDb.Changes() != 1)
+            continue;
+        m_indexDb.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
+    }
+    // The store's watcher takes any commit of another connection for another program's change and
+    // rereads every message. This commit changes no message it tells about: when nothing else
+    // was committed since its last look (checked while this transaction keeps other writers out)
+    // and nothing after this commit, the watcher is told that it has seen this one.
+    bool othersPending = true;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_db.IsOpen())
+            othersPending = DataVersion(m_db) != m_dataVersion;
+    }
+    txn.Commit();
+    if (!othersPending) {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_db.IsOpen() && DataVersion(m_indexDb) == mine)
+            m_dataVersion = DataVersion(m_db);
+    }
+    return count;
 }
 
 std::size_t CMailStore::PendingIndexCount() const
