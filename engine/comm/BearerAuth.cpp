@@ -130,8 +130,22 @@ bool CSmtpClient::AuthenticateBearer(const std::string& user, const std::string&
     return Fail(SF_REPLY, std::to_string(code) + " " + text);
 }
 
-bool Pop3BearerLogin(CPop3Client& pop, const CMailServer& server, const std::string& profile,
-                     const CCancelToken& cancel, TServerCommunicationStatus& rec)
+namespace {
+
+EBearerLogin Outcome(OAuthTokens::ELogin r, const CMailServer& server, const std::string& profile)
+{
+    if (r == OAuthTokens::ELogin::LoggedIn)
+        return EBearerLogin::LoggedIn;
+    if (r != OAuthTokens::ELogin::SignInNeeded)
+        return EBearerLogin::Failed;
+    OAuthTokens::Forget(profile, server.GetAccountName());
+    return EBearerLogin::SignInNeeded;
+}
+
+}  // namespace
+
+EBearerLogin Pop3BearerLogin(CPop3Client& pop, const CMailServer& server, const std::string& profile,
+                             const CCancelToken& cancel, TServerCommunicationStatus& rec)
 {
     const std::string host = server.GetIncomingServer();
     const int port = server.GetPortNumber();
@@ -145,7 +159,7 @@ bool Pop3BearerLogin(CPop3Client& pop, const CMailServer& server, const std::str
         },
         [&] { return pop.FailureText(); }, error);
     if (r == OAuthTokens::ELogin::LoggedIn)
-        return true;
+        return EBearerLogin::LoggedIn;
     rec.errorText = error;
     if (r == OAuthTokens::ELogin::Failed && pop.Failure() == CPop3Client::PF_NET)
         rec.error = RE_CONNECTION_LOST;
@@ -154,11 +168,11 @@ bool Pop3BearerLogin(CPop3Client& pop, const CMailServer& server, const std::str
     else
         rec.error = RE_LOGIN;
     pop.Abort();
-    return false;
+    return Outcome(r, server, profile);
 }
 
-bool SmtpBearerLogin(CSmtpClient& smtp, const CMailServer& server, const std::string& profile,
-                     const CCancelToken& cancel, std::uint32_t& sendError, std::string& text)
+EBearerLogin SmtpBearerLogin(CSmtpClient& smtp, const CMailServer& server, const std::string& profile,
+                             const CCancelToken& cancel, std::uint32_t& sendError, std::string& text)
 {
     const std::string host = server.GetIncomingServer();
     const int port = server.GetPortNumber();
@@ -171,10 +185,10 @@ bool SmtpBearerLogin(CSmtpClient& smtp, const CMailServer& server, const std::st
         },
         [&] { return smtp.FailureText(); }, text);
     if (r == OAuthTokens::ELogin::LoggedIn)
-        return true;
+        return EBearerLogin::LoggedIn;
     sendError = cancel.IsCancelled() ? SE_CANCELED
                 : smtp.Failure() == CSmtpClient::SF_NET && r == OAuthTokens::ELogin::Failed ? SE_BAD_RESPONSE
                                                                                              : SE_SESSION;
     smtp.Abort();
-    return false;
+    return Outcome(r, server, profile);
 }

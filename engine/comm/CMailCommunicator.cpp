@@ -182,13 +182,24 @@ struct CMailCommunicator::Impl final : IRunHost
     void PostToListeners(std::uint32_t msg) override { listeners.Post(0, msg); }
     EAskResult AskPassword(CMailServer& server) override
     {
+        server.SetSessionPassword({});
+        const EAskResult asked = Ask(server);
+        return asked == ASK_TYPED && server.GetSessionPassword().empty() ? ASK_CANCELED : asked;
+    }
+    EAskResult AskSignIn(CMailServer& server) override
+    {
+        const EAskResult asked = Ask(server);
+        return asked == ASK_TYPED ? ASK_SIGNED_IN : asked;
+    }
+    // One WM_ME_ASK_PASSWORD to the password window: ASK_TYPED when it answered 1.
+    EAskResult Ask(CMailServer& server)
+    {
         std::unique_lock<std::mutex> enqueue(askMutex);
         CEngineWnd* wnd = askWnd;
         if (!wnd)
             return ASK_NO_WINDOW;
         if (cancel.IsCancelled())
             return ASK_CANCELED;
-        server.SetSessionPassword({});
         // The queue calls `cancelled` only once the notification is queued: from then on a destroyed
         // window is dropped by the queue itself, so the forget hook may run.
         auto cancelled = [&]() {
@@ -200,8 +211,7 @@ struct CMailCommunicator::Impl final : IRunHost
             wnd, WM_ME_ASK_PASSWORD, 0, reinterpret_cast<std::intptr_t>(&server), cancelled);
         if (enqueue.owns_lock())
             enqueue.unlock();
-        return answer == 1 && !cancel.IsCancelled() && !server.GetSessionPassword().empty() ? ASK_TYPED
-                                                                                           : ASK_CANCELED;
+        return answer == 1 && !cancel.IsCancelled() ? ASK_TYPED : ASK_CANCELED;
     }
     const CCancelToken& Cancel() const override { return cancel; }
     int NetworkTimeoutSeconds() const override { return timeoutSeconds.load(); }

@@ -164,6 +164,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     const CMailCommunicator::TTransferLimits limits = m_host.TransferLimits();
     pop.Net().SetMinimumRate(limits.minBytesPerSecond, limits.rateWindowMs);
     bool typedPassword = false;
+    bool signedInAgain = false;
     for (int attempt = 0;; ++attempt) {
         m_host.SetState(CS_CONNECTING, 0, 0, host, user);
         if (!pop.Connect(host, server.GetPortNumber(), server.GetSecurity(), server.GetPinnedCertificate())) {
@@ -175,9 +176,27 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         }
         m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
         if (server.GetAuthMethod() == AUTHM_OAUTH2) {
-            if (Pop3BearerLogin(pop, server, m_profile, cancel, rec))
+            const EBearerLogin login = Pop3BearerLogin(pop, server, m_profile, cancel, rec);
+            if (login == EBearerLogin::LoggedIn)
                 break;
-            return cancel.IsCancelled() ? canceled() : true;
+            if (cancel.IsCancelled())
+                return canceled();
+            // A refused refresh token: the user may sign in again, and the login is tried once
+            // more in a fresh session. A second refusal right after a sign-in is not asked again.
+            if (login != EBearerLogin::SignInNeeded || signedInAgain)
+                return true;
+            const IRunHost::EAskResult asked = m_host.AskSignIn(server);
+            if (asked != IRunHost::ASK_SIGNED_IN) {
+                if (cancel.IsCancelled())
+                    return canceled();
+                if (asked == IRunHost::ASK_CANCELED)
+                    rec.error = RE_LOGIN_CANCELED;
+                return true;
+            }
+            signedInAgain = true;
+            rec.error = RE_NONE;
+            rec.errorText.clear();
+            continue;
         }
         std::string password = server.GetSessionPassword();
         if (password.empty() && !typedPassword) {

@@ -81,20 +81,39 @@ void CSendRun::Run(TLastCommunicationStatus& status)
     CSmtpClient smtp(cancel, m_host.NetworkTimeoutSeconds());
     const CMailCommunicator::TTransferLimits limits = m_host.TransferLimits();
     smtp.Net().SetMinimumRate(limits.minBytesPerSecond, limits.rateWindowMs);
-    m_host.SetState(CS_CONNECTING, 0, 0, host, user);
-    if (!smtp.Connect(host, m_server.GetPortNumber(), m_server.GetSecurity(), m_server.GetPinnedCertificate())) {
+    const auto connect = [&] {
+        m_host.SetState(CS_CONNECTING, 0, 0, host, user);
+        if (smtp.Connect(host, m_server.GetPortNumber(), m_server.GetSecurity(), m_server.GetPinnedCertificate()))
+            return true;
         setError(cancel.IsCancelled() ? SE_CANCELED : ConnectError(smtp), smtp.FailureText());
         smtp.Abort();
+        return false;
+    };
+    if (!connect())
         return;
-    }
 
     // A server may offer AUTH without needing it; without a user name there is nothing to log in as.
     const bool login = m_server.GetUseAuthentication() && smtp.AuthOffered() && !user.empty();
     if (login && m_server.GetAuthMethod() == AUTHM_OAUTH2) {
-        m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
-        std::uint32_t code = SE_SESSION;
-        std::string text;
-        if (!SmtpBearerLogin(smtp, m_server, m_profile, cancel, code, text)) {
+        // A refused refresh token: the user may sign in again, then one more login in a fresh session.
+        for (bool signedInAgain = false;;) {
+            m_host.SetState(CS_LOGGING_IN, 0, 0, host, user);
+            std::uint32_t code = SE_SESSION;
+            std::string text;
+            const EBearerLogin r = SmtpBearerLogin(smtp, m_server, m_profile, cancel, code, text);
+            if (r == EBearerLogin::LoggedIn)
+                break;
+            if (r == EBearerLogin::SignInNeeded && !signedInAgain && !cancel.IsCancelled()) {
+                const IRunHost::EAskResult asked = m_host.AskSignIn(m_server);
+                if (asked == IRunHost::ASK_SIGNED_IN) {
+                    signedInAgain = true;
+                    if (!connect())
+                        return;
+                    continue;
+                }
+                if (cancel.IsCancelled())
+                    code = SE_CANCELED;
+            }
             setError(code, text);
             return;
         }

@@ -29,9 +29,15 @@ public:
         ASK_TYPED,     // the typed password is in server.GetSessionPassword()
         ASK_CANCELED,  // the user cancelled the prompt (or the run was cancelled meanwhile)
         ASK_NO_WINDOW, // nobody to ask
+        ASK_SIGNED_IN, // the account was signed in again: a new refresh token is in the keyring
     };
-    // Communication thread. Asks the password window and waits for its answer.
+    // Communication thread. Asks the password window and waits for its answer: ASK_TYPED,
+    // ASK_CANCELED or ASK_NO_WINDOW.
     virtual EAskResult AskPassword(CMailServer& server) = 0;
+    // Communication thread. The same window, for an OAuth2 account whose refresh token the
+    // provider refused (or none is stored): it signs the account in again and the run waits for
+    // it. ASK_SIGNED_IN, ASK_CANCELED or ASK_NO_WINDOW; the account's settings are never changed.
+    virtual EAskResult AskSignIn(CMailServer& server) = 0;
 
     virtual const CCancelToken& Cancel() const = 0;
     virtual int NetworkTimeoutSeconds() const = 0;

@@ -1,9 +1,8 @@
-#include "store/AddressListBlob.h"
 #include "store/BatchImport.h"
-#include "store/DiskFull.h"
-#include "store/SourceChecksum.h"
 
-#include "store/CMailStore.h"
+#include "store/DiskFull.h"
+#include "store/MailStoreImpl.h"
+#include "store/SourceChecksum.h"
 #include "store/SqlDb.h"
 
 #include <sys/stat.h>
@@ -38,14 +37,6 @@ const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "
                                        "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id",
                                        "indexed"};
 const char* const kSourceColumns[] = {"id", "raw", "crc"};
-
-std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
-
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 bool KnowsTable(CSqlDb& db, const char* table, const char* const* columns, std::size_t count)
 {
@@ -138,33 +129,10 @@ struct CBatchImport::Impl
 
     void InsertOne(Slot& s)
     {
-        const TStoredFields& f = s.fields;
-        CSqlStmt st = db.Prepare(
-            "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
-            "has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, indexed) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1)");
-        st.Bind(1, static_cast<std::int64_t>(folder))
-            .Bind(2, static_cast<std::int64_t>(MS_ORDINARY))
-            .Bind(3, s.unread ? 1 : 0)
-            .Bind(4, f.hasAttachments ? 1 : 0)
-            .Bind(5, static_cast<std::int64_t>(f.bodyType))
-            .Bind(6, s.received)
-            .Bind(7, f.headerDate)
-            .Bind(8, f.sent)
-            .Bind(9, static_cast<std::int64_t>(s.raw.size()))
-            .Bind(10, f.hasSender ? 1 : 0)
-            // An empty view with no data would bind NULL; these columns hold '' when there is no sender.
-            .Bind(11, f.hasSender ? std::string_view(f.sender.name) : std::string_view(""))
-            .Bind(12, f.hasSender ? std::string_view(f.sender.address) : std::string_view(""))
-            .BindBlob(13, EncodeList(f.to))
-            .BindBlob(14, EncodeList(f.cc))
-            .BindBlob(15, EncodeList(f.bcc))
-            .Bind(16, f.subject)
-            .Bind(17, f.messageIdHeader)
-            .Run();
-        const std::int64_t id = db.LastInsertId();
-        if (id <= 0 || id >= static_cast<std::int64_t>(INVALID_MESSAGE_ID))
-            throw CSqlError(SQLITE_FULL, "message ids exhausted");
+        s.fields.state = MS_ORDINARY;
+        s.fields.unread = s.unread;
+        s.fields.received = s.received;
+        const std::int64_t id = mailstore::InsertMessageRow(db, folder, s.fields, s.raw.size(), true);
         db.Prepare("INSERT INTO sources(id, raw, crc) VALUES (?, ?, ?)")
             .Bind(1, id)
             .BindBlob(2, s.raw)
@@ -408,7 +376,7 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 {
     auto slot = std::make_unique<Impl::Slot>();
     slot->raw = std::move(raw);
-    slot->received = received == NULL_MAIL_DATE ? Now() : received;
+    slot->received = received == NULL_MAIL_DATE ? mailstore::Now() : received;
     slot->unread = unread;
     slot->origin = std::move(origin);
     {

@@ -154,9 +154,11 @@ public:
     // the store's lock is held only for two reads of a counter around its commit: other callers
     // never wait for a batch (a writer may wait for SQLite's write lock, one commit long). 0 when
     // nothing is pending, the store is closed or opened for reading only, or the batch failed
-    // (nothing of it is kept then; it is tried again at the next call).
+    // (nothing of it is kept then; it is tried again at the next call). A message of more than a
+    // few megabytes is never indexed: Find reads it each time, as it reads any message not in the
+    // index.
     std::size_t IndexSomePending(std::size_t limit);
-    // Messages not yet in the search index (all folders).
+    // Messages not in the search index (all folders), the ones too large for it included.
     std::size_t PendingIndexCount() const;
 
     // ---- Packs (see CSourcePacks) ----

@@ -16,6 +16,11 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
+// Extracting a message's words holds its source, its parse and its text at once: several times
+// its size. A larger message is never indexed and stays for Find to read, as an unindexed one is,
+// so the indexer's memory is bounded whatever arrives (a receive accepts messages of hundreds of
+// megabytes). The same bound caps the sources of one batch together.
+constexpr std::int64_t kLargestIndexed = std::int64_t{8} * 1024 * 1024;
 // A query word matching more index terms than this narrows too little to be worth the lookups;
 // the walk then reads messages instead (and usually meets a match soon, as such words are common).
 constexpr std::size_t kMaxTerms = 4000;
@@ -309,12 +314,17 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
         pool.emplace_back(work);
     {
         // In id order, which is the order the sources were stored in.
-        static const std::string sql = std::string("SELECT m.id, ") + kSourceColumns +
-                                       " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
-                                       "WHERE m.indexed = 0 ORDER BY m.id LIMIT ?";
+        // length() of a blob is read from its header, not by loading it.
+        static const std::string sql =
+            std::string("SELECT m.id, ") + kSourceColumns +
+            ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
+            " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
+            "WHERE m.indexed = 0 AND size <= ? ORDER BY m.id LIMIT ?";
         CSqlStmt st = m_indexDb.Prepare(sql.c_str());
-        st.Bind(1, static_cast<std::int64_t>(limit));
-        for (std::size_t n = 0; n < limit && st.Step(); ++n) {
+        st.Bind(1, kLargestIndexed).Bind(2, static_cast<std::int64_t>(limit));
+        std::int64_t bytes = 0;
+        for (std::size_t n = 0; n < limit && bytes < kLargestIndexed && st.Step(); ++n) {
+            bytes += st.Int(6);
             batch[n].id = st.Int(0);
             batch[n].raw = SourceForIndex(st, 1);
             {

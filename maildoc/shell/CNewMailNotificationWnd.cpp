@@ -211,6 +211,15 @@ std::intptr_t CNewMailNotificationWnd::AskPassword(std::intptr_t lParam)
     auto* server = reinterpret_cast<CMailServer*>(lParam);
     if (!server)
         return 0;
+    if (server->GetAuthMethod() == AUTHM_OAUTH2) {
+        // The provider refused the account's sign-in: signing in again replaces it in the keyring,
+        // and the run logs in once more.
+        const CMail* mail = GetMailProfile();
+        if (!mail)
+            return 0;
+        CPasswordFailureDlg dlg(*server, profileName(*mail), hostMainWindow());
+        return dlg.DoModal() == IDOK ? 1 : 0;
+    }
     CPasswordFailureDlg dlg(QString::fromStdString(server->GetUserName()),
                             QString::fromStdString(server->GetIncomingServer()), hostMainWindow());
     if (dlg.DoModal() != IDOK)

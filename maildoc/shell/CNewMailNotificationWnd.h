@@ -60,6 +60,7 @@ private:
     void PlayNewMailSound();
     void OnUnreadCountChanged(std::uint32_t folder);
     void OnCommunicationState();
+    // WM_ME_ASK_PASSWORD: the password prompt, or for an OAuth2 account the prompt in Sign In mode.
     std::intptr_t AskPassword(std::intptr_t lParam);
     void StoreTypedPasswords(const TLastCommunicationStatus& status);
     void NotifyDesktop();

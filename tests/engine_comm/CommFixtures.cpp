@@ -126,6 +126,24 @@ bool SpawnAndReadPort(const QStringList& argv, const QString& dir, const char* w
 
 }  // namespace
 
+bool StartOAuthServers(COAuthServer& auth, CDovecot& dovecot, CSmtpServer& smtp, const QString& certDir,
+                       QString* error)
+{
+    if (!auth.Start(error))
+        return false;
+    if (!auth.WriteUserProviders()) {
+        *error = "cannot write the providers file";
+        return false;
+    }
+    TTestCerts certs;
+    if (!certs.Make(certDir, error) ||
+        !dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, error, auth.IntrospectionUrl()))
+        return false;
+    CSmtpServer::TOptions options;
+    options.oauthIntrospection = auth.IntrospectionUrl();
+    return smtp.Start(options, error);
+}
+
 TRun RunMaileng(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
 {
     QProcess p;

@@ -138,6 +138,12 @@ struct TRun
     QByteArray out;
     QByteArray err;
 };
+// The OAuth2 world of the sign-in tests: the authorization server (named provider "local" in the
+// user's providers file), Dovecot with its oauth2 passdb and the SMTP server, both checking bearer
+// tokens at the authorization server's introspection endpoint. certDir: where the certificates go.
+bool StartOAuthServers(COAuthServer& auth, CDovecot& dovecot, CSmtpServer& smtp, const QString& certDir,
+                       QString* error);
+
 // input goes to its standard input; env (when not empty) replaces the environment.
 TRun RunMaileng(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {});
 

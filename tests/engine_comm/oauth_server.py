@@ -33,8 +33,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 #   no_refresh_token  the code exchange gives no refresh token
 #   revoke_refresh    every refresh token issued so far is revoked (one-shot)
 #   revoke_access     every access token issued so far is revoked (one-shot)
+#   client_secret     the token endpoint answers invalid_client unless the client sends this secret
+# GET /control also lists every token issued so far ("issued"), for tests that look for leaks.
 CONTROLS = ('user', 'access_lifetime', 'authorize_error', 'wrong_state', 'token_fail', 'no_refresh_token',
-            'revoke_refresh', 'revoke_access')
+            'revoke_refresh', 'revoke_access', 'client_secret')
 
 
 class State:
@@ -45,8 +47,9 @@ class State:
         self.codes = {}      # code -> (challenge, redirect_uri, user)
         self.refresh = {}    # refresh token -> user
         self.access = {}     # access token -> (user, expiry)
+        self.issued = []     # every token handed out
         self.counts = {'authorize': 0, 'code_exchange': 0, 'refresh': 0, 'introspect': 0,
-                       'introspect_inactive': 0}
+                       'introspect_inactive': 0, 'with_client_secret': 0}
 
 
 def b64url(data):
@@ -87,7 +90,7 @@ class Handler(BaseHTTPRequestHandler):
         q = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
         if url.path == '/control':
             with self.st.lock:
-                return self.json(200, dict(self.st.counts, settings=self.st.settings))
+                return self.json(200, dict(self.st.counts, settings=self.st.settings, issued=self.st.issued))
         if url.path != '/authorize':
             return self.reply(404, 'no such page', 'text/plain')
         redirect = q.get('redirect_uri', '')
@@ -113,12 +116,14 @@ class Handler(BaseHTTPRequestHandler):
         access = secrets.token_urlsafe(32)
         life = int(s.get('access_lifetime', 3600))
         self.st.access[access] = (user, time.time() + life)
+        self.st.issued.append(access)
         out = {'access_token': access, 'token_type': 'Bearer', 'expires_in': life}
         if s.get('token_fail') == 'expired':
             out['expires_in'] = 0
         if with_refresh:
             r = secrets.token_urlsafe(32)
             self.st.refresh[r] = user
+            self.st.issued.append(r)
             out['refresh_token'] = r
         return out
 
@@ -159,6 +164,12 @@ class Handler(BaseHTTPRequestHandler):
             return self.json(500, {'error': 'temporarily_unavailable'})
         if f.get('client_id') != self.st.client_id:
             return self.json(401, {'error': 'invalid_client'})
+        with self.st.lock:
+            secret = self.st.settings.get('client_secret', '')
+            if secret and f.get('client_secret') != secret:
+                return self.json(401, {'error': 'invalid_client', 'error_description': 'wrong client secret'})
+            if secret:
+                self.st.counts['with_client_secret'] += 1
         with self.st.lock:
             grant = f.get('grant_type')
             if grant == 'authorization_code':

@@ -115,15 +115,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_auth.Start(&error), qPrintable(error));
-        QVERIFY(m_auth.WriteUserProviders());
-        TTestCerts certs;
-        QVERIFY2(certs.Make(m_tmp.path() + "/certs", &error), qPrintable(error));
-        QVERIFY2(m_dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error, m_auth.IntrospectionUrl()),
-                 qPrintable(error));
-        CSmtpServer::TOptions smtp;
-        smtp.oauthIntrospection = m_auth.IntrospectionUrl();
-        QVERIFY2(m_smtp.Start(smtp, &error), qPrintable(error));
+        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error), qPrintable(error));
         // The browser: follows the authorization redirect to the loopback listener, as a browser would.
         m_browserDir = m_tmp.path() + "/browser";
         QDir().mkpath(m_browserDir);

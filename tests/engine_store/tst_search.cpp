@@ -98,6 +98,26 @@ private slots:
                                                                                           all[47], all[49]}));
     }
 
+    // A message too large to hold whole with its parse and text (a receive accepts hundreds of
+    // megabytes) is never taken by the indexer, alone or in a batch; Find reads it instead.
+    void largeMessageIsLeftToFind()
+    {
+        TStoreFixture fx;
+        QVERIFY(fx.Open());
+        const FolderID inbox = fx.folders->GetInboxFolderID();
+        std::string body;
+        while (body.size() < 9 * 1024 * 1024)
+            body += "hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay\r\n";
+        body += "a needle at the end\r\n";
+        const MessageID small = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "small", "a needle too"));
+        const MessageID large = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "large", body));
+        QCOMPARE(fx.store.IndexSomePending(100), std::size_t(1));
+        QCOMPARE(fx.store.IndexSomePending(100), std::size_t(0));
+        QCOMPARE(fx.store.PendingIndexCount(), std::size_t(1));
+        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle"), (std::vector<MessageID>{small, large}));
+        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle at the end"), std::vector<MessageID>{large});
+    }
+
     // What the walk reads is reported, and a cancel ends it.
     void progressAndCancel()
     {

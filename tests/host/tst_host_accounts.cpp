@@ -10,6 +10,7 @@
 #include "CMailSettingsDlg.h"
 #include "CServerEditor.h"
 #include "CommFixtures.h"
+#include "StandInBrowser.h"
 #include "suite/DialogScript.h"
 #include "suite/CMail.h"
 #include "suite/SuitePaths.h"
@@ -18,44 +19,68 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSpinBox>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QString kProfile = QStringLiteral("signin");
 
-// The user's browser: loads the address, follows redirects, keeps the last page it showed.
-class CStandInBrowser : public QObject
+// The command lines and environments of every process this one started that still runs.
+QList<QByteArray> Descendants()
 {
-    Q_OBJECT
-public:
-    QByteArray page;
-    int opened = 0;
-
-public slots:
-    void open(const QUrl& url)
-    {
-        ++opened;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = m_net.get(request);
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            page = reply->readAll();
-            reply->deleteLater();
-        });
+    QHash<QString, QString> parent;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1)
+            parent[pid] = QString::fromLatin1(rest[1]);
     }
+    QList<QByteArray> out;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (auto it = parent.begin(); it != parent.end(); ++it) {
+        QString up = it.value();
+        for (int depth = 0; depth < 8 && up != self && parent.contains(up); ++depth)
+            up = parent.value(up);
+        if (up != self)
+            continue;
+        QByteArray seen;
+        for (const char* part : {"/cmdline", "/environ"}) {
+            QFile f("/proc/" + it.key() + part);
+            if (f.open(QIODevice::ReadOnly))
+                seen += f.readAll() + '\n';
+        }
+        out << seen;
+    }
+    return out;
+}
 
-private:
-    QNetworkAccessManager m_net;
-};
+// The files under the test's private home and XDG folders that hold the text.
+QStringList FilesHolding(const QByteArray& text)
+{
+    QStringList found;
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text))
+                found << f.fileName();
+        }
+    }
+    return found;
+}
 
 void KeepPicture(QWidget* w, const QString& name)
 {
@@ -236,6 +261,83 @@ private slots:
         auto* shown = dlg.findChild<QLabel*>("testResult");
         QTRY_VERIFY_WITH_TIMEOUT(shown->text() != "Testing...", 30000);
         QVERIFY2(shown->text().startsWith(result), qPrintable(shown->text()));
+    }
+
+    // A client secret and the tokens go between the program, the keyring and the provider only:
+    // never on the command line or in the environment of a process the program starts, never in
+    // a file of the profile or the user's folders, never in what the tools print or the dialog says.
+    void secretsReachNoCommandLineLogOrFile()
+    {
+        const QByteArray secret = "client-secret-" + QByteArray::number(QRandomGenerator::global()->generate());
+        QVERIFY(m_auth.Control({{"client_secret", QString::fromLatin1(secret)}}));
+        const qsizetype issuedBefore = m_auth.Counters().value("issued").toArray().size();
+        CDovecot dovecot;
+        QString error;
+        QVERIFY2(dovecot.Start(m_certs.selfSignedCert, m_certs.selfSignedKey, &error, m_auth.IntrospectionUrl()),
+                 qPrintable(error));
+        const QString user = dovecot.NewUser();
+        const QString profile = "secrets";
+        QByteArray printed;
+        TRun r = RunMaileng({"--profile", profile, "account", "add", "main", "--pop3",
+                             QString("127.0.0.1:%1").arg(dovecot.PlainPort()), "--smtp", "127.0.0.1:1", "--security",
+                             "none", "--user", user, "--address", user + "@example.org", "--auth", "oauth2",
+                             "--provider", "local", "--client-secret-stdin"},
+                            secret + "\n");
+        QVERIFY2(r.code == 0, r.err.constData());
+        printed += r.out + r.err;
+
+        // Sign In through the settings dialog: the tool it starts is looked at while it waits.
+        QList<QByteArray> children;
+        m_browser.onOpen = [&children](const QUrl&) { children = Descendants(); };
+        QString status;
+        {
+            CMailSettingsDlg dlg(profile);
+            dlg.show();
+            dlg.Tabs()->setCurrentWidget(dlg.Incoming());
+            dlg.Incoming()->AccountList()->setCurrentRow(0);
+            auto* button = dlg.findChild<QPushButton*>("pop3.signIn");
+            auto* shown = dlg.findChild<QLabel*>("pop3.signInStatus");
+            QVERIFY(button && shown && button->isVisible());
+            button->click();
+            QTRY_VERIFY_WITH_TIMEOUT(shown->text() != "Waiting for the browser...", 30000);
+            status = shown->text();
+        }
+        m_browser.onOpen = nullptr;
+        QCOMPARE(status, QString("Signed in."));
+        QVERIFY(!children.isEmpty());
+        QVERIFY(std::any_of(children.begin(), children.end(), [](const QByteArray& c) { return c.contains("signin"); }));
+
+        dovecot.Seed(user, {"Subject: with a client secret\r\n\r\nx\r\n"});
+        r = RunMaileng({"--profile", profile, "receive"});
+        QVERIFY2(r.code == 0, r.out + r.err);
+        QVERIFY2(r.out.startsWith("main\t127.0.0.1\t1\t"), r.out.constData());
+        printed += r.out + r.err;
+
+        // The secret was there to leak and went where it belongs: the keyring and the token endpoint.
+        CMail mail;
+        QVERIFY(mail.Load(profile.toStdString()));
+        std::string kept;
+        QVERIFY(mail.GetServers().front().GetOAuthClientSecret(profile.toStdString(), kept));
+        QCOMPARE(QByteArray::fromStdString(kept), secret);
+        const QJsonObject counters = m_auth.Counters();
+        QCOMPARE(counters.value("with_client_secret").toInt(), 2);  // the code exchange and one refresh
+        QList<QByteArray> secrets{secret};
+        const QJsonArray issued = counters.value("issued").toArray();
+        for (qsizetype i = issuedBefore; i < issued.size(); ++i)
+            secrets << issued[i].toString().toLatin1();
+        QCOMPARE(secrets.size(), 4);  // and a refresh token and two access tokens
+        QVERIFY(m_auth.Control({{"client_secret", ""}}));
+
+        for (const QByteArray& s : secrets) {
+            for (const QByteArray& c : children)
+                QVERIFY2(!c.contains(s), c.constData());
+            for (const QUrl& u : m_browser.addresses)
+                QVERIFY(!u.toEncoded().contains(s));
+            QVERIFY2(!printed.contains(s), printed.constData());
+            QVERIFY(!status.toUtf8().contains(s));
+            const QStringList files = FilesHolding(s);
+            QVERIFY2(files.isEmpty(), qPrintable(files.join(' ')));
+        }
     }
 
     void addAccountSaysWhenNothingIsFound()

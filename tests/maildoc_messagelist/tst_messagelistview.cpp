@@ -11,6 +11,7 @@
 #include "messagelist/CMessageListViewServices.h"
 #include "messagelist/MessageListMessages.h"
 #include "ModalTestHelpers.h"
+#include "NotificationsDelivered.h"
 #include "Screenshots.h"
 
 #include "display/CSimplePrintDialog.h"
@@ -621,7 +622,7 @@ private slots:
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(list()->GetItemCount(), 2);  // before any notification was delivered
-        QTest::qWait(50);
+        QVERIFY(NotificationsDelivered());
         QCOMPARE(list()->GetItemCount(), 2);  // the engine's own notifications add no second row
     }
 

@@ -129,11 +129,11 @@ private slots:
         QTest::addColumn<bool>("outgoing");
         QTest::addColumn<EKey>("key");
         QTest::addColumn<int>("writtenBack");
-        QTest::addRow("0 incoming") << 0 << false << kFrom << 0;
-        QTest::addRow("0 outgoing") << 0 << true << kTo << 0;
-        QTest::addRow("1") << 1 << true << kSubject << 1;
-        QTest::addRow("2 incoming") << 2 << false << kReceived << 2;
-        QTest::addRow("2 outgoing") << 2 << true << kSent << 2;
+        QTest::addRow("0 is From in incoming mail") << 0 << false << kFrom << 0;
+        QTest::addRow("0 is To in outgoing mail") << 0 << true << kTo << 0;
+        QTest::addRow("1 is Subject") << 1 << true << kSubject << 1;
+        QTest::addRow("2 is Received in incoming mail") << 2 << false << kReceived << 2;
+        QTest::addRow("2 is Sent in outgoing mail") << 2 << true << kSent << 2;
         QTest::addRow("7 reads as 2") << 7 << false << kReceived << 2;
         QTest::addRow("negative reads as 2") << -1 << true << kSent << 2;
     }

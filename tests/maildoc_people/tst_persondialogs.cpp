@@ -2,6 +2,7 @@
 // the properties dialog, as the mailbox and write windows reach them.
 
 #include "PeopleTestFixture.h"
+#include "NotificationsDelivered.h"
 
 #include "people/CEditPersonDlg.h"
 #include "people/CPersonListEditorDlg.h"
@@ -223,8 +224,7 @@ private slots:
         QVERIFY(dlg.GetButton(CPersonListEditorDlg::IDC_ADD)->isEnabled());
 
         // The editor's own changes are applied once: none comes back as a second row.
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        QVERIFY(NotificationsDelivered());
         QCOMPARE(list->topLevelItemCount(), 0);
     }
 

@@ -2,6 +2,7 @@
 // updates from the engine's notifications, and a read-only control that refuses every edit.
 
 #include "PeopleTestFixture.h"
+#include "NotificationsDelivered.h"
 
 #include "people/PersonMessages.h"
 
@@ -180,7 +181,7 @@ private slots:
         QCOMPARE(SelectedNames(watcher.get()), QStringList{"Cy"});
 
         // After every notification is in, the editor still shows each person once.
-        QTest::qWait(50);
+        QVERIFY(NotificationsDelivered());
         QCOMPARE(Rows(editor.get()), (QStringList{"Cy <cy@example.org>", "Zara <zara@example.org>"}));
 
         // A destroyed control is no longer subscribed: changes after it went are harmless.
@@ -207,8 +208,11 @@ private slots:
         QCOMPARE(book()->GetPersonCount(), std::size_t(2));
 
         owner.show();
-        bool menuShown = false;
-        QTimer::singleShot(100, [&] {
+        // The look runs at the first turn of whichever event loop comes next: inside a menu's own
+        // loop when one was opened, else right after the event was handled.
+        bool looked = false, menuShown = false;
+        QTimer::singleShot(0, [&] {
+            looked = true;
             if (auto* menu = QApplication::activePopupWidget()) {
                 menuShown = true;
                 menu->close();
@@ -216,7 +220,7 @@ private slots:
         });
         QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), ctrl->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(ctrl->viewport(), &e);
-        QTest::qWait(150);
+        QTRY_VERIFY(looked);
         QVERIFY(!menuShown);
     }
 

@@ -22,19 +22,19 @@
 namespace {
 struct Api
 {
-#define MB_FN(name) decltype(&::name) name = nullptr;
-    MB_FN(InitializeDocComponent)
-    MB_FN(LoadDocTemplate)
-    MB_FN(ShutdownDocComponent)
-    MB_FN(GetMainToolBarInfo)
-    MB_FN(ModifyStaticMenu)
-    MB_FN(RegisterDocComponent)
-    MB_FN(UnRegisterDocComponent)
-    MB_FN(ProcessCommandID)
-    MB_FN(UpdateCommandUIComponent)
-    MB_FN(LoadNewProfile)
-    MB_FN(NotifyCfgChange)
-    MB_FN(CanExitApplication)
+#define MB_FN(name) decltype(&::name) name = nullptr
+    MB_FN(InitializeDocComponent);
+    MB_FN(LoadDocTemplate);
+    MB_FN(ShutdownDocComponent);
+    MB_FN(GetMainToolBarInfo);
+    MB_FN(ModifyStaticMenu);
+    MB_FN(RegisterDocComponent);
+    MB_FN(UnRegisterDocComponent);
+    MB_FN(ProcessCommandID);
+    MB_FN(UpdateCommandUIComponent);
+    MB_FN(LoadNewProfile);
+    MB_FN(NotifyCfgChange);
+    MB_FN(CanExitApplication);
 #undef MB_FN
 };
 
@@ -79,11 +79,19 @@ private slots:
         m_lib.setLoadHints(QLibrary::PreventUnloadHint);
         QVERIFY2(m_lib.load(), qPrintable(m_lib.errorString()));
         m_host = std::make_unique<TestHost>();
-#define MB_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(m_lib.resolve(#name));
-        MB_RESOLVE(InitializeDocComponent) MB_RESOLVE(LoadDocTemplate) MB_RESOLVE(ShutdownDocComponent)
-        MB_RESOLVE(GetMainToolBarInfo) MB_RESOLVE(ModifyStaticMenu) MB_RESOLVE(RegisterDocComponent)
-        MB_RESOLVE(UnRegisterDocComponent) MB_RESOLVE(ProcessCommandID) MB_RESOLVE(UpdateCommandUIComponent)
-        MB_RESOLVE(LoadNewProfile) MB_RESOLVE(NotifyCfgChange) MB_RESOLVE(CanExitApplication)
+#define MB_RESOLVE(name) m_api.name = reinterpret_cast<decltype(m_api.name)>(m_lib.resolve(#name))
+        MB_RESOLVE(InitializeDocComponent);
+        MB_RESOLVE(LoadDocTemplate);
+        MB_RESOLVE(ShutdownDocComponent);
+        MB_RESOLVE(GetMainToolBarInfo);
+        MB_RESOLVE(ModifyStaticMenu);
+        MB_RESOLVE(RegisterDocComponent);
+        MB_RESOLVE(UnRegisterDocComponent);
+        MB_RESOLVE(ProcessCommandID);
+        MB_RESOLVE(UpdateCommandUIComponent);
+        MB_RESOLVE(LoadNewProfile);
+        MB_RESOLVE(NotifyCfgChange);
+        MB_RESOLVE(CanExitApplication);
 #undef MB_RESOLVE
     }
 

@@ -374,7 +374,8 @@ private slots:
         f->GetBody()->SetText("Typed a little more.");
         QTRY_COMPARE(body(f->GetFolderID(), f->GetMessageID()), QStringLiteral("Typed a little more."));
         const std::size_t drafts = messagesIn(m_drafts).size();
-        QTest::qWait(100);
+        QSignalSpy ticks(f->AutosaveTimer(), &QTimer::timeout);
+        QTRY_VERIFY(ticks.size() >= 3);
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
         // The user never asked for that draft: No at the close takes it back.
         const MessageID last = f->GetMessageID();

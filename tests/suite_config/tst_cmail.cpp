@@ -71,19 +71,36 @@ QStringList Differences(const CMail& a, const CMail& b)
 {
     QStringList d;
 #define CHECK(getter)                                                                                        \
-    if (!(a.getter() == b.getter()))                                                                         \
-        d << #getter;
-    CHECK(GetName)
-    CHECK(GetSendName) CHECK(GetClient) CHECK(GetCheckDefaultMailClient) CHECK(GetRestrictEmail)
-        CHECK(GetEmptyTrash) CHECK(GetRemoveReadMail) CHECK(GetRemoveReadMailDays) CHECK(GetMarkAsRead)
-            CHECK(GetMarkAsReadSeconds) CHECK(GetPlaySound) CHECK(GetPlaySoundFile) CHECK(GetSpellCheck)
-                CHECK(GetReadPlaintextFontName) CHECK(GetReadPlaintextFontSize)
-                    CHECK(GetReadPlaintextFontStyleFlags) CHECK(GetWritePlaintextFontName)
-                        CHECK(GetWritePlaintextFontSize) CHECK(GetWritePlaintextFontStyleFlags)
-                            CHECK(GetServers) CHECK(GetOutgoingServer) CHECK(GetCheckEveryMinutes)
-                                CHECK(GetNotifyOnly) CHECK(GetSupportPageURL)
+    do {                                                                                                     \
+        if (!(a.getter() == b.getter()))                                                                     \
+            d << #getter;                                                                                    \
+    } while (false)
+    CHECK(GetName);
+    CHECK(GetSendName);
+    CHECK(GetClient);
+    CHECK(GetCheckDefaultMailClient);
+    CHECK(GetRestrictEmail);
+    CHECK(GetEmptyTrash);
+    CHECK(GetRemoveReadMail);
+    CHECK(GetRemoveReadMailDays);
+    CHECK(GetMarkAsRead);
+    CHECK(GetMarkAsReadSeconds);
+    CHECK(GetPlaySound);
+    CHECK(GetPlaySoundFile);
+    CHECK(GetSpellCheck);
+    CHECK(GetReadPlaintextFontName);
+    CHECK(GetReadPlaintextFontSize);
+    CHECK(GetReadPlaintextFontStyleFlags);
+    CHECK(GetWritePlaintextFontName);
+    CHECK(GetWritePlaintextFontSize);
+    CHECK(GetWritePlaintextFontStyleFlags);
+    CHECK(GetServers);
+    CHECK(GetOutgoingServer);
+    CHECK(GetCheckEveryMinutes);
+    CHECK(GetNotifyOnly);
+    CHECK(GetSupportPageURL);
 #undef CHECK
-                                    return d;
+    return d;
 }
 
 #define COMPARE_MAIL(actual, expected)                                                                       \

@@ -72,7 +72,7 @@ enum EReceiveError : std::uint32_t
     RE_SESSION = 1,          // no session: no server name, no password available, TLS set-up failed
     RE_CONNECT = 2,          // the connection was refused, timed out or the host is unknown
     RE_LOGIN = 3,            // the server refused the user name or password
-    RE_LOGIN_CANCELED = 4,   // the login was refused and the user cancelled the password prompt
+    RE_LOGIN_CANCELED = 4,   // the login was refused and the user cancelled the password (or sign-in) prompt
     RE_DOWNLOAD = 5,         // a message could not be downloaded or stored, or a bad response
     RE_CONNECTION_LOST = 6,  // the server closed the connection in the middle
     RE_ERROR = 7,            // anything else (the profile is locked by another instance, ...)
@@ -214,7 +214,9 @@ public:
     bool UnregisterNotificationWnd(CEngineWnd* wnd);
     // The one window asked for a password (WM_ME_ASK_PASSWORD, lParam a CMailServer* of the run's
     // copy of the account). The window writes the typed password with SetSessionPassword and answers
-    // 1, or answers 0 to cancel. Null clears it; without a window a refused login is an error.
+    // 1, or answers 0 to cancel. For an OAuth2 account whose refresh token the provider refused, it
+    // signs the account in again instead (COAuthSignIn) and answers 1 once that succeeded; the run
+    // then logs in once more. Null clears it; without a window a refused login is an error.
     void SetAskPasswordWnd(CEngineWnd* wnd);
 
     // ---- Tuning (tests, tools) -------------------------------------------------------------------

@@ -33,6 +33,8 @@ inline constexpr std::uint32_t WM_ME_MARK_MESSAGES_DONE = 0x3550;  // also the c
 inline constexpr std::uint32_t WM_ME_NEW_MAIL_RECEIVED = 0x3551;
 inline constexpr std::uint32_t WM_ME_NEW_MAIL_ON_SERVER = 0x3552;
 inline constexpr std::uint32_t WM_ME_SERVER_NOTICE_CLEARED = 0x3553;
-inline constexpr std::uint32_t WM_ME_ASK_PASSWORD = 0x3554;  // lParam: CMailServer*; answer 1 = new password stored
+// lParam: CMailServer*; answer 1 = a new password set (SetSessionPassword), or for an OAuth2
+// account (GetAuthMethod() == AUTHM_OAUTH2) signed in again; 0 = cancelled.
+inline constexpr std::uint32_t WM_ME_ASK_PASSWORD = 0x3554;
 
 inline constexpr std::uint32_t WM_MBX_CONSUME_ENGINE_MESSAGES = 0x34F3;
