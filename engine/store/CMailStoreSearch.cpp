@@ -361,13 +361,11 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
     // The store's watcher takes any commit of another connection for another program's change and
     // rereads every message. This commit changes no message it tells about: when nothing else
     // was committed since its last look (checked while this transaction keeps other writers out)
-    // and nothing after this commit, the watcher is told that it has seen this one.
+    // and nothing after this commit, the watcher is told that it has seen this one. Only tried:
+    // a caller holding the lock may be waiting for this transaction's write lock.
     bool othersPending = true;
-    {
-        std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        if (m_db.IsOpen())
-            othersPending = DataVersion(m_db) != m_dataVersion;
-    }
+    if (std::unique_lock<std::recursive_mutex> lk(m_mutex, std::try_to_lock); lk.owns_lock() && m_db.IsOpen())
+        othersPending = DataVersion(m_db) != m_dataVersion;
     txn.Commit();
     if (!othersPending) {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
