@@ -227,7 +227,7 @@ bool CAddAccountDlg::ShowFound(const QByteArray& output)
             provider = QString::fromUtf8(f[1]);
         if (f.size() < 4 || (f[0] != "pop3" && f[0] != "smtp"))
             continue;
-        const int colon = f[1].lastIndexOf(':');
+        const qsizetype colon = f[1].lastIndexOf(':');
         const bool pop3 = f[0] == "pop3";
         (pop3 ? m_pop3Host : m_smtpHost)->setText(QString::fromUtf8(f[1].left(colon)));
         (pop3 ? m_pop3Port : m_smtpPort)->setValue(f[1].mid(colon + 1).toInt());
