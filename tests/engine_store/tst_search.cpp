@@ -125,6 +125,7 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::vector<MessageID> ids;
+        ids.reserve(20);
         for (int i = 0; i < 20; ++i)
             ids.push_back(fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "s", "plain " + std::to_string(i))));
         std::size_t lastDone = 0, lastTotal = 0;

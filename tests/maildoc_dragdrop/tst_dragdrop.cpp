@@ -38,7 +38,7 @@ std::vector<MessageID> Ids(FolderID folder)
 }
 
 // The bytes a drag of another running copy of the program would carry: a token of its own.
-QMimeData* ForeignData(const char* format, std::vector<quint32> words)
+QMimeData* ForeignData(const char* format, const std::vector<quint32>& words)
 {
     QByteArray bytes(16, '\x5a');
     QDataStream out(&bytes, QIODevice::Append);
