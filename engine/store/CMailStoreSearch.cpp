@@ -76,12 +76,6 @@ std::optional<std::vector<std::string>> TermsFor(CSqlDb& db, const SearchText::T
     return terms;
 }
 
-std::int64_t DataVersion(CSqlDb& db)
-{
-    CSqlStmt st = db.Prepare("PRAGMA data_version");
-    return st.Step() ? st.Int(0) : -1;
-}
-
 TIndexAnswer AskIndex(CSqlDb& db, FolderID folder, const SearchText::TQuery& query)
 {
     TIndexAnswer a;
@@ -267,12 +261,15 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
         std::int64_t id = 0;
         std::string raw;
         std::string text;
+        bool parsed = false;  // under readMutex
     };
     std::vector<TItem> batch(limit);
     // The parse is most of the cost: a few threads share it, each taking the next message as soon
-    // as it has been read, so the reading overlaps the parsing.
+    // as it has been read, and each message is written as soon as it is parsed, so reading and
+    // writing overlap the parsing.
     std::mutex readMutex;
     std::condition_variable readCv;
+    std::condition_variable parsedCv;
     std::size_t ready = 0;
     bool readingDone = false;
     std::atomic<std::size_t> next{0};
@@ -288,6 +285,11 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
             TItem& item = batch[i];
             item.text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(item.raw)));
             std::string().swap(item.raw);
+            {
+                std::lock_guard<std::mutex> lk(readMutex);
+                item.parsed = true;
+            }
+            parsedCv.notify_one();
         }
     };
     const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1,
@@ -334,24 +336,26 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
             readCv.notify_one();
         }
     }
+    std::size_t count = 0;
     {
         std::lock_guard<std::mutex> lk(readMutex);
         readingDone = true;
+        count = ready;
     }
     readCv.notify_all();
-    for (std::thread& t : pool)
-        t.join();
-    pool.clear();
-    const std::size_t count = ready;
     if (count == 0)
         return 0;
 
     CSqlTxn txn(m_indexDb);
     // Another connection's commit shows in this counter: it stays as it is now only while nobody
     // else commits.
-    const std::int64_t mine = DataVersion(m_indexDb);
+    const std::int64_t mine = m_indexDb.DataVersion();
     for (std::size_t i = 0; i < count; ++i) {
         const TItem& item = batch[i];
+        {
+            std::unique_lock<std::mutex> lk(readMutex);
+            parsedCv.wait(lk, [&] { return item.parsed; });
+        }
         m_indexDb.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
         // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
         if (m_indexDb.Changes() != 1)
@@ -365,12 +369,12 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
     // a caller holding the lock may be waiting for this transaction's write lock.
     bool othersPending = true;
     if (std::unique_lock<std::recursive_mutex> lk(m_mutex, std::try_to_lock); lk.owns_lock() && m_db.IsOpen())
-        othersPending = DataVersion(m_db) != m_dataVersion;
+        othersPending = m_db.DataVersion() != m_dataVersion;
     txn.Commit();
     if (!othersPending) {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        if (m_db.IsOpen() && DataVersion(m_indexDb) == mine)
-            m_dataVersion = DataVersion(m_db);
+        if (m_db.IsOpen() && m_indexDb.DataVersion() == mine)
+            m_dataVersion = m_db.DataVersion();
     }
     return count;
 }

@@ -2,15 +2,6 @@
 
 #include "store/CMailStore.h"
 
-namespace
-{
-std::int64_t DataVersion(CSqlDb& db)
-{
-    CSqlStmt st = db.Prepare("PRAGMA data_version");
-    return st.Step() ? st.Int(0) : -1;
-}
-}  // namespace
-
 void CMailStore::LookForForeignChanges()
 {
     std::int64_t version = 0;
@@ -18,7 +9,7 @@ void CMailStore::LookForForeignChanges()
     std::string path;
     bool ownConnection = false;
     const bool looked = Guard([&] {
-        version = DataVersion(m_db);
+        version = m_db.DataVersion();
         if (version == m_dataVersion)
             return false;
         edits = m_knownEdits;
@@ -62,7 +53,7 @@ void CMailStore::LookForForeignChanges()
         // This store's own events since the snapshot may be missing from it or be newer than it:
         // then the messages are read again here, with the lock held, as they must agree with m_known.
         if (!read || m_knownEdits != edits) {
-            version = DataVersion(m_db);
+            version = m_db.DataVersion();
             readAll(m_db);
         }
         PublishForeignChanges(version, std::move(now));

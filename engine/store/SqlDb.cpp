@@ -100,6 +100,12 @@ int CSqlDb::Open(const std::string& path, int flags)
     return SQLITE_OK;
 }
 
+std::int64_t CSqlDb::DataVersion()
+{
+    CSqlStmt st = Prepare("PRAGMA data_version");
+    return st.Step() ? st.Int(0) : -1;
+}
+
 void CSqlDb::Close()
 {
     for (auto& [sql, stmt] : m_cache)

@@ -78,6 +78,8 @@ public:
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
     int Changes() const { return sqlite3_changes(m_db); }
     std::string LastError() const { return m_db ? sqlite3_errmsg(m_db) : "not open"; }
+    // PRAGMA data_version: changes when another connection commits, never for this one's commits.
+    std::int64_t DataVersion();
 
 private:
     sqlite3* m_db = nullptr;
