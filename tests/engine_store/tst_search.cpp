@@ -5,6 +5,7 @@
 #include "store/CMailStore.h"
 #include "store/SearchText.h"
 
+#include <glib.h>
 #include <sqlite3.h>
 
 #include <QtTest>
@@ -42,6 +43,29 @@ private slots:
         QTest::newRow("ideographs") << "x" << "東京都に" << "京" << true;
         QTest::newRow("subject and body apart") << "ends here" << "starts there" << "here\nstarts" << false;
         QTest::newRow("absent") << "Quarterly" << "numbers" << "absent" << false;
+    }
+
+    // The two-byte characters are folded from a table built once; every one must fold as GLib
+    // folds it, alone and among ASCII and longer characters, and bytes that are not UTF-8 still
+    // become U+FFFD first.
+    void twoByteFoldsAsGLib()
+    {
+        auto glib = [](const std::string& text) {
+            gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+            gchar* folded = g_utf8_casefold(valid, -1);
+            std::string out(folded);
+            g_free(folded);
+            g_free(valid);
+            return out;
+        };
+        for (unsigned cp = 0x80; cp < 0x800; ++cp) {
+            const std::string c{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+            QCOMPARE(SearchText::Fold(c), glib(c));
+            const std::string mixed = "Ab" + c + c + "\xE2\x84\xAA" + c + "Z";  // U+212A between
+            QCOMPARE(SearchText::Fold(mixed), glib(mixed));
+        }
+        for (const std::string bad : {"a\xC0\xAF b", "\xC3", "x\xC3\xC3", "\xDF\xFF", "\xC2\x80\xED\xA0\x80"})
+            QCOMPARE(SearchText::Fold(bad), glib(bad));
     }
 
     void folding()
