@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -346,7 +347,26 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
     if (count == 0)
         return 0;
 
-    CSqlTxn txn(m_indexDb);
+    // The store's watcher takes any commit of another connection for another program's change and
+    // rereads every message. This commit changes no message it tells about: when nothing else
+    // was committed since the watcher's last look (checked as the transaction begins and keeps
+    // other writers out) and nothing after this commit, the watcher is told it has seen this one.
+    // The store's lock is taken first, as every caller takes it before SQLite's write lock, and
+    // the write lock is only tried under it: another program's writer must not keep the lock held.
+    std::optional<CSqlTxn> txn;
+    bool othersPending = true;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        sqlite3_busy_timeout(m_indexDb.Handle(), 0);
+        try {
+            txn.emplace(m_indexDb);
+            othersPending = !m_db.IsOpen() || m_db.DataVersion() != m_dataVersion;
+        } catch (const CSqlError&) {
+        }
+        sqlite3_busy_timeout(m_indexDb.Handle(), CSqlDb::kBusyTimeoutMs);
+    }
+    if (!txn)
+        txn.emplace(m_indexDb);
     // Another connection's commit shows in this counter: it stays as it is now only while nobody
     // else commits.
     const std::int64_t mine = m_indexDb.DataVersion();
@@ -362,15 +382,7 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
             continue;
         m_indexDb.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
     }
-    // The store's watcher takes any commit of another connection for another program's change and
-    // rereads every message. This commit changes no message it tells about: when nothing else
-    // was committed since its last look (checked while this transaction keeps other writers out)
-    // and nothing after this commit, the watcher is told that it has seen this one. Only tried:
-    // a caller holding the lock may be waiting for this transaction's write lock.
-    bool othersPending = true;
-    if (std::unique_lock<std::recursive_mutex> lk(m_mutex, std::try_to_lock); lk.owns_lock() && m_db.IsOpen())
-        othersPending = m_db.DataVersion() != m_dataVersion;
-    txn.Commit();
+    txn->Commit();
     if (!othersPending) {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         if (m_db.IsOpen() && m_indexDb.DataVersion() == mine)

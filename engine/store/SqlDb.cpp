@@ -89,7 +89,7 @@ int CSqlDb::Open(const std::string& path, int flags)
         return rc;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 15000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // The search index's tokenizer is part of the schema: every connection that may touch it
     // (the store's, a bulk import's, a compaction's, a search's) knows it.
     const int tok = SearchText::RegisterTokenizer(m_db);

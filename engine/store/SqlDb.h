@@ -66,6 +66,8 @@ public:
     CSqlDb(const CSqlDb&) = delete;
     CSqlDb& operator=(const CSqlDb&) = delete;
 
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    static constexpr int kBusyTimeoutMs = 15000;
     // SQLITE_OPEN_* flags; returns the SQLite result code (SQLITE_OK on success).
     int Open(const std::string& path, int flags);
     void Close();
