@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the checks in .clang-tidy over every source file of ours that the build
 # compiles (generated moc files left out); exits non-zero on any finding.
-#   scripts/tidy.sh [-j N] [REGEX]   REGEX narrows the files (matched inside the path below the top)
+#   scripts/tidy.sh [-j N] [REGEX]   only the files whose path below the top starts with a match of REGEX
 # Needs a configured and built tree in build/ (the generated ui_ and moc headers are included).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,13 @@ if [ ! -f build/compile_commands.json ]; then
 fi
 RUN=$(command -v run-clang-tidy-14 || command -v run-clang-tidy)
 TIDY=$(command -v clang-tidy-14 || command -v clang-tidy)
-files="^$ROOT/(engine|maildoc|suite|host|tests|bench|fuzz)/.*${FILTER}.*\\.cpp\$"
+files="^$ROOT/(engine|maildoc|suite|host|tests|bench|fuzz)/.*\\.cpp\$"
+if [ -n "$FILTER" ]; then files="^$ROOT/($FILTER).*\\.cpp\$"; fi
+inner=${files#^}
+if ! grep -Eq "\"file\": \"${inner%\$}\"" build/compile_commands.json; then
+  echo "tidy: no compiled file matches" >&2
+  exit 2
+fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 # The compile commands are GCC's: clang is told to leave the GCC-only warning options alone and not

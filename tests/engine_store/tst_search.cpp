@@ -61,7 +61,11 @@ private slots:
         for (unsigned cp = 0x80; cp < 0x800; ++cp) {
             const std::string c{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
             QCOMPARE(SearchText::Fold(c), glib(c));
-            const std::string mixed = "Ab" + c + c + "\xE2\x84\xAA" + c + "Z";  // U+212A between
+            std::string mixed = "Ab" + c;
+            mixed += c;
+            mixed += "\xE2\x84\xAA";  // U+212A between
+            mixed += c;
+            mixed += 'Z';
             QCOMPARE(SearchText::Fold(mixed), glib(mixed));
         }
         for (const std::string bad : {"a\xC0\xAF b", "\xC3", "x\xC3\xC3", "\xDF\xFF", "\xC2\x80\xED\xA0\x80"})
@@ -130,7 +134,7 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::string body;
-        while (body.size() < 9 * 1024 * 1024)
+        while (body.size() < std::size_t{9} * 1024 * 1024)
             body += "hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay\r\n";
         body += "a needle at the end\r\n";
         const MessageID small = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "small", "a needle too"));
