@@ -6,7 +6,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev libgl-dev libxkbcommon-dev
   libgmime-3.0-dev shared-mime-info libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
-  libhunspell-dev hunspell-en-us libsecret-1-dev libgumbo-dev
+  libhunspell-dev hunspell-en-us libsecret-1-dev libglib2.0-dev libgumbo-dev
   xvfb xauth x11-apps imagemagick poppler-utils libsecret-tools gnome-keyring dbus dbus-x11
   fonts-dejavu-core fonts-wqy-microhei xdg-utils
   dovecot-core dovecot-pop3d python3-aiosmtpd openssl util-linux sqlite3 curl

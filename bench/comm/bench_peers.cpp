@@ -232,7 +232,8 @@ QList<QByteArray> QueueOutgoing(const std::string& profile, int n)
         if (!mgr->CreateDraftInFolder(record, body, {}, outbox, id))
             break;
         std::string raw;
-        mgr->GetRawMessage(outbox, id, raw);
+        if (!mgr->GetRawMessage(outbox, id, raw))
+            qFatal("draft %u cannot be read back", static_cast<unsigned>(id));
         raws << QByteArray::fromStdString(raw);
     }
     engine.CloseProfile();

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         comm->SetConnectedState(true);
         QElapsedTimer t;
         t.start();
-        comm->ReceiveNow(false, true);
+        if (!comm->ReceiveNow(false, true))
+            qFatal("the receive did not start");
         while (comm->IsCommunicating()) {
             CNotificationQueue::Instance().ConsumeMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,6 +1,7 @@
 #include "auth/Json.h"
 
 #include "mime/Charset.h"
+#include "suite/FileUtil.h"
 
 #include <cstdint>
 
@@ -132,16 +133,10 @@ private:
             return false;
         v = 0;
         for (int i = 0; i < 4; ++i) {
-            const char h = m_t[m_p++];
-            v <<= 4;
-            if (h >= '0' && h <= '9')
-                v |= static_cast<std::uint32_t>(h - '0');
-            else if (h >= 'a' && h <= 'f')
-                v |= static_cast<std::uint32_t>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F')
-                v |= static_cast<std::uint32_t>(h - 'A' + 10);
-            else
+            const int d = FileUtil::HexValue(m_t[m_p++]);
+            if (d < 0)
                 return false;
+            v = (v << 4) | static_cast<std::uint32_t>(d);
         }
         return true;
     }

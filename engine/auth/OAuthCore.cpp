@@ -1,7 +1,7 @@
 #include "auth/OAuthCore.h"
 
 #include "auth/Json.h"
-#include "mime/Charset.h"
+#include "suite/FileUtil.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -92,8 +92,8 @@ bool PercentDecode(std::string_view s, std::string& out)
         } else if (s[i] == '%') {
             if (i + 2 >= s.size())
                 return false;
-            const int hi = mime::HexValue(s[i + 1]);
-            const int lo = mime::HexValue(s[i + 2]);
+            const int hi = FileUtil::HexValue(s[i + 1]);
+            const int lo = FileUtil::HexValue(s[i + 2]);
             if (hi < 0 || lo < 0)
                 return false;
             out += static_cast<char>(hi * 16 + lo);

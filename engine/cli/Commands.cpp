@@ -3,7 +3,7 @@
 #include "cli/CCliSession.h"
 #include "cli/CliText.h"
 #include "cli/MailSource.h"
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageMgr.h"
 
@@ -193,16 +193,10 @@ int CmdShow(CCliSession& s, const Args& args)
         // The engine's own readable form (the one "save as text" writes).
         const std::string path = mgr.GetTempRoot() + "/show-" + std::to_string(id) + ".txt";
         const bool ok = !mgr.GetTempRoot().empty() && mgr.SaveMessageAsText(folder, id, path);
-        std::FILE* f = ok ? std::fopen(path.c_str(), "rb") : nullptr;
-        if (!f) {
+        if (!ok || !FileUtil::ReadFile(path, out)) {
             PrintError("message " + positional[1] + " cannot be rendered as text");
             return EX_FAILED;
         }
-        char buf[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
         ::unlink(path.c_str());
     }
     if (!FileUtil::WriteAll(STDOUT_FILENO, out)) {

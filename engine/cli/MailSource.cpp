@@ -1,5 +1,7 @@
 #include "cli/MailSource.h"
 
+#include "suite/FileUtil.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,38 +23,6 @@ namespace
 std::string ErrnoText(const std::string& path)
 {
     return path + ": " + std::strerror(errno);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat sb{};
-    if (::fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return false;
-    }
-    out.clear();
-    out.reserve(static_cast<std::size_t>(sb.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 // A read-only view of a whole file; large mbox files are never copied as a whole.
@@ -406,7 +376,7 @@ bool ReadSource(const std::string& path, ESourceKind kind, const MessageSink& si
             return false;
         for (TMaildirEntry& e : entries) {
             TSourceMessage m;
-            if (ReadWholeFile(e.path, m.raw))
+            if (FileUtil::ReadFile(e.path, m.raw))
                 m.received = static_cast<MailDate>(e.mtimeNs / 1000000000);
             else
                 m.raw.clear();
@@ -420,7 +390,7 @@ bool ReadSource(const std::string& path, ESourceKind kind, const MessageSink& si
     }
     case ESourceKind::Message: {
         TSourceMessage m;
-        if (!ReadWholeFile(path, m.raw)) {
+        if (!FileUtil::ReadFile(path, m.raw)) {
             error = ErrnoText(path);
             return false;
         }

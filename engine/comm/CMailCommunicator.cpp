@@ -11,12 +11,12 @@
 #include "notify/CSubscriberList.h"
 #include "notify/NotificationQueue.h"
 #include "suite/CMail.h"
+#include "suite/FileUtil.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -268,7 +268,7 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
 {
     TLastCommunicationStatus status;
     status.kind = j.kind;
-    status.startTime = static_cast<MailDate>(std::time(nullptr));
+    status.startTime = FileUtil::Now();
     status.runNumber = ++runs;
     SetState(CS_STARTING, 0, 0, {}, {});
 
@@ -392,6 +392,8 @@ void CMailCommunicator::Close()
     d->liveMail = nullptr;
     d->store = nullptr;
 }
+
+void CMailCommunicator::ReloadConfig() { d->RefreshConfig(); }
 
 bool CMailCommunicator::IsOpen() const
 {

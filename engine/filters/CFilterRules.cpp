@@ -93,75 +93,72 @@ bool MarkMissingFolders(RuleList& rules, const std::function<bool(FolderID)>& ex
     return changed;
 }
 
-bool WriteRules(listdb::Db& db, const RuleList& rules)
+bool WriteRules(CSqlDb& db, const RuleList& rules)
 {
-    listdb::Transaction tx(db);
-    if (!tx.Began() || !db.Exec("DELETE FROM conditions; DELETE FROM rules;"))
-        return false;
-    listdb::Stmt insRule(db,
-                         "INSERT INTO rules(pos, name, state, all_true, stop, action, folder, action_text) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    listdb::Stmt insCond(db,
-                         "INSERT INTO conditions(rule, ord, type, field, comparison, text) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    std::int64_t pos = 0;
-    for (const auto& r : rules) {
-        const CFilterAction& a = r->GetAction();
-        if (!insRule.Bind(1, pos)
-                 .Bind(2, r->GetRuleName())
-                 .Bind(3, std::int64_t(r->GetState()))
-                 .Bind(4, std::int64_t(r->AllConditionsMustBeTrue()))
-                 .Bind(5, std::int64_t(r->StopIfActionTaken()))
-                 .Bind(6, std::int64_t(a.GetAction()))
-                 .Bind(7, std::int64_t(a.GetTargetFolderID()))
-                 .Bind(8, a.GetText())
-                 .Run())
-            return false;
-        std::int64_t ord = 0;
-        for (const CFilterCondition& c : r->GetConditions()) {
-            if (!insCond.Bind(1, pos)
-                     .Bind(2, ord++)
-                     .Bind(3, std::int64_t(c.GetType()))
-                     .Bind(4, std::int64_t(c.GetField()))
-                     .Bind(5, std::int64_t(c.GetComparison()))
-                     .Bind(6, c.GetText())
-                     .Run())
-                return false;
+    return SqlOk([&] {
+        CSqlTxn tx(db);
+        db.Exec("DELETE FROM conditions; DELETE FROM rules;");
+        std::int64_t pos = 0;
+        for (const auto& r : rules) {
+            const CFilterAction& a = r->GetAction();
+            db.Prepare("INSERT INTO rules(pos, name, state, all_true, stop, action, folder, action_text) "
+                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+                .Bind(1, pos)
+                .Bind(2, r->GetRuleName())
+                .Bind(3, std::int64_t(r->GetState()))
+                .Bind(4, std::int64_t(r->AllConditionsMustBeTrue()))
+                .Bind(5, std::int64_t(r->StopIfActionTaken()))
+                .Bind(6, std::int64_t(a.GetAction()))
+                .Bind(7, std::int64_t(a.GetTargetFolderID()))
+                .Bind(8, a.GetText())
+                .Run();
+            std::int64_t ord = 0;
+            for (const CFilterCondition& c : r->GetConditions())
+                db.Prepare("INSERT INTO conditions(rule, ord, type, field, comparison, text) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
+                    .Bind(1, pos)
+                    .Bind(2, ord++)
+                    .Bind(3, std::int64_t(c.GetType()))
+                    .Bind(4, std::int64_t(c.GetField()))
+                    .Bind(5, std::int64_t(c.GetComparison()))
+                    .Bind(6, c.GetText())
+                    .Run();
+            ++pos;
         }
-        ++pos;
-    }
-    return tx.Commit();
+        tx.Commit();
+        return true;
+    });
 }
 
-std::optional<RuleList> ReadRules(listdb::Db& db)
+std::optional<RuleList> ReadRules(CSqlDb& db)
 {
     RuleList rules;
-    std::vector<std::int64_t> positions;
-    listdb::Stmt selRules(db, "SELECT pos, name, state, all_true, stop, action, folder, action_text "
-                              "FROM rules ORDER BY pos");
-    while (selRules.Step()) {
-        auto r = std::make_unique<CFilterRule>();
-        r->SetRuleName(selRules.Text(1));
-        r->SetState(std::uint32_t(selRules.Int(2)));
-        r->SetAllConditionsMustBeTrue(selRules.Int(3) != 0);
-        r->SetStopIfActionTaken(selRules.Int(4) != 0);
-        r->SetAction(CFilterAction(std::uint32_t(selRules.Int(5)), FolderID(selRules.Int(6)), selRules.Text(7)));
-        positions.push_back(selRules.Int(0));
-        rules.push_back(std::move(r));
-    }
-    if (!selRules.Done())
-        return std::nullopt;
-    listdb::Stmt selConds(db, "SELECT type, field, comparison, text FROM conditions WHERE rule = ?1 ORDER BY ord");
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-        selConds.Bind(1, positions[i]);
-        while (selConds.Step()) {
-            rules[i]->AddCondition(CFilterCondition(std::uint32_t(selConds.Int(0)), std::uint32_t(selConds.Int(1)),
-                                                    std::uint32_t(selConds.Int(2)), selConds.Text(3)));
+    const bool read = SqlOk([&] {
+        std::vector<std::int64_t> positions;
+        CSqlStmt selRules = db.Prepare("SELECT pos, name, state, all_true, stop, action, folder, action_text "
+                                       "FROM rules ORDER BY pos");
+        while (selRules.Step()) {
+            auto r = std::make_unique<CFilterRule>();
+            r->SetRuleName(selRules.Text(1));
+            r->SetState(std::uint32_t(selRules.Int(2)));
+            r->SetAllConditionsMustBeTrue(selRules.Int(3) != 0);
+            r->SetStopIfActionTaken(selRules.Int(4) != 0);
+            r->SetAction(CFilterAction(std::uint32_t(selRules.Int(5)), FolderID(selRules.Int(6)), selRules.Text(7)));
+            positions.push_back(selRules.Int(0));
+            rules.push_back(std::move(r));
         }
-        if (!selConds.Done())
-            return std::nullopt;
-        selConds.Reset();
-    }
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            CSqlStmt selConds =
+                db.Prepare("SELECT type, field, comparison, text FROM conditions WHERE rule = ?1 ORDER BY ord");
+            selConds.Bind(1, positions[i]);
+            while (selConds.Step())
+                rules[i]->AddCondition(CFilterCondition(std::uint32_t(selConds.Int(0)), std::uint32_t(selConds.Int(1)),
+                                                        std::uint32_t(selConds.Int(2)), selConds.Text(3)));
+        }
+        return true;
+    });
+    if (!read)
+        return std::nullopt;
     return rules;
 }
 
@@ -302,7 +299,7 @@ struct CFilterRules::Impl
 {
     // Serialises the connection (saves, VACUUM). Taken before rulesMutex, never after.
     std::mutex dbMutex;
-    listdb::Db db;
+    CSqlDb db;
     bool open = false;
     // Guards the rules and the wiring against evaluation on other threads.
     mutable std::shared_mutex rulesMutex;
@@ -343,27 +340,14 @@ bool CFilterRules::Open(const std::string& sqlitePath)
 {
     Close();
     std::lock_guard dl(d->dbMutex);
-    if (!d->db.Open(sqlitePath, kRulesAppId))
+    if (!listdb::Open(d->db, sqlitePath, kRulesAppId, kSchemaVersion,
+                      "CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                      "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
+                      "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
+                      "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
+                      "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
+                      "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));"))
         return false;
-    const int version = d->db.UserVersion();
-    if (version > kSchemaVersion || version < 0) {
-        d->db.Close();
-        return false;
-    }
-    if (version < kSchemaVersion) {
-        listdb::Transaction tx(d->db);
-        if (!tx.Began() ||
-            !d->db.Exec("CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                        "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
-                        "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
-                        "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
-                        "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
-                        "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));") ||
-            !d->db.SetUserVersion(kSchemaVersion) || !tx.Commit()) {
-            d->db.Close();
-            return false;
-        }
-    }
     std::optional<RuleList> loaded = ReadRules(d->db);
     if (!loaded) {
         d->db.Close();
@@ -406,7 +390,7 @@ bool CFilterRules::IsOpen() const
 bool CFilterRules::Compact()
 {
     std::lock_guard dl(d->dbMutex);
-    return d->db.IsOpen() && d->db.Exec("VACUUM") && d->db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return listdb::Compact(d->db);
 }
 
 bool CFilterRules::Save()

@@ -10,8 +10,6 @@ namespace mime
 {
 
 bool IsValidUtf8(std::string_view text);
-// The value of one hexadecimal digit, -1 for anything else.
-int HexValue(char c);
 // Appends one code point (which the caller has checked is a valid scalar value) as UTF-8.
 void AppendUtf8(std::string& out, std::uint32_t cp);
 // Invalid sequences become U+FFFD; valid text comes back unchanged.

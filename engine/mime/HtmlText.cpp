@@ -1,6 +1,7 @@
 #include "mime/HtmlText.h"
 
 #include "mime/Charset.h"
+#include "suite/FileUtil.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,11 +49,6 @@ bool IsSpace(char c)
 bool IsAlpha(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool HexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 void AppendCodePoint(std::string& out, std::uint32_t cp)
@@ -146,13 +142,7 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         std::size_t digits = 0;
         while (i < text.size() && digits < 8) {
             const char c = text[i];
-            int d = -1;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
+            const int d = hex ? FileUtil::HexValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
             if (d < 0)
                 break;
             cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
@@ -161,7 +151,7 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         }
         if (digits == 0)
             return 0;
-        while (i < text.size() && HexDigit(text[i]))
+        while (i < text.size() && FileUtil::HexValue(text[i]) >= 0)
             ++i;  // absurdly long numbers: swallow the rest, show U+FFFD
         if (digits >= 8)
             cp = 0xFFFD;
@@ -520,8 +510,8 @@ std::string PercentDecode(std::string_view s)
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int h = mime::HexValue(s[i + 1]);
-            const int l = mime::HexValue(s[i + 2]);
+            const int h = FileUtil::HexValue(s[i + 1]);
+            const int l = FileUtil::HexValue(s[i + 2]);
             if (h >= 0 && l >= 0) {
                 out += static_cast<char>(h * 16 + l);
                 i += 2;

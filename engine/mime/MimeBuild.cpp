@@ -5,12 +5,9 @@
 
 #include "mime/Charset.h"
 #include "mime/MimeTypes.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "suite/FileUtil.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 
 namespace mime
@@ -57,29 +54,6 @@ bool IsReservedField(const std::string& name)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
     return std::find(std::begin(kReserved), std::end(kReserved), lower) != std::end(kReserved);
-}
-
-bool ReadFile(const std::string& path, std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bytes.clear();
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 std::string BaseName(const std::string& path)
@@ -261,7 +235,7 @@ bool BuildMessage(const TDraft& draft, std::string& raw)
     std::vector<gmw::GPtr<GMimeObject>> attachments;
     for (const TDraftAttachment& a : draft.attachments) {
         std::string bytes;
-        if (!a.path.empty() && !ReadFile(a.path, bytes))
+        if (!a.path.empty() && !FileUtil::ReadFile(a.path, bytes))
             return false;
         const std::string name = !a.name.empty() ? a.name : !a.path.empty() ? BaseName(a.path) : std::string("attachment");
         const std::string type = !a.mimeType.empty() ? a.mimeType : GuessMimeType(name);

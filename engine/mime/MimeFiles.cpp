@@ -6,6 +6,7 @@
 #include "mime/Charset.h"
 #include "mime/HtmlText.h"
 #include "mime/SafeFile.h"
+#include "suite/FileUtil.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -93,20 +94,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    const bool ok = FileUtil::WriteAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 

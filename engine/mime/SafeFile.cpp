@@ -1,11 +1,12 @@
 #include "mime/SafeFile.h"
 
+#include "suite/FileUtil.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 namespace mime
 {
@@ -25,23 +26,6 @@ public:
 private:
     int m_fd;
 };
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool CloseChecked(CFd& fd)
 {
@@ -99,7 +83,7 @@ bool WriteFileInFolder(const std::string& folder, const std::string& name, std::
                     continue;
                 return false;
             }
-            const bool ok = WriteAll(fd.get(), bytes);
+            const bool ok = FileUtil::WriteAll(fd.get(), bytes);
             if (!CloseChecked(fd) || !ok) {
                 ::unlinkat(dir.get(), candidate.c_str(), 0);
                 return false;
@@ -110,26 +94,12 @@ bool WriteFileInFolder(const std::string& folder, const std::string& name, std::
         return false;
     }
 
-    // Replace: write a hidden sibling, then rename it over the name. rename replaces a link
-    // itself rather than what it points to, and fails on a folder.
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temp = ".part-" + std::to_string(rd()) + ".tmp";
-        CFd fd(::openat(dir.get(), temp.c_str(), kCreateFlags, kMode));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        const bool ok = WriteAll(fd.get(), bytes);
-        if (!CloseChecked(fd) || !ok || ::renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
-            ::unlinkat(dir.get(), temp.c_str(), 0);
-            return false;
-        }
-        outPath = JoinPath(folder, name);
-        return true;
-    }
-    return false;
+    // Replace: rename replaces a link itself rather than what it points to, and fails on a folder.
+    const std::string path = JoinPath(folder, name);
+    if (!FileUtil::WriteFile(path, bytes, true, kMode))
+        return false;
+    outPath = path;
+    return true;
 }
 
 }  // namespace mime

@@ -160,7 +160,7 @@ struct CPersonList::Impl
     EPersonListKind kind;
     // Serialises the connection: writes and VACUUM. Taken before dataMutex, never after.
     std::mutex dbMutex;
-    listdb::Db db;
+    CSqlDb db;
     // Guards the in-memory copy that every read uses.
     mutable std::shared_mutex dataMutex;
     std::map<PersonID, CPerson> persons;
@@ -178,11 +178,18 @@ struct CPersonList::Impl
                 return false;
             id = nextId;
         }
-        listdb::Transaction tx(db);
-        listdb::Stmt ins(db, "INSERT INTO persons(id, name, address) VALUES(?1, ?2, ?3)");
-        listdb::Stmt next(db, "UPDATE meta SET value = ?1 WHERE key = 'next_id'");
-        if (!tx.Began() || !ins.Bind(1, std::int64_t(id)).Bind(2, name).Bind(3, address).Run() ||
-            !next.Bind(1, std::int64_t(id) + 1).Run() || !tx.Commit())
+        const bool stored = SqlOk([&] {
+            CSqlTxn tx(db);
+            db.Prepare("INSERT INTO persons(id, name, address) VALUES(?1, ?2, ?3)")
+                .Bind(1, std::int64_t(id))
+                .Bind(2, name)
+                .Bind(3, address)
+                .Run();
+            db.Prepare("UPDATE meta SET value = ?1 WHERE key = 'next_id'").Bind(1, std::int64_t(id) + 1).Run();
+            tx.Commit();
+            return true;
+        });
+        if (!stored)
             return false;
         {
             std::unique_lock lk(dataMutex);
@@ -224,42 +231,33 @@ bool CPersonList::Open(const std::string& sqlitePath)
 {
     Close();
     std::lock_guard dl(d->dbMutex);
-    if (!d->db.Open(sqlitePath, kPersonListAppId))
+    if (!listdb::Open(d->db, sqlitePath, kPersonListAppId, kSchemaVersion,
+                      "CREATE TABLE IF NOT EXISTS persons(id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                      "address TEXT NOT NULL);"
+                      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+                      "INSERT OR IGNORE INTO meta(key, value) VALUES('next_id', 0);"))
         return false;
-    const int version = d->db.UserVersion();
-    if (version > kSchemaVersion || version < 0) {  // written by a newer version: leave it alone
-        d->db.Close();
-        return false;
-    }
-    if (version < kSchemaVersion) {
-        listdb::Transaction tx(d->db);
-        if (!tx.Began() ||
-            !d->db.Exec("CREATE TABLE IF NOT EXISTS persons(id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                        "address TEXT NOT NULL);"
-                        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
-                        "INSERT OR IGNORE INTO meta(key, value) VALUES('next_id', 0);") ||
-            !d->db.SetUserVersion(kSchemaVersion) || !tx.Commit()) {
-            d->db.Close();
-            return false;
-        }
-    }
     std::map<PersonID, CPerson> loaded;
     std::int64_t next = 0;
-    listdb::Stmt all(d->db, "SELECT id, name, address FROM persons ORDER BY id");
-    while (all.Step()) {
-        const std::int64_t id = all.Int(0);
-        if (id < 0 || id >= std::int64_t(INVALID_PERSON_ID))
-            continue;  // not one of ours; never handed out
-        loaded[PersonID(id)] = CPerson(PersonID(id), all.Text(1), all.Text(2));
-        next = std::max(next, id + 1);
-    }
-    listdb::Stmt meta(d->db, "SELECT value FROM meta WHERE key = 'next_id'");
-    const bool metaOk = meta.Step();
-    if (!all.Done() || !metaOk) {
+    const bool read = SqlOk([&] {
+        CSqlStmt all = d->db.Prepare("SELECT id, name, address FROM persons ORDER BY id");
+        while (all.Step()) {
+            const std::int64_t id = all.Int(0);
+            if (id < 0 || id >= std::int64_t(INVALID_PERSON_ID))
+                continue;  // not one of ours; never handed out
+            loaded[PersonID(id)] = CPerson(PersonID(id), all.Text(1), all.Text(2));
+            next = std::max(next, id + 1);
+        }
+        CSqlStmt meta = d->db.Prepare("SELECT value FROM meta WHERE key = 'next_id'");
+        if (!meta.Step())
+            return false;
+        next = std::max(next, meta.Int(0));
+        return true;
+    });
+    if (!read) {
         d->db.Close();
         return false;
     }
-    next = std::max(next, meta.Int(0));
     std::unique_lock lk(d->dataMutex);
     d->persons = std::move(loaded);
     d->nextId = next >= std::int64_t(INVALID_PERSON_ID) ? INVALID_PERSON_ID : PersonID(next);
@@ -286,9 +284,7 @@ bool CPersonList::IsOpen() const
 bool CPersonList::Compact()
 {
     std::lock_guard dl(d->dbMutex);
-    // The checkpoint hands the reclaimed pages back to the file system now, not at some later
-    // checkpoint (with WAL, VACUUM alone only rewrites the log).
-    return d->db.IsOpen() && d->db.Exec("VACUUM") && d->db.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return listdb::Compact(d->db);
 }
 
 bool CPersonList::IsValidName(const std::string& name)
@@ -414,8 +410,14 @@ bool CPersonList::EditPerson(PersonID id, const std::string& displayName, const 
         if (!d->open || d->persons.find(id) == d->persons.end())
             return false;
     }
-    listdb::Stmt upd(d->db, "UPDATE persons SET name = ?2, address = ?3 WHERE id = ?1");
-    if (!upd.Bind(1, std::int64_t(id)).Bind(2, name).Bind(3, addr).Run())
+    if (!SqlOk([&] {
+            d->db.Prepare("UPDATE persons SET name = ?2, address = ?3 WHERE id = ?1")
+                .Bind(1, std::int64_t(id))
+                .Bind(2, name)
+                .Bind(3, addr)
+                .Run();
+            return true;
+        }))
         return false;
     {
         std::unique_lock lk(d->dataMutex);
@@ -433,8 +435,10 @@ bool CPersonList::DeletePerson(PersonID id)
         if (!d->open || d->persons.find(id) == d->persons.end())
             return false;
     }
-    listdb::Stmt del(d->db, "DELETE FROM persons WHERE id = ?1");
-    if (!del.Bind(1, std::int64_t(id)).Run())
+    if (!SqlOk([&] {
+            d->db.Prepare("DELETE FROM persons WHERE id = ?1").Bind(1, std::int64_t(id)).Run();
+            return true;
+        }))
         return false;
     {
         std::unique_lock lk(d->dataMutex);

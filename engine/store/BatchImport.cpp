@@ -4,6 +4,7 @@
 #include "store/MailStoreImpl.h"
 #include "store/SourceChecksum.h"
 #include "store/SqlDb.h"
+#include "suite/FileUtil.h"
 
 #include <sys/stat.h>
 
@@ -336,11 +337,8 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
         // The log is folded into the database by a thread of its own (see CheckpointLoop), so
         // storing never waits for the second copy of every page.
         d->db.Exec("PRAGMA wal_autocheckpoint = 0");
-        {
-            CSqlStmt v = d->db.Prepare("PRAGMA user_version");
-            if (!v.Step() || v.Int(0) != CMailStore::kSchemaVersion)
-                throw CSqlError(SQLITE_ERROR, "a mail store of another version");
-        }
+        if (d->db.UserVersion() != CMailStore::kSchemaVersion)
+            throw CSqlError(SQLITE_ERROR, "a mail store of another version");
         {
             CSqlStmt mode = d->db.Prepare("PRAGMA journal_mode");
             if (!mode.Step() || mode.Text(0) != "wal")
@@ -376,7 +374,7 @@ void CBatchImport::Add(std::string raw, MailDate received, bool unread, std::str
 {
     auto slot = std::make_unique<Impl::Slot>();
     slot->raw = std::move(raw);
-    slot->received = received == NULL_MAIL_DATE ? mailstore::Now() : received;
+    slot->received = received == NULL_MAIL_DATE ? FileUtil::Now() : received;
     slot->unread = unread;
     slot->origin = std::move(origin);
     {

@@ -3,7 +3,7 @@
 #include "maileng/CMessageMgr.h"
 #include "mime/MimeMessage.h"
 #include "mime/MimeTypes.h"
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 
 #include <sys/stat.h>
 

@@ -153,6 +153,8 @@ bool CMailEngine::ReloadProfile()
     if (!fresh.Load(d->profile))
         return false;
     *d->mail = fresh;
+    // The communicator's copy decides whether Check can run: it must not wait for the next run.
+    d->communicator->ReloadConfig();
     return true;
 }
 

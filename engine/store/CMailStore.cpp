@@ -17,7 +17,6 @@
 
 using mailstore::Migrate;
 using mailstore::RegisterChecksumFunctions;
-using mailstore::UserVersion;
 
 namespace
 {
@@ -89,7 +88,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
             if (!check.Step() || check.Text(0) != "ok")
                 throw CSqlError(SQLITE_CORRUPT, "integrity check failed");
         }
-        const int version = UserVersion(m_db);
+        const int version = m_db.UserVersion();
         if (version > kSchemaVersion)
             throw CSqlError(SQLITE_ERROR, "store from a newer version");
         if (exists && version == 0) {
@@ -126,10 +125,9 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
             }
         }
         m_path = path;
-        m_dataDir = dataDir;
         LoadFolders();
         ReleaseStaleOutboxLocks(dataDir);
-        SweepPacks(true);
+        m_packs.SweepPacks(m_db, true);
         LoadKnown();
     } catch (const std::exception& e) {
         const auto* sql = dynamic_cast<const CSqlError*>(&e);
@@ -137,7 +135,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
         m_db.Close();
         if (noSpace) {
             diskfull::RemoveMadeSideFiles(path, sideFiles);
-            if (OpenReadingOnly(path, dataDir))
+            if (OpenReadingOnly(path))
                 return EOpenResult::OpenedReadOnly;
         }
         m_packs.SetFolder({});
@@ -152,7 +150,7 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
     return EOpenResult::Opened;
 }
 
-bool CMailStore::OpenReadingOnly(const std::string& path, const std::string& dataDir)
+bool CMailStore::OpenReadingOnly(const std::string& path)
 {
     const std::string uri = diskfull::ReadingOnlyUri(path);
     if (uri.empty() || m_db.Open(uri, diskfull::kReadingOnlyFlags) != SQLITE_OK) {
@@ -164,10 +162,9 @@ bool CMailStore::OpenReadingOnly(const std::string& path, const std::string& dat
         if (!check.Step() || check.Text(0) != "ok")
             return false;
         // Nothing can be migrated without writing.
-        if (UserVersion(m_db) != kSchemaVersion)
+        if (m_db.UserVersion() != kSchemaVersion)
             throw CSqlError(SQLITE_READONLY, "a store of another version cannot be read without writing");
         m_path = path;
-        m_dataDir = dataDir;
         m_readOnly = true;
         LoadFolders();
         LoadKnown();
@@ -302,7 +299,6 @@ void CMailStore::Close()
     m_known.clear();
     std::fill(std::begin(m_special), std::end(m_special), INVALID_FOLDER_ID);
     m_path.clear();
-    m_dataDir.clear();
     m_readOnly = false;
     m_packs.SetFolder({});
 }
@@ -324,7 +320,7 @@ bool CMailStore::Compact()
     }
     // Packs mostly unused are given up first, so that VACUUM also gives back their space.
     if (!Guard([&] {
-            UnpackSparse();
+            m_packs.UnpackSparse(m_db);
             return true;
         }))
         return false;
@@ -353,13 +349,13 @@ bool CMailStore::Verify(TStoreVerification& out) const
         }
         {
             // A message without its source row is as damaged as one with bad bytes.
-            static const std::string sql = std::string("SELECT m.folder, m.id, s.id IS NULL, ") + kSourceColumns +
+            static const std::string sql = std::string("SELECT m.folder, m.id, s.id IS NULL, ") + CSourcePacks::kSourceColumns +
                                            " FROM messages m LEFT JOIN sources s ON s.id = m.id ORDER BY m.folder, m.id";
             CSqlStmt st = m_db.Prepare(sql.c_str());
             std::string raw;
             while (st.Step()) {
                 ++out.messages;
-                if (st.Int(2) != 0 || !ReadSource(st, 3, raw))
+                if (st.Int(2) != 0 || !m_packs.ReadSource(st, 3, raw))
                     out.damaged.push_back({static_cast<FolderID>(st.Int(0)), static_cast<MessageID>(st.Int(1))});
             }
         }
@@ -411,7 +407,7 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
         LoadFolders();
     if (change.sourcesDropped) {
         try {
-            SweepPacks(false);
+            m_packs.SweepPacks(m_db, false);
         } catch (const std::exception&) {
             // Committed all the same; an unused pack is removed by a later sweep.
         }

@@ -237,7 +237,7 @@ private:
     std::mutex m_watchMutex;
     std::condition_variable m_watchWake;
     bool m_watchStop = false;
-    bool OpenReadingOnly(const std::string& path, const std::string& dataDir);
+    bool OpenReadingOnly(const std::string& path);
     // A source kept in a pack: where.
     struct TPackRef
     {
@@ -248,20 +248,6 @@ private:
     // crc: the source's CSourceChecksum when the caller has it already (else it is computed).
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
                    MessageID& newId, const TPackRef* packed = nullptr, const std::uint32_t* crc = nullptr);
-    // The source of a row selected as kSourceColumns (raw, pack, pack_offset, pack_length, crc)
-    // from column col on, held to its checksum. ReadSource: false when missing or damaged;
-    // SourceAt throws then (the operation fails); SourceForIndex gives an empty source.
-    bool ReadSource(const CSqlStmt& st, int col, std::string& out) const;
-    static constexpr const char* kSourceColumns = "s.raw, s.pack, s.pack_offset, s.pack_length, s.crc";
-    std::string SourceAt(const CSqlStmt& st, int col) const;
-    std::string SourceForIndex(const CSqlStmt& st, int col) const;
-    // Removes a pack of ours and then the record that we made it (lock held).
-    void ForgetPack(std::int64_t id);
-    // Removes packs no message uses anymore; with orphans also pack files no row names (only
-    // while no receive run can be between writing a pack and committing it).
-    void SweepPacks(bool orphans);
-    // Moves the sources of packs mostly unused into the database, so those packs can go.
-    void UnpackSparse();
     bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
     // The search's matches among ids: positions, all or only the first.
     std::ptrdiff_t SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids, bool firstOnly,
@@ -280,7 +266,6 @@ private:
     mutable std::recursive_mutex m_mutex;
     mutable CSqlDb m_db;
     std::string m_path;
-    std::string m_dataDir;
     CSourcePacks m_packs;
     // The folder tree in memory, reloaded after every folder change. Old snapshots are kept until
     // Close, because callers hold TFolderInfo pointers.

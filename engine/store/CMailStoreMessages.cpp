@@ -9,7 +9,6 @@
 #include "store/SourceChecksum.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 using mailstore::EncodeList;
@@ -59,12 +58,6 @@ std::vector<TAddress> DecodeListCopy(std::string_view blob)
     for (const auto& v : views)
         out.push_back(v.ToAddress());
     return out;
-}
-
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 void FillInfo(const CSqlStmt& st, CMessageInfo& info)
@@ -190,13 +183,13 @@ bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 {
     return const_cast<CMailStore*>(this)->Guard([&] {
         static const std::string sql =
-            std::string("SELECT ") + kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
+            std::string("SELECT ") + CSourcePacks::kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
             "WHERE m.id = ? AND m.folder = ?";
         CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
         if (!st.Step())
             return false;
-        raw = SourceAt(st, 0);
+        raw = m_packs.SourceAt(st, 0);
         return true;
     });
 }
@@ -485,7 +478,7 @@ std::vector<MessageID> CMailStore::ReadMessagesBefore(FolderID folder, MailDate 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parsing and search (the MIME side)
+// Parsing (the MIME side)
 
 TStoredFields CMailStore::FieldsFromRaw(std::string_view raw, std::string* searchText)
 {

@@ -4,15 +4,13 @@
 #include "store/MailStoreImpl.h"
 
 #include "store/SourceChecksum.h"
+#include "suite/FileUtil.h"
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
 using mailstore::DecodeListCopy;
-using mailstore::Now;
-
-// ---------------------------------------------------------------------------------------------
-// ICommStore
 
 std::unordered_map<std::string, std::uint64_t> CMailStore::KnownUidls(const std::string& account)
 {
@@ -127,7 +125,7 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
     TStoredFields fields = FieldsFromRaw(raw);
     fields.state = MS_ORDINARY;
     fields.unread = true;
-    fields.received = Now();
+    fields.received = FileUtil::Now();
     const std::pair<std::string, std::string> u{account, uidl};
     return Insert(folder, fields, raw, message, uidl.empty() ? nullptr : &u, true);
 }
@@ -189,7 +187,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
     // a few threads, so the parse costs the receive run little beside the disk's write.
     std::vector<TStoredFields> fields(items.size());
     std::vector<std::uint32_t> crcs(items.size());
-    const MailDate now = Now();
+    const MailDate now = FileUtil::Now();
     const auto parse = [&](std::size_t from, std::size_t step) {
         for (std::size_t i = from; i < items.size(); i += step) {
             fields[i] = FieldsFromRaw(views[i].substr(0, kParseBytes));
@@ -274,6 +272,67 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
     return ok;
 }
 
+bool CMailStore::NewPack(std::int64_t& id, std::string& error)
+{
+    if (IsReadOnly()) {
+        error = "the store is open for reading only (no space left on the disk)";
+        return false;
+    }
+    std::int64_t minId = 1;
+    if (!Guard([&] {
+            CSqlStmt st = m_db.Prepare(
+                "SELECT max(coalesce((SELECT max(id) FROM packs), 0), coalesce((SELECT max(id) FROM own_packs), 0)) + 1");
+            if (st.Step())
+                minId = st.Int(0);
+            return !m_packs.Folder().empty();
+        })) {
+        error = "the store is not open";
+        return false;
+    }
+    if (!m_packs.Create(minId, id, error))
+        return false;
+    // Recorded before a byte of mail goes in: from here on a crash leaves an orphan the next open
+    // may sweep, because this database made it.
+    const bool recorded = Guard([&] {
+        CSqlTxn txn(m_db);
+        m_db.Prepare("INSERT OR IGNORE INTO own_packs(id) VALUES (?)").Bind(1, id).Run();
+        txn.Commit();
+        return true;
+    });
+    if (!recorded) {
+        m_packs.Remove(id);
+        error = "the store cannot record a new pack: " + m_db.LastError();
+        return false;
+    }
+    return true;
+}
+
+void CMailStore::DropNewPack(std::int64_t id)
+{
+    Guard([&] {
+        m_packs.ForgetPack(m_db, id);
+        return true;
+    });
+}
+
+std::vector<std::int64_t> CMailStore::UnknownPacks() const
+{
+    std::vector<std::int64_t> out;
+    const_cast<CMailStore*>(this)->Guard([&] {
+        std::set<std::int64_t> known;
+        for (const char* sql : {"SELECT id FROM packs", "SELECT id FROM own_packs"}) {
+            CSqlStmt st = m_db.Prepare(sql);
+            while (st.Step())
+                known.insert(st.Int(0));
+        }
+        for (std::int64_t id : m_packs.Present())
+            if (!known.count(id))
+                out.push_back(id);
+        return true;
+    });
+    return out;
+}
+
 void CMailStore::FileReceived(FolderID folder, MessageID message)
 {
     std::function<void(FolderID, MessageID)> handler;
@@ -320,14 +379,14 @@ std::vector<MessageID> CMailStore::OutboxWaiting()
 bool CMailStore::LoadOutgoing(MessageID outboxMessage, Outgoing& out)
 {
     return Guard([&] {
-        static const std::string sql = std::string("SELECT ") + kSourceColumns +
+        static const std::string sql = std::string("SELECT ") + CSourcePacks::kSourceColumns +
                                        ", m.to_list, m.cc_list, m.bcc_list "
                                        "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?";
         CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(outboxMessage)).Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
         if (!st.Step())
             return false;
-        out.raw = SourceAt(st, 0);
+        out.raw = m_packs.SourceAt(st, 0);
         out.recipients.clear();
         for (int col = 5; col <= 7; ++col)
             for (const TAddress& a : DecodeListCopy(st.View(col)))
@@ -365,7 +424,7 @@ bool CMailStore::MoveToSent(MessageID outboxMessage)
         CSqlTxn txn(m_db);
         m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
             .Bind(1, static_cast<std::int64_t>(sent))
-            .Bind(2, Now())
+            .Bind(2, FileUtil::Now())
             .Bind(3, static_cast<std::int64_t>(outboxMessage))
             .Run();
         change.events.push_back({Change::MessageRemoved, outbox, outboxMessage, 0});

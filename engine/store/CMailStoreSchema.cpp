@@ -153,19 +153,12 @@ void SqlPackFileCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 namespace mailstore
 {
-int UserVersion(CSqlDb& db)
-{
-    CSqlStmt st = db.Prepare("PRAGMA user_version");
-    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
-}
-
 void Migrate(CSqlDb& db, int from)
 {
     for (int v = from; v < CMailStore::kSchemaVersion; ++v) {
         CSqlTxn txn(db);
         kMigrations[v](db);
-        const std::string sql = "PRAGMA user_version = " + std::to_string(v + 1);
-        db.Exec(sql.c_str());
+        db.SetUserVersion(v + 1);
         txn.Commit();
     }
 }

@@ -319,7 +319,7 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
         // In id order, which is the order the sources were stored in.
         // length() of a blob is read from its header, not by loading it.
         static const std::string sql =
-            std::string("SELECT m.id, ") + kSourceColumns +
+            std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
             ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
             " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
             "WHERE m.indexed = 0 AND size <= ? ORDER BY m.id LIMIT ?";
@@ -329,7 +329,7 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
         for (std::size_t n = 0; n < limit && bytes < kLargestIndexed && st.Step(); ++n) {
             bytes += st.Int(6);
             batch[n].id = st.Int(0);
-            batch[n].raw = SourceForIndex(st, 1);
+            batch[n].raw = m_packs.SourceForIndex(st, 1);
             {
                 std::lock_guard<std::mutex> lk(readMutex);
                 ready = n + 1;

@@ -7,7 +7,7 @@
 #include "notify/CSubscriberList.h"
 #include "notify/NotificationQueue.h"
 #include "store/CMailStore.h"
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 #include "store/MessageMgrImpl.h"
 #include "suite/CMail.h"
 
@@ -26,12 +26,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-MailDate Now()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -363,7 +357,8 @@ bool CMessageMgr::CleanInbox(int days)
     const FolderID inbox = m_store.Special(FK_INBOX), trash = m_store.Special(FK_TRASH);
     if (inbox == INVALID_FOLDER_ID || trash == INVALID_FOLDER_ID)
         return false;
-    const std::vector<MessageID> old = m_store.ReadMessagesBefore(inbox, Now() - static_cast<MailDate>(days) * 86400);
+    const std::vector<MessageID> old =
+        m_store.ReadMessagesBefore(inbox, FileUtil::Now() - static_cast<MailDate>(days) * 86400);
     return old.empty() || m_store.Move(inbox, old, trash);
 }
 
@@ -381,7 +376,7 @@ bool CMessageMgr::AddRawMessageToFolder(const std::string& raw, FolderID folder,
     TStoredFields fields = CMailStore::FieldsFromRaw(raw);
     fields.state = MS_ORDINARY;
     fields.unread = unread;
-    fields.received = received == NULL_MAIL_DATE ? Now() : received;
+    fields.received = received == NULL_MAIL_DATE ? FileUtil::Now() : received;
     return m_store.Insert(folder, fields, raw, newId);
 }
 

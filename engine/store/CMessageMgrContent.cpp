@@ -7,7 +7,7 @@
 #include "mime/MimeMessage.h"
 #include "notify/NotificationQueue.h"
 #include "store/CMailStore.h"
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 #include "store/MessageMgrImpl.h"
 #include "suite/CMail.h"
 

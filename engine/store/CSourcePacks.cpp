@@ -1,6 +1,6 @@
 #include "store/CSourcePacks.h"
 
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 #include "store/SourceChecksum.h"
 
 #include <dirent.h>
@@ -56,6 +56,7 @@ std::vector<std::int64_t> PacksIn(const std::string& dir)
 void CSourcePacks::SetFolder(const std::string& dataDir)
 {
     std::lock_guard<std::mutex> lk(m_mutex);
+    m_dataDir = dataDir;
     m_dir = dataDir.empty() ? std::string() : dataDir + "/packs";
     m_last = 0;
     m_folderSynced = false;
@@ -65,6 +66,12 @@ std::string CSourcePacks::Folder() const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
     return m_dir;
+}
+
+std::string CSourcePacks::DataFolder() const
+{
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_dataDir;
 }
 
 bool CSourcePacks::EnsureFolder(std::string& error)

@@ -20,6 +20,9 @@
 #include <string_view>
 #include <vector>
 
+class CSqlDb;
+class CSqlStmt;
+
 class CSourcePacks
 {
 public:
@@ -76,10 +79,32 @@ public:
     // unreadable.
     bool Checksum(std::int64_t id, std::uint32_t& crc) const;
 
+    // ---- The packs as the store's database records them ----
+    // The calls below take the store's connection and run under the store's lock; a failed step
+    // throws CSqlError (see SqlDb.h).
+    //
+    // The source of a row selected as kSourceColumns (raw, pack, pack_offset, pack_length, crc)
+    // from column col on, held to its checksum. ReadSource: false when missing or damaged;
+    // SourceAt throws then (the operation fails); SourceForIndex gives an empty source.
+    static constexpr const char* kSourceColumns = "s.raw, s.pack, s.pack_offset, s.pack_length, s.crc";
+    bool ReadSource(const CSqlStmt& st, int col, std::string& out) const;
+    std::string SourceAt(const CSqlStmt& st, int col) const;
+    std::string SourceForIndex(const CSqlStmt& st, int col) const;
+    // Removes a pack the database made and then the record that it made it.
+    void ForgetPack(CSqlDb& db, std::int64_t id) const;
+    // Removes packs no message uses anymore; with orphans also pack files no row names (only
+    // while no receive run can be between writing a pack and committing it). Never throws: what
+    // fails is left for the next sweep.
+    void SweepPacks(CSqlDb& db, bool orphans) const;
+    // Moves the sources of packs mostly unused into the database, so those packs can go.
+    void UnpackSparse(CSqlDb& db) const;
+
 private:
     bool EnsureFolder(std::string& error);
+    std::string DataFolder() const;
 
-    mutable std::mutex m_mutex;  // m_dir, m_last, m_folderSynced
+    mutable std::mutex m_mutex;  // m_dataDir, m_dir, m_last, m_folderSynced
+    std::string m_dataDir;
     std::string m_dir;
     std::int64_t m_last = 0;  // the highest id this object wrote or saw
     bool m_folderSynced = false;

@@ -39,9 +39,8 @@ struct CMailStore::Change
 
 namespace mailstore
 {
-// The schema: the version a file has, the steps to the current one (each in a transaction of
-// its own), and the SQL functions the steps and the checks call.
-int UserVersion(CSqlDb& db);
+// The schema: the steps from the version a file has to the current one (each in a transaction
+// of its own), and the SQL functions the steps and the checks call.
 void Migrate(CSqlDb& db, int from);
 void RegisterChecksumFunctions(CSqlDb& db, const CSourcePacks& packs);
 
@@ -50,8 +49,6 @@ std::string EncodeList(const std::vector<TAddress>& list);
 // Views into blob; a damaged blob ends the list where it stops making sense.
 void DecodeList(std::string_view blob, std::vector<TAddressView>& out);
 std::vector<TAddress> DecodeListCopy(std::string_view blob);
-
-MailDate Now();
 
 // A message record as CMessageInfo: the query selecting what FillInfo reads, with where
 // appended ("WHERE ...").

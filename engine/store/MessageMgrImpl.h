@@ -4,7 +4,7 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "notify/CSubscriberList.h"
-#include "store/FileUtil.h"
+#include "suite/FileUtil.h"
 
 #include <condition_variable>
 #include <deque>

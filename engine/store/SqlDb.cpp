@@ -147,6 +147,18 @@ CSqlStmt CSqlDb::Prepare(const char* sql)
     return CSqlStmt(m_db, stmt);
 }
 
+int CSqlDb::UserVersion()
+{
+    CSqlStmt st = Prepare("PRAGMA user_version");
+    return st.Step() ? static_cast<int>(st.Int(0)) : 0;
+}
+
+void CSqlDb::SetUserVersion(int version)
+{
+    const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+    Exec(sql.c_str());
+}
+
 CSqlTxn::CSqlTxn(CSqlDb& db) : m_db(db)
 {
     m_db.Exec("BEGIN IMMEDIATE");

@@ -1,7 +1,8 @@
 #pragma once
-// A thin RAII layer over one SQLite connection. Errors are thrown as CSqlError inside the store and
-// turned into a failure result (with a rollback) at each public operation's boundary, so no
-// operation leaves a half-done change behind. Not synchronised: the owner guards the connection.
+// The engine's one RAII layer over SQLite connections (the mail store, the person and rule lists).
+// Errors are thrown as CSqlError inside the engine and turned into a failure result (with a
+// rollback) at each public operation's boundary, so no operation leaves a half-done change
+// behind. Not synchronised: the owner guards the connection.
 
 #include <sqlite3.h>
 
@@ -77,6 +78,9 @@ public:
     void Exec(const char* sql);
     // A cached statement, reset and with its bindings cleared. The key is the SQL text.
     CSqlStmt Prepare(const char* sql);
+    // PRAGMA user_version: the schema version the file's owner wrote, 0 in a new file.
+    int UserVersion();
+    void SetUserVersion(int version);
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
     int Changes() const { return sqlite3_changes(m_db); }
     std::string LastError() const { return m_db ? sqlite3_errmsg(m_db) : "not open"; }
@@ -121,3 +125,14 @@ public:
 private:
     CSqlDb& m_db;
 };
+
+// The edge between code that throws CSqlError and a caller that takes a result: body's result,
+// or false when it threw (a transaction inside it has rolled back by then).
+template <typename F> bool SqlOk(F&& body)
+{
+    try {
+        return body();
+    } catch (const CSqlError&) {
+        return false;
+    }
+}

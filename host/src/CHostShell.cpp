@@ -157,10 +157,18 @@ void CHostShell::TakeScreenshot()
         qWarning("could not save the screenshot as %s", qPrintable(m_options.screenshotFile));
     m_exitCode = saved ? 0 : 1;
     m_quitRequested = true;
-    // A dialog of the start-up may be open in its own event loop: close it so start-up can end.
-    const auto tops = QApplication::topLevelWidgets();
-    for (QWidget* w : tops)
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            d->reject();
+    // A dialog of the start-up may be open in its own event loop, and another may follow it (the
+    // default-mail question, then the account set-up): each is closed as it shows, so start-up
+    // can end.
+    const auto closeDialogs = [] {
+        const auto tops = QApplication::topLevelWidgets();
+        for (QWidget* w : tops)
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                d->reject();
+    };
+    closeDialogs();
+    auto* closer = new QTimer(this);
+    connect(closer, &QTimer::timeout, this, closeDialogs);
+    closer->start(50);
     QCoreApplication::exit(m_exitCode);
 }

@@ -23,10 +23,14 @@ QPixmap cell(const QPixmap* strip, int index, QSize size)
 {
     if (!strip || strip->isNull() || size.isEmpty())
         return {};
-    const QRect r(index * size.width(), 0, size.width(), size.height());
+    // The component draws its strips for the screen's pixel density; the sizes are logical.
+    const qreal ratio = strip->devicePixelRatio();
+    const QRect r = QRectF(index * size.width() * ratio, 0, size.width() * ratio, size.height() * ratio).toRect();
     if (r.right() >= strip->width() || r.bottom() >= strip->height())
         return {};
-    return strip->copy(r);
+    QPixmap cell = strip->copy(r);
+    cell.setDevicePixelRatio(ratio);
+    return cell;
 }
 
 void addCells(QIcon& icon, const TStrips& strips, int index, QSize size)

@@ -1,11 +1,11 @@
 #include "CMailSettingsDlg.h"
 
-#include "CAddAccountDlg.h"
+#include "suite/CAddAccountDlg.h"
 #include "CGeneralSettingsPage.h"
 #include "CIncomingSettingsPage.h"
 #include "COutgoingSettingsPage.h"
 #include "CServerEditor.h"
-#include "CSignInRunner.h"
+#include "suite/CSignInRunner.h"
 #include "HostStrings.h"
 #include "suite/CProfile.h"
 #include "suite/CStringTable.h"

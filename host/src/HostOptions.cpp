@@ -1,46 +1,50 @@
 #include "HostOptions.h"
 
+#include <QCommandLineParser>
+
+namespace {
+// Positional arguments (a mailto link, "/checkmail", "/F", "/o:...") go to the component in order.
+// Qt's own options are gone by now: QApplication removed them.
+struct TOptions
+{
+    QCommandLineOption componentDir{QStringLiteral("component-dir"), QString(), QStringLiteral("DIR")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"), QString(), QStringLiteral("FILE")};
+    QCommandLineOption profile{QStringLiteral("profile"), QString(), QStringLiteral("NAME")};
+    QCommandLineOption command{QStringLiteral("command"), QString(), QStringLiteral("ID")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption registerComponent{QStringLiteral("register")};
+    QCommandLineOption unregisterComponent{QStringLiteral("unregister")};
+};
+} // namespace
+
 THostOptions THostOptions::Parse(const QStringList& args)
 {
     THostOptions o;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&](const QString& option, QString& into) {
-            if (a.startsWith(option + QLatin1Char('='))) {
-                into = a.mid(option.size() + 1);
-                return true;
-            }
-            if (a != option)
-                return false;
-            if (i + 1 < args.size())
-                into = args[++i];
-            else
-                o.error = QStringLiteral("%1 needs a value").arg(option);
-            return true;
-        };
-        if (value(QStringLiteral("--component-dir"), o.componentDir) ||
-            value(QStringLiteral("--screenshot"), o.screenshotFile) ||
-            value(QStringLiteral("--profile"), o.profile))
-            continue;
-        QString command;
-        if (value(QStringLiteral("--command"), command)) {
-            bool ok = false;
-            const uint id = command.toUInt(&ok);
-            if (ok)
-                o.commands << id;
-            else if (o.error.isEmpty())
-                o.error = QStringLiteral("--command needs a command id, not \"%1\"").arg(command);
-            continue;
-        }
-        if (a == QLatin1String("--help") || a == QLatin1String("-h"))
-            o.help = true;
-        else if (a == QLatin1String("--register"))
-            o.registerComponent = true;
-        else if (a == QLatin1String("--unregister"))
-            o.unregisterComponent = true;
-        else
-            o.componentArgs << a;
+    TOptions opt;
+    QCommandLineParser parser;
+    // "-abc" is one unknown option, not -a -b -c.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({opt.componentDir, opt.screenshot, opt.profile, opt.command, opt.help, opt.registerComponent,
+                       opt.unregisterComponent});
+    // The parser skips the first argument as the program's name.
+    if (!parser.parse(QStringList{QStringLiteral("vantoric")} + args))
+        o.error = parser.errorText();
+
+    o.componentDir = parser.value(opt.componentDir);
+    o.screenshotFile = parser.value(opt.screenshot);
+    o.profile = parser.value(opt.profile);
+    for (const QString& command : parser.values(opt.command)) {
+        bool ok = false;
+        const uint id = command.toUInt(&ok);
+        if (ok)
+            o.commands << id;
+        else if (o.error.isEmpty())
+            o.error = QStringLiteral("--command needs a command id, not \"%1\"").arg(command);
     }
+    o.help = parser.isSet(opt.help);
+    o.registerComponent = parser.isSet(opt.registerComponent);
+    o.unregisterComponent = parser.isSet(opt.unregisterComponent);
+    o.componentArgs = parser.positionalArguments();
     return o;
 }
 

@@ -22,13 +22,14 @@ bool canShowDialogs()
 
 int main(int argc, char** argv)
 {
-    // The usage needs no display, and the application object cannot be made without one.
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "--help" || a == "-h") {
-            std::fputs(qPrintable(THostOptions::Usage()), stdout);
-            return 0;
-        }
+    // The usage needs no display, and the application object cannot be made without one: the
+    // command line is read once before it for --help alone (Qt's own options are still in it then).
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    if (THostOptions::Parse(raw).help) {
+        std::fputs(qPrintable(THostOptions::Usage()), stdout);
+        return 0;
     }
     // The component shows mail in web views; they share GL contexts only if told before the
     // application object exists, and the component is loaded after it.

@@ -129,7 +129,9 @@ void CCommunicationStatusDlg::Carry(int pressed)
 {
     if (pressed == kIdReceiveLarge) {
         if (CMailCommunicator* comm = m_comm ? m_comm : GetMailCommunicator())
-            comm->ReceiveSkippedLargeMessagesNow(false);
+            // Refused only while a run is active or nothing is set up: the report stays, and the
+            // button can be pressed again.
+            (void)comm->ReceiveSkippedLargeMessagesNow(false);
     } else if (pressed == kIdSupport) {
         const QUrl url = SupportPageUrl();
         if (url.isValid()) {

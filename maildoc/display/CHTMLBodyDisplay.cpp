@@ -56,13 +56,14 @@ CHTMLBodyDisplay::CHTMLBodyDisplay(QObject* commandWnd, QWidget* parent)
     m_remoteBar = new QWidget(this);
     m_remoteBar->setObjectName(QStringLiteral("RemoteContentBar"));
     m_remoteBar->setAutoFillBackground(true);
-    QPalette palette = m_remoteBar->palette();
-    palette.setColor(QPalette::Window, QColor(0xFF, 0xF4, 0xC4));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_remoteBar->setPalette(palette);
+    // A notice over the page, in the theme's colours for notes (light yellow and black in most
+    // light themes, and readable in a dark one).
+    m_remoteBar->setBackgroundRole(QPalette::ToolTipBase);
+    m_remoteBar->setForegroundRole(QPalette::ToolTipText);
     auto* bar = new QHBoxLayout(m_remoteBar);
     bar->setContentsMargins(8, 3, 8, 3);
     m_remoteText = new QLabel(CStringTable::Load(7821), m_remoteBar);
+    m_remoteText->setForegroundRole(QPalette::ToolTipText);
     m_showOnce = new QPushButton(CStringTable::Load(7822), m_remoteBar);
     m_always = new QPushButton(CStringTable::Load(7823), m_remoteBar);
     bar->addWidget(m_remoteText);

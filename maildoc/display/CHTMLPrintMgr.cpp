@@ -34,7 +34,8 @@ void CHTMLPrintMgr::ReleaseMessages()
     CMessageMgr* mgr = GetMessageMgr();
     for (const auto& [folder, message] : m_held)
         if (mgr)
-            mgr->CloseMessage(folder, message);
+            // Closing only gives back the open copy; false means it was not open: nothing to undo.
+            (void)mgr->CloseMessage(folder, message);
     m_held.clear();
 }
 
@@ -71,7 +72,8 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
     QTemporaryFile file(QDir(QFileInfo(body).absolutePath()).filePath(QStringLiteral("VMPXXXXXX.htm")));
     file.setAutoRemove(false);
     if (text.isEmpty() || !file.open()) {
-        mgr->CloseMessage(folder, message);
+        // Closing only gives back the open copy; false means it was not open: nothing to undo.
+        (void)mgr->CloseMessage(folder, message);
         return {};
     }
     m_held.emplace_back(folder, message);

@@ -50,6 +50,7 @@ bool CMessagePrinter::Print(FolderID folder, MessageID message)
     Create(nullptr);
     const bool result = mgr->GetMessageBodyType(folder, message) == 1 ? m_html->Print(folder, message, *this)
                                                                       : m_richEdit->Print(folder, message, *this);
-    mgr->CloseMessage(folder, message);
+    // Closing only gives back the open copy; false means it was not open: nothing to undo.
+    (void)mgr->CloseMessage(folder, message);
     return result;
 }

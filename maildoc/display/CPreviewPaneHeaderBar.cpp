@@ -49,10 +49,10 @@ CPreviewPaneHeaderBar::CPreviewPaneHeaderBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PreviewPaneHeaderBar"));
     setProperty("controlId", kControlId);
+    // The button face of the theme, by role: a colour copied here would stay behind when the
+    // desktop changes its theme.
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    setPalette(pal);
+    setBackgroundRole(QPalette::Button);
 
     m_normalFont = QApplication::font();
     m_boldFont = m_normalFont;
@@ -189,11 +189,12 @@ void CPreviewPaneHeaderBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect();
-    // A raised edge: light on the top and left, grey on the bottom and right.
-    p.setPen(Qt::white);
+    // A raised edge: light on the top and left, shadow on the bottom and right, in the colours
+    // of the theme.
+    p.setPen(palette().color(QPalette::Light));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
 

@@ -52,11 +52,26 @@ CFilterRuleListCtrl::CFilterRuleListCtrl(QWidget* parent) : QTreeWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(kStateImageWidth, kStateImageWidth));
     setAllColumnsShowFocus(true);
+    KeepSelectionVisible();
+}
+
+void CFilterRuleListCtrl::KeepSelectionVisible()
+{
     // The selection stays visible when the focus moves to a button.
+    m_settingPalette = true;
     QPalette p = palette();
     p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(QPalette::Active, QPalette::Highlight));
     p.setBrush(QPalette::Inactive, QPalette::HighlightedText, p.brush(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
+    m_settingPalette = false;
+}
+
+void CFilterRuleListCtrl::changeEvent(QEvent* e)
+{
+    QTreeWidget::changeEvent(e);
+    // A copy of the theme's colours must follow when the desktop switches themes.
+    if (e->type() == QEvent::PaletteChange && !m_settingPalette)
+        KeepSelectionVisible();
 }
 
 CFilterRuleListCtrl::~CFilterRuleListCtrl() { EndVTips(this); }
@@ -68,7 +83,7 @@ QIcon CFilterRuleListCtrl::StateImage(std::uint32_t state)
     const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kStateBitmapId));
     if (strip.isNull())
         return {};
-    return QIcon(strip.copy(cell * kStateImageWidth, 0, kStateImageWidth, kStateImageWidth));
+    return QIcon(BitmapTable::Cell(strip, cell * kStateImageWidth, 0, kStateImageWidth, kStateImageWidth));
 }
 
 CFilterRuleListCtrl::CRuleItem* CFilterRuleListCtrl::Row(int row) const

@@ -65,9 +65,13 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     class CRuleItem;
+    // The selection looks the same when the focus is on a button; again after a theme change.
+    void KeepSelectionVisible();
+    bool m_settingPalette = false;
     CRuleItem* Row(int row) const;
     void InsertRow(int row, CRuleItem* item);
     void MoveSelected(int by);

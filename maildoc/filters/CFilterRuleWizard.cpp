@@ -9,6 +9,7 @@
 #include "suite/HelpViewer.h"
 #include "suite/VMessageBox.h"
 
+#include <QLayout>
 #include <QShortcut>
 
 CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
@@ -24,17 +25,42 @@ CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
     setPage(kActionPage, m_action);
     setPage(kAddPage, m_add);
     setStartId(kConditionPage);
-    // The wizard would otherwise size itself to a share of the screen and squeeze the first
-    // page's long captions into each other.
-    for (QWizardPage* p : {static_cast<QWizardPage*>(m_conditions), static_cast<QWizardPage*>(m_action),
-                           static_cast<QWizardPage*>(m_add)})
-        p->setMinimumSize(p->sizeHint());
     connect(this, &QWizard::currentIdChanged, this, &CFilterRuleWizard::OnPageChanged);
     setOption(QWizard::HaveHelpButton, true);
     connect(this, &QWizard::helpRequested, this, &CFilterRuleWizard::OnHelp);
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &CFilterRuleWizard::OnHelp);
+}
+
+void CFilterRuleWizard::setVisible(bool visible)
+{
+    // Measured as it is first shown, before anything is drawn: only then has the style polished
+    // the pages' fonts and margins and the wizard taken its start page into its layout (its
+    // size hint is a fixed 500x360 before, too narrow for the first page's long captions).
+    CVWizard::setVisible(visible);
+    if (visible && !m_sized)
+        SizeForLargestPage();
+}
+
+void CFilterRuleWizard::SizeForLargestPage()
+{
+    m_sized = true;
+    QSize largest;
+    for (int id : pageIds()) {
+        QWizardPage* p = page(id);
+        p->ensurePolished();  // with its children
+        if (QLayout* l = p->layout())
+            l->invalidate();
+        largest = largest.expandedTo(p->sizeHint()).expandedTo(p->minimumSizeHint());
+    }
+    // The wizard takes its minimum from the page shown: with one minimum for all it neither clips
+    // a page nor grows when the next one comes.
+    for (int id : pageIds())
+        page(id)->setMinimumSize(largest);
+    if (QLayout* l = layout())
+        l->activate();
+    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 CFilterRuleWizardPage* CFilterRuleWizard::Page(int id) const { return qobject_cast<CFilterRuleWizardPage*>(page(id)); }

@@ -40,7 +40,13 @@ public:
     CFilterRuleWizardActionPage* GetActionPage() const { return m_action; }
     CFilterRuleWizardAddPage* GetAddPage() const { return m_add; }
 
+    void setVisible(bool visible) override;
+
 private:
+    // Every page as large as the largest one asks, so the wizard fits each page whole and keeps its
+    // size from page to page.
+    void SizeForLargestPage();
+
     CFilterRuleWizardPage* Page(int id) const;
     void OnPageChanged(int id);
 
@@ -49,4 +55,5 @@ private:
     CFilterRuleWizardConditionPage* m_conditions;
     CFilterRuleWizardActionPage* m_action;
     CFilterRuleWizardAddPage* m_add;
+    bool m_sized = false;
 };

@@ -78,6 +78,22 @@ CFilterRuleWizardActionPage::CFilterRuleWizardActionPage(CFilterRule& rule, QWid
     connect(m_browse[2], &QPushButton::clicked, this, &CFilterRuleWizardActionPage::OnBrowseAddresses);
     connect(m_browse[3], &QPushButton::clicked, this, &CFilterRuleWizardActionPage::OnBrowseReplyFile);
     SetControlId(m_stop, IDC_STOP);
+    // Tab reads the rows as the eye does: each choice, then its field and its "..." button.
+    QWidget* previous = nullptr;
+    const auto next = [&previous](QWidget* w) {
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    };
+    for (std::size_t i = 0; i < m_choices.size(); ++i) {
+        next(m_choices[i]);
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (rows[f] == int(i)) {
+                next(fields[f]);
+                next(m_browse[f]);
+            }
+    }
+    next(m_stop);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);

@@ -81,6 +81,22 @@ CFilterRuleWizardConditionPage::CFilterRuleWizardConditionPage(CFilterRule& rule
     howLayout->addWidget(m_all);
     howLayout->addWidget(m_any);
 
+    // Tab reads the page as the eye does: the address-book test and its choice, each test and its
+    // text, then how many must hold (the radio buttons were made first, for the member order).
+    QWidget* previous = m_fromBook;
+    const auto next = [&previous](QWidget* w) {
+        setTabOrder(previous, w);
+        previous = w;
+    };
+    next(m_inBook);
+    next(m_notInBook);
+    for (std::size_t i = 0; i < m_checks.size(); ++i) {
+        next(m_checks[i]);
+        next(m_edits[i]);
+    }
+    next(m_all);
+    next(m_any);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tests);
     layout->addWidget(howMany);

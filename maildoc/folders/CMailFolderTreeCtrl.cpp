@@ -138,7 +138,7 @@ void CMailFolderTreeCtrl::LoadIcons()
     std::vector<QPixmap> cells;
     cells.reserve(12);
     for (int i = 0; i < 12; ++i)
-        cells.push_back(strip.isNull() ? QPixmap() : strip.copy(i * kIconWidth, 0, kIconWidth, kIconHeight));
+        cells.push_back(BitmapTable::Cell(strip, i * kIconWidth, 0, kIconWidth, kIconHeight));
     m_icons.clear();
     for (std::uint32_t kind = FK_ROOT; kind <= FK_ORDINARY; ++kind) {
         QIcon icon;

@@ -11,7 +11,6 @@
 #include "display/MessageTextFile.h"
 #include "filters/EditFilterRules.h"
 
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailCommunicator.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
@@ -277,12 +276,7 @@ bool CMailboxCommands::OnCommand(std::uint32_t id)
         break;
     case kEditFilters: {
         ShowVTips(m_frame, QStringLiteral("Filters"));
-        CFilterRules* rules = nullptr;
-        if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-            break;
-        std::unique_ptr<CFilterRules> owned(rules);
-        if (EditFilterRulesModal(m_frame, owned.get()))
-            (void)GetMailEngine().SaveFilterRules(owned.get());
+        EditAndSaveFilterRules(m_frame);
         break;
     }
     case kCheckMail:
@@ -348,15 +342,17 @@ void CMailboxCommands::RunTransferNow(EConnectAction action)
         if (folders && m_panes->GetListFolderID() == folders->GetOutboxFolderID())
             m_panes->RunListOperation(EList::SelectNone);
     }
+    // A refused start means a run began meanwhile or the part is not set up; the command states
+    // already say so, and the running one reports through the status pane.
     switch (action) {
     case kConnectCheckMail:
-        comm->SendAndReceiveNow(true);
+        (void)comm->SendAndReceiveNow(true);
         break;
     case kConnectSend:
-        comm->SendNow();
+        (void)comm->SendNow();
         break;
     case kConnectReceive:
-        comm->ReceiveNow(false, true);
+        (void)comm->ReceiveNow(false, true);
         break;
     case kNoConnectAction:
         break;

@@ -115,7 +115,7 @@ CMailboxFrame::~CMailboxFrame()
     ClosePreviewedMessage();
     if (m_registeredWithCommunicator)
         if (CMailCommunicator* comm = GetMailCommunicator())
-            comm->UnregisterNotificationWnd(this);
+            (void)comm->UnregisterNotificationWnd(this); // false: not registered, nothing to undo
     while (m_waitCursors > 0)
         EndWait();
 }
@@ -228,8 +228,12 @@ IMailboxPreviewPane* CMailboxFrame::GetPreviewPane() const { return m_previewWid
 
 void CMailboxFrame::LoadNewSettings()
 {
+    if (IMailboxListPane* list = GetMessageListView())
+        list->Refresh();
     if (IMailboxPreviewPane* preview = GetPreviewPane())
         preview->Refresh();
+    // Check and Send follow the accounts now, not at the next tick.
+    UpdateCommandUI();
 }
 
 // ---- Previewing --------------------------------------------------------------------------------
@@ -281,7 +285,8 @@ void CMailboxFrame::ClosePreviewedMessage()
     m_markAsReadTimer->stop();
     if (m_previewedFolder != INVALID_FOLDER_ID && m_previewedMessage != INVALID_MESSAGE_ID)
         if (CMessageMgr* messages = GetMessageMgr())
-            messages->CloseMessage(m_previewedFolder, m_previewedMessage);
+            // Closing only gives back the open copy; false means it was not open: nothing to undo.
+            (void)messages->CloseMessage(m_previewedFolder, m_previewedMessage);
     m_previewedFolder = INVALID_FOLDER_ID;
     m_previewedMessage = INVALID_MESSAGE_ID;
 }
@@ -300,7 +305,8 @@ void CMailboxFrame::OnMarkAsReadTimer()
     m_markAsReadTimer->stop();
     if (m_previewedFolder != INVALID_FOLDER_ID && m_previewedMessage != INVALID_MESSAGE_ID)
         if (CMessageMgr* messages = GetMessageMgr())
-            messages->MarkMessage(m_previewedFolder, m_previewedMessage, false);
+            (void)messages->MarkMessage(m_previewedFolder, m_previewedMessage,
+                                        false); // gone: nothing to mark
 }
 
 bool CMailboxFrame::IsMarkAsReadTimerRunning() const { return m_markAsReadTimer->isActive(); }
@@ -410,8 +416,9 @@ void CMailboxFrame::OnMessagesLoaded()
     m_firstListLoadSeen = true;
     const CMail* mail = GetMailProfile();
     CMailCommunicator* comm = GetMailCommunicator();
+    // An automatic check: when it cannot start now, the next one will.
     if (mail && comm && mail->GetClient() == 0 && !comm->IsCommunicating())
-        comm->ReceiveNow(false, false);
+        (void)comm->ReceiveNow(false, false);
 }
 
 std::intptr_t CMailboxFrame::OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t)
@@ -558,14 +565,15 @@ bool CMailboxFrame::PrepareToClose()
     CMessageMgr* messages = GetMessageMgr();
     ClosePreviewedMessage();
     if (CMailCommunicator* comm = GetMailCommunicator(); comm && m_registeredWithCommunicator)
-        comm->UnregisterNotificationWnd(this);
+        (void)comm->UnregisterNotificationWnd(this); // false: not registered, nothing to undo
     m_registeredWithCommunicator = false;
     // Queued on the engine's worker; the cleaning below is ordered after it by the engine, so the
     // old read mail ends in the emptied Trash.
     if (emptyTrash)
         OnEmptyTrash();
+    // Housekeeping on the way out: what could not be moved stays in the Inbox for the next close.
     if (mail && messages && mail->GetRemoveReadMail())
-        messages->CleanInbox(mail->GetRemoveReadMailDays());
+        (void)messages->CleanInbox(mail->GetRemoveReadMailDays());
     return true;
 }
 

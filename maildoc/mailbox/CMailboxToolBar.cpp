@@ -250,8 +250,9 @@ void CMailboxToolBar::ReloadImages()
             continue;
         QIcon icon;
         for (std::size_t s = 0; s < strips.size(); ++s)
-            if (strips[s].width() >= (i + 1) * cell.width())
-                icon.addPixmap(strips[s].copy(i * cell.width(), 0, cell.width(), cell.height()), modes[s]);
+            if (strips[s].deviceIndependentSize().width() >= (i + 1) * cell.width())
+                icon.addPixmap(BitmapTable::Cell(strips[s], i * cell.width(), 0, cell.width(), cell.height()),
+                               modes[s]);
         a->setIcon(icon);
     }
     m_bar->setIconSize(cell);

@@ -42,6 +42,7 @@ public:
     }
     void OpenSelected() override { m_view->OpenSelected(); }
     void SelectOnly(int row) override { m_view->SelectOnly(row); }
+    void Refresh() override { m_view->RefreshAccountNotice(); }
 
 private:
     CMessageListView* m_view;

@@ -45,6 +45,8 @@ public:
     virtual std::uint32_t GetSelectedCount() const = 0;
     virtual void OpenSelected() = 0;
     virtual void SelectOnly(int row) = 0;
+    // Shows again what depends on the profile's settings as they are now (its accounts).
+    virtual void Refresh() = 0;
 };
 
 class IMailboxPreviewPane

@@ -91,7 +91,8 @@ CMessageListCtrl::CMessageListCtrl(QWidget* parent)
     setHorizontalHeader(m_header);
     m_header->setFont(m_delegate->NormalFont());
     m_header->SetUpFlatHeader(false);
-    m_header->setStretchLastSection(false);
+    // The last column takes what the others leave, so the columns always fill the pane.
+    m_header->setStretchLastSection(true);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(m_header, &QHeaderView::sectionClicked, this, &CMessageListCtrl::OnColumnClick);
@@ -131,7 +132,7 @@ CMessageListCtrl::~CMessageListCtrl()
 {
     CancelSearch();
     if (m_registered && GetMessageMgr())
-        GetMessageMgr()->RemoveNotificationWnd(m_folder, this);
+        (void)GetMessageMgr()->RemoveNotificationWnd(m_folder, this); // false: not registered
     SaveSortSettings();
     SaveColumnWidths();
 }
@@ -183,11 +184,12 @@ bool CMessageListCtrl::IsOutgoing() const { return m_model->IsOutgoing(); }
 void CMessageListCtrl::SetFolder(FolderID folder)
 {
     CancelSearch();
+    m_movedAway.reset();
     CMessageMgr* mgr = GetMessageMgr();
     SaveSortSettings();
     SaveColumnWidths();
     if (m_registered && mgr)
-        mgr->RemoveNotificationWnd(m_folder, this);
+        (void)mgr->RemoveNotificationWnd(m_folder, this); // false: not registered
     m_registered = false;
     m_folder = folder;
     if (mgr && folder != INVALID_FOLDER_ID)
@@ -369,6 +371,10 @@ void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
 {
     m_model->FlushLoaded();
     m_model->RemoveRow(m_model->FindRow(r.folderId, r.messageId));
+    if (m_movedAway) {
+        m_movedAway->left.erase(r.messageId);
+        SelectAfterMoveWhenGone();
+    }
 }
 
 void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t state)
@@ -405,6 +411,7 @@ void CMessageListCtrl::SendToParent(std::uint32_t msg, std::uintptr_t wParam, st
 
 void CMessageListCtrl::keyPressEvent(QKeyEvent* e)
 {
+    m_movedAway.reset();
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool ctrlAlt = (mods & Qt::ControlModifier) && (mods & Qt::AltModifier);
     switch (e->key()) {
@@ -491,7 +498,8 @@ void CMessageListCtrl::RunAttachmentHook()
     std::string path;
     // Left open, as the hook always did: the engine closes what is open when the profile closes.
     if (mgr->OpenMessage(info->GetFolderID(), info->GetMessageID(), path))
-        mgr->EnumerateAttachmentsInMessage(info->GetFolderID(), info->GetMessageID(), this);
+        // False for a message gone meanwhile: no attachments to list then.
+        (void)mgr->EnumerateAttachmentsInMessage(info->GetFolderID(), info->GetMessageID(), this);
 }
 
 void CMessageListCtrl::OnAttachmentEnumerated(const CAttachmentInfo& a)
@@ -676,10 +684,10 @@ void CMessageListCtrl::paintEvent(QPaintEvent* e)
     const QModelIndex current = currentIndex();
     if (!hasFocus() || !current.isValid() || !m_model->columnCount())
         return;
-    // The focus rectangle covers the row's text area: from after the icons to the last column's end.
+    // The focus rectangle goes round the whole row, as the selection does.
     const QRect first = visualRect(m_model->index(current.row(), 0));
     const QRect last = visualRect(m_model->index(current.row(), m_model->columnCount() - 1));
-    QRect r(first.left() + CMessageListDelegate::kIconsWidth, first.top(), 0, first.height());
+    QRect r(first.left(), first.top(), 0, first.height());
     r.setRight(last.right());
     if (!r.isValid())
         return;
@@ -707,6 +715,7 @@ void CMessageListCtrl::focusOutEvent(QFocusEvent* e)
 
 void CMessageListCtrl::mousePressEvent(QMouseEvent* e)
 {
+    m_movedAway.reset();  // the user chooses again
     m_pressRow = indexAt(e->position().toPoint()).row();
     QTableView::mousePressEvent(e);
 }
@@ -724,15 +733,59 @@ bool CMessageListCtrl::PrepareDragRecord(int row, MessageDrag::TMessagesRecord& 
     return true;
 }
 
+int CMessageListCtrl::RowToSelectAfter(const std::vector<int>& rows) const
+{
+    if (rows.empty())
+        return -1;
+    const int lowest = *std::min_element(rows.begin(), rows.end());
+    return lowest == GetItemCount() - 1 ? lowest - 1 : lowest;
+}
+
 void CMessageListCtrl::startDrag(Qt::DropActions)
 {
     MessageDrag::TMessagesRecord record;
     if (!PrepareDragRecord(m_pressRow >= 0 ? m_pressRow : currentIndex().row(), record))
         return;
+    const int after = RowToSelectAfter(SelectedRows());
     // The list changes only through the engine's notifications after the drop target acted.
     auto* drag = new QDrag(this);
     drag->setMimeData(MessageDrag::MakeMimeData(record));
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    const QPointer<CMessageListCtrl> self(this);
+    const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (self)  // the window may have closed while the drag ran
+        self->OnDragFinished(record, after, result);
+}
+
+void CMessageListCtrl::OnDragFinished(const MessageDrag::TMessagesRecord& record, int rowAfter,
+                                      Qt::DropAction result)
+{
+    m_movedAway.reset();
+    if (result != Qt::MoveAction || record.folder != m_folder || record.ids.empty() || rowAfter < 0)
+        return;
+    // Only those still here are waited for: the drop target may have finished before the drag
+    // loop returned.
+    m_model->FlushLoaded();
+    TMovedAway moved{record.folder, {}, rowAfter};
+    for (MessageID id : record.ids)
+        if (m_model->FindRow(m_folder, id) >= 0)
+            moved.left.insert(id);
+    m_movedAway = std::move(moved);
+    SelectAfterMoveWhenGone();
+}
+
+void CMessageListCtrl::SelectAfterMoveWhenGone()
+{
+    if (!m_movedAway)
+        return;
+    if (m_movedAway->folder != m_folder) {
+        m_movedAway.reset();
+        return;
+    }
+    if (!m_movedAway->left.empty())
+        return;
+    const int row = std::min(m_movedAway->rowAfter, m_model->Count() - 1);
+    m_movedAway.reset();
+    SelectOnly(row);
 }
 
 void CMessageListCtrl::dragEnterEvent(QDragEnterEvent* e)

@@ -25,7 +25,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <thread>
+#include <vector>
 
 class CAttachmentInfo;
 class CMessageInfo;
@@ -71,6 +74,13 @@ public:
     // What a drag starting on the row carries: every selected message when the row is selected,
     // else the row alone, which then becomes the only selected row. False for no such row.
     bool PrepareDragRecord(int row, MessageDrag::TMessagesRecord& record);
+    // The row to select once these rows have gone (deleted, moved away): the lowest of them, or the
+    // one above it when that is the last row; -1 for no rows.
+    int RowToSelectAfter(const std::vector<int>& rows) const;
+    // A drag of the record's messages ended with this result (what QDrag::exec returned): after a
+    // move, rowAfter is selected once the messages have left the list, as after a deletion. A
+    // copy, a refused drop, another folder or the user's own click or key forgets it.
+    void OnDragFinished(const MessageDrag::TMessagesRecord& record, int rowAfter, Qt::DropAction result);
 
     void SetStateChangeListener(CMessageListStateListener* listener) { m_listener = listener; }
 
@@ -160,4 +170,13 @@ private:
     QString m_attachmentDir;
     QPoint m_pressPos;
     int m_pressRow = -1;
+    // Messages moved away by a drag whose rows are still to go, and the row to select then.
+    struct TMovedAway
+    {
+        FolderID folder = INVALID_FOLDER_ID;
+        std::set<MessageID> left;
+        int rowAfter = -1;
+    };
+    std::optional<TMovedAway> m_movedAway;
+    void SelectAfterMoveWhenGone();
 };

@@ -25,9 +25,9 @@ void CMessageListDelegate::LoadImages()
     const QPixmap env = BitmapTable::Load(BitmapTable::ResolveId(kEnvelopeStripId));
     const QPixmap att = BitmapTable::Load(BitmapTable::ResolveId(kAttachmentStripId));
     for (int i = 0; i < 4; ++i)
-        m_envelopes[i] = env.isNull() ? QPixmap() : env.copy(i * kIconSize, 0, kIconSize, kIconSize);
+        m_envelopes[i] = BitmapTable::Cell(env, i * kIconSize, 0, kIconSize, kIconSize);
     for (int i = 0; i < 2; ++i)
-        m_attachments[i] = att.isNull() ? QPixmap() : att.copy(i * kIconSize, 0, kIconSize, kIconSize);
+        m_attachments[i] = BitmapTable::Cell(att, i * kIconSize, 0, kIconSize, kIconSize);
 }
 
 int CMessageListDelegate::EnvelopeImage(const CMessageInfo& info)
@@ -87,16 +87,14 @@ void CMessageListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     }
     p->save();
     QRect cell = option.rect;
+    // The selection spans the whole row, under the icons too.
+    p->fillRect(cell, back);
     if (index.column() == 0) {
-        // The icons sit on the window colour, as the list's image lists draw them.
-        const QRect icons(cell.left(), cell.top(), kIconsWidth, cell.height());
-        p->fillRect(icons, pal.color(QPalette::Base));
         const int y = cell.top() + (cell.height() - kIconSize) / 2;
         p->drawPixmap(cell.left(), y, m_attachments[info->GetHasAttachments() ? 1 : 0]);
         p->drawPixmap(cell.left() + kIconSize + kIconGap, y, m_envelopes[EnvelopeImage(*info)]);
         cell.setLeft(cell.left() + kIconsWidth);
     }
-    p->fillRect(cell, back);
     if (cell.width() > 0) {
         p->setClipRect(cell);
         p->setFont(FontFor(*info));

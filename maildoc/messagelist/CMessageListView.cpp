@@ -1,9 +1,12 @@
 #include "CMessageListView.h"
 
+#include "CMessageListModel.h"
 #include "CMessageListViewOperationHandler.h"
 #include "CMessageListViewServices.h"
+#include "CNoAccountNotice.h"
 #include "MessageListMessages.h"
 
+#include "MailDocComponent.h"
 #include "MailDocGlobals.h"
 #include "display/CTempFileCreator.h"
 #include "MailMessageBox.h"
@@ -51,7 +54,7 @@ QString appTitle()
 }  // namespace
 
 CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
-    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this))
+    : CBaseView(doc, parent), m_list(new CMessageListCtrl(this)), m_noAccount(new CNoAccountNotice(m_list))
 {
     m_printer.Create(this);
     setObjectName(QStringLiteral("MessageListView"));
@@ -63,7 +66,16 @@ CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CMessageListView::OnSelectionChanged);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { Notify(WM_MBX_OPEN_SELECTION); });
+    // The notice goes with the first row and comes back with an emptied folder.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_list->GetModel(), signal, m_noAccount, &CNoAccountNotice::Update);
+    connect(m_list->GetModel(), &QAbstractItemModel::modelReset, m_noAccount, &CNoAccountNotice::Update);
+    // Saving the account reloads the settings, and the mailbox refreshes this view with them.
+    connect(m_noAccount, &CNoAccountNotice::addAccountRequested, this, [this] { MailDocComponent::AddAccount(window()); });
+    m_noAccount->Update();
 }
+
+void CMessageListView::RefreshAccountNotice() { m_noAccount->Update(); }
 
 CMessageListView::~CMessageListView()
 {
@@ -284,14 +296,6 @@ bool CMessageListView::CollectUnopened(const std::vector<int>& rows, std::uint32
     return true;
 }
 
-int CMessageListView::RowToSelectAfter(const std::vector<int>& rows) const
-{
-    if (rows.empty())
-        return -1;
-    const int lowest = *std::min_element(rows.begin(), rows.end());
-    return lowest == m_list->GetItemCount() - 1 ? lowest - 1 : lowest;
-}
-
 // ---- operations ----
 
 void CMessageListView::ShowFolder(FolderID folder)
@@ -324,7 +328,8 @@ void CMessageListView::OpenSelected()
         if (!services.OpenReadWindow(info))
             return;
         if (info.GetUnread() && GetMessageMgr())
-            GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(), false);
+            (void)GetMessageMgr()->MarkMessage(info.GetFolderID(), info.GetMessageID(),
+                                               false); // shown anyway
     }
 }
 
@@ -362,7 +367,7 @@ void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool for
         MessageID newId = INVALID_MESSAGE_ID;
         if (!create(*mgr, folder, message, drafts, newId))
             continue;
-        mgr->MarkMessage(folder, message, false);
+        (void)mgr->MarkMessage(folder, message, false); // read or gone: the draft opens anyway
         Services().OpenDraftWindow(drafts, newId, true, forward);
     }
 }
@@ -417,7 +422,7 @@ void CMessageListView::JunkSelected()
     }
     if (ids.empty())
         return;
-    m_handler->JunkMessages(m_folder, ids, RowToSelectAfter(junkedRows));
+    m_handler->JunkMessages(m_folder, ids, m_list->RowToSelectAfter(junkedRows));
 }
 
 void CMessageListView::DeleteSelected()
@@ -428,7 +433,7 @@ void CMessageListView::DeleteSelected()
         return;
     if (mgr->MessageDeletionWillBePermanent(m_folder) && !askYes(this, kTrashText))
         return;
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenDeleteText, ids) || ids.empty())
         return;
@@ -446,7 +451,7 @@ void CMessageListView::MoveSelected()
     if (target == INVALID_FOLDER_ID)
         return;
     const std::vector<int> rows = m_list->SelectedRows();
-    const int after = RowToSelectAfter(rows);
+    const int after = m_list->RowToSelectAfter(rows);
     std::vector<MessageID> ids;
     if (!CollectUnopened(rows, kOpenMoveText, ids) || ids.empty())
         return;
@@ -513,7 +518,8 @@ void CMessageListView::ViewSourceOfSelected()
         path = mgr->GetCompleteMessageSourceFile(folder, message);
     }
     Services().ShowMessageSource(QString::fromStdString(path), this);
-    mgr->CloseMessage(folder, message);
+    // Closing only gives back the open copy; false means it was not open: nothing to undo.
+    (void)mgr->CloseMessage(folder, message);
 }
 
 // ---- import hook ----
@@ -565,5 +571,6 @@ void CMessageListView::ImportFile(const QString& path, bool applyFilters)
         VMessageBox(this, QStringLiteral("Failed to copy temp file."), title, MB_OK | MB_ICONWARNING);
         return;
     }
-    mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString());
+    if (!mgr->MessageReceived(QFile::encodeName(copy.fileName()).toStdString()))
+        VMessageBox(this, QStringLiteral("Failed to add message."), title, MB_OK | MB_ICONWARNING);
 }

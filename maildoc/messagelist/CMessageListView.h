@@ -28,6 +28,7 @@ class CMessageMgr;
 class CMessageInfo;
 class CMessageListViewOperationHandler;
 class CMessageListViewServices;
+class CNoAccountNotice;
 class QMenu;
 
 class CMessageListView : public CBaseView, public CSelectFolderClient, public CMessageListStateListener
@@ -44,6 +45,10 @@ public:
     void SetServices(CMessageListViewServices* services);
 
     CMessageListCtrl* GetListCtrl() const { return m_list; }
+    // "No mail account yet." over the empty list of a profile without an account.
+    CNoAccountNotice* GetNoAccountNotice() const { return m_noAccount; }
+    // After the profile's settings changed: the notice shows or goes with the accounts.
+    void RefreshAccountNotice();
     // Prints the selected messages, as a read window's printer prints its message.
     CMessagePrinter& GetPrinter() { return m_printer; }
 
@@ -120,7 +125,6 @@ private:
     EOpenCheck CheckAlreadyOpen(const CMessageInfo& info, std::uint32_t textId);
     // Ids of the selected rows that pass the already-open check; false when the user cancelled.
     bool CollectUnopened(const std::vector<int>& rows, std::uint32_t textId, std::vector<MessageID>& ids);
-    int RowToSelectAfter(const std::vector<int>& rows) const;
     void Notify(std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void CountRows(const QItemSelection& sel, int delta);
@@ -130,6 +134,7 @@ private:
     // Before the list: its page files outlive every print the list started.
     CMessagePrinter m_printer;
     CMessageListCtrl* m_list;
+    CNoAccountNotice* m_noAccount;
     QPointer<QObject> m_notify;
     CMessageListViewOperationHandler* m_handler = nullptr;
     CMessageListViewServices* m_services = nullptr;

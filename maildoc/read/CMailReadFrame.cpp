@@ -17,7 +17,6 @@
 #include "write/HeaderMessages.h"
 
 #include "maileng/CAttachmentInfo.h"
-#include "maileng/CFilterRules.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -135,7 +134,8 @@ bool CMailReadFrame::OnCreateClient()
     m_bodyFile = opened ? QString::fromStdString(path) : QString();
     if (record->GetHasAttachments() && GetMessageMgr()) {
         ShowAttachmentControl(true);
-        GetMessageMgr()->EnumerateAttachmentsInMessage(GetFolderID(), GetMessageID(), this);
+        // False for a message gone meanwhile: no attachments to list then.
+        (void)GetMessageMgr()->EnumerateAttachmentsInMessage(GetFolderID(), GetMessageID(), this);
     }
     return true;
 }
@@ -146,7 +146,8 @@ void CMailReadFrame::OnDestroy()
         return;
     m_actionTimer->stop();
     if (GetFolderID() != INVALID_FOLDER_ID && GetMessageID() != INVALID_MESSAGE_ID && GetMessageMgr())
-        GetMessageMgr()->CloseMessage(GetFolderID(), GetMessageID());
+        // Closing only gives back the open copy; false means it was not open: nothing to undo.
+        (void)GetMessageMgr()->CloseMessage(GetFolderID(), GetMessageID());
     CMailMessageFrame::OnDestroy();
 }
 
@@ -234,7 +235,7 @@ void CMailReadFrame::Reply(bool all)
     MessageID id = INVALID_MESSAGE_ID;
     if (!mgr->CreateEmptyReplyInFolder(GetFolderID(), GetMessageID(), drafts, all, id))
         return;
-    mgr->MarkMessage(GetFolderID(), GetMessageID(), false);
+    (void)mgr->MarkMessage(GetFolderID(), GetMessageID(), false); // read or gone: the reply opens anyway
     GetMessageFrameMgr().OpenWriteWindow(drafts, id, true, false);
 }
 
@@ -247,7 +248,7 @@ void CMailReadFrame::Forward()
     MessageID id = INVALID_MESSAGE_ID;
     if (!mgr->CreateEmptyForwardInFolder(GetFolderID(), GetMessageID(), drafts, id))
         return;
-    mgr->MarkMessage(GetFolderID(), GetMessageID(), false);
+    (void)mgr->MarkMessage(GetFolderID(), GetMessageID(), false); // read or gone: the forward opens anyway
     GetMessageFrameMgr().OpenWriteWindow(drafts, id, true, true);
 }
 
@@ -294,15 +295,7 @@ void CMailReadFrame::AddSender()
     (void)book->AddPersonIfNew(name, address, id);
 }
 
-void CMailReadFrame::EditFilters()
-{
-    CFilterRules* rules = nullptr;
-    if (!GetMailEngine().OpenFilterRules(rules) || !rules)
-        return;
-    std::unique_ptr<CFilterRules> owned(rules);
-    if (EditFilterRulesModal(this, owned.get()))
-        (void)GetMailEngine().SaveFilterRules(owned.get());
-}
+void CMailReadFrame::EditFilters() { EditAndSaveFilterRules(this); }
 
 void CMailReadFrame::ViewSource()
 {

@@ -61,7 +61,8 @@ void CToolBarOptions::LoadImages()
         const QIcon::Mode modes[3] = {QIcon::Normal, QIcon::Active, QIcon::Disabled};
         for (int s = 0; s < 3; ++s)
             if (!strips[s].isNull())
-                icon.addPixmap(strips[s].copy(static_cast<int>(i) * kButtonWidth, 0, kButtonWidth, h), modes[s]);
+                icon.addPixmap(BitmapTable::Cell(strips[s], static_cast<int>(i) * kButtonWidth, 0, kButtonWidth, h),
+                               modes[s]);
         a->setIcon(icon);
     }
 }

@@ -2,11 +2,13 @@
 
 #include "suite/CResourceManagerBase.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -100,14 +102,31 @@ QSize BitmapTable::Size(std::uint32_t id)
 
 QPixmap BitmapTable::Load(std::uint32_t id)
 {
+    return Load(id, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+}
+
+QPixmap BitmapTable::Cell(const QPixmap& strip, int x, int y, int width, int height)
+{
+    if (strip.isNull())
+        return QPixmap();
+    const qreal r = strip.devicePixelRatio();
+    QPixmap cell = strip.copy(QRectF(x * r, y * r, width * r, height * r).toRect());
+    cell.setDevicePixelRatio(r);
+    return cell;
+}
+
+QPixmap BitmapTable::Load(std::uint32_t id, qreal ratio)
+{
     bool low = false;
     const Entry* e = find(id, &low);
     if (!e)
         return QPixmap();
-    QImage strip(e->width, e->height, QImage::Format_ARGB32_Premultiplied);
+    ratio = std::max<qreal>(1.0, ratio);
+    QImage strip(qRound(e->width * ratio), qRound(e->height * ratio), QImage::Format_ARGB32_Premultiplied);
     strip.fill(Qt::transparent);
     const int cell = e->width / static_cast<int>(e->icons.size());
     QPainter p(&strip);
+    p.scale(ratio, ratio);  // the drawing below counts in logical pixels
     p.setRenderHint(QPainter::Antialiasing);
     for (std::size_t i = 0; i < e->icons.size(); ++i) {
         QSvgRenderer svg(QStringLiteral(":/maildoc/icons/%1.svg").arg(QLatin1String(e->icons[i])));
@@ -126,5 +145,7 @@ QPixmap BitmapTable::Load(std::uint32_t id)
     if (low)
         strip = strip.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return QPixmap::fromImage(strip);
+    QPixmap pixmap = QPixmap::fromImage(strip);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }

@@ -133,7 +133,8 @@ bool CMailMessageFrameMgr::OpenNewMessage(const QString& to, const QString& cc, 
     CMailMessageFrame* frame = OpenWriteDocument(drafts, id, true, true);
     if (!frame) {
         // An empty draft that no window shows would only clutter the Drafts folder.
-        GetMessageMgr()->PermanentlyDeleteMessage(drafts, id);
+        // Best effort: a draft that cannot be deleted stays in Drafts, where the user sees it.
+        (void)GetMessageMgr()->PermanentlyDeleteMessage(drafts, id);
         return false;
     }
     AddFrame(frame);

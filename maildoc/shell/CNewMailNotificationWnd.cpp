@@ -78,7 +78,7 @@ void CNewMailNotificationWnd::Attach()
     CMailFolderTree* tree = GetMailFolderTree();
     if (!comm || !tree)
         return;
-    comm->RegisterNotificationWnd(this);
+    (void)comm->RegisterNotificationWnd(this); // false: registered already
     comm->SetAskPasswordWnd(this);
     tree->RegisterNotificationWnd(this);
     m_attached = true;
@@ -93,7 +93,7 @@ void CNewMailNotificationWnd::Detach()
     m_attached = false;
     m_saveRequested.clear();
     if (CMailCommunicator* comm = GetMailCommunicator()) {
-        comm->UnregisterNotificationWnd(this);
+        (void)comm->UnregisterNotificationWnd(this); // false: not registered, nothing to undo
         comm->SetAskPasswordWnd(nullptr);
     }
     if (CMailFolderTree* tree = GetMailFolderTree())

@@ -43,8 +43,9 @@ int ProcessCommandLineArgument(const char* argument)
     }
     if (copy.toLower().contains(QLatin1String("/checkmail"))) {
         CMailCommunicator* comm = GetMailCommunicator();
+        // Refused only when nothing is set up to receive from: /checkmail then has nothing to do.
         if (comm && comm->IsConnectedToInternet() && !comm->IsCommunicating())
-            comm->ReceiveNow(false, false);
+            (void)comm->ReceiveNow(false, false);
     }
     return handedOff ? 1 : 0;
 }

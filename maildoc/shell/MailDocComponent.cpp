@@ -76,8 +76,9 @@ int canLeave(bool (CBaseMultiDocTemplate::*ask)())
         comm->CanSendNow()) {
         const int answer = MailMessageBox(nullptr, 7668, MB_YESNOCANCEL | MB_ICONQUESTION) & 0xFF;
         if (answer == IDYES) {
-            // Refused so that the sending can run.
-            comm->SendNow();
+            // Refused so that the sending can run. CanSendNow held a moment ago on this thread, and
+            // leaving is refused whatever SendNow says.
+            (void)comm->SendNow();
             return 0;
         }
         if (answer != IDNO)
@@ -142,6 +143,7 @@ int InitializeDocComponent()
     CMail* mail = GetMailProfile();
     if (mail && mail->GetCheckDefaultMailClient() && offer)
         DefaultMailClientCheck();
+    OfferAccountSetupOnce(hostMainWindow());
     return 1;
 }
 
@@ -241,8 +243,9 @@ int StopCurrentNetActivity()
     CMailCommunicator* comm = GetMailCommunicator();
     if (comm && comm->IsCommunicating())
         CancelAndWaitForCommunication();
+    // Fails only while a run is active: the run was waited for above, and runs start only on this thread.
     if (comm)
-        comm->DisableCommunication();
+        (void)comm->DisableCommunication();
     return allTemplates([](CBaseMultiDocTemplate& t) { return t.StopCurrentNetActivity(); }) ? 1 : 0;
 }
 
@@ -278,6 +281,9 @@ int LoadNewProfile(const char* profileName)
     const int result = GetMailEngine().OpenProfile(profileName ? profileName : "");
     if (result == OPR_OPEN && g_newMail)
         g_newMail->Attach();
+    // A profile made since the program started has its first start now.
+    if (result == OPR_OPEN)
+        OfferAccountSetupOnce(hostMainWindow());
     return result;
 }
 

@@ -11,6 +11,7 @@ class CCmdUI;
 class QObject;
 class QMenuBar;
 class QPixmap;
+class QWidget;
 struct TMainToolBarButton;
 
 namespace MailDocComponent {
@@ -58,6 +59,14 @@ int HandleDDECommand(const char* command);
 // Default mail client.
 int SetDefaultMail(const char* programPath);
 int DefaultMailClientCheck();
+
+// Add Account for the open profile: on OK the account is saved into the profile and the component
+// reads its settings again (NotifyCfgChange). True when an account was added; false when the user
+// cancelled, no profile is open, or saving failed (the user was told why).
+bool AddAccount(QWidget* parent);
+// Opens Add Account at the first start of a profile without an account (CMail::GetOfferAccountSetup),
+// once: the profile remembers that it was offered before the dialog shows.
+void OfferAccountSetupOnce(QWidget* parent);
 
 // The hidden windows, for the window kinds that subscribe them and for tests.
 QObject* ConsumerWindow();

@@ -40,10 +40,11 @@ void CAttachCtrl::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
     const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.setPen(Qt::white);
+    // Raised, in the theme's light and shadow.
+    p.setPen(palette().color(QPalette::Light));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(128, 128, 128));
+    p.setPen(palette().color(QPalette::Dark));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
 }

@@ -94,7 +94,7 @@ QIcon CAttachListCtrl::LineIcon() const
     // The first image of the attachment list's bitmap, in the colour depth of the display.
     const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kListBitmap));
     if (!strip.isNull())
-        return QIcon(strip.copy(0, 0, 16, 16));
+        return QIcon(BitmapTable::Cell(strip, 0, 0, 16, 16));
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

@@ -13,10 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-const QColor kBoxGrey(128, 128, 128);
-}
-
 CMailHeaderEntryWnd::CMailHeaderEntryWnd(QWidget* parent) : QWidget(parent)
 {
     setProperty("controlId", 7020);
@@ -207,7 +203,7 @@ void CMailHeaderEntryWnd::paintEvent(QPaintEvent*)
     if (!m_editable)
         return;
     QPainter p(this);
-    p.setPen(kBoxGrey);
+    p.setPen(palette().color(QPalette::Dark));  // the theme's shadow, as a sunken field's edge
     for (int row = 0; row < HR_COUNT; ++row)
         if (QWidget* c = Control(row)) {
             // Two pixels out at the left and top, one at the right and bottom.

@@ -5,11 +5,25 @@
 #include "suite/CStringTable.h"
 
 #include <QFontMetrics>
+#include <QPalette>
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
-const QColor kStripGrey(128, 128, 128);
+// WCAG's relative luminance and contrast ratio.
+double luminance(const QColor& c)
+{
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 constexpr std::uint32_t kButtonIds[3] = {7021, 7022, 7023};
 constexpr std::uint32_t kButtonMessages[3] = {WM_MBX_HEADER_ADD_TO, WM_MBX_HEADER_ADD_CC, WM_MBX_HEADER_ADD_BCC};
 }  // namespace
@@ -75,12 +89,25 @@ void CMailHeaderTitleWnd::ShowButtons(bool show)
     update();
 }
 
+CMailHeaderTitleWnd::TColours CMailHeaderTitleWnd::StripColours(const QPalette& palette)
+{
+    // The theme's shadow colour with the text it gives selected items (white in light and dark
+    // themes alike), the shadow taken further from the text until the labels read clearly (4.5:1):
+    // a light theme's shadow is a paler grey than the strip has always been.
+    TColours c{palette.color(QPalette::Dark), palette.color(QPalette::HighlightedText)};
+    const bool darken = luminance(c.text) > luminance(c.background);
+    for (int i = 0; i < 40 && contrast(c.background, c.text) < 4.5; ++i)
+        c.background = darken ? c.background.darker(108) : c.background.lighter(108);
+    return c;
+}
+
 void CMailHeaderTitleWnd::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), kStripGrey);
+    const TColours colours = StripColours(palette());
+    p.fillRect(rect(), colours.background);
     p.setFont(m_boldFont);
-    p.setPen(Qt::white);
+    p.setPen(colours.text);
     const QFontMetrics fm(m_boldFont);
     for (int row = 0; row < HR_COUNT; ++row) {
         if (m_rows[row] < 0)

@@ -1,11 +1,13 @@
 #pragma once
-// The grey strip at the left of a message header with the row labels in bold, white on grey,
-// right-aligned. In the write window, with the address-book pane shown, the To, Cc and Bcc labels
+// The grey strip at the left of a message header with the row labels in bold, light on the
+// theme's shadow colour, right-aligned. In the write window, with the address-book pane shown, the To, Cc and Bcc labels
 // become buttons that add the pane's selection to that row. User-interface thread.
 
 #include "MailHeaderRows.h"
 
+#include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,6 +18,13 @@ class CMailHeaderTitleWnd : public QWidget
     Q_OBJECT
 public:
     explicit CMailHeaderTitleWnd(QWidget* parent = nullptr);
+
+    // The strip's colours in a palette: labels that read on it in light and dark themes alike.
+    struct TColours
+    {
+        QColor background, text;
+    };
+    static TColours StripColours(const QPalette& palette);
 
     // Before Create: the rows, whether the pane may exist and is shown, the window to tell about
     // button presses, and the fonts (labels bold, buttons normal).

@@ -176,7 +176,7 @@ bool CMailWriteFrame::StoreRecord(const CMessageInfo& record, const std::string&
     }
     if (!stored)
         return false;
-    mgr->MarkMessage(folder, newId, true);
+    (void)mgr->MarkMessage(folder, newId, true); // the flag only: the draft is stored either way
     SetMessage(folder, newId);
     return true;
 }
@@ -252,7 +252,8 @@ void CMailWriteFrame::FinishClosing(int answer)
 {
     const bool discard = answer == IDNO || (answer == 0 && !m_sent && IsMessageEmpty());
     if (discard && m_created && isValidPair(GetFolderID(), GetMessageID()) && GetMessageMgr())
-        GetMessageMgr()->PermanentlyDeleteMessage(GetFolderID(), GetMessageID());
+        // Best effort: a draft that cannot be deleted stays in Drafts, where the user sees it.
+        (void)GetMessageMgr()->PermanentlyDeleteMessage(GetFolderID(), GetMessageID());
     m_autosave->stop();
     GetMessageFrameMgr().RemoveFrame(this);
     EndVTips(this);
@@ -370,7 +371,8 @@ void CMailWriteFrame::OnSend()
     }
     CMailCommunicator* comm = GetMailCommunicator();
     if (comm && comm->IsConnectedToInternet()) {
-        comm->SendWhenAvailable();
+        // The message is safe in the Outbox: when it cannot go now, the next Send takes it.
+        (void)comm->SendWhenAvailable();
     } else {
         CProfileReg reg(CProfileReg::GetDefaultProfileName());
         if (reg.GetProfileInt(kSection, kDisableOfflineKey, 0) == 0) {

@@ -106,7 +106,8 @@ void CMailWriteView::CloseStoredMessage()
     if (m_openFolder == INVALID_FOLDER_ID || m_openMessage == INVALID_MESSAGE_ID)
         return;
     if (CMessageMgr* mgr = GetMessageMgr())
-        mgr->CloseMessage(m_openFolder, m_openMessage);
+        // Closing only gives back the open copy; false means it was not open: nothing to undo.
+        (void)mgr->CloseMessage(m_openFolder, m_openMessage);
     m_openFolder = INVALID_FOLDER_ID;
     m_openMessage = INVALID_MESSAGE_ID;
 }

@@ -13,6 +13,7 @@ inline bool StartComponentOnProfile(const std::string& profile)
     CMail mail;
     mail.Load(profile);
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     if (!mail.Save(profile))
         return false;
     CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));

@@ -97,13 +97,15 @@ class TestCommFaults : public QObject
             ctx.profileName = "test";
             ctx.dataDir = dataDir.path().toStdString();
             ctx.mail = &mail;
-            comm.Open(ctx, &store);
+            if (!comm.Open(ctx, &store))
+                qFatal("the communicator did not open");
             comm.SetConnectedState(true);
             comm.SetNetworkTimeout(2);
             CMailCommunicator::TTransferLimits limits;
             limits.largestMessage = kLargest;
             comm.SetTransferLimits(limits);
-            comm.RegisterNotificationWnd(&wnd);
+            if (!comm.RegisterNotificationWnd(&wnd))
+                qFatal("the listener was not registered");
         }
         ~TRig() { comm.Close(); }
         TLastCommunicationStatus Receive()

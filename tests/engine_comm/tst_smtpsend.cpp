@@ -70,10 +70,12 @@ class TestSmtpSend : public QObject
             ctx.profileName = "test";
             ctx.dataDir = dataDir.path().toStdString();
             ctx.mail = &mail;
-            comm.Open(ctx, &store);
+            if (!comm.Open(ctx, &store))
+                qFatal("the communicator did not open");
             comm.SetConnectedState(true);
             comm.SetNetworkTimeout(15);
-            comm.RegisterNotificationWnd(&wnd);
+            if (!comm.RegisterNotificationWnd(&wnd))
+                qFatal("the listener was not registered");
             comm.SetAskPasswordWnd(&wnd);
         }
         ~TRig() { comm.Close(); }

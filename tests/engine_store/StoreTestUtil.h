@@ -176,7 +176,8 @@ struct TStoreFixture
     MessageID Add(FolderID folder, const std::string& raw, bool unread = true)
     {
         MessageID id = INVALID_MESSAGE_ID;
-        messages->AddRawMessageToFolder(raw, folder, id, NULL_MAIL_DATE, unread);
+        if (!messages->AddRawMessageToFolder(raw, folder, id, NULL_MAIL_DATE, unread))
+            return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
         return id;
     }
     ~TStoreFixture()

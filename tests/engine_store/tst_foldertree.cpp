@@ -138,7 +138,7 @@ private slots:
         const MessageID m2 = fx.Add(child, MakeMail("x@example.org", "me@example.org", "in child", "2"));
         CRecorderWnd tree, trashList;
         t.RegisterNotificationWnd(&tree);
-        m.AddNotificationWnd(trash, &trashList);
+        QVERIFY(m.AddNotificationWnd(trash, &trashList));
         Drain();
 
         QVERIFY(!t.DeletingFolderWillBePermanent(a));

@@ -342,7 +342,7 @@ private slots:
             QVERIFY(fx.folders->CreateNewFolder(trash, "old", &sub));
         }
         CRecorderWnd list, completion;
-        m.AddNotificationWnd(from, &list);
+        QVERIFY(m.AddNotificationWnd(from, &list));
         Drain();
 
         bool started = false;
@@ -409,8 +409,10 @@ private slots:
         const MailDate now = QDateTime::currentSecsSinceEpoch();
         auto add = [&](MailDate received, bool unread) {
             MessageID id = INVALID_MESSAGE_ID;
-            m.AddRawMessageToFolder(MakeMail("x@example.org", "me@example.org", "m", std::to_string(received)), inbox,
-                                    id, received, unread);
+            if (!m.AddRawMessageToFolder(
+                    MakeMail("x@example.org", "me@example.org", "m", std::to_string(received)), inbox, id,
+                    received, unread))
+                return INVALID_MESSAGE_ID; // the checks of the ids below fail then
             return id;
         };
         const MessageID oldRead = add(now - 40L * 86400, false);
@@ -732,8 +734,8 @@ private slots:
         const FolderID outbox = fx.folders->GetOutboxFolderID();
         QVERIFY(fx.messages->CreateDraftInFolder(record, "hi", {}, outbox, out));
         CRecorderWnd outList, sentList;
-        fx.messages->AddNotificationWnd(outbox, &outList);
-        fx.messages->AddNotificationWnd(fx.folders->GetSentFolderID(), &sentList);
+        QVERIFY(fx.messages->AddNotificationWnd(outbox, &outList));
+        QVERIFY(fx.messages->AddNotificationWnd(fx.folders->GetSentFolderID(), &sentList));
         ICommStore::Outgoing og;
         QVERIFY(comm.LoadOutgoing(out, og));
         QCOMPARE(og.recipients, (std::vector<std::string>{"bob@example.org", "cc@example.org", "hidden@example.org"}));

@@ -4,7 +4,7 @@
 // browser would. Add Account, finding the servers of an address through the engine tool, with
 // the lookup override pointing at a local HTTPS server of client-config documents.
 
-#include "CAddAccountDlg.h"
+#include "suite/CAddAccountDlg.h"
 #include "CHostShell.h"
 #include "CIncomingSettingsPage.h"
 #include "CMailSettingsDlg.h"

@@ -69,6 +69,7 @@ private slots:
         QVERIFY(SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(m_user.toStdString())));
         CMail mail;
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         QVERIFY(mail.Save(m_user.toStdString()));
     }
 

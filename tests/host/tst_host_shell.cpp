@@ -109,22 +109,74 @@ private slots:
         QTest::addColumn<QStringList>("forComponent");
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("commands");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("flags"); // help, register, unregister: those set
         QTest::newRow("nothing") << QStringList{} << ""
-                                 << "" << QStringList{} << false << "";
+                                 << "" << QStringList{} << false << ""
+                                 << ""
+                                 << "";
         QTest::newRow("separate values")
             << QStringList{"--component-dir", "/c", "--screenshot", "/s.png"} << "/c"
-            << "/s.png" << QStringList{} << false << "";
+            << "/s.png" << QStringList{} << false << ""
+            << ""
+            << "";
         QTest::newRow("joined value and component args in order")
             << QStringList{"mailto:a@b", "--component-dir=/c", "/checkmail"} << "/c"
-            << "" << QStringList{"mailto:a@b", "/checkmail"} << false << "";
+            << "" << QStringList{"mailto:a@b", "/checkmail"} << false << ""
+            << ""
+            << "";
         QTest::newRow("option without its value") << QStringList{"--screenshot"} << ""
-                                                  << "" << QStringList{} << true << "";
+                                                  << "" << QStringList{} << true << ""
+                                                  << ""
+                                                  << "";
         QTest::newRow("commands") << QStringList{"--command", "602", "--command=605"} << ""
-                                  << "" << QStringList{} << false << "602 605";
+                                  << "" << QStringList{} << false << "602 605"
+                                  << ""
+                                  << "";
         QTest::newRow("profile is the host's") << QStringList{"--profile", "demo", "/checkmail"} << ""
-                                               << "" << QStringList{"/checkmail"} << false << "";
+                                               << "" << QStringList{"/checkmail"} << false << ""
+                                               << "demo"
+                                               << "";
         QTest::newRow("command that is no number") << QStringList{"--command", "mailbox"} << ""
-                                                   << "" << QStringList{} << true << "";
+                                                   << "" << QStringList{} << true << ""
+                                                   << ""
+                                                   << "";
+        QTest::newRow("joined profile, the last one given wins")
+            << QStringList{"--profile=a", "--profile", "b"} << ""
+            << "" << QStringList{} << false << ""
+            << "b"
+            << "";
+        QTest::newRow("--help") << QStringList{"--help"} << ""
+                                << "" << QStringList{} << false << ""
+                                << ""
+                                << "help";
+        QTest::newRow("-h among component args") << QStringList{"/F", "-h"} << ""
+                                                 << "" << QStringList{"/F"} << false << ""
+                                                 << ""
+                                                 << "help";
+        QTest::newRow("--register") << QStringList{"--component-dir", "/c", "--register"} << "/c"
+                                    << "" << QStringList{} << false << ""
+                                    << ""
+                                    << "register";
+        QTest::newRow("--unregister") << QStringList{"--unregister"} << ""
+                                      << "" << QStringList{} << false << ""
+                                      << ""
+                                      << "unregister";
+        // A link whose text looks like an option after "--" still goes to the component.
+        QTest::newRow("after --, everything is the component's")
+            << QStringList{"--", "--profile", "mailto:a@b?subject=-x"} << ""
+            << "" << QStringList{"--profile", "mailto:a@b?subject=-x"} << false << ""
+            << ""
+            << "";
+        QTest::newRow("mailto link with a query")
+            << QStringList{"mailto:a@b?subject=Hi%20there&body=x", "/o:605"} << ""
+            << "" << QStringList{"mailto:a@b?subject=Hi%20there&body=x", "/o:605"} << false << ""
+            << ""
+            << "";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << ""
+                                        << "" << QStringList{} << true << ""
+                                        << ""
+                                        << "";
     }
     void options()
     {
@@ -138,6 +190,15 @@ private slots:
         for (uint id : o.commands)
             commands << QString::number(id);
         QTEST(commands.join(' '), "commands");
+        QTEST(o.profile, "profile");
+        QStringList flags;
+        if (o.help)
+            flags << "help";
+        if (o.registerComponent)
+            flags << "register";
+        if (o.unregisterComponent)
+            flags << "unregister";
+        QTEST(flags.join(' '), "flags");
     }
 
     // The profile named on the command line is the one the component opens, made when missing.

@@ -238,6 +238,7 @@ class TestCloseRoads : public QObject
             QVERIFY(SuitePaths::MakeDirs(SuitePaths::ProfileConfigDir(p.toStdString())));
             CMail mail;
             mail.SetCheckDefaultMailClient(false);
+            mail.SetOfferAccountSetup(false);
             mail.SetName("me@example.org");
             mail.SetSpellCheck(false);
             if (configure && p == kProfile)

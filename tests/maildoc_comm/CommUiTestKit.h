@@ -35,6 +35,7 @@ inline bool StartComponent(const QString& profile)
     CMail mail;
     mail.Load(profile.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     if (!mail.Save(profile.toStdString()))
         return false;

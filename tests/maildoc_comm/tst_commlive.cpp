@@ -53,10 +53,11 @@ public:
             if (!GetMailCommunicator()->IsCommunicating())
                 m_progress.stop();
         });
-        GetMailCommunicator()->RegisterNotificationWnd(this);
+        if (!GetMailCommunicator()->RegisterNotificationWnd(this))
+            qFatal("the status frame was not registered");
         Refresh();
     }
-    ~StatusFrame() override { GetMailCommunicator()->UnregisterNotificationWnd(this); }
+    ~StatusFrame() override { (void)GetMailCommunicator()->UnregisterNotificationWnd(this); }
 
     std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t) override
     {
@@ -136,6 +137,7 @@ private slots:
         CMail mail;
         mail.Load(kProfile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetName("me@example.org");
         std::string why;
         QVERIFY2(SetLiveAccounts(mail, kProfile.toStdString(), m_slowPop3.Port(), m_user.toStdString(),

@@ -116,6 +116,17 @@ class TestDragDrop : public QObject
         return std::unique_ptr<QMimeData>(MessageDrag::MakeMimeData({inbox(), std::move(ids)}));
     }
 
+    // A message list in the parent over an Inbox of five messages, not yet loaded.
+    CMessageListCtrl* listOfFive(QWidget& parent)
+    {
+        AddMessage(inbox());
+        AddMessage(inbox());
+        auto* list = new CMessageListCtrl(&parent);
+        list->setGeometry(0, 0, 600, 300);
+        parent.show();
+        return list;
+    }
+
 private slots:
     void init()
     {
@@ -370,12 +381,8 @@ private slots:
     {
         QFETCH(int, pressed);
         QFETCH(QList<int>, draggedRows);
-        AddMessage(inbox());
-        AddMessage(inbox());
         QWidget parent;
-        auto* list = new CMessageListCtrl(&parent);
-        list->setGeometry(0, 0, 600, 300);
-        parent.show();
+        CMessageListCtrl* list = listOfFive(parent);
         QAbstractItemModelTester tester(list->GetModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
@@ -399,6 +406,60 @@ private slots:
         QVERIFY(MessageDrag::ReadMimeData(data.get(), back));
         QCOMPARE(back.ids, expected);
         QVERIFY(!list->PrepareDragRecord(5, record));
+    }
+
+    // After messages leave by drag and drop the list selects the message that followed them, as
+    // after Delete; a copy leaves the selection alone. The drop reaches the tree as a real drop
+    // does, and the list hears the drag's end with the action QDrag::exec hands back to it.
+    void listSelectsTheNextMessageAfterAMoveDrop_data()
+    {
+        QTest::addColumn<QList<int>>("dragged");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QList<int>>("selectedAfter");
+        QTest::newRow("one in the middle: the next one") << QList<int>{1} << false << QList<int>{1};
+        QTest::newRow("the top two: the one after them") << QList<int>{0, 1} << false << QList<int>{0};
+        QTest::newRow("the last: the new last") << QList<int>{4} << false << QList<int>{3};
+        QTest::newRow("the last two: the new last") << QList<int>{3, 4} << false << QList<int>{2};
+        QTest::newRow("a copy keeps the selection") << QList<int>{1, 2} << true << QList<int>{1, 2};
+    }
+    void listSelectsTheNextMessageAfterAMoveDrop()
+    {
+        QFETCH(QList<int>, dragged);
+        QFETCH(bool, copy);
+        QFETCH(QList<int>, selectedAfter);
+        QWidget parent;
+        CMessageListCtrl* list = listOfFive(parent);
+        list->SetFolder(inbox());
+        QTRY_COMPARE(list->GetItemCount(), 5);
+        std::vector<MessageID> rows;
+        for (int r = 0; r < 5; ++r)
+            rows.push_back(list->GetMessageInfo(r)->GetMessageID());
+        list->SelectNone();
+        for (int row : dragged)
+            list->selectionModel()->select(list->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        MessageDrag::TMessagesRecord record;
+        QVERIFY(list->PrepareDragRecord(dragged.front(), record));
+        const int after = list->RowToSelectAfter(list->SelectedRows());
+        std::unique_ptr<QMimeData> data(MessageDrag::MakeMimeData(record));
+        QVERIFY(hover(data.get(), Target::Banana, copy).accepted);
+        const Answer a = drop(data.get(), Target::Banana, copy);
+        QVERIFY(a.accepted);
+        list->OnDragFinished(record, after, a.action);
+        QTRY_COMPARE(QApplication::overrideCursor(), nullptr);
+        GetMessageMgr()->WaitForWorker();
+        QTRY_COMPARE(list->GetItemCount(), copy ? 5 : 5 - int(dragged.size()));
+        QTRY_COMPARE(list->SelectedRows(), std::vector<int>(selectedAfter.begin(), selectedAfter.end()));
+        // The message selected is the one that followed the moved ones (or the new last).
+        std::vector<MessageID> left;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (copy || !dragged.contains(int(r)))
+                left.push_back(rows[r]);
+        for (int row : selectedAfter)
+            QCOMPARE(list->GetMessageInfo(row)->GetMessageID(), left[std::size_t(row)]);
+        if (!copy)
+            QCOMPARE(list->currentIndex().row(), selectedAfter.front());
     }
 };
 

@@ -170,6 +170,7 @@ private slots:
         CMail mail;
         mail.Load(kProfile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetName("me@example.org");
         mail.SetSendName("Me Myself");
         mail.SetSpellCheck(false);

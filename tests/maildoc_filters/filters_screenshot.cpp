@@ -40,9 +40,7 @@ int main(int argc, char** argv)
         rule.SetStopIfActionTaken(false);
         rule.AddCondition({FT_USER, FF_FROM, FC_IN_ADDRESS_BOOK, {}});
         CFilterRuleWizard wizard(&rule);
-        wizard.show();
-        app.processEvents();
-        wizard.resize(wizard.sizeHint());
+        wizard.show();  // at the size it gives itself
         app.processEvents();
         rc |= wizard.grab().save(out + "-conditions.png") ? 0 : 2;
         MessageBoxScript::Push(IDOK);  // the folder of this rule is gone

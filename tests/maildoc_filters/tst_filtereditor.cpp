@@ -12,8 +12,15 @@
 #include "filters/EditFilterRules.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace FilterTest;
 
@@ -354,6 +361,77 @@ private slots:
         QCOMPARE(saved[1]->GetState(), uint(FRS_DISABLED));
         QCOMPARE(saved[2]->GetState(), uint(FRS_ENABLED));
         QCOMPARE(saved[3]->GetState(), uint(FRS_DISABLED));
+    }
+
+    // A save that fails (the rules' database held by another process on the profile) is reported
+    // and the edits stay in hand: Retry stores them once the database can be written again,
+    // Cancel gives them up and the rules in effect stay as they were.
+    void failedSaveIsReportedAndKeepsTheEdits_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Retry once the other process let go") << IDRETRY;
+        QTest::newRow("Cancel") << IDCANCEL;
+    }
+    void failedSaveIsReportedAndKeepsTheEdits()
+    {
+        QFETCH(int, answer);
+        {
+            auto rules = WorkingCopy();
+            rules->AddRule(MakeRule("First"));
+            rules->AddRule(MakeRule("Second"));
+            QVERIFY(GetMailEngine().SaveFilterRules(rules.get()));
+        }
+        const QStringList before = SavedNames();
+        const QString db =
+            QFileInfo(QString::fromStdString(GetMailEngine().GetUserDictionaryPath())).dir().filePath("filters.db");
+        QVERIFY(QFileInfo::exists(db));
+
+        // The other process takes the database's write lock and keeps it until it has seen the
+        // question (Retry) or until the test is over (Cancel).
+        std::atomic<int> locked{0};
+        std::atomic<bool> letGo{false};
+        const bool releaseOnQuestion = answer == IDRETRY;
+        std::thread other([&] {
+            sqlite3* h = nullptr;
+            if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                locked = -1;
+                sqlite3_close(h);
+                return;
+            }
+            locked = 1;
+            while (!letGo && !(releaseOnQuestion && !MessageBoxScript::AskedQuestions().isEmpty()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+        });
+        QTRY_VERIFY(locked != 0);
+        QCOMPARE(locked.load(), 1);
+
+        MessageBoxScript::Push(answer);
+        QStringList shown;
+        WhenModalOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<CFilterEditorDlg*>(w);
+            QVERIFY(dlg);
+            dlg->GetListCtrl()->SelectRow(2);
+            dlg->OnDelete();  // First
+            shown = Names(dlg->GetListCtrl());
+            dlg->GetButton(CFilterEditorDlg::IDC_CLOSE)->click();
+        });
+        const bool stored = EditAndSaveFilterRules(nullptr);
+        letGo = true;
+        other.join();
+
+        QCOMPARE(AskedTexts(), QStringList{CStringTable::Load(7995)});
+        QCOMPARE(MessageBoxScript::AskedQuestions().front().type, MB_RETRYCANCEL | MB_ICONWARNING);
+        QCOMPARE(MessageBoxScript::Remaining(), 0);
+        QCOMPARE(stored, answer == IDRETRY);
+        QCOMPARE(shown.mid(2), QStringList{"Second"});
+        const QStringList expected = answer == IDRETRY ? shown : before;
+        QCOMPARE(SavedNames(), expected);
+        StopComponent();
+        QVERIFY(StartComponent(m_profile));
+        QCOMPARE(SavedNames(), expected);
     }
 };
 

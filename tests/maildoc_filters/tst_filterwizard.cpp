@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QRadioButton>
 
 using namespace FilterTest;
@@ -103,6 +104,60 @@ private slots:
     {
         StopComponent();
         m_host.reset();
+    }
+
+    // Sized once for its largest page, as the editor's Add and Edit show it: every page fits whole
+    // (nothing clipped at the right), and Next and Back leave the wizard's size alone.
+    void sizedOnceForTheLargestPage_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new rule") << false;
+        QTest::newRow("existing rule with a long action text") << true;
+    }
+    void sizedOnceForTheLargestPage()
+    {
+        QFETCH(bool, existing);
+        CFilterRule rule;
+        rule.SetRuleName("Forward the monthly statements");
+        rule.AddCondition({FT_USER, FF_SUBJECT, FC_CONTAINS, "statement"});
+        rule.SetAction({FA_FORWARD, INVALID_FOLDER_ID, "books@example.org; accounts@example.org"});
+        CFilterRuleWizard wizard(existing ? &rule : nullptr);
+        if (!existing) {
+            wizard.GetConditionPage()->GetCheck(1015)->setChecked(true);
+            wizard.GetConditionPage()->GetEdit(1015)->setText(QStringLiteral("report"));
+        }
+        wizard.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+        const QSize size = wizard.size();
+        // The page shown gets what it asks for, inside the wizard and above its buttons.
+        const auto check = [&](const char* step) {
+            QCoreApplication::processEvents();
+            QWizardPage* p = wizard.currentPage();
+            const QRect area(p->mapTo(&wizard, QPoint(0, 0)), p->size());
+            const int buttonsTop = wizard.button(QWizard::CancelButton)->mapTo(&wizard, QPoint(0, 0)).y();
+            const bool ok = p->width() >= p->sizeHint().width() && p->height() >= p->sizeHint().height() &&
+                            wizard.rect().contains(area) && area.bottom() < buttonsTop && wizard.size() == size;
+            if (!ok)
+                qWarning() << step << "page" << area << "asks" << p->sizeHint() << "wizard" << wizard.size()
+                           << "first" << size << "buttons at" << buttonsTop;
+            return ok;
+        };
+        QVERIFY(check("conditions"));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(CFilterRuleWizard::kActionPage));
+        QVERIFY(check("action"));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(CFilterRuleWizard::kAddPage));
+        QVERIFY(check("verify"));
+        wizard.back();
+        QVERIFY(check("action, back"));
+        wizard.back();
+        QVERIFY(check("conditions, back"));
+        // Every page, whichever is shown, asks no more room than the wizard gives the one shown.
+        for (int id : wizard.pageIds()) {
+            QVERIFY(wizard.page(id)->sizeHint().width() <= wizard.currentPage()->width());
+            QVERIFY(wizard.page(id)->sizeHint().height() <= wizard.currentPage()->height());
+        }
     }
 
     void conditionPage_data()

@@ -57,8 +57,9 @@ inline FolderID MakeFolder(FolderID parent, const std::string& name)
 inline MessageID AddMessage(FolderID folder, bool unread = true)
 {
     MessageID id = INVALID_MESSAGE_ID;
-    GetMessageMgr()->AddRawMessageToFolder("From: a@example.org\r\nSubject: hi\r\n\r\nbody\r\n", folder, id,
-                                           NULL_MAIL_DATE, unread);
+    if (!GetMessageMgr()->AddRawMessageToFolder("From: a@example.org\r\nSubject: hi\r\n\r\nbody\r\n", folder,
+                                                id, NULL_MAIL_DATE, unread))
+        return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
     return id;
 }
 

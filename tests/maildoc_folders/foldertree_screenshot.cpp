@@ -27,7 +27,8 @@ FolderID Make(FolderID parent, const char* name, int unread = 0)
         return INVALID_FOLDER_ID;
     for (int i = 0; i < unread; ++i) {
         MessageID id = INVALID_MESSAGE_ID;
-        GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", info->id, id);
+        if (!GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", info->id, id))
+            return INVALID_FOLDER_ID;
     }
     return info->id;
 }
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     CMail mail;
     mail.Load("shot");
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.Save("shot");
     CProfileReg::SetDefaultProfileName(QStringLiteral("shot"));
     if (MailDocComponent::InitializeDocComponent() != 1 || !GetMailFolderTree())
@@ -50,7 +52,8 @@ int main(int argc, char** argv)
     const FolderID inbox = folders->GetInboxFolderID();
     for (int i = 0; i < 3; ++i) {
         MessageID id = INVALID_MESSAGE_ID;
-        GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", inbox, id);
+        if (!GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", inbox, id))
+            return 1;
     }
     Make(inbox, "Family");
     const FolderID work = Make(inbox, "Work", 2);
@@ -63,7 +66,8 @@ int main(int argc, char** argv)
     Make(archive, "2024");
     Make(root, "newsletters", 7);
     MessageID trashed = INVALID_MESSAGE_ID;
-    GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", folders->GetJunkFolderID(), trashed);
+    if (!GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", folders->GetJunkFolderID(), trashed))
+        return 1;
 
     QWidget frame;
     frame.resize(240, 420);

@@ -178,6 +178,7 @@ inline bool StartComponentWithServers(const QString& profile, int port)
     CMail mail;
     mail.Load(profile.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     CMailServer pop;
     pop.SetAccountName("stalled");

@@ -78,6 +78,7 @@ private slots:
         CMail mail;
         mail.Load("compact");
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         QVERIFY(mail.Save("compact"));
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);
     }

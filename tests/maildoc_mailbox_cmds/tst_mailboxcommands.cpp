@@ -143,7 +143,8 @@ class TestMailboxCommands : public QObject
     MessageID Add(FolderID folder, const char* subject)
     {
         MessageID id = INVALID_MESSAGE_ID;
-        GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject), folder, id);
+        if (!GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject), folder, id))
+            return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
         return id;
     }
 

@@ -55,6 +55,7 @@ private slots:
         CMail mail;
         mail.Load("panes");
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetMarkAsRead(false);
         QVERIFY(mail.Save("panes"));
         CProfileReg::SetDefaultProfileName(QStringLiteral("panes"));

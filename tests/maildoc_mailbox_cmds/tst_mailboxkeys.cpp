@@ -78,6 +78,7 @@ private slots:
         CMail mail;
         mail.Load(profile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetMarkAsRead(false);
         QVERIFY(mail.Save(profile.toStdString()));
         CProfileReg::SetDefaultProfileName(profile);

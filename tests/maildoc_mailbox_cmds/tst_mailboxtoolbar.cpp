@@ -65,6 +65,7 @@ private slots:
         CMail mail;
         mail.Load(profile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         QVERIFY(mail.Save(profile.toStdString()));
         CProfileReg::SetDefaultProfileName(profile);
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);

@@ -56,6 +56,7 @@ public:
     std::uint32_t GetSelectedCount() const override { return 0; }
     void OpenSelected() override { m_log->calls << QStringLiteral("list.OpenSelected"); }
     void SelectOnly(int row) override { m_log->calls << QStringLiteral("list.SelectOnly %1").arg(row); }
+    void Refresh() override { m_log->calls << QStringLiteral("list.Refresh"); }
     FolderID shown = INVALID_FOLDER_ID;
 
 private:

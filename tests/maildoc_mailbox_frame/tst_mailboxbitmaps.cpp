@@ -94,6 +94,35 @@ private slots:
         QVERIFY2(colours.size() <= 256, qPrintable(QString::number(colours.size())));
     }
 
+    // On a screen of twice the density the strips are drawn at twice the pixels, not stretched:
+    // the same logical size, a cell cut out of it keeps the density, and it has detail a 1x strip
+    // scaled up cannot have (pixels that differ from their right-hand twin, column 2k from 2k + 1).
+    void stripsAreDrawnForTheScreenDensity()
+    {
+        const uint id = 6005;  // the folder tree's icons
+        const QSize size = BitmapTable::Size(id);
+        const QPixmap sharp = BitmapTable::Load(id, 2.0);
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(sharp.deviceIndependentSize().toSize(), size);
+        QCOMPARE(sharp.size(), size * 2);
+        const QPixmap cell = BitmapTable::Cell(sharp, 16, 0, 16, size.height());
+        QCOMPARE(cell.devicePixelRatio(), 2.0);
+        QCOMPARE(cell.size(), QSize(32, size.height() * 2));
+        QCOMPARE(cell.toImage(), sharp.toImage().copy(32, 0, 32, size.height() * 2));
+        const auto oddDetail = [](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x + 1 < img.width(); x += 2)
+                    n += img.pixel(x, y) != img.pixel(x + 1, y);
+            return n;
+        };
+        const QImage stretched = BitmapTable::Load(id, 1.0).toImage().scaled(size * 2);
+        QCOMPARE(oddDetail(stretched), 0);
+        QVERIFY(oddDetail(sharp.toImage()) > 0);
+        // The application's own density is the default.
+        QCOMPARE(BitmapTable::Load(id).devicePixelRatio(), qApp->devicePixelRatio());
+    }
+
     void hotAndDisabledStripsDifferFromTheNormalOne_data()
     {
         QTest::addColumn<uint>("normalId");

@@ -86,6 +86,7 @@ class TestMailboxFrame : public QObject
         CMail mail;
         mail.Load(m_profile.toStdString());
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetName("me@example.org");
         if (pop3Port) {
             CMailServer pop;
@@ -123,7 +124,8 @@ class TestMailboxFrame : public QObject
                   MailDate received = NULL_MAIL_DATE)
     {
         MessageID id = INVALID_MESSAGE_ID;
-        GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject, html), folder, id, received, unread);
+        if (!GetMessageMgr()->AddRawMessageToFolder(rawMessage(subject, html), folder, id, received, unread))
+            return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
         return id;
     }
 
@@ -541,7 +543,7 @@ private slots:
         // Registered with the communicator until it passes: registering again fails while it is.
         QCOMPARE(GetMailCommunicator()->RegisterNotificationWnd(frame), passes);
         if (passes)
-            GetMailCommunicator()->UnregisterNotificationWnd(frame);
+            (void)GetMailCommunicator()->UnregisterNotificationWnd(frame); // false: not registered
         QCOMPARE(QFileInfo::exists(previewFile), !passes);
         if (trashEmptied)
             QTRY_VERIFY(GetMessageMgr()->TrashIsEmpty());
@@ -598,13 +600,13 @@ private slots:
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
     }
 
-    void configurationChangeRefreshesThePreview()
+    void configurationChangeRefreshesTheListAndThePreview()
     {
         StartComponent();
         QVERIFY(Open());
         m_log.Take();
         MailDocComponent::NotifyCfgChange();
-        QCOMPARE(m_log.Take(), QStringList{"Refresh"});
+        QCOMPARE(m_log.Take(), (QStringList{"list.Refresh", "Refresh"}));
     }
 
     // ---- Communication -------------------------------------------------------------------------

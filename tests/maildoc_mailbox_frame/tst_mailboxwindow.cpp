@@ -1,6 +1,7 @@
 // The mailbox window with its real panes on a real store: the tree selects the Inbox, the list
 // loads it, the selected row is previewed, and the status bar counts what the list shows.
 
+#include "Screenshots.h"
 #include "TestHost.h"
 
 #include "MailDocComponent.h"
@@ -36,6 +37,7 @@ private slots:
         CMail mail;
         mail.Load("window");
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         mail.SetMarkAsReadSeconds(0);
         QVERIFY(mail.Save("window"));
         CProfileReg::SetDefaultProfileName(QStringLiteral("window"));
@@ -75,6 +77,7 @@ private slots:
         QTRY_VERIFY(!GetMessageMgr()->GetMessageInfo(inbox, chosen)->GetUnread());
         QTRY_COMPARE(frame->GetMailboxStatusBar()->GetStatusBar()->GetPaneText(0),
                      QStringLiteral("2 message(s) (1 unread), 1 selected"));
+        QVERIFY(Screenshots::Keep(*m_host->MainWnd(), QStringLiteral("mailbox-window.png")));
 
         list->SelectNone();
         QTRY_COMPARE(frame->GetPreviewedMessageID(), INVALID_MESSAGE_ID);

@@ -26,6 +26,7 @@ inline void StartComponent(const QString& profile)
     CMail mail;
     mail.Load(profile.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     QVERIFY(mail.Save(profile.toStdString()));
     CProfileReg::SetDefaultProfileName(profile);

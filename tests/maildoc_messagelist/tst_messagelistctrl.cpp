@@ -115,9 +115,28 @@ private slots:
         const int w = m_list->viewport()->width() - 16;
         QCOMPARE(m_list->GetHeader()->sectionSize(0), w * 3 / 10);
         QCOMPARE(m_list->GetHeader()->sectionSize(1), w * 2 / 5);
-        QCOMPARE(m_list->GetHeader()->sectionSize(2), w * 3 / 10);
+        // The last column stretches: the columns fill the pane, at first and after the pane grows.
+        const auto fills = [this] {
+            const CVFlatHeaderCtrl* h = m_list->GetHeader();
+            return h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2) == m_list->viewport()->width();
+        };
+        QVERIFY(m_list->GetHeader()->stretchLastSection());
+        QTRY_VERIFY(fills());
+        m_list->setGeometry(0, 0, 900, 300);
+        QTRY_VERIFY(fills());
+        m_list->setGeometry(0, 0, 616, 300);
+        QTRY_VERIFY(fills());
         QCOMPARE(m_list->GetModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("From"));
         QCOMPARE(m_list->GetModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Received"));
+        // The selection spans the whole row: under the icons at its left and out to the pane's edge.
+        m_list->setFocus();
+        QTRY_VERIFY(m_list->hasFocus());
+        const QImage shot = m_list->viewport()->grab().toImage();
+        const QRect row = m_list->visualRect(m_list->GetModel()->index(0, 0));
+        const QColor highlight = m_list->palette().color(QPalette::Highlight);
+        for (const QPoint at : {QPoint(CMessageListDelegate::kIconSize, row.center().y()),
+                                QPoint(m_list->viewport()->width() - 3, row.center().y())})
+            QCOMPARE(shot.pixelColor(at), highlight);
 
         // Widths the user set are kept for the next folder and the next list.
         m_list->GetHeader()->resizeSection(1, 250);

@@ -65,31 +65,36 @@ public:
     {
         record("junk", f, ids, INVALID_FOLDER_ID, row);
         if (forward)
-            GetMessageMgr()->JunkMultipleMessages(f, ids, this);
+            // The view reads the outcome from the engine\'s notifications, as in the product.
+            (void)GetMessageMgr()->JunkMultipleMessages(f, ids, this);
     }
     void MarkMessages(FolderID f, const std::vector<MessageID>& ids, bool unread) override
     {
         record(unread ? "unread" : "read", f, ids, INVALID_FOLDER_ID, -1);
         if (forward)
-            GetMessageMgr()->MarkMultipleMessages(f, ids, unread, this);
+            // The view reads the outcome from the engine\'s notifications, as in the product.
+            (void)GetMessageMgr()->MarkMultipleMessages(f, ids, unread, this);
     }
     void DeleteMessages(FolderID f, const std::vector<MessageID>& ids, int row) override
     {
         record("delete", f, ids, INVALID_FOLDER_ID, row);
         if (forward)
-            GetMessageMgr()->DeleteMultipleMessages(f, ids, this);
+            // The view reads the outcome from the engine\'s notifications, as in the product.
+            (void)GetMessageMgr()->DeleteMultipleMessages(f, ids, this);
     }
     void MoveMessages(FolderID f, const std::vector<MessageID>& ids, FolderID target, int row) override
     {
         record("move", f, ids, target, row);
         if (forward)
-            GetMessageMgr()->MoveMultipleMessages(f, ids, target, this);
+            // The view reads the outcome from the engine\'s notifications, as in the product.
+            (void)GetMessageMgr()->MoveMultipleMessages(f, ids, target, this);
     }
     void CopyMessages(FolderID f, const std::vector<MessageID>& ids, FolderID target) override
     {
         record("copy", f, ids, target, -1);
         if (forward)
-            GetMessageMgr()->CopyMultipleMessages(f, ids, target, this);
+            // The view reads the outcome from the engine\'s notifications, as in the product.
+            (void)GetMessageMgr()->CopyMultipleMessages(f, ids, target, this);
     }
     std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t) override
     {

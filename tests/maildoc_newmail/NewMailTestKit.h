@@ -40,6 +40,7 @@ inline void StartComponent(TestHost& host, CRecordingMainWnd& main)
     CMail m;
     m.Load("p");
     m.SetCheckDefaultMailClient(false);
+    m.SetOfferAccountSetup(false);
     m.Save("p");
     MailDocComponent::InitializeDocComponent();
 }

@@ -191,6 +191,9 @@ private slots:
 
     void profileChangeListensToTheNewProfile()
     {
+        CMail other;
+        other.SetOfferAccountSetup(false);
+        QVERIFY(other.Save("q"));
         QCOMPARE(MailDocComponent::LoadNewProfile("q"), int(OPR_OPEN));
         QVERIFY(wnd()->IsAttached());
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();

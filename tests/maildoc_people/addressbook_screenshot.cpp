@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     CMail mail;
     mail.Load("shot");
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.Save("shot");
     CProfileReg::SetDefaultProfileName(QStringLiteral("shot"));
     if (MailDocComponent::InitializeDocComponent() != 1 || !GetAddressBook())

@@ -39,6 +39,7 @@ inline bool startComponent(const QString& profile)
     CMail mail;
     mail.Load(profile.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     if (!mail.Save(profile.toStdString()))
         return false;
@@ -49,7 +50,9 @@ inline bool startComponent(const QString& profile)
 inline MessageID addToInbox(const QByteArray& raw)
 {
     MessageID id = INVALID_MESSAGE_ID;
-    GetMessageMgr()->AddRawMessageToFolder(raw.toStdString(), GetMailFolderTree()->GetInboxFolderID(), id);
+    if (!GetMessageMgr()->AddRawMessageToFolder(raw.toStdString(), GetMailFolderTree()->GetInboxFolderID(),
+                                                id))
+        return INVALID_MESSAGE_ID; // the caller's checks of the id fail then
     return id;
 }
 

@@ -154,8 +154,9 @@ private slots:
         QVERIFY(pane->GetHeaderBar()->GetAttachmentsButton()->isVisible());
         QVERIFY(pane->GetPlainDisplay()->toPlainText().contains(QLatin1String("See the files.")));
         QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-plain.png")));
-        GetMessageMgr()->CloseMessage(inbox(), htmlId);
-        GetMessageMgr()->CloseMessage(inbox(), plainId);
+        // Gives back whatever the pane still holds; one of them is closed already.
+        (void)GetMessageMgr()->CloseMessage(inbox(), htmlId);
+        (void)GetMessageMgr()->CloseMessage(inbox(), plainId);
     }
 };
 

@@ -3,6 +3,7 @@
 // checked against a loopback HTTP server that counts what reaches it.
 
 #include "PreviewTestUtil.h"
+#include "Screenshots.h"
 #include "TestHost.h"
 
 #include "display/CHTMLBodyDisplay.h"
@@ -152,7 +153,9 @@ private slots:
         QCOMPARE(display->GetAlwaysButton()->text(), QStringLiteral("Always for this sender"));
         // Above the page, which starts below it.
         QCOMPARE(display->contentsRect().top(), bar->height());
-        QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(QPalette::Window));
+        QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(bar->backgroundRole()));  // the theme's note colour
+        QVERIFY(loaded(display));
+        QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-remote-blocked.png")));
         // Nothing reaches the server without a click, and the print does not fetch it either.
         QCOMPARE(printedPictures(id, QStringLiteral("blocked.pdf")), 0);
         // A finished page has asked for everything it was going to.

@@ -24,6 +24,7 @@ inline bool startComponent(const QString& profile)
     CMail mail;
     mail.Load(profile.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     if (!mail.Save(profile.toStdString()))
         return false;

@@ -59,6 +59,7 @@ void prepareProfile(const std::string& name, bool checkDefault, int pop3Port = 0
     CMail mail;
     mail.Load(name);
     mail.SetCheckDefaultMailClient(checkDefault);
+    mail.SetOfferAccountSetup(false);
     mail.SetName("me@example.org");
     if (pop3Port) {
         CMailServer pop;

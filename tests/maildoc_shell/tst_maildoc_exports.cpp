@@ -48,6 +48,7 @@ void prepareProfile(const QString& name, bool restrict = false, int client = 0)
     CMail mail;
     mail.Load(name.toStdString());
     mail.SetCheckDefaultMailClient(false);
+    mail.SetOfferAccountSetup(false);
     mail.SetRestrictEmail(restrict);
     mail.SetClient(client);
     QVERIFY(mail.Save(name.toStdString()));

@@ -126,6 +126,7 @@ private slots:
         CMail mail;
         mail.Load(profile);
         mail.SetCheckDefaultMailClient(false);
+        mail.SetOfferAccountSetup(false);
         QVERIFY(mail.Save(profile));
         CProfileReg::SetDefaultProfileName(QString::fromStdString(profile));
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);

@@ -640,7 +640,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("12:30:00")) && !text.contains(QStringLiteral("+0530")), qPrintable(text));
         const auto threads = [](FolderID folder, MessageID id) {
             std::string raw;
-            GetMessageMgr()->GetRawMessage(folder, id, raw);
+            if (!GetMessageMgr()->GetRawMessage(folder, id, raw))
+                return false;
             const QByteArray bytes = QByteArray::fromStdString(raw);
             return bytes.contains("\nIn-Reply-To: <second@example.org>") &&
                    bytes.contains("\nReferences: <first@example.org> <second@example.org>");
@@ -648,7 +649,8 @@ private slots:
         QVERIFY(threads(m_drafts, f->GetMessageID()));
         const auto messageId = [](FolderID folder, MessageID id) {
             std::string raw;
-            GetMessageMgr()->GetRawMessage(folder, id, raw);
+            if (!GetMessageMgr()->GetRawMessage(folder, id, raw))
+                return QByteArray();
             const QByteArray bytes = QByteArray::fromStdString(raw);
             const qsizetype at = bytes.toLower().indexOf("\nmessage-id: ");
             return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('\n', at + 1) - at);

@@ -41,6 +41,7 @@ CMail MakeFull(const std::string& text)
     m.SetSendName("Me " + text);
     m.SetClient(1);
     m.SetCheckDefaultMailClient(false);
+    m.SetOfferAccountSetup(false);
     m.SetRestrictEmail(true);
     m.SetEmptyTrash(true);
     m.SetRemoveReadMail(true);
@@ -79,6 +80,7 @@ QStringList Differences(const CMail& a, const CMail& b)
     CHECK(GetSendName);
     CHECK(GetClient);
     CHECK(GetCheckDefaultMailClient);
+    CHECK(GetOfferAccountSetup);
     CHECK(GetRestrictEmail);
     CHECK(GetEmptyTrash);
     CHECK(GetRemoveReadMail);

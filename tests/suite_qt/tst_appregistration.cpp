@@ -168,6 +168,24 @@ private slots:
         QFile::remove(installed);
     }
 
+    // Without xdg-mime the suite writes mimeapps.list itself: a file it cannot parse is the user's,
+    // left as it is, and the registration says it failed.
+    void damagedMimeappsListIsNotOverwritten()
+    {
+        REQUIRE_PRIVATE_WORLD();
+        QDir(applicationsDir()).removeRecursively();
+        QFile::remove(CRegistry::StoragePath());
+        CApplicationRegistration::SetXdgMimeProgram("-");
+        const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list";
+        const QByteArray damaged =
+            "[Default Applications]\ntext/html=browser.desktop;\nthis line has no equals sign\n";
+        QVERIFY(WriteWhole(list, damaged));
+        CApplicationRegistration reg("mailto");
+        QVERIFY(!reg.RegisterApplication("/bin/true \"%1\"", "[open(\"%1\")]", "Browser", "system"));
+        QCOMPARE(ReadWhole(list), damaged);
+        QFile::remove(list);
+    }
+
     void protocolThatIsNoSchemeWritesNothing()
     {
         REQUIRE_PRIVATE_WORLD();

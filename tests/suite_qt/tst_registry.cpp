@@ -127,6 +127,47 @@ private slots:
         QVERIFY(reg.QueryValue("n", n));
         QCOMPARE(n, 42u);
     }
+
+    // A file as the registration wrote it before it shared the suite's key=value format: it loads,
+    // and the first change rewrites it without losing anything.
+    void earlierFilesLoadAndSurviveARewrite()
+    {
+        QVERIFY(WriteWhole(CRegistry::StoragePath(), "; Registration of the suite's components and protocols.\n"
+                                                     "\n[HKEY_CLASSES_ROOT]\n"
+                                                     "\n[HKEY_CLASSES_ROOT\\news]\n"
+                                                     "@=\"URL:news Protocol\"\n"
+                                                     "\"URL Protocol\"=\"\"\n"
+                                                     "\n[HKEY_CLASSES_ROOT\\news\\shell\\open\\command]\n"
+                                                     "@=\"\\\"/opt/my apps/vantoric\\\" \\\"%1\\\"\"\n"
+                                                     "\"Odd \\\"name\\\"\"=\"back \\\\ slash\\ttab \\x01\"\n"
+                                                     "\"Priority\"=dword:0000000a\n"));
+        const auto check = [] {
+            CRegistry reg;
+            QVERIFY(reg.Connect(CRegistry::keyClassesRoot));
+            QString text;
+            QVERIFY(reg.OpenKey("news"));
+            QVERIFY(reg.QueryValue(QString(), text));
+            QCOMPARE(text, QString("URL:news Protocol"));
+            QVERIFY(reg.QueryValue("URL Protocol", text));
+            QCOMPARE(text, QString());
+            QVERIFY(reg.OpenKey("news\\shell\\open\\command"));
+            QVERIFY(reg.QueryValue(QString(), text));
+            QCOMPARE(text, QString("\"/opt/my apps/vantoric\" \"%1\""));
+            QVERIFY(reg.QueryValue("Odd \"name\"", text));
+            QCOMPARE(text, QString("back \\ slash\ttab \x01"));
+            std::uint32_t n = 0;
+            QVERIFY(reg.QueryValue("Priority", n));
+            QCOMPARE(n, 10u);
+        };
+        check();
+        CRegistry reg;
+        QVERIFY(reg.Connect(CRegistry::keyClassesRoot));
+        QVERIFY(reg.CreateKey("news\\shell\\open\\ddeexec"));  // a key without values survives too
+        QVERIFY(reg.OpenKey("news", CRegistry::kAllAccess));
+        QVERIFY(reg.SetValue("Added", QString("later")));
+        check();
+        QVERIFY(reg.OpenKey("news\\shell\\open\\ddeexec"));
+    }
 };
 
 QTEST_MAIN(TstRegistry)

@@ -10,9 +10,13 @@
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 
+#include "ModalTestHelpers.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -251,6 +255,67 @@ private slots:
         QVERIFY(!ShowVTips(&third, "JunkMail"));
         SetVTipsEnabled(true);
         // `other` goes with its tip still open.
+    }
+
+    // A tip sits in its window's working area, clear of the toolbar, and never over a modal dialog
+    // of another window: it goes when one opens, waits while it is open, and comes back after.
+    void tipsKeepClearOfToolbarsAndModalDialogs()
+    {
+        SetVTipsEnabled(true);
+        for (const char* t : {"JunkMail", "Filters", "AddressBook"})
+            SetVTipsTopicSuppressed(t, false);
+        QMainWindow window;
+        // As tall as the mailbox's toolbar with its labels under the buttons.
+        QToolBar* bar = window.addToolBar(QStringLiteral("Tools"));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        bar->setIconSize(QSize(34, 26));
+        QPixmap picture(34, 26);
+        picture.fill(Qt::darkCyan);
+        for (int i = 0; i < 12; ++i)
+            bar->addAction(QIcon(picture), QStringLiteral("Command %1").arg(i));
+        window.setCentralWidget(new QWidget);
+        window.setGeometry(40, 40, 700, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget other;
+        other.setGeometry(760, 40, 420, 300);
+        other.show();
+        const auto tipOf = [](QWidget* w) { return w->findChild<QDialog*>("suiteVTip"); };
+        const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+
+        QVERIFY(ShowVTips(&window, "JunkMail"));
+        QDialog* tip = tipOf(&window);
+        QVERIFY(tip && tip->isVisible());
+        QVERIFY2(!tip->frameGeometry().intersects(global(bar)), qPrintable(QStringLiteral("tip at %1, toolbar down to %2")
+                                                                            .arg(tip->y()).arg(global(bar).bottom())));
+        QVERIFY(global(window.centralWidget()).contains(tip->frameGeometry()));
+
+        QDialog modal(&window);
+        auto* field = new QLineEdit(&modal);
+        modal.resize(300, 200);
+        bool hiddenWhileOpen = false, laterWaits = false, ownShows = false, sameTopicKept = false;
+        ModalTest::WhenModalOpens([&](QWidget* open) {
+            hiddenWhileOpen = !tip->isVisible();
+            // Asked for while the dialog is open: waits, as a tip for another window does.
+            sameTopicKept = ShowVTips(&window, "JunkMail") && tipOf(&window) == tip && !tip->isVisible();
+            laterWaits = ShowVTips(&other, "Filters") && !tipOf(&other)->isVisible() &&
+                         CurrentVTipsTopic(&other) == QLatin1String("Filters");
+            // A tip for a control of the dialog itself belongs over it.
+            ownShows = ShowVTips(field, "AddressBook") && tipOf(field)->isVisible();
+            EndVTips(field);
+            static_cast<QDialog*>(open)->accept();
+        });
+        QCOMPARE(modal.exec(), int(QDialog::Accepted));
+        QVERIFY(hiddenWhileOpen);
+        QVERIFY(sameTopicKept);
+        QVERIFY(laterWaits);
+        QVERIFY(ownShows);
+        QTRY_VERIFY(tip->isVisible());
+        QTRY_VERIFY(tipOf(&other)->isVisible());
+        QVERIFY(!tip->frameGeometry().intersects(global(bar)));
+        QCOMPARE(CurrentVTipsTopic(&window), QString("JunkMail"));
+        EndVTips(&window);
+        EndVTips(&other);
     }
 };
 

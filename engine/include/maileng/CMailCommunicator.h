@@ -140,27 +140,31 @@ public:
     // taken then, so the UI may edit it meanwhile) and ctx.dataDir the folder of the per-profile
     // lock. False when ctx.mail or store is null (nothing changes then). Opening again closes first.
     // The connected state, enabled state and listeners survive Open/Close.
-    bool Open(const CEngineContext& ctx, ICommStore* store);
+    [[nodiscard]] bool Open(const CEngineContext& ctx, ICommStore* store);
     // UI thread. Cancels a running communication and waits for its thread; stops the periodic check.
     void Close();
-    bool IsOpen() const;
+    [[nodiscard]] bool IsOpen() const;
+    // UI thread. Takes a fresh copy of the profile's configuration (after its settings were read
+    // again), so the Can... tests follow an account added or removed at once; a running
+    // communication goes on with the copy it started with. No effect when closed.
+    void ReloadConfig();
 
     // ---- State -----------------------------------------------------------------------------
     // The host tells us about the Internet connection; false at construction.
     void SetConnectedState(bool connected);
     // Open and told connected.
-    bool IsConnectedToInternet() const;
+    [[nodiscard]] bool IsConnectedToInternet() const;
     // A run is active (from the moment a Send/Receive call returned true until its thread posted the
     // final CS_IDLE state).
-    bool IsCommunicating() const;
+    [[nodiscard]] bool IsCommunicating() const;
     // Stops the running communication within a second, also in the middle of a message: the open
     // connection is closed without committing anything not yet durable. No effect when idle.
     void CancelCommunication();
     // Enabled at construction. Disable fails (false, nothing changes) while a run is active; while
     // disabled no run can start (compaction and network shutdown rely on that).
-    bool DisableCommunication();
+    [[nodiscard]] bool DisableCommunication();
     void EnableCommunication();
-    bool IsCommunicationEnabled() const;
+    [[nodiscard]] bool IsCommunicationEnabled() const;
 
     // ---- Can... tests (for command states; they never start anything) --------------------------
     // The Can...Now tests: open, connected, enabled, not communicating, and the part is configured:
@@ -168,12 +172,12 @@ public:
     // server with a host name; send-and-receive needs either.
     // The CanConnectAnd...Now tests: the same except that the connection is not required (the
     // caller would connect first).
-    bool CanSendNow() const;
-    bool CanReceiveNow() const;
-    bool CanSendAndReceiveNow() const;
-    bool CanConnectAndSendNow() const;
-    bool CanConnectAndReceiveNow() const;
-    bool CanConnectAndSendAndReceiveNow() const;
+    [[nodiscard]] bool CanSendNow() const;
+    [[nodiscard]] bool CanReceiveNow() const;
+    [[nodiscard]] bool CanSendAndReceiveNow() const;
+    [[nodiscard]] bool CanConnectAndSendNow() const;
+    [[nodiscard]] bool CanConnectAndReceiveNow() const;
+    [[nodiscard]] bool CanConnectAndSendAndReceiveNow() const;
 
     // ---- Starting a run ----------------------------------------------------------------------
     // Each returns true when a run was started; false (nothing started) when the matching Can...Now
@@ -183,17 +187,17 @@ public:
     // userRequested: the user asked for it. In the profile's notify-only mode (CMail::GetNotifyOnly)
     // a run that was not requested by the user only counts new mail (WM_ME_NEW_MAIL_ON_SERVER);
     // a requested one downloads it.
-    bool SendNow();
-    bool SendAndReceiveNow(bool userRequested);
+    [[nodiscard]] bool SendNow();
+    [[nodiscard]] bool SendAndReceiveNow(bool userRequested);
     // checkOnly: only count new messages and leave them on the server.
-    bool ReceiveNow(bool checkOnly, bool userRequested);
+    [[nodiscard]] bool ReceiveNow(bool checkOnly, bool userRequested);
     // Downloads the messages an earlier receive skipped as too large (the size limit is lifted for
     // this run). alsoNew: also download other new messages; false: only those above the limit.
-    bool ReceiveSkippedLargeMessagesNow(bool alsoNew);
+    [[nodiscard]] bool ReceiveSkippedLargeMessagesNow(bool alsoNew);
     // A message was just put in the Outbox: sends it now when possible (after the running
     // communication when one runs), otherwise the next time the host reports a connection.
     // True when the send was started or is pending.
-    bool SendWhenAvailable();
+    [[nodiscard]] bool SendWhenAvailable();
 
     // ---- Progress and results ----------------------------------------------------------------
     // Any thread, consistent snapshot. server: the server being talked to; secondText: the
@@ -210,8 +214,8 @@ public:
     // ---- Subscriptions -------------------------------------------------------------------------
     // Listeners receive WM_ME_COMMUNICATION_STATE, WM_ME_NEW_MAIL_RECEIVED, WM_ME_NEW_MAIL_ON_SERVER
     // and WM_ME_SERVER_NOTICE_CLEARED. False for null or an already registered window.
-    bool RegisterNotificationWnd(CEngineWnd* wnd);
-    bool UnregisterNotificationWnd(CEngineWnd* wnd);
+    [[nodiscard]] bool RegisterNotificationWnd(CEngineWnd* wnd);
+    [[nodiscard]] bool UnregisterNotificationWnd(CEngineWnd* wnd);
     // The one window asked for a password (WM_ME_ASK_PASSWORD, lParam a CMailServer* of the run's
     // copy of the account). The window writes the typed password with SetSessionPassword and answers
     // 1, or answers 0 to cancel. For an OAuth2 account whose refresh token the provider refused, it

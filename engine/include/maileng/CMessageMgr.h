@@ -81,62 +81,67 @@ public:
 
     // ---- Records and enumeration ----
     // A new record the caller owns (deletes). False (info null) for an unknown pair.
-    bool GetMessageInfo(FolderID folder, MessageID message, CMessageInfo*& info) const;
+    [[nodiscard]] bool GetMessageInfo(FolderID folder, MessageID message, CMessageInfo*& info) const;
     std::unique_ptr<CMessageInfo> GetMessageInfo(FolderID folder, MessageID message) const;
     // Queues WM_ME_MESSAGE_ENUMERATED (lParam message id) for each message of the folder, oldest
     // first, then WM_ME_MESSAGE_ENUM_DONE, all before returning. False (nothing queued) for an
     // unknown folder or a null window. Records fetched with GetMessageInfo right after are served
     // from a snapshot taken by the enumeration, which keeps loading a large folder fast.
-    bool EnumerateMessagesInFolder(FolderID folder, CEngineWnd* wnd) const;
+    [[nodiscard]] bool EnumerateMessagesInFolder(FolderID folder, CEngineWnd* wnd) const;
     // The folder's message ids, oldest first (empty for an unknown folder).
     std::vector<MessageID> GetMessageIDs(FolderID folder) const;
 
     // Folder listeners. False for null, an unknown folder, or already registered / not registered.
-    bool AddNotificationWnd(FolderID folder, CEngineWnd* wnd);
-    bool RemoveNotificationWnd(FolderID folder, CEngineWnd* wnd);
+    [[nodiscard]] bool AddNotificationWnd(FolderID folder, CEngineWnd* wnd);
+    [[nodiscard]] bool RemoveNotificationWnd(FolderID folder, CEngineWnd* wnd);
 
     // ---- Counts ----
     // True for an empty folder and for an unknown id (there is nothing in it).
-    bool FolderIsEmpty(FolderID folder) const;
+    [[nodiscard]] bool FolderIsEmpty(FolderID folder) const;
     // No message in the Trash and no folder below it.
-    bool TrashIsEmpty() const;
-    bool GetMessageCounts(FolderID folder, std::uint32_t& total, std::uint32_t& unread) const;
+    [[nodiscard]] bool TrashIsEmpty() const;
+    [[nodiscard]] bool GetMessageCounts(FolderID folder, std::uint32_t& total, std::uint32_t& unread) const;
 
     // ---- Rules (see the top of this file) ----
-    bool CanMoveMessagesIntoFolder(FolderID from, FolderID to) const;
-    bool CanCopyMessagesIntoFolder(FolderID from, FolderID to) const;
-    bool CanJunkMessagesInFolder(FolderID folder) const;
-    bool MessageDeletionWillBePermanent(FolderID folder) const;
+    [[nodiscard]] bool CanMoveMessagesIntoFolder(FolderID from, FolderID to) const;
+    [[nodiscard]] bool CanCopyMessagesIntoFolder(FolderID from, FolderID to) const;
+    [[nodiscard]] bool CanJunkMessagesInFolder(FolderID folder) const;
+    [[nodiscard]] bool MessageDeletionWillBePermanent(FolderID folder) const;
 
     // ---- Changes of one message (synchronous) ----
     // Moves to another folder. Allowed where CanMoveMessagesIntoFolder allows it, and also a draft
     // (state 1) into the Outbox, where it starts waiting. movedId is the message's id in the
     // target (the same id). False for a locked message.
-    bool MoveMessage(FolderID folder, MessageID message, FolderID target, MessageID& movedId);
-    bool CopyMessage(FolderID folder, MessageID message, FolderID target, MessageID& newId);
+    [[nodiscard]] bool MoveMessage(FolderID folder, MessageID message, FolderID target, MessageID& movedId);
+    [[nodiscard]] bool CopyMessage(FolderID folder, MessageID message, FolderID target, MessageID& newId);
     // Into the Trash, or destroyed when MessageDeletionWillBePermanent(folder).
-    bool DeleteMessage(FolderID folder, MessageID message);
+    [[nodiscard]] bool DeleteMessage(FolderID folder, MessageID message);
     // Destroys the message wherever it is (a discarded draft). False for a locked message.
-    bool PermanentlyDeleteMessage(FolderID folder, MessageID message);
+    [[nodiscard]] bool PermanentlyDeleteMessage(FolderID folder, MessageID message);
     // Moves into the Junk folder and adds the sender's address to the blocked-senders list (a
     // sender already there is not added twice). False when CanJunkMessagesInFolder(folder) is
     // false, the message is locked, or the move fails; the sender is added only after the move.
-    bool JunkMessage(FolderID folder, MessageID message);
+    [[nodiscard]] bool JunkMessage(FolderID folder, MessageID message);
     // unread true marks unread, false read. True also when the flag already had that value
     // (nothing is notified then).
-    bool MarkMessage(FolderID folder, MessageID message, bool unread);
+    [[nodiscard]] bool MarkMessage(FolderID folder, MessageID message, bool unread);
 
     // ---- Changes of several messages (asynchronous, see the top of this file) ----
     // False (nothing started, nothing posted) for an unknown folder or an empty list; for move and
     // copy also when the Can... rule refuses the target, for junk when CanJunkMessagesInFolder
     // refuses the folder.
-    bool MoveMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, CEngineWnd* wnd);
-    bool CopyMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, CEngineWnd* wnd);
-    bool DeleteMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, CEngineWnd* wnd);
-    bool JunkMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, CEngineWnd* wnd);
-    bool MarkMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread, CEngineWnd* wnd);
+    [[nodiscard]] bool MoveMultipleMessages(FolderID folder, const std::vector<MessageID>& ids,
+                                            FolderID target, CEngineWnd* wnd);
+    [[nodiscard]] bool CopyMultipleMessages(FolderID folder, const std::vector<MessageID>& ids,
+                                            FolderID target, CEngineWnd* wnd);
+    [[nodiscard]] bool DeleteMultipleMessages(FolderID folder, const std::vector<MessageID>& ids,
+                                              CEngineWnd* wnd);
+    [[nodiscard]] bool JunkMultipleMessages(FolderID folder, const std::vector<MessageID>& ids,
+                                            CEngineWnd* wnd);
+    [[nodiscard]] bool MarkMultipleMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread,
+                                            CEngineWnd* wnd);
     // Destroys every message in the Trash and every folder below it.
-    bool EmptyTrash(CEngineWnd* wnd);
+    [[nodiscard]] bool EmptyTrash(CEngineWnd* wnd);
     // Waits until the worker has run everything asked so far (tests, shutdown, the CLI).
     void WaitForWorker() const;
     // The same for a change about to be made by the caller; returns at once on the engine's own
@@ -146,22 +151,22 @@ public:
     // Moves the read messages of the Inbox whose received date (header date when the received
     // date is not real) is more than days days old into the Trash. False for days < 0 or when the
     // store fails part-way (the messages moved before stay moved).
-    bool CleanInbox(int days);
+    [[nodiscard]] bool CleanInbox(int days);
 
     // ---- Adding mail ----
     // Stores the file (a message as received, byte-exact) in the folder as an ordinary, unread
     // message received now; runs no filters. False when the file cannot be read, the folder is
     // unknown, the root or the Outbox, or SQLite fails.
-    bool AddMessageToFolder(const std::string& path, FolderID folder, MessageID& newId);
+    [[nodiscard]] bool AddMessageToFolder(const std::string& path, FolderID folder, MessageID& newId);
     // The same from bytes in memory, with the received date to record (NULL_MAIL_DATE: now).
-    bool AddRawMessageToFolder(const std::string& raw, FolderID folder, MessageID& newId,
-                               MailDate received = NULL_MAIL_DATE, bool unread = true);
+    [[nodiscard]] bool AddRawMessageToFolder(const std::string& raw, FolderID folder, MessageID& newId,
+                                             MailDate received = NULL_MAIL_DATE, bool unread = true);
     // Files the file as newly received mail: into the Inbox, then through the blocked-senders
     // list (a blocked sender's mail goes to the Junk folder, no rule runs) and the filter rules
     // (move, copy, delete, forward and reply actions; forwards and replies are queued in the
     // Outbox as waiting messages). False when the file cannot be read or stored; the filing
     // after a successful store is best effort (the message then stays in the Inbox).
-    bool MessageReceived(const std::string& path);
+    [[nodiscard]] bool MessageReceived(const std::string& path);
     // The same for a message already stored in the Inbox (the communicator's path).
     void FileReceivedMessage(FolderID folder, MessageID message);
 
@@ -170,10 +175,10 @@ public:
     // in a private temporary folder and gives its path. Opens nest: each OpenMessage needs one
     // CloseMessage, and the files go when the last one closes. False for an unknown message or
     // when the files cannot be written (path empty then).
-    bool OpenMessage(FolderID folder, MessageID message, std::string& path);
+    [[nodiscard]] bool OpenMessage(FolderID folder, MessageID message, std::string& path);
     // Removes the files of an open message when its last open is closed. False when it was not
     // open. Works also for a message deleted since it was opened.
-    bool CloseMessage(FolderID folder, MessageID message);
+    [[nodiscard]] bool CloseMessage(FolderID folder, MessageID message);
     // 1 when the message has an HTML body, 0 otherwise (also for an unknown message).
     std::uint32_t GetMessageBodyType(FolderID folder, MessageID message) const;
     // Form 1: the body as HTML (a plain body is escaped into <pre>); form 2: as text (derived from
@@ -182,30 +187,32 @@ public:
     // Queues WM_ME_ATTACHMENT_ENUMERATED (lParam a new CAttachmentInfo* the receiver deletes) per
     // attachment, then WM_ME_ATTACHMENT_ENUM_DONE. False (nothing queued) for an unknown message or
     // a null window. Needs no open.
-    bool EnumerateAttachmentsInMessage(FolderID folder, MessageID message, CEngineWnd* wnd) const;
+    [[nodiscard]] bool EnumerateAttachmentsInMessage(FolderID folder, MessageID message,
+                                                     CEngineWnd* wnd) const;
     std::vector<CAttachmentInfo> GetAttachments(FolderID folder, MessageID message) const;
     std::uint32_t GetAttachmentCount(FolderID folder, MessageID message) const;
     // See CAttachmentInfo. index is the attachment's place in GetAttachments.
-    bool SaveAttachmentToFile(FolderID folder, MessageID message, std::uint32_t index, const std::string& path,
-                              bool overwrite);
-    bool SaveAttachmentToTempFile(FolderID folder, MessageID message, std::uint32_t index, std::string& file,
-                                  std::string& directory);
-    bool GetAttachmentData(FolderID folder, MessageID message, std::uint32_t index, std::string& data) const;
+    [[nodiscard]] bool SaveAttachmentToFile(FolderID folder, MessageID message, std::uint32_t index,
+                                            const std::string& path, bool overwrite);
+    [[nodiscard]] bool SaveAttachmentToTempFile(FolderID folder, MessageID message, std::uint32_t index,
+                                                std::string& file, std::string& directory);
+    [[nodiscard]] bool GetAttachmentData(FolderID folder, MessageID message, std::uint32_t index,
+                                         std::string& data) const;
     // The path of a file holding the complete stored source, byte-exact; the engine removes it
     // when the message is closed (or at CloseProfile). Empty for an unknown message.
     std::string GetCompleteMessageSourceFile(FolderID folder, MessageID message);
     // The stored source itself. False for an unknown message.
-    bool GetRawMessage(FolderID folder, MessageID message, std::string& raw) const;
+    [[nodiscard]] bool GetRawMessage(FolderID folder, MessageID message, std::string& raw) const;
     // Writes a readable header block (From, To, Cc, Date, Subject), a blank line and the text
     // body to path (UTF-8, replaced if it exists). False when the message is unknown or the file
     // cannot be written.
-    bool SaveMessageAsText(FolderID folder, MessageID message, const std::string& path) const;
+    [[nodiscard]] bool SaveMessageAsText(FolderID folder, MessageID message, const std::string& path) const;
 
     // ---- Find ----
     // True when the message's subject or its text body (form 2) contains text, compared without
     // regard to case (full Unicode case folding, at any length: "SS" finds "ß"). False for an
     // unknown message or an empty text.
-    bool MessageContainsText(FolderID folder, MessageID message, const std::string& text) const;
+    [[nodiscard]] bool MessageContainsText(FolderID folder, MessageID message, const std::string& text) const;
     // The folder's messages that contain text in the same sense, oldest first.
     std::vector<MessageID> FindMessagesInFolder(FolderID folder, const std::string& text) const;
     // For a worker thread (it may read many messages; the engine's lock is held only briefly at
@@ -227,25 +234,27 @@ public:
     // is the Outbox. Read, sent date now. A sender without an address (a profile with no account)
     // gets the stand-in "<login>@localhost", so the message still has a From. False when the folder is unknown or the root, an
     // attachment cannot be read, or SQLite fails.
-    bool CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
-                             const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID& newId);
+    [[nodiscard]] bool CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
+                                           const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
+                                           MessageID& newId);
     // Stores the new content in place of the message (one transaction: the old one is gone only
     // when the new one is stored) and gives its new id. The attachments may include those of the
     // message being replaced. The fields the record does not hold (In-Reply-To, References, the
     // Message-ID, Reply-To and any other field the builder does not write) are kept from the
     // message replaced. False for an unknown or locked message; the old one then stays.
-    bool ReplaceDraftInFolder(const CMessageInfo& record, const std::string& body,
-                              const std::vector<CAttachmentInfo*>& attachments, FolderID folder, MessageID message,
-                              MessageID& newId);
+    [[nodiscard]] bool ReplaceDraftInFolder(const CMessageInfo& record, const std::string& body,
+                                            const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
+                                            MessageID message, MessageID& newId);
     // A draft from the profile's own address with only this body.
-    bool CreateDraftMessageInFolder(FolderID folder, const std::string& body, MessageID& newId);
+    [[nodiscard]] bool CreateDraftMessageInFolder(FolderID folder, const std::string& body, MessageID& newId);
     // A reply to the message as a draft in draftsFolder: to its Reply-To (else From); with all, To
     // and Cc also get the original's To and Cc less the user's own address; "Re: " once; the body
     // quoted under an attribution line; In-Reply-To and References set.
-    bool CreateEmptyReplyInFolder(FolderID folder, MessageID message, FolderID draftsFolder, bool all,
-                                  MessageID& newId);
+    [[nodiscard]] bool CreateEmptyReplyInFolder(FolderID folder, MessageID message, FolderID draftsFolder,
+                                                bool all, MessageID& newId);
     // A forward as a draft: "Fw: " once, the original's header block and body, its attachments.
-    bool CreateEmptyForwardInFolder(FolderID folder, MessageID message, FolderID draftsFolder, MessageID& newId);
+    [[nodiscard]] bool CreateEmptyForwardInFolder(FolderID folder, MessageID message, FolderID draftsFolder,
+                                                  MessageID& newId);
 
     // The engine's temporary folder for opened messages and attachment copies (created on demand,
     // removed with this object).

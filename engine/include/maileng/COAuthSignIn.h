@@ -22,13 +22,13 @@ public:
 
     // False with a sentence for the user: not an OAuth2 account, an unknown provider, no client
     // id, no port to listen on. profile: the profile the account belongs to (its keyring entries).
-    bool Start(const CMailServer& account, const std::string& profile, std::string& error);
+    [[nodiscard]] bool Start(const CMailServer& account, const std::string& profile, std::string& error);
     // The address to open in the browser, once Start succeeded.
     const std::string& Url() const;
     // Waits up to timeoutSeconds for the redirect. False with a sentence: refused, wrong state,
     // timed out, cancelled, a token endpoint that failed or gave no refresh token, a keyring that
     // refused it. True: the refresh token is stored and the new access token cached in this process.
-    bool Finish(int timeoutSeconds, std::string& error);
+    [[nodiscard]] bool Finish(int timeoutSeconds, std::string& error);
     // Makes a waiting Finish return false soon ("cancelled"); a later Finish fails at once.
     void Cancel();
 

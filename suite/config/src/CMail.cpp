@@ -1,6 +1,6 @@
 #include "suite/CMail.h"
 
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
 #include "suite/SuitePaths.h"
 
 #include <algorithm>
@@ -29,6 +29,7 @@ const char* const kKnownKeys[] = {
     "spellCheck",    "readFontName",      "readFontSize",   "readFontStyle",
     "writeFontName", "writeFontSize",     "writeFontStyle", "checkEveryMinutes",
     "notifyOnly",    "supportPageURL",    "desktopNotification", "remoteContentSenders",
+    "offerAccountSetup",
 };
 
 std::string LowerAscii(std::string s)
@@ -195,6 +196,12 @@ void CMail::SetRemoteContentSenders(const std::vector<std::string>& senders)
     }
 }
 
+bool CMail::HasAccount() const
+{
+    const auto hasHost = [](const CMailServer& s) { return !s.GetIncomingServer().empty(); };
+    return hasHost(m_outgoing) || std::any_of(m_servers.begin(), m_servers.end(), hasHost);
+}
+
 bool CMail::IsRemoteContentSender(const std::string& address) const
 {
     return !address.empty() &&
@@ -241,6 +248,8 @@ bool CMail::Load(const std::string& profile)
             ReadInt(v, m_client, INT_MIN, INT_MAX);
         else if (k == "checkDefaultMailClient")
             ReadBool(v, m_checkDefault);
+        else if (k == "offerAccountSetup")
+            ReadBool(v, m_offerAccountSetup);
         else if (k == "restrictEmail")
             ReadBool(v, m_restrictEmail);
         else if (k == "emptyTrash")
@@ -309,6 +318,7 @@ bool CMail::Save(const std::string& profile) const
     f.Set("", "sendName", m_sendName);
     f.Set("", kClientKey, std::to_string(m_client));
     f.Set("", "checkDefaultMailClient", Bool(m_checkDefault));
+    f.Set("", "offerAccountSetup", Bool(m_offerAccountSetup));
     f.Set("", "restrictEmail", Bool(m_restrictEmail));
     f.Set("", "emptyTrash", Bool(m_emptyTrash));
     f.Set("", "removeReadMail", Bool(m_removeReadMail));

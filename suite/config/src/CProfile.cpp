@@ -1,6 +1,6 @@
 #include "suite/CProfile.h"
 
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
 #include "SecretStore.h"
 #include "suite/SuitePaths.h"
 

@@ -1,11 +1,10 @@
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
+
+#include "suite/FileUtil.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace SuiteConfigDetail {
 namespace {
@@ -15,57 +14,7 @@ constexpr const char* kKeySpecial = "=[]#;";
 constexpr const char* kSectionSpecial = "[]";
 constexpr const char* kValueSpecial = "";
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool ReadAll(int fd, std::string& out)
-{
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string DirName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
+using FileUtil::HexValue;
 
 } // namespace
 
@@ -119,8 +68,8 @@ std::string CKeyValueFile::Unescape(const std::string& text)
             out += '\t';
             break;
         case 'x':
-            if (i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-                out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+                out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
                 i += 2;
                 break;
             }
@@ -137,14 +86,9 @@ std::string CKeyValueFile::Unescape(const std::string& text)
 CKeyValueFile::ELoad CKeyValueFile::Load(const std::string& path)
 {
     m_entries.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ELoad::Missing : ELoad::Unreadable;
     std::string data;
-    const bool ok = ReadAll(fd, data);
-    ::close(fd);
-    if (!ok)
-        return ELoad::Unreadable;
+    if (!FileUtil::ReadFile(path, data))
+        return errno == ENOENT ? ELoad::Missing : ELoad::Unreadable;
 
     std::string section;
     size_t pos = 0;
@@ -188,25 +132,7 @@ bool CKeyValueFile::Save(const std::string& path) const
         }
     }
 
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created with mode 0600
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; a failure here does not undo a completed write.
-    const int dir = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return FileUtil::WriteFile(path, text, true, 0600);
 }
 
 const std::string* CKeyValueFile::Find(const std::string& section, const std::string& key) const

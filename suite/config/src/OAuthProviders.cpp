@@ -1,6 +1,6 @@
 #include "suite/OAuthProviders.h"
 
-#include "KeyValueFile.h"
+#include "suite/KeyValueFile.h"
 #include "suite/SuitePaths.h"
 
 #include <unistd.h>

@@ -2,6 +2,12 @@
 
 #include "suite/CRegistry.h"
 
+// GLib names a struct member "signals", which Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include <glib.h>
+#pragma pop_macro("signals")
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,11 +15,11 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -96,67 +102,68 @@ QString quoteExecArg(const QString& arg)
     return out + '"';
 }
 
-// String-level escapes of a desktop entry value.
-QString escapeValue(const QString& s)
+// Owns a GKeyFile: the reader and writer of .desktop files and mimeapps.list, as the desktop's own.
+struct TKeyFile
 {
-    QString out;
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
+    GKeyFile* kf = g_key_file_new();
+    TKeyFile() = default;
+    TKeyFile(const TKeyFile&) = delete;
+    TKeyFile& operator=(const TKeyFile&) = delete;
+    ~TKeyFile() { g_key_file_free(kf); }
 
-QString unescapeValue(const QString& s)
-{
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            out += s[i];
-            continue;
-        }
-        const QChar c = s[++i];
-        switch (c.unicode()) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '\\': out += '\\'; break;
-        default: out += '\\'; out += c;
-        }
+    // False when the file is missing, unreadable or not in the key-file format.
+    bool Load(const QString& file, GKeyFileFlags flags = G_KEY_FILE_NONE)
+    {
+        return !file.isEmpty() &&
+               g_key_file_load_from_file(kf, QFile::encodeName(file).constData(), flags, nullptr);
     }
-    return out;
-}
+    // The string value (escapes resolved), empty when missing or not a valid string.
+    QString Value(const char* group, const QString& key) const
+    {
+        gchar* v = g_key_file_get_string(kf, group, key.toUtf8().constData(), nullptr);
+        const QString out = QString::fromUtf8(v);
+        g_free(v);
+        return out;
+    }
+    QStringList List(const char* group, const QString& key) const
+    {
+        gsize n = 0;
+        gchar** v = g_key_file_get_string_list(kf, group, key.toUtf8().constData(), &n, nullptr);
+        QStringList out;
+        for (gsize i = 0; i < n; ++i)
+            out << QString::fromUtf8(v[i]);
+        g_strfreev(v);
+        return out;
+    }
+    void Set(const char* group, const char* key, const QString& value)
+    {
+        g_key_file_set_string(kf, group, key, value.toUtf8().constData());
+    }
+    void SetList(const char* group, const QString& key, const QStringList& values)
+    {
+        QList<QByteArray> bytes;
+        std::vector<const gchar*> ptrs;
+        for (const QString& v : values)
+            bytes << v.toUtf8();
+        for (const QByteArray& b : bytes)
+            ptrs.push_back(b.constData());
+        g_key_file_set_string_list(kf, group, key.toUtf8().constData(), ptrs.data(), ptrs.size());
+    }
+    // Replaces the file atomically.
+    bool Save(const QString& file) const
+    {
+        return g_key_file_save_to_file(kf, QFile::encodeName(file).constData(), nullptr);
+    }
+};
 
 // A key of the [Desktop Entry] group, string escapes resolved; empty when missing.
 QString desktopEntryValue(const QString& file, const QString& key, bool* readable = nullptr)
 {
-    QFile f(file);
+    TKeyFile f;
+    const bool loaded = f.Load(file);
     if (readable)
-        *readable = false;
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    if (readable)
-        *readable = true;
-    bool inEntry = false;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith('[')) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inEntry || line.startsWith('#'))
-            continue;
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0 && line.left(eq).trimmed() == key)
-            return unescapeValue(line.mid(eq + 1).trimmed());
-    }
-    return {};
+        *readable = loaded;
+    return loaded ? f.Value(G_KEY_FILE_DESKTOP_GROUP, key) : QString();
 }
 
 // Desktop file ids name files below an applications folder with '/' turned into '-'.
@@ -193,23 +200,10 @@ QStringList mimeappsFiles()
 }
 
 QStringList defaultsIn(const QString& file, const QString& mimeType,
-                       const QLatin1String group = QLatin1String("[Default Applications]"))
+                       const char* group = "Default Applications")
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    bool inDefaults = false;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith('[')) {
-            inDefaults = line == group;
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (inDefaults && eq > 0 && line.left(eq).trimmed() == mimeType)
-            return line.mid(eq + 1).split(';', Qt::SkipEmptyParts);
-    }
-    return {};
+    TKeyFile f;
+    return f.Load(file) ? f.List(group, mimeType) : QStringList();
 }
 
 // The default chosen in a mimeapps.list, the first whose desktop file is installed.
@@ -226,54 +220,25 @@ QString chosenDefault(const QString& mimeType)
 QString cachedHandler(const QString& mimeType)
 {
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        for (const QString& id : defaultsIn(dir + QStringLiteral("/mimeinfo.cache"), mimeType,
-                                            QLatin1String("[MIME Cache]")))
+        for (const QString& id : defaultsIn(dir + QStringLiteral("/mimeinfo.cache"), mimeType, "MIME Cache"))
             if (!findDesktopFile(id.trimmed()).isEmpty())
                 return id.trimmed();
     return {};
 }
 
+// The default, as xdg-mime writes it on a desktop of no particular kind. Not through
+// g_app_info_set_as_default_for_type: its cache of the applications folders is refreshed behind a
+// file monitor, so it may not yet know the entry written a moment ago.
 bool setMimeapps(const QString& mimeType, const QString& id)
 {
     const QString file = configHome() + QStringLiteral("/mimeapps.list");
-    QStringList lines;
-    {
-        QFile f(file);
-        if (f.exists() && !f.open(QIODevice::ReadOnly))
-            return false;  // never overwrite what could not be read
-        if (f.isOpen())
-            lines = QString::fromUtf8(f.readAll()).split('\n');
-    }
-    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
-        lines.removeLast();
-    const QString entry = mimeType + '=' + id + ';';
-    qsizetype section = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].trimmed() == QLatin1String("[Default Applications]"))
-            section = i;
-    if (section < 0) {
-        lines << QStringLiteral("[Default Applications]") << entry;
-    } else {
-        qsizetype i = section + 1;
-        bool replaced = false;
-        for (; i < lines.size() && !lines[i].trimmed().startsWith('['); ++i) {
-            const qsizetype eq = lines[i].indexOf('=');
-            if (eq > 0 && lines[i].left(eq).trimmed() == mimeType) {
-                lines[i] = entry;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            lines.insert(section + 1, entry);
-    }
-    if (!QDir().mkpath(configHome()))
+    TKeyFile list;
+    // Never overwrite what could not be read.
+    if (QFileInfo::exists(file) &&
+        !list.Load(file, GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS)))
         return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = (lines.join('\n') + '\n').toUtf8();
-    return out.write(bytes) == bytes.size() && out.commit();
+    list.SetList("Default Applications", mimeType, {id});
+    return QDir().mkpath(configHome()) && list.Save(file);
 }
 
 // --- the command-line form -----------------------------------------------------------------
@@ -500,26 +465,23 @@ bool CApplicationRegistration::WriteDesktopFile() const
     if (!image.match(icon).hasMatch() || !QFileInfo(icon).isAbsolute())
         icon = QStringLiteral("internet-mail");
 
-    QString text;
-    text += QLatin1String("[Desktop Entry]\n");
-    text += QLatin1String("Type=Application\n");
-    text += QLatin1String("Name=Vantoric Mail\n");
-    text += QLatin1String("Comment=Read and write e-mail\n");
-    text += QLatin1String("Exec=") + escapeValue(exec) + '\n';
-    text += QLatin1String("Icon=") + escapeValue(icon) + '\n';
-    text += QLatin1String("Terminal=false\n");
-    text += QLatin1String("NoDisplay=true\n");
-    text += QLatin1String("Categories=Network;Email;\n");
-    text += QLatin1String("MimeType=x-scheme-handler/") + m_protocol + QLatin1String(";\n");
+    TKeyFile entry;
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE,
+              QStringLiteral(G_KEY_FILE_DESKTOP_TYPE_APPLICATION));
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME, QStringLiteral("Vantoric Mail"));
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_COMMENT,
+              QStringLiteral("Read and write e-mail"));
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, exec);
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_ICON, icon);
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TERMINAL, QStringLiteral("false"));
+    entry.Set(G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, QStringLiteral("true"));
+    entry.SetList(G_KEY_FILE_DESKTOP_GROUP, QStringLiteral(G_KEY_FILE_DESKTOP_KEY_CATEGORIES),
+                  {QStringLiteral("Network"), QStringLiteral("Email")});
+    entry.SetList(G_KEY_FILE_DESKTOP_GROUP, QStringLiteral(G_KEY_FILE_DESKTOP_KEY_MIME_TYPE),
+                  {QStringLiteral("x-scheme-handler/") + m_protocol});
 
     const QString path = DesktopFilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    return f.write(bytes) == bytes.size() && f.commit();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && entry.Save(path);
 }
 
 QString CApplicationRegistration::ExecFromOpenCommand(const QString& openCommand)

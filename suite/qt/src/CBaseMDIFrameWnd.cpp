@@ -1,5 +1,6 @@
 #include "suite/CBaseMDIFrameWnd.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -25,5 +26,8 @@ bool CBaseMDIFrameWnd::event(QEvent* e)
 {
     if (DispatchWindowMessage(this, e))
         return true;
+    // The area keeps the brush it was given when made: it follows the theme only when told.
+    if (e->type() == QEvent::PaletteChange)
+        m_mdi->setBackground(palette().brush(QPalette::Dark));
     return QMainWindow::event(e);
 }

@@ -1,19 +1,21 @@
 #include "suite/CRegistry.h"
 
+#include "suite/KeyValueFile.h"
 #include "suite/SuitePaths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringList>
-
 #include <algorithm>
-#include <optional>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace {
+
+using SuiteConfigDetail::CKeyValueFile;
+using SuiteConfigDetail::TEntry;
 
 struct TValue
 {
@@ -61,61 +63,41 @@ std::optional<QString> normalise(const QString& path)
     return parts.join('\\');
 }
 
-QString escape(const QString& s)
+// The file: one section per key (its full path), one entry per value. A name is quoted ("Name", @
+// for the key's default value); a string value is quoted, a number is dword:XXXXXXXX. A format
+// entry before the first key tells this layout from the older one (below); a key without values
+// holds one entry of its own, as a header alone does not survive. The older reader reads this
+// layout too (it skips those two kinds of line), except a name or string with a quote in it.
+constexpr const char* kFormatKey = "format";
+constexpr const char* kFormat = "2";
+constexpr const char* kEmptyKey = ".";
+
+// Files without the format entry were written before the registration used CKeyValueFile: key
+// paths unescaped, and \" for a quote inside quotes. Read through CKeyValueFile's unescaping,
+// only these differ: "\n", "\r" and "\t" in a path became control characters (never part of a
+// path name), and an inner quote is left as \".
+QString legacyPath(QString path)
 {
-    QString out;
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '"': out += QLatin1String("\\\""); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
-            else
-                out += c;
-        }
-    }
-    return out;
+    path.replace('\n', QLatin1String("\\n"))
+        .replace('\r', QLatin1String("\\r"))
+        .replace('\t', QLatin1String("\\t"));
+    return path;
 }
 
-// Reads a quoted string starting at s[i] == '"'; i ends after the closing quote.
-std::optional<QString> readQuoted(const QString& s, qsizetype& i)
+// The text between the quotes of "...", or nullopt.
+std::optional<QString> unquote(const QString& s, bool legacy)
 {
-    if (i >= s.size() || s[i] != '"')
+    if (s.size() < 2 || !s.startsWith('"') || !s.endsWith('"'))
         return std::nullopt;
-    QString out;
-    for (++i; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == '"') {
-            ++i;
-            return out;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
-        }
-        if (++i >= s.size())
-            return std::nullopt;
-        switch (s[i].unicode()) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x': {
-            bool ok = false;
-            const uint code = s.mid(i + 1, 2).toUInt(&ok, 16);
-            if (!ok)
-                return std::nullopt;
-            out += QChar(code);
-            i += 2;
-            break;
-        }
-        default: out += s[i];
-        }
-    }
-    return std::nullopt;
+    QString inner = s.mid(1, s.size() - 2);
+    if (legacy)
+        inner.replace(QLatin1String("\\\""), QLatin1String("\""));
+    return inner;
+}
+
+QString quote(const QString& s)
+{
+    return '"' + s + '"';
 }
 
 class CStore
@@ -126,70 +108,68 @@ public:
     ELoad Load(const QString& file)
     {
         m_keys.clear();
-        QFile f(file);
-        if (!f.exists())
+        CKeyValueFile f;
+        switch (f.Load(QFile::encodeName(file).toStdString())) {
+        case CKeyValueFile::ELoad::Missing:
             return ELoad::Missing;
-        if (!f.open(QIODevice::ReadOnly))
+        case CKeyValueFile::ELoad::Unreadable:
             return ELoad::Unreadable;
-        TKey* current = nullptr;
-        // Lines that do not parse are skipped: a damaged line costs that line only.
-        for (const QByteArray& raw : f.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.isEmpty() || line.startsWith(';'))
+        case CKeyValueFile::ELoad::Loaded:
+            break;
+        }
+        const bool legacy = f.Find("", kFormatKey) == nullptr;
+        // Entries that do not parse are skipped: a damaged line costs that line only.
+        for (const TEntry& e : f.Entries()) {
+            if (e.section.empty())
                 continue;
-            if (line.startsWith('[') && line.endsWith(']')) {
-                const auto path = normalise(line.mid(1, line.size() - 2));
-                current = path && !path->isEmpty() ? &Ensure(*path) : nullptr;
+            const QString section = QString::fromStdString(e.section);
+            const auto path = normalise(legacy ? legacyPath(section) : section);
+            if (!path || path->isEmpty())
                 continue;
-            }
-            if (!current)
+            TKey& key = Ensure(*path);
+            if (e.key == kEmptyKey)
                 continue;
             TValue v;
-            qsizetype i = 0;
-            if (line.startsWith('@')) {
-                i = 1;
-            } else if (auto name = readQuoted(line, i)) {
-                v.name = *name;
-            } else {
-                continue;
+            const QString name = QString::fromStdString(e.key);
+            if (name != QLatin1String("@")) {
+                const auto unquoted = unquote(name, legacy);
+                if (!unquoted)
+                    continue;
+                v.name = *unquoted;
             }
-            if (i >= line.size() || line[i] != '=')
-                continue;
-            ++i;
-            if (line.mid(i).startsWith(QLatin1String("dword:"))) {
+            const QString value = QString::fromStdString(e.value);
+            if (value.startsWith(QLatin1String("dword:"))) {
                 bool ok = false;
-                v.number = line.mid(i + 6).toUInt(&ok, 16);
+                v.number = value.mid(6).toUInt(&ok, 16);
                 if (!ok)
                     continue;
                 v.isNumber = true;
-            } else if (auto text = readQuoted(line, i)) {
+            } else if (const auto text = unquote(value, legacy)) {
                 v.text = *text;
             } else {
                 continue;
             }
-            SetValue(*current, v);
+            SetValue(key, v);
         }
         return ELoad::Loaded;
     }
 
     bool Save(const QString& file) const
     {
-        QString text = QStringLiteral("; Registration of the suite's components and protocols.\n");
+        CKeyValueFile f;
+        f.Set("", kFormatKey, kFormat);
         for (const TKey& k : m_keys) {
-            text += '\n' + ('[' + k.path + "]\n");
+            const std::string section = k.path.toStdString();
+            if (k.values.empty())
+                f.Entries().push_back({section, kEmptyKey, ""});
             for (const TValue& v : k.values) {
-                text += v.name.isEmpty() ? QStringLiteral("@") : '"' + escape(v.name) + '"';
-                text += v.isNumber ? QStringLiteral("=dword:%1\n").arg(v.number, 8, 16, QChar('0'))
-                                   : "=\"" + escape(v.text) + "\"\n";
+                const QString name = v.name.isEmpty() ? QStringLiteral("@") : quote(v.name);
+                const QString value =
+                    v.isNumber ? QStringLiteral("dword:%1").arg(v.number, 8, 16, QChar('0')) : quote(v.text);
+                f.Entries().push_back({section, name.toStdString(), value.toStdString()});
             }
         }
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray bytes = text.toUtf8();
-        if (f.write(bytes) != bytes.size())
-            return false;
-        return f.commit();
+        return f.Save(QFile::encodeName(file).toStdString());
     }
 
     TKey* Find(const QString& path)

@@ -53,6 +53,7 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
         buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
     case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
     default: buttons = {{QMessageBox::Ok, IDOK}}; break;
     }
     QMessageBox::StandardButtons set;
@@ -61,7 +62,8 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
     box.setStandardButtons(set);
     box.setDefaultButton(buttons.front().std);
     // Escape answers Cancel where there is one, else the only "safe" button.
-    const bool hasCancel = (type & 0x0F) == MB_OKCANCEL || (type & 0x0F) == MB_YESNOCANCEL;
+    const bool hasCancel =
+        (type & 0x0F) == MB_OKCANCEL || (type & 0x0F) == MB_YESNOCANCEL || (type & 0x0F) == MB_RETRYCANCEL;
     box.setEscapeButton(hasCancel ? QMessageBox::Cancel : buttons.back().std);
     QCheckBox* check = nullptr;
     if (!checkBoxText.isEmpty()) {

@@ -2,15 +2,22 @@
 
 #include "suite/CProfileReg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -65,11 +72,49 @@ bool enabled()
     return e == 1;
 }
 
+// Does a modal dialog of another window stand in the tip's way? A dialog the owner itself lives in
+// does not: a tip for a control of a dialog belongs over that dialog.
+bool blockedBy(const QWidget* modal, const QWidget* owner)
+{
+    return modal && modal->isVisible() && owner && modal != owner->window();
+}
+
+class CTipWindow;
+std::vector<QPointer<CTipWindow>>& tips()
+{
+    static std::vector<QPointer<CTipWindow>> all;
+    return all;
+}
+
+// Watches every window of the process for modal dialogs: a tip hides the moment one of another
+// window opens and comes back when the last of them has gone.
+class CModalWatch : public QObject
+{
+public:
+    static void Install()
+    {
+        static QPointer<CModalWatch> watch;  // goes with the application
+        if (!watch && qApp) {
+            watch = new CModalWatch(qApp);
+            qApp->installEventFilter(watch);
+        }
+    }
+    void ReconsiderLater() { QTimer::singleShot(0, this, &CModalWatch::ReconsiderAll); }
+    static void ReconsiderAll();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    using QObject::QObject;
+};
+
 class CTipWindow : public QDialog
 {
 public:
     CTipWindow(QWidget* owner, const QString& topic, const QString& text)
-        : QDialog(owner, Qt::Tool), m_topic(topic), m_check(new QCheckBox(QStringLiteral("Don't show this tip again"), this))
+        : QDialog(owner, Qt::Tool), m_owner(owner), m_topic(topic),
+          m_check(new QCheckBox(QStringLiteral("Don't show this tip again"), this))
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setObjectName(QLatin1String(kTipName));
@@ -91,6 +136,29 @@ public:
         connect(m_check, &QCheckBox::toggled, this, [this](bool on) { SetVTipsTopicSuppressed(m_topic, on); });
     }
     const QString& Topic() const { return m_topic; }
+    bool IsWaiting() const { return m_waiting; }
+
+    // Shows the tip now (first) or, if it waits, once no modal dialog of another window is open. A
+    // tip that went with its hidden window is not brought back here.
+    void Reconsider(bool first = false)
+    {
+        if (blockedBy(QApplication::activeModalWidget(), m_owner)) {
+            m_waiting = true;
+            hide();
+        } else if (m_waiting || first) {
+            m_waiting = false;
+            Place();
+            show();
+        }
+    }
+    // A modal dialog is opening: out of its way before it is drawn.
+    void Yield(const QWidget* modal)
+    {
+        if (blockedBy(modal, m_owner) && isVisible()) {
+            m_waiting = true;
+            hide();
+        }
+    }
 
 protected:
     void done(int r) override
@@ -100,9 +168,65 @@ protected:
     }
 
 private:
+    // At the top-right of the owner's working area: below a main window's toolbars, inside the part
+    // of the owner that can be seen (an MDI child may be partly scrolled away), and on its screen,
+    // so the tip covers neither its own toolbar nor another window's.
+    void Place()
+    {
+        adjustSize();
+        QRect area = m_owner->rect();
+        if (const auto* main = qobject_cast<const QMainWindow*>(m_owner); main && main->centralWidget())
+            area = main->centralWidget()->geometry();
+        const QRect seen = m_owner->visibleRegion().boundingRect();
+        if (!seen.isEmpty())
+            area &= seen;
+        if (area.isEmpty())
+            area = m_owner->rect();
+        const QRect global(m_owner->mapToGlobal(area.topLeft()), area.size());
+        constexpr int kInset = 16;
+        int x = std::max(global.left(), global.right() + 1 - width() - kInset);
+        int y = global.top() + kInset;
+        if (const QScreen* screen = m_owner->screen()) {
+            const QRect avail = screen->availableGeometry();
+            x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - frameGeometry().width()));
+            y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - frameGeometry().height()));
+        }
+        move(x, y);
+    }
+
+    QPointer<QWidget> m_owner;
     QString m_topic;
     QCheckBox* m_check;
+    bool m_waiting = false;
 };
+
+void CModalWatch::ReconsiderAll()
+{
+    auto& all = tips();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const QPointer<CTipWindow>& t) { return !t; }), all.end());
+    for (const QPointer<CTipWindow>& tip : std::vector<QPointer<CTipWindow>>(all))
+        if (tip && tip->objectName() == QLatin1String(kTipName))
+            tip->Reconsider();
+}
+
+bool CModalWatch::eventFilter(QObject* o, QEvent* e)
+{
+    if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && o->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(o);
+        if (w->isWindow() && w->isModal()) {
+            if (e->type() == QEvent::Show) {
+                for (const QPointer<CTipWindow>& tip : tips())
+                    if (tip && tip->objectName() == QLatin1String(kTipName))
+                        tip->Yield(w);
+                // A dialog deleted while open may never send its Hide.
+                connect(w, &QObject::destroyed, this, &CModalWatch::ReconsiderLater, Qt::UniqueConnection);
+            } else {
+                ReconsiderLater();  // the modal stack is current only once the hide is over
+            }
+        }
+    }
+    return QObject::eventFilter(o, e);
+}
 
 CTipWindow* tipOf(const QWidget* window)
 {
@@ -140,16 +264,14 @@ bool ShowVTips(QWidget* window, const QString& topic)
     if (text.isEmpty() || IsVTipsTopicSuppressed(topic))
         return false;
     if (CTipWindow* old = tipOf(window)) {
-        if (old->Topic() == topic && old->isVisible())
+        if (old->Topic() == topic && (old->isVisible() || old->IsWaiting()))
             return true;
         old->close();
     }
+    CModalWatch::Install();
     auto* tip = new CTipWindow(window, topic, text);
-    tip->adjustSize();
-    // Beside the window's top-right corner, inside it.
-    const QPoint corner = window->mapToGlobal(QPoint(window->width(), 0));
-    tip->move(corner.x() - tip->width() - 16, corner.y() + 40);
-    tip->show();
+    tips().emplace_back(tip);
+    tip->Reconsider(true);
     return true;
 }
 
@@ -165,5 +287,5 @@ bool AreVTipsEnabled() { return enabled(); }
 QString CurrentVTipsTopic(const QWidget* window)
 {
     const CTipWindow* tip = tipOf(window);
-    return tip && tip->isVisible() ? tip->Topic() : QString();
+    return tip && (tip->isVisible() || tip->IsWaiting()) ? tip->Topic() : QString();
 }

@@ -34,6 +34,10 @@ public:
     void SetClient(int v) { m_client = v; }
     bool GetCheckDefaultMailClient() const { return m_checkDefault; }
     void SetCheckDefaultMailClient(bool v) { m_checkDefault = v; }
+    // The account set-up opens by itself at the first start of a profile without an account; true
+    // until it did (or the profile was started with an account), so it never opens again unasked.
+    bool GetOfferAccountSetup() const { return m_offerAccountSetup; }
+    void SetOfferAccountSetup(bool v) { m_offerAccountSetup = v; }
     bool GetRestrictEmail() const { return m_restrictEmail; }
     void SetRestrictEmail(bool v) { m_restrictEmail = v; }
 
@@ -82,6 +86,8 @@ public:
     const CMailServer& GetOutgoingServer() const { return m_outgoing; }
     CMailServer& GetOutgoingServer() { return m_outgoing; }
     void SetOutgoingServer(const CMailServer& v) { m_outgoing = v; }
+    // An incoming or the outgoing server has a host name: there is somewhere to check mail.
+    bool HasAccount() const;
 
     // Minutes between automatic checks; 0 = never.
     int GetCheckEveryMinutes() const { return m_checkEveryMinutes; }
@@ -106,6 +112,7 @@ private:
     std::string m_name, m_sendName;
     int m_client = 0;
     bool m_checkDefault = true;
+    bool m_offerAccountSetup = true;
     bool m_restrictEmail = false;
     bool m_emptyTrash = false;
     bool m_removeReadMail = false;

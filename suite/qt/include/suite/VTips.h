@@ -1,7 +1,10 @@
 #pragma once
 // Context tips: a small note beside a window about what the user can do there, one per topic, with
 // "Don't show this tip again" (remembered in the signed-on profile's settings, section "VTips").
-// A window shows at most one tip at a time; the tip goes with the window. User-interface thread.
+// A window shows at most one tip at a time; the tip goes with the window. It sits at the top right of
+// the window's working area (below a main window's toolbars) and never over a modal dialog of
+// another window: while one is open the tip waits hidden, and it comes back when the dialog has
+// gone. User-interface thread.
 
 #include <QString>
 
@@ -17,7 +20,7 @@ void EndVTips(QWidget* window);
 // tests turn it off.
 void SetVTipsEnabled(bool enabled);
 bool AreVTipsEnabled();
-// The topic whose tip the window shows now, or empty.
+// The topic of the window's tip (shown, or waiting for a modal dialog to go), or empty.
 QString CurrentVTipsTopic(const QWidget* window);
 // The tip's text, empty for an unknown topic.
 QString VTipsText(const QString& topic);

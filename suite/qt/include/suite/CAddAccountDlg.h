@@ -1,13 +1,18 @@
 #pragma once
 // Add Account: the user types name, address and password; Find Servers asks the engine's tool
 // (maileng account discover) for the servers, shown for the user to confirm or edit. A server that
-// speaks plain text only is accepted only with the box that says so ticked. UI thread.
+// speaks plain text only is accepted only with the box that says so ticked. One dialog for the
+// host's Mail Settings (which files the result among its unsaved pages) and the mailbox (which
+// saves it into the profile at once, SaveTo). Runs through the suite's dialog base, so scripted
+// answers fill its real fields. UI thread.
 
 #include "suite/CMailServer.h"
+#include "suite/CVDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QProcess>
+
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -16,11 +21,16 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-class CAddAccountDlg : public QDialog
+class CAddAccountDlg : public CVDialog
 {
     Q_OBJECT
 public:
-    // profile: where the Test runs the tool (nothing is stored in it).
+    // The dialog's object name, which scripted answers are queued under; its fields are named
+    // name, address, password, pop3Host, pop3Port, pop3Security, smtpHost, smtpPort, smtpSecurity,
+    // user, signInWith and allowPlain.
+    static constexpr const char* kScriptName = "AddAccount";
+
+    // profile: where the Test runs the tool. The dialog stores nothing; SaveTo does when asked.
     explicit CAddAccountDlg(const QString& profile, QWidget* parent = nullptr);
     ~CAddAccountDlg() override;
 
@@ -30,6 +40,13 @@ public:
     QString Password() const;
     QString Address() const;
     QString DisplayName() const;
+
+    // After OK: adds the confirmed account to the profile's settings as one account (both servers
+    // under one new name, which keys its one stored password). The outgoing server is taken only
+    // when the profile has none, and the address and name only when the profile has none. The
+    // password goes to the keyring first: when it cannot be stored, or the settings cannot be read
+    // or written, false with the reason in *why, and the settings are as they were.
+    bool SaveTo(const std::string& profile, QString* why) const;
 
     void FindServers();
     // Logs in and out on both servers with the typed password, through the tool (the password goes

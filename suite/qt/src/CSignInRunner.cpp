@@ -1,4 +1,4 @@
-#include "CSignInRunner.h"
+#include "suite/CSignInRunner.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

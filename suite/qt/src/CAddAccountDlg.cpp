@@ -1,6 +1,7 @@
-#include "CAddAccountDlg.h"
+#include "suite/CAddAccountDlg.h"
 
-#include "CSignInRunner.h"
+#include "suite/CMail.h"
+#include "suite/CSignInRunner.h"
 #include "suite/OAuthProviders.h"
 
 #include <QCheckBox>
@@ -29,10 +30,27 @@ EServerSecurity SecurityOf(const QByteArray& word)
     return word == "tls" ? SEC_TLS : word == "starttls" ? SEC_STARTTLS : SEC_NONE;
 }
 
+// The first "pop3-N" no server of the profile carries: a name in use would share that account's
+// stored password.
+std::string FreeAccountName(const CMail& mail)
+{
+    const auto used = [&mail](const std::string& name) {
+        if (mail.GetOutgoingServer().GetAccountName() == name)
+            return true;
+        for (const CMailServer& s : mail.GetServers())
+            if (s.GetAccountName() == name)
+                return true;
+        return false;
+    };
+    for (int n = 1;; ++n)
+        if (const std::string name = "pop3-" + std::to_string(n); !used(name))
+            return name;
+}
+
 }  // namespace
 
 CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
-    : QDialog(parent), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)), m_password(new QLineEdit(this)),
+    : CVDialog(0, parent), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)), m_password(new QLineEdit(this)),
       m_find(new QPushButton(tr("&Find Servers"), this)), m_status(new QLabel(this)), m_pop3Host(new QLineEdit(this)),
       m_pop3Port(new QSpinBox(this)), m_pop3Security(new QComboBox(this)), m_smtpHost(new QLineEdit(this)),
       m_smtpPort(new QSpinBox(this)), m_smtpSecurity(new QComboBox(this)), m_user(new QLineEdit(this)),
@@ -43,7 +61,7 @@ CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
     m_test->setObjectName(QStringLiteral("test"));
     m_testResult->setObjectName(QStringLiteral("testResult"));
     m_testResult->setWordWrap(true);
-    setObjectName(QStringLiteral("AddAccount"));
+    setObjectName(QLatin1String(kScriptName));
     setWindowTitle(tr("Add Account"));
     const std::pair<QWidget*, const char*> names[] = {
         {m_name, "name"},         {m_address, "address"},      {m_password, "password"},    {m_find, "find"},
@@ -282,3 +300,46 @@ CMailServer CAddAccountDlg::Outgoing() const
 QString CAddAccountDlg::Password() const { return m_password->isEnabled() ? m_password->text() : QString(); }
 QString CAddAccountDlg::Address() const { return m_address->text().trimmed(); }
 QString CAddAccountDlg::DisplayName() const { return m_name->text().trimmed(); }
+
+bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why) const
+{
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    CMail mail;
+    if (!mail.Load(profile))
+        return fail(tr("The profile's settings cannot be read."));
+    const std::string name = FreeAccountName(mail);
+    CMailServer incoming = Incoming();
+    CMailServer outgoing = Outgoing();
+    incoming.SetAccountName(name);
+    outgoing.SetAccountName(name);
+    const bool takeIncoming = !incoming.GetIncomingServer().empty();
+    const bool takeOutgoing = !outgoing.GetIncomingServer().empty() && mail.GetOutgoingServer().GetIncomingServer().empty();
+    if (!takeIncoming && !takeOutgoing)
+        return fail(tr("The profile has an outgoing server already, and no incoming server was given."));
+    // The keyring is the only place a password may live: if it refuses, nothing is saved.
+    const QString password = Password();
+    if (!password.isEmpty()) {
+        std::string error;
+        if (!incoming.SetAccountPassword(profile, password.toStdString(), &error))
+            return fail(tr("The password could not be stored in the keyring: %1").arg(QString::fromStdString(error)));
+    }
+    if (takeIncoming)
+        mail.GetServers().push_back(incoming);
+    if (takeOutgoing)
+        mail.SetOutgoingServer(outgoing);
+    if (mail.GetName().empty())
+        mail.SetName(Address().toStdString());
+    if (mail.GetSendName().empty())
+        mail.SetSendName(DisplayName().toStdString());
+    if (!mail.Save(profile)) {
+        // A password left under the unsaved name would be taken up by the next account given it.
+        if (!password.isEmpty())
+            (void)incoming.ClearAccountPassword(profile);
+        return fail(tr("The profile's settings cannot be written."));
+    }
+    return true;
+}

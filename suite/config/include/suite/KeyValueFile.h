@@ -1,5 +1,6 @@
 #pragma once
-// Internal: the text format behind mail.conf and profile.conf.
+// The suite's one key=value text format: mail.conf, profile.conf, oauth-providers.conf and the
+// registration store (registry.ini).
 //
 //   # comment
 //   key=value            (entries before any header belong to section "")
