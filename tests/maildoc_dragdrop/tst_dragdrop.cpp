@@ -432,6 +432,7 @@ private slots:
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
         std::vector<MessageID> rows;
+        rows.reserve(5);
         for (int r = 0; r < 5; ++r)
             rows.push_back(list->GetMessageInfo(r)->GetMessageID());
         list->SelectNone();

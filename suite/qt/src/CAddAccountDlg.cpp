@@ -43,7 +43,7 @@ std::string FreeAccountName(const CMail& mail)
         return false;
     };
     for (int n = 1;; ++n)
-        if (const std::string name = "pop3-" + std::to_string(n); !used(name))
+        if (std::string name = "pop3-" + std::to_string(n); !used(name))
             return name;
 }
 

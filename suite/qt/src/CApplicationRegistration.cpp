@@ -121,7 +121,7 @@ struct TKeyFile
     QString Value(const char* group, const QString& key) const
     {
         gchar* v = g_key_file_get_string(kf, group, key.toUtf8().constData(), nullptr);
-        const QString out = QString::fromUtf8(v);
+        QString out = QString::fromUtf8(v);
         g_free(v);
         return out;
     }
