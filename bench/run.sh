@@ -6,11 +6,12 @@
 #  2. the search index: size against the corpus, the indexer's rate, the longest wait of another
 #     store caller and its memory, Find with the index complete and half built (mb_bench_search);
 #  3. neomutt opening the same maildir (timed in tmux until its status line shows "Msgs:");
-#  4. the message list on N and on LARGE_N (default 1,000,000) messages: shown sorted with row 0
-#     selected, memory per message, re-sorting, scrolling, and the first Find of the folder
-#     (mb_bench_messagelist).
+#  4. the message list on N and on LARGE_N (default 1,000,000) small messages: shown sorted with
+#     row 0 selected, memory per message, re-sorting, scrolling, the first Find of the folder, and
+#     start-up to the shown Inbox (mb_bench_messagelist), against neomutt opening the same
+#     messages as an mbox (time and resident memory).
 # A Release build of its own (BUILD, default <repo>/build-release); everything else in a private
-# temp folder removed at the end (KEEP=1 keeps it). Environment: N, LARGE_N, BUILD, KEEP.
+# temp folder removed at the end (KEEP=1 keeps it). Environment: N, LARGE_N, BUILD, KEEP, ONLY.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,8 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 
 . "$ROOT/bench/peers.sh"
 
+# ONLY=list: the message list's figures alone (step 4), without the import corpus.
+if [ "${ONLY:-}" != list ]; then
 echo "== corpus of $N messages"
 "$BIN/mb_bench_gen" "$N" "$T/corpus" >/dev/null
 MAILDIR=$T/corpus/maildir
@@ -63,28 +66,30 @@ echo "== the search index and Find"
 "$BIN/mb_bench_search" "$XDG_DATA_HOME/vantoric/profiles/bench" "$BYTES"
 
 echo "== neomutt opening the maildir"
-# The folder settings spare neomutt its question about a missing ~/Mail.
-printf 'set mbox_type=Maildir\nset folder="%s"\nset spoolfile="%s"\nset sort=date\nset header_cache=""\nset mail_check_stats=no\n' \
-  "$MAILDIR" "$MAILDIR" >"$T/neomuttrc"
-t0=$(now)
-tmux new-session -d -s mbbench -x 200 -y 50 "neomutt -n -F $T/neomuttrc -f $MAILDIR"
-deadline=$(( $(date +%s) + 180 ))
-until tmux capture-pane -p -t mbbench 2>/dev/null | grep -q "Msgs:"; do
-  if [ "$(date +%s)" -gt "$deadline" ]; then
-    echo "neomutt did not show the folder; its screen:"; tmux capture-pane -p -t mbbench || true; exit 1
-  fi
-  sleep 0.05
-done
-t1=$(now)
-tmux kill-session -t mbbench
-S_NEO=$(secs "$t0" "$t1")
-echo "neomutt: $N messages shown in $S_NEO s"
+read -r S_NEO RSS_NEO <<<"$(neomutt_show "$MAILDIR" Maildir "$T/neomuttrc")"
+[ "$S_NEO" = - ] && { echo "neomutt did not show the maildir"; exit 1; }
+echo "neomutt: $N messages shown in $S_NEO s, $(awk -v k="$RSS_NEO" -v n="$N" 'BEGIN { printf "%.0f", k * 1024 / n }') resident bytes per message (its whole process)"
+fi
 
+# The message list on its own small messages (about 250 bytes), which neomutt opens as an mbox of
+# the same messages: N, then LARGE_N for the growth to a million.
 for n in "$N" "$LARGE_N"; do
   echo "== message list, $n messages"
-  MB_BENCH_DIR=$T/list-$n "$BIN/mb_bench_messagelist" "$n" | tee "$T/list-$n.txt"
-  if [ "$n" = "$N" ]; then
-    shown=$(sed -n 's/^ShowFolder to sorted rows, row 0 selected: \([0-9]*\) ms.*/\1/p' "$T/list-$n.txt" | tail -1)
-    [ -n "$shown" ] && echo "neomutt / MailBox, folder shown: $(ratio "$S_NEO" "$(awk -v m="$shown" 'BEGIN { print m / 1000 }')")x"
+  MB_BENCH_DIR=$T/list-$n MB_BENCH_MBOX=$T/list-$n.mbox "$BIN/mb_bench_messagelist" "$n" | tee "$T/list-$n.txt"
+  MB_BENCH_DIR=$T/list-$n "$BIN/mb_bench_messagelist" "$n" --startup | tee -a "$T/list-$n.txt"
+  shown=$(sed -n 's/^ShowFolder to sorted rows, row 0 selected: \([0-9]*\) ms.*/\1/p' "$T/list-$n.txt" | head -1)
+  perMsg=$(sed -n 's/^memory held for the shown folder: \([0-9]*\) bytes per message.*/\1/p' "$T/list-$n.txt")
+  if [ "$n" = "$N" ] && [ -n "$shown" ] && [ -n "${S_NEO:-}" ]; then
+    echo "neomutt (maildir of the import corpus) / MailBox, folder shown: $(ratio "$S_NEO" "$(awk -v m="$shown" 'BEGIN { print m / 1000 }')")x"
   fi
+  read -r s_mbox rss_mbox <<<"$(neomutt_show "$T/list-$n.mbox" mbox "$T/neomuttrc-$n")"
+  if [ "$s_mbox" = - ]; then
+    echo "neomutt did not show the mbox of $n messages within three minutes"
+  else
+    neoPer=$(awk -v k="$rss_mbox" -v n="$n" 'BEGIN { printf "%.0f", k * 1024 / n }')
+    echo "neomutt, the same $n messages as an mbox: shown in $s_mbox s, $neoPer resident bytes per message (its whole process)"
+    [ -n "$shown" ] && echo "neomutt / MailBox, folder shown: $(ratio "$s_mbox" "$(awk -v m="$shown" 'BEGIN { print m / 1000 }')")x; memory per message: $(ratio "$neoPer" "$perMsg")x"
+  fi
+  # The large folder's store and mbox are a few GB: gone before the next step.
+  rm -rf "$T/list-$n" "$T/list-$n.mbox"
 done

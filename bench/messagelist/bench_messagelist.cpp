@@ -2,15 +2,21 @@
 // first one selected, re-sorting by each column, drawing while scrolling, and Find of a word that
 // only the last message's body holds.
 //
-// Usage: mb_bench_messagelist [N]   (default 100000). Works in $MB_BENCH_DIR (default
-// /tmp/mb-bench-messagelist) as its HOME and XDG folders, so the filled folder is kept between
-// runs; runs offscreen.
+// Usage: mb_bench_messagelist [N] [--startup]   (default 100000 messages, in the Inbox). Works in
+// $MB_BENCH_DIR (default /tmp/mb-bench-messagelist) as its HOME and XDG folders, so the filled
+// folder is kept between runs; runs offscreen. With --startup (on a folder filled by a run
+// before) it times instead the start of a fresh process up to the mailbox window showing the
+// Inbox sorted with its first row selected, as the host starts: the component started on the
+// profile, the mailbox window opened by its command. MB_BENCH_MBOX=FILE: the messages put in the
+// folder are also written to FILE as an mbox, for the peers to open the same corpus.
 
 #include "MailDocComponent.h"
 #include "MailDocGlobals.h"
 #include "TestHost.h"
 
+#include "mailbox/CMailboxFrame.h"
 #include "messagelist/CMessageListCtrl.h"
+#include "messagelist/CMessageListModel.h"
 #include "messagelist/CMessageListView.h"
 #include "messagelist/MessageListMessages.h"
 
@@ -18,6 +24,7 @@
 #include "maileng/CMessageMgr.h"
 #include "store/BatchImport.h"
 #include "suite/CMail.h"
+#include "suite/CBaseMultiDocTemplate.h"
 #include "suite/CProfileReg.h"
 #include "suite/DialogScript.h"
 #include "suite/SuitePaths.h"
@@ -31,11 +38,14 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -82,11 +92,74 @@ double residentBytes()
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
+
+// Bytes malloc has handed out and not taken back (what the program holds, whatever the
+// allocator keeps for later).
+double heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Milliseconds since this process started.
+double msSinceProcessStart()
+{
+    unsigned long long start = 0;
+    if (std::FILE* f = std::fopen("/proc/self/stat", "r")) {
+        char buf[1024] = {};
+        const std::size_t got = std::fread(buf, 1, sizeof buf - 1, f);
+        std::fclose(f);
+        buf[got] = 0;
+        // Field 22, counted after the command name's closing parenthesis (field 2).
+        const char* p = std::strrchr(buf, ')');
+        for (int field = 2; p && field < 22; ++field)
+            p = std::strchr(p + 1, ' ');
+        if (p)
+            start = std::strtoull(p + 1, nullptr, 10);
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+    return nowMs - double(start) * 1000 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The start-up figure: the component, then the mailbox window with its panes, until its list shows
+// the Inbox sorted with row 0 selected.
+int startUp(std::size_t n)
+{
+    const double started = msSinceProcessStart();
+    QElapsedTimer t;
+    t.start();
+    if (MailDocComponent::InitializeDocComponent() != 1)
+        return 1;
+    const double component = ms(t);
+    MailDocComponent::LoadDocTemplate();
+    if (MailDocComponent::ProcessCommandID(602) != 1)
+        return 1;
+    const double window = ms(t);
+    auto* frame = qobject_cast<CMailboxFrame*>(
+        CBaseMultiDocTemplate::GetDocTemplate(600)->GetDocuments().front()->GetFirstFrame());
+    auto* list = frame ? qobject_cast<CMessageListView*>(frame->GetUpperRightPane()) : nullptr;
+    if (!list)
+        return 1;
+    const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
+    while (list->GetFolderID() != inbox || list->GetListCtrl()->GetItemCount() != static_cast<int>(n) ||
+           list->GetListCtrl()->FirstSelectedRow() != 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    list->GetListCtrl()->viewport()->repaint();
+    std::printf("start-up to the shown Inbox of %zu messages, row 0 selected and drawn: %.0f ms from the process's "
+                "start (target < 1000 ms at 100k; before main %.0f ms, the component and its store %.0f ms, the mailbox "
+                "window %.0f ms, the rows %.0f ms)\n",
+                n, msSinceProcessStart(), started, component, window - component, ms(t) - window);
+    MailDocComponent::ShutdownDocComponent();
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const bool startup = argc > 2 && std::strcmp(argv[2], "--startup") == 0;
     const QByteArray dir = qEnvironmentVariableIsSet("MB_BENCH_DIR") ? qgetenv("MB_BENCH_DIR")
                                                                       : QByteArray("/tmp/mb-bench-messagelist");
     QDir().mkpath(QString::fromLocal8Bit(dir + "/runtime"));
@@ -98,6 +171,9 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", dir + "/runtime");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VANTORIC_NO_TIPS", "1");
+    // The preview's web engine refuses to start as root with its sandbox (CI, this machine).
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     TestHost host;
 
@@ -105,20 +181,18 @@ int main(int argc, char** argv)
     mail.Load(kProfile);
     mail.SetCheckDefaultMailClient(false);
     mail.SetName("me@example.org");
+    // The bench's profile has no account: the first start's offer to set one up would wait.
+    mail.SetOfferAccountSetup(false);
     mail.Save(kProfile);
     CProfileReg::SetDefaultProfileName(QLatin1String(kProfile));
+    if (startup)
+        return startUp(n);
     if (MailDocComponent::InitializeDocComponent() != 1) {
         std::fprintf(stderr, "the component did not start\n");
         return 1;
     }
     CMailFolderTree* tree = GetMailFolderTree();
-    FolderID folder = tree->FindFolderByPath("Bench");
-    if (folder == INVALID_FOLDER_ID) {
-        const TFolderInfo* info = nullptr;
-        if (!tree->CreateNewFolder(tree->GetRootFolderID(), "Bench", &info))
-            return 1;
-        folder = info->id;
-    }
+    const FolderID folder = tree->GetInboxFolderID();
     std::uint32_t total = 0, unread = 0;
     (void)tree->GetMessageCounts(folder, total, unread);
     if (total != n) {
@@ -135,10 +209,19 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
+        // The same messages as an mbox for the peers, when asked for (MB_BENCH_MBOX).
+        std::FILE* mbox = nullptr;
+        if (qEnvironmentVariableIsSet("MB_BENCH_MBOX"))
+            mbox = std::fopen(qgetenv("MB_BENCH_MBOX").constData(), total ? "a" : "w");
         std::mt19937 rng(7);
-        for (std::size_t i = total; i < n; ++i)
-            batch.Add(message(i, n), 1600000000 + static_cast<MailDate>(rng() % 100000000), i % 3 == 0,
-                      std::to_string(i));
+        for (std::size_t i = total; i < n; ++i) {
+            const std::string raw = message(i, n);
+            batch.Add(raw, 1600000000 + static_cast<MailDate>(rng() % 100000000), i % 3 == 0, std::to_string(i));
+            if (mbox)
+                std::fprintf(mbox, "From sender@example.org Mon Jan  1 10:00:00 2024\n%s\n", raw.c_str());
+        }
+        if (mbox && std::fclose(mbox) != 0)
+            return 1;
         if (batch.Finish().failed)
             return 1;
         std::printf("filled the folder with %zu messages in %.1f s\n", n - total, ms(t) / 1000);
@@ -155,7 +238,7 @@ int main(int argc, char** argv)
     CMessageListCtrl* list = view.GetListCtrl();
 
     std::printf("folder of %zu messages\n", n);
-    const double before0 = residentBytes();
+    const double before0 = residentBytes(), heap0 = heapBytes();
     for (int run = 0; run < 3; ++run) {
         const int before = frame.loaded;
         QElapsedTimer t;
@@ -168,11 +251,16 @@ int main(int argc, char** argv)
         std::printf("ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms; target < 1000 ms at 1M), "
                     "%d rows, selected %d\n",
                     loadMs, ms(t), list->GetItemCount(), list->FirstSelectedRow());
-        if (run == 0)
-            std::printf("memory held for the shown folder: %.0f bytes per message (target < 200)\n",
-                        (residentBytes() - before0) / double(std::max<std::size_t>(n, 1)));
+        if (run == 0) {
+            const double per = double(std::max<std::size_t>(n, 1));
+            std::printf("memory held for the shown folder: %.0f bytes per message (target < 200) as the process's "
+                        "resident growth; %.0f as malloc's bytes in use; the rows alone %.0f\n",
+                        (residentBytes() - before0) / per, (heapBytes() - heap0) / per,
+                        double(list->GetModel()->ResidentBytes()) / per);
+        }
     }
-    for (int column : {0, 1, 2, 2, 1, 0}) {
+    // Ends as the list starts, by date descending: the start-up run after this one shows that.
+    for (int column : {0, 1, 2, 2, 1, 0, 2, 2}) {
         QElapsedTimer t;
         t.start();
         list->OnColumnClick(column);

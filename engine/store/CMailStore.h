@@ -10,6 +10,7 @@
 #include "comm/ICommStore.h"
 #include "maileng/CMailEngine.h"
 #include "maileng/CMessageInfo.h"
+#include "maileng/ListRow.h"
 #include "maileng/Types.h"
 #include "notify/CSubscriberList.h"
 #include "store/CSourcePacks.h"
@@ -111,6 +112,8 @@ public:
     // One pass over the folder's records, in id order; false for an unknown folder.
     bool LoadFolder(FolderID folder, std::vector<CMessageInfo>& out) const;
     std::vector<MessageID> MessageIds(FolderID folder) const;
+    // See CMessageMgr::ReadListRows (CMailStoreList.cpp).
+    bool ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const;
     // State of a message, or nothing when the pair is unknown.
     std::optional<std::uint32_t> State(FolderID folder, MessageID message) const;
     bool Raw(FolderID folder, MessageID message, std::string& raw) const;

@@ -26,28 +26,7 @@ namespace mailstore
 {
 std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
 
-// Views into blob; a damaged blob ends the list where it stops making sense.
-void DecodeList(std::string_view blob, std::vector<TAddressView>& out)
-{
-    auto take = [&](std::string_view& s) {
-        std::uint32_t n = 0;
-        if (blob.size() < sizeof n)
-            return false;
-        std::memcpy(&n, blob.data(), sizeof n);
-        blob.remove_prefix(sizeof n);
-        if (blob.size() < n)
-            return false;
-        s = blob.substr(0, n);
-        blob.remove_prefix(n);
-        return true;
-    };
-    while (!blob.empty()) {
-        TAddressView v;
-        if (!take(v.name) || !take(v.address))
-            break;
-        out.push_back(v);
-    }
-}
+void DecodeList(std::string_view blob, std::vector<TAddressView>& out) { AddressListBlob::Decode(blob, out); }
 
 std::vector<TAddress> DecodeListCopy(std::string_view blob)
 {

@@ -201,7 +201,7 @@ void CMessageListCtrl::SetFolder(FolderID folder)
         hasFolder = kind != FK_ROOT;
         outgoing = IsOutgoingFolderKind(kind);
     }
-    m_model->Reset(hasFolder, outgoing);
+    m_model->Reset(mgr, folder, hasFolder, outgoing);
     m_delegate->SetOutgoing(outgoing);
     const CProfileReg reg = settings();
     const int client = viewport()->width();
@@ -209,8 +209,16 @@ void CMessageListCtrl::SetFolder(FolderID folder)
         m_header->resizeSection(c, reg.GetProfileInt(kSection, widthKey(c), DefaultColumnWidth(c, client)));
     LoadSortSettings();
     ApplySortArrow();
-    if (mgr && folder != INVALID_FOLDER_ID && mgr->EnumerateMessagesInFolder(folder, this))
-        ++m_pendingEnumerations;
+    // The rows are read once the event loop turns, as the engine's records always arrived: the
+    // caller finishes showing the folder first. Only the last folder asked for is read.
+    const int ticket = ++m_loadTicket;
+    if (mgr && folder != INVALID_FOLDER_ID)
+        QMetaObject::invokeMethod(
+            this, [this, ticket] {
+                if (ticket == m_loadTicket)
+                    LoadRows();
+            },
+            Qt::QueuedConnection);
 }
 
 void CMessageListCtrl::OnColumnClick(int column)
@@ -234,6 +242,12 @@ void CMessageListCtrl::Resort()
 // ---- rows ----
 
 const CMessageInfo* CMessageListCtrl::GetMessageInfo(int row) const { return m_model->Record(row); }
+
+MessageID CMessageListCtrl::GetMessageIDAt(int row) const { return m_model->MessageIdAt(row); }
+
+std::uint32_t CMessageListCtrl::GetStateAt(int row) const { return m_model->StateAt(row); }
+
+bool CMessageListCtrl::GetUnreadAt(int row) const { return m_model->UnreadAt(row); }
 
 int CMessageListCtrl::GetItemCount() const { return m_model->Count(); }
 
@@ -296,12 +310,6 @@ int CMessageListCtrl::GetSelectedCount() const
 std::intptr_t CMessageListCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
 {
     switch (msg) {
-    case WM_ME_MESSAGE_ENUMERATED:
-        OnEnumerated(static_cast<MessageID>(lParam));
-        break;
-    case WM_ME_MESSAGE_ENUM_DONE:
-        OnEnumDone();
-        break;
     case WM_ME_MESSAGE_ADDED:
     case WM_ME_MESSAGE_REMOVED:
     case WM_ME_MESSAGE_STATE_CHANGED:
@@ -332,22 +340,10 @@ std::intptr_t CMessageListCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_
     return 0;
 }
 
-void CMessageListCtrl::OnEnumerated(MessageID message)
+void CMessageListCtrl::LoadRows()
 {
-    if (m_pendingEnumerations != 1 || !GetMessageMgr())
+    if (!m_model->Load())
         return;
-    CMessageInfo* info = nullptr;
-    if (GetMessageMgr()->GetMessageInfo(m_folder, message, info) && info)
-        m_model->AddLoaded(std::unique_ptr<CMessageInfo>(info));
-}
-
-void CMessageListCtrl::OnEnumDone()
-{
-    if (m_pendingEnumerations <= 0)
-        return;
-    if (--m_pendingEnumerations > 0)
-        return;  // the end of a folder shown before the current one
-    m_model->FlushLoaded();
     if (m_model->Count()) {
         Resort();
         const QModelIndex first = m_model->index(0, 0);
@@ -369,7 +365,6 @@ void CMessageListCtrl::OnAdded(const TChangeRecord& r)
 
 void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
 {
-    m_model->FlushLoaded();
     m_model->RemoveRow(m_model->FindRow(r.folderId, r.messageId));
     if (m_movedAway) {
         m_movedAway->left.erase(r.messageId);
@@ -379,13 +374,11 @@ void CMessageListCtrl::OnRemoved(const TChangeRecord& r)
 
 void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t state)
 {
-    m_model->FlushLoaded();
     const int row = m_model->FindRow(r.folderId, r.messageId);
-    CMessageInfo* info = m_model->Record(row);
-    if (!info)
+    if (row < 0)
         return;
-    const std::uint32_t old = info->GetState();
-    info->SetState(state);
+    const std::uint32_t old = m_model->StateAt(row);
+    m_model->SetStateAt(row, state);
     if (m_listener)
         m_listener->OnMessageStateChanged(row, old, state);
     m_model->RowChanged(row);
@@ -393,12 +386,10 @@ void CMessageListCtrl::OnStateChanged(const TChangeRecord& r, std::uint32_t stat
 
 void CMessageListCtrl::OnUnreadChanged(const TChangeRecord& r, bool unread)
 {
-    m_model->FlushLoaded();
     const int row = m_model->FindRow(r.folderId, r.messageId);
-    CMessageInfo* info = m_model->Record(row);
-    if (!info || info->GetUnread() == unread)
+    if (row < 0 || m_model->UnreadAt(row) == unread)
         return;
-    info->SetUnread(unread);
+    m_model->SetUnreadAt(row, unread);
     m_model->RowChanged(row);
 }
 
@@ -575,7 +566,7 @@ void CMessageListCtrl::Search(int from, bool wrapped)
     run->wrapped = wrapped;
     // A copy of the ids: rows may come and go while the worker walks.
     for (int row = wrapped ? 0 : from; row < (wrapped ? from : count); ++row)
-        run->ids.push_back(m_model->Record(row)->GetMessageID());
+        run->ids.push_back(m_model->MessageIdAt(row));
     m_search = run;
     QPointer<CMessageListCtrl> self(this);
     m_searchThread = std::thread([run, mgr, self] {
@@ -729,7 +720,7 @@ bool CMessageListCtrl::PrepareDragRecord(int row, MessageDrag::TMessagesRecord& 
     record = MessageDrag::TMessagesRecord{};
     record.folder = m_folder;
     for (int r : SelectedRows())
-        record.ids.push_back(m_model->Record(r)->GetMessageID());
+        record.ids.push_back(m_model->MessageIdAt(r));
     return true;
 }
 
@@ -764,7 +755,6 @@ void CMessageListCtrl::OnDragFinished(const MessageDrag::TMessagesRecord& record
         return;
     // Only those still here are waited for: the drop target may have finished before the drag
     // loop returned.
-    m_model->FlushLoaded();
     TMovedAway moved{record.folder, {}, rowAfter};
     for (MessageID id : record.ids)
         if (m_model->FindRow(m_folder, id) >= 0)

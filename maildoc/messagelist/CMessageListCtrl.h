@@ -52,13 +52,19 @@ public:
     explicit CMessageListCtrl(QWidget* parent = nullptr);
     ~CMessageListCtrl() override;
 
-    // Shows another folder (INVALID_FOLDER_ID or the root: no columns, no rows) and asks the
-    // engine for its messages; rows arrive with the engine's notifications.
+    // Shows another folder (INVALID_FOLDER_ID or the root: no columns, no rows); its rows are read
+    // when the event loop next turns, sorted, the first one selected.
     void SetFolder(FolderID folder);
     FolderID GetFolderID() const { return m_folder; }
     bool IsOutgoing() const;
-    // The row's record (owned by the list), nullptr for a row that does not exist.
+    // The row's record (owned by the list, read from the store when not at hand: valid while a
+    // few hundred other rows are asked for, until the row goes), nullptr for a row that does not
+    // exist. What the list keeps of every row is had without a read:
     const CMessageInfo* GetMessageInfo(int row) const;
+    // INVALID_MESSAGE_ID, 0, false for a row that does not exist.
+    MessageID GetMessageIDAt(int row) const;
+    std::uint32_t GetStateAt(int row) const;
+    bool GetUnreadAt(int row) const;
     int GetItemCount() const;
     int FindRow(FolderID folder, MessageID message) const;
 
@@ -133,8 +139,7 @@ private:
     void SaveColumnWidths() const;
     void ApplySortArrow();
     void Resort();
-    void OnEnumerated(MessageID message);
-    void OnEnumDone();
+    void LoadRows();
     void OnAdded(const TChangeRecord& r);
     void OnRemoved(const TChangeRecord& r);
     void OnStateChanged(const TChangeRecord& r, std::uint32_t state);
@@ -155,9 +160,8 @@ private:
     CMessageListStateListener* m_listener = nullptr;
     FolderID m_folder = INVALID_FOLDER_ID;
     bool m_registered = false;
-    // Enumerations asked for and not finished: only the last one's rows are taken, so a folder
-    // changed while the previous one is still loading never mixes the two.
-    int m_pendingEnumerations = 0;
+    // Counts the folders shown: a read of rows queued for an earlier one does nothing.
+    int m_loadTicket = 0;
     // The sort as stored: field 0 first column, 1 Subject, 2 date column; the key follows from the
     // folder class.
     int m_sortField = 2;

@@ -3,11 +3,14 @@
 #include "MessageListFormat.h"
 
 #include "maileng/CMessageInfo.h"
+#include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
 
 #include <algorithm>
-#include <numeric>
-#include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr std::uint32_t kTitleFrom = 7522, kTitleSubject = 7523, kTitleReceived = 7525, kTitleTo = 7537,
@@ -18,14 +21,15 @@ CMessageListModel::CMessageListModel(QObject* parent) : QAbstractTableModel(pare
 
 CMessageListModel::~CMessageListModel() = default;
 
-void CMessageListModel::Reset(bool hasFolder, bool outgoing)
+void CMessageListModel::Reset(CMessageMgr* mgr, FolderID folder, bool hasFolder, bool outgoing)
 {
     beginResetModel();
-    m_rows.clear();
-    m_pending.clear();
-    m_ids.clear();
-    m_keys.clear();
-    m_keysValid = false;
+    m_mgr = mgr;
+    m_folder = folder;
+    m_rows.Clear(outgoing);
+    m_cache.clear();
+    m_cacheIndex.clear();
+    m_missing.reset();
     m_hint = 0;
     m_columns = hasFolder ? 3 : 0;
     m_outgoing = outgoing;
@@ -33,62 +37,73 @@ void CMessageListModel::Reset(bool hasFolder, bool outgoing)
     endResetModel();
 }
 
-void CMessageListModel::AddLoaded(std::unique_ptr<CMessageInfo> info)
+bool CMessageListModel::Load()
 {
-    if (!info || !m_ids.insert(info->GetMessageID()).second)
-        return;
-    m_pending.push_back(std::move(info));
-}
-
-void CMessageListModel::FlushLoaded()
-{
-    if (m_pending.empty())
-        return;
-    const int n = static_cast<int>(m_pending.size());
-    beginInsertRows(QModelIndex(), 0, n - 1);
-    std::vector<Row> rows;
-    rows.reserve(m_rows.size() + m_pending.size());
-    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        rows.push_back(Row{(*it)->GetMessageID(), std::move(*it)});
-    for (Row& r : m_rows)
-        rows.push_back(std::move(r));
-    m_rows = std::move(rows);
-    m_pending.clear();
+    if (!m_mgr || m_folder == INVALID_FOLDER_ID)
+        return false;
+    std::vector<CMessageListRows> parts;
+    TListRowReader reader;
+    reader.start = [&](std::size_t n) { parts.assign(n, CMessageListRows(m_outgoing)); };
+    reader.row = [&](std::size_t part, const TListRow& row) { parts[part].Append(row); };
+    if (!m_mgr->ReadListRows(m_folder, m_outgoing, reader))
+        return false;
+    std::size_t rows = m_rows.Size(), text = m_rows.TextBytes();
+    for (const CMessageListRows& p : parts) {
+        rows += p.Size();
+        text += p.TextBytes();
+    }
+    CMessageListRows loaded(m_outgoing);
+    loaded.Reserve(rows, text);
+    for (CMessageListRows& p : parts)
+        loaded.Splice(std::move(p));
+    parts.clear();
+    parts.shrink_to_fit();
+#ifdef __GLIBC__
+    // The parts were filled on the reading threads, in allocator arenas of their own that keep
+    // what is freed: given back here, or a large folder's load would stay resident twice over.
+    malloc_trim(0);
+#endif
+    loaded.DropRowsIn(m_rows);
+    if (!loaded.Size())
+        return true;
+    loaded.Reverse();
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(loaded.Size()) - 1);
+    loaded.Splice(std::move(m_rows));
+    m_rows = std::move(loaded);
     m_sorted = false;
-    m_keysValid = false;
     endInsertRows();
+    return true;
 }
 
 int CMessageListModel::InsertSorted(std::unique_ptr<CMessageInfo> info)
 {
-    if (!info)
+    if (!info || m_rows.Contains(info->GetMessageID()))
         return -1;
-    FlushLoaded();
-    if (m_ids.count(info->GetMessageID()))
-        return -1;
-    EnsureKeys();
-    MessageSort::SortKey key = MessageSort::MakeSortKey(*info, m_key);
-    auto notAfter = [&](const MessageSort::SortKey& r) {
-        return MessageSort::CompareKeys(key, r, m_key, m_descending) <= 0;
-    };
+    const CMessageListRows::TRow row = m_rows.Make(*info);
+    auto notAfter = [&](std::size_t r) { return m_rows.Compare(row, m_rows.Row(r), m_key, m_descending) <= 0; };
     std::size_t pos = 0;
+    const std::size_t n = m_rows.Size();
     if (m_sorted) {
         // Sorted rows: "the first row not after the new one" is a partition point.
-        pos = static_cast<std::size_t>(
-            std::partition_point(m_keys.begin(), m_keys.end(), [&](const MessageSort::SortKey& r) { return !notAfter(r); }) -
-            m_keys.begin());
+        std::size_t lo = 0, hi = n;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (notAfter(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        pos = lo;
     } else {
-        while (pos < m_keys.size() && !notAfter(m_keys[pos]))
+        while (pos < n && !notAfter(pos))
             ++pos;
     }
-    const int row = static_cast<int>(pos);
-    beginInsertRows(QModelIndex(), row, row);
-    m_ids.insert(info->GetMessageID());
-    const MessageID id = info->GetMessageID();
-    m_rows.insert(m_rows.begin() + row, Row{id, std::move(info)});
-    m_keys.insert(m_keys.begin() + row, std::move(key));
+    const int at = static_cast<int>(pos);
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.Insert(pos, row);
+    Remember(std::move(info));
     endInsertRows();
-    return row;
+    return at;
 }
 
 void CMessageListModel::RemoveRow(int row)
@@ -96,38 +111,116 @@ void CMessageListModel::RemoveRow(int row)
     if (row < 0 || row >= Count())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    m_ids.erase(m_rows[static_cast<std::size_t>(row)].id);
-    m_rows.erase(m_rows.begin() + row);
-    if (m_keysValid)
-        m_keys.erase(m_keys.begin() + row);
+    const MessageID id = m_rows.Id(static_cast<std::size_t>(row));
+    m_rows.Erase(static_cast<std::size_t>(row));
+    Forget(id);
     endRemoveRows();
+}
+
+MessageID CMessageListModel::MessageIdAt(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows.Id(static_cast<std::size_t>(row)) : INVALID_MESSAGE_ID;
+}
+
+std::uint32_t CMessageListModel::StateAt(int row) const
+{
+    return row >= 0 && row < Count() ? m_rows.State(static_cast<std::size_t>(row)) : 0;
+}
+
+bool CMessageListModel::UnreadAt(int row) const
+{
+    return row >= 0 && row < Count() && m_rows.Unread(static_cast<std::size_t>(row));
+}
+
+void CMessageListModel::SetStateAt(int row, std::uint32_t state)
+{
+    if (row < 0 || row >= Count())
+        return;
+    m_rows.SetState(static_cast<std::size_t>(row), state);
+    if (CMessageInfo* info = Cached(m_rows.Id(static_cast<std::size_t>(row))))
+        info->SetState(state);
+}
+
+void CMessageListModel::SetUnreadAt(int row, bool unread)
+{
+    if (row < 0 || row >= Count())
+        return;
+    m_rows.SetUnread(static_cast<std::size_t>(row), unread);
+    if (CMessageInfo* info = Cached(m_rows.Id(static_cast<std::size_t>(row))))
+        info->SetUnread(unread);
+}
+
+CMessageInfo* CMessageListModel::Cached(MessageID id) const
+{
+    const auto it = m_cacheIndex.find(id);
+    if (it == m_cacheIndex.end())
+        return nullptr;
+    m_cache.splice(m_cache.begin(), m_cache, it->second);
+    return it->second->info.get();
+}
+
+void CMessageListModel::Remember(std::unique_ptr<CMessageInfo> info) const
+{
+    const MessageID id = info->GetMessageID();
+    Forget(id);
+    m_cache.push_front(TCached{id, std::move(info)});
+    m_cacheIndex[id] = m_cache.begin();
+    while (m_cache.size() > kCachedRecords) {
+        m_cacheIndex.erase(m_cache.back().id);
+        m_cache.pop_back();
+    }
+}
+
+void CMessageListModel::Forget(MessageID id) const
+{
+    const auto it = m_cacheIndex.find(id);
+    if (it == m_cacheIndex.end())
+        return;
+    m_cache.erase(it->second);
+    m_cacheIndex.erase(it);
 }
 
 const CMessageInfo* CMessageListModel::Record(int row) const
 {
-    return row >= 0 && row < Count() ? m_rows[static_cast<std::size_t>(row)].info.get() : nullptr;
-}
-
-CMessageInfo* CMessageListModel::Record(int row)
-{
-    return row >= 0 && row < Count() ? m_rows[static_cast<std::size_t>(row)].info.get() : nullptr;
+    if (row < 0 || row >= Count())
+        return nullptr;
+    const auto r = static_cast<std::size_t>(row);
+    const MessageID id = m_rows.Id(r);
+    CMessageInfo* info = Cached(id);
+    if (!info && m_mgr) {
+        // The rows below come with it: the view draws from the top down, and lists walk rows in
+        // order. Read last, the asked-for record is the most recent.
+        const std::size_t end = std::min(m_rows.Size(), r + kReadAhead);
+        for (std::size_t k = end; k-- > r + 1;)
+            if (!m_cacheIndex.count(m_rows.Id(k)))
+                if (auto rec = m_mgr->GetMessageInfo(m_folder, m_rows.Id(k)))
+                    Remember(std::move(rec));
+        if (auto rec = m_mgr->GetMessageInfo(m_folder, id)) {
+            info = rec.get();
+            Remember(std::move(rec));
+        }
+    }
+    if (!info) {
+        m_missing = std::make_unique<CMessageInfo>();
+        m_missing->SetMessageID(id);
+        m_missing->SetFolderID(m_folder);
+        info = m_missing.get();
+    }
+    // The list's own state and flag are the current ones (the notifications update them).
+    info->SetState(m_rows.State(r));
+    info->SetUnread(m_rows.Unread(r));
+    return info;
 }
 
 int CMessageListModel::FindRow(FolderID folder, MessageID message) const
 {
-    if (!m_ids.count(message))
+    if (folder != m_folder)
         return -1;
-    const int n = Count();
-    const int start = std::clamp(m_hint, 0, std::max(0, n - 1));
-    for (int k = 0; k < n; ++k) {
-        const int i = (start + k) % n;
-        const Row& r = m_rows[static_cast<std::size_t>(i)];
-        if (r.id == message && r.info->GetFolderID() == folder) {
-            m_hint = i;
-            return i;
-        }
-    }
-    return -1;
+    const std::size_t i = m_rows.Find(message, m_hint);
+    if (i >= m_rows.Size())
+        return -1;
+    m_hint = i;
+    return static_cast<int>(i);
 }
 
 void CMessageListModel::RowChanged(int row)
@@ -147,32 +240,14 @@ void CMessageListModel::SetSortOrder(MessageSort::EKey key, bool descending)
 
 std::vector<int> CMessageListModel::Sort()
 {
-    FlushLoaded();
-    EnsureKeys();
-    const std::size_t n = m_rows.size();
-    std::vector<MessageSort::SortKey>& keys = m_keys;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    // Stable, so rows that compare equal keep the order they had.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return MessageSort::CompareKeys(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)], m_key,
-                                        m_descending) < 0;
-    });
+    const std::vector<std::uint32_t> order = m_rows.Order(m_key, m_descending);
+    const std::size_t n = order.size();
     std::vector<int> newRow(n);
     for (std::size_t i = 0; i < n; ++i)
-        newRow[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        newRow[order[i]] = static_cast<int>(i);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<Row> sorted;
-    std::vector<MessageSort::SortKey> sortedKeys;
-    sorted.reserve(n);
-    sortedKeys.reserve(n);
-    for (int old : order) {
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(old)]));
-        sortedKeys.push_back(std::move(keys[static_cast<std::size_t>(old)]));
-    }
-    m_rows = std::move(sorted);
-    m_keys = std::move(sortedKeys);
+    m_rows.Permute(order);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -185,29 +260,6 @@ std::vector<int> CMessageListModel::Sort()
     return newRow;
 }
 
-void CMessageListModel::EnsureKeys()
-{
-    if (m_keysValid && m_keysFor == m_key && m_keys.size() == m_rows.size())
-        return;
-    const std::size_t n = m_rows.size();
-    m_keys.assign(n, {});
-    // Folding the texts of a large folder is the cost of a new sort column: shared by a few
-    // threads (each record is only read).
-    const std::size_t threads = n < 20000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    auto work = [&](std::size_t t) {
-        for (std::size_t i = t; i < n; i += threads)
-            m_keys[i] = MessageSort::MakeSortKey(*m_rows[i].info, m_key);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : pool)
-        t.join();
-    m_keysFor = m_key;
-    m_keysValid = true;
-}
-
 int CMessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 int CMessageListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
@@ -216,12 +268,11 @@ QVariant CMessageListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const CMessageInfo* info = Record(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return MessageListFormat::CellText(*info, index.column(), m_outgoing);
+        return MessageListFormat::CellText(*Record(index.row()), index.column(), m_outgoing);
     case RecordRole:
-        return QVariant::fromValue(static_cast<const void*>(info));
+        return QVariant::fromValue(static_cast<const void*>(Record(index.row())));
     default:
         return QVariant();
     }

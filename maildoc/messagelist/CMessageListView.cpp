@@ -117,10 +117,10 @@ void CMessageListView::CountRows(const QItemSelection& sel, int delta)
     int last = -1;
     for (const auto& [top, bottom] : ranges) {
         for (int row = std::max(top, last + 1); row <= bottom; ++row) {
-            if (const CMessageInfo* info = m_list->GetMessageInfo(row)) {
-                if (info->GetState() < m_counts.size())
-                    m_counts[info->GetState()] += delta;
-            }
+            // From what the list keeps of every row: a selection of a whole large folder reads nothing.
+            const std::uint32_t state = m_list->GetStateAt(row);
+            if (row < m_list->GetItemCount() && state < m_counts.size())
+                m_counts[state] += delta;
             last = row;
         }
     }
@@ -276,15 +276,27 @@ CMessageListView::EOpenCheck CMessageListView::CheckAlreadyOpen(const CMessageIn
 bool CMessageListView::CollectUnopened(const std::vector<int>& rows, std::uint32_t textId,
                                        std::vector<MessageID>& ids)
 {
-    // Ids first: answering a question lets notifications in, which may take rows away.
-    std::vector<CMessageInfo> infos;
+    // Ids first: answering a question lets notifications in, which may take rows away. Only a
+    // message open in a window needs its record (for the question's subject).
+    std::vector<MessageID> rowIds;
     for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row))
-            infos.push_back(*info);
-    for (const CMessageInfo& info : infos) {
-        switch (CheckAlreadyOpen(info, textId)) {
+        if (const MessageID id = m_list->GetMessageIDAt(row); id != INVALID_MESSAGE_ID)
+            rowIds.push_back(id);
+    CMessageListViewServices& services = Services();
+    for (const MessageID id : rowIds) {
+        if (!services.IsMessageOpen(m_folder, id)) {
+            ids.push_back(id);
+            continue;
+        }
+        std::unique_ptr<CMessageInfo> info = GetMessageMgr() ? GetMessageMgr()->GetMessageInfo(m_folder, id) : nullptr;
+        if (!info) {
+            info = std::make_unique<CMessageInfo>();
+            info->SetFolderID(m_folder);
+            info->SetMessageID(id);
+        }
+        switch (CheckAlreadyOpen(*info, textId)) {
         case EOpenCheck::Proceed:
-            ids.push_back(info.GetMessageID());
+            ids.push_back(id);
             break;
         case EOpenCheck::Skip:
             break;
@@ -361,8 +373,8 @@ void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool for
     const FolderID drafts = tree->GetDraftsFolderID();
     std::vector<std::pair<FolderID, MessageID>> messages;
     for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row))
-            messages.emplace_back(info->GetFolderID(), info->GetMessageID());
+        if (const MessageID id = m_list->GetMessageIDAt(row); id != INVALID_MESSAGE_ID)
+            messages.emplace_back(m_folder, id);
     for (const auto& [folder, message] : messages) {
         MessageID newId = INVALID_MESSAGE_ID;
         if (!create(*mgr, folder, message, drafts, newId))
@@ -379,8 +391,9 @@ void CMessageListView::PrintSelected()
         return;
     std::vector<std::pair<FolderID, MessageID>> messages;
     for (int row : rows)
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row); info && info->GetState() != MS_LOCKED)
-            messages.emplace_back(info->GetFolderID(), info->GetMessageID());
+        if (const MessageID id = m_list->GetMessageIDAt(row);
+            id != INVALID_MESSAGE_ID && m_list->GetStateAt(row) != MS_LOCKED)
+            messages.emplace_back(m_folder, id);
     for (const auto& [folder, message] : messages)
         m_printer.Print(folder, message);
 }
@@ -470,8 +483,8 @@ void CMessageListView::CopySelected()
         return;
     std::vector<MessageID> ids;
     for (int row : m_list->SelectedRows())
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row))
-            ids.push_back(info->GetMessageID());
+        if (const MessageID id = m_list->GetMessageIDAt(row); id != INVALID_MESSAGE_ID)
+            ids.push_back(id);
     if (!ids.empty())
         m_handler->CopyMessages(m_folder, ids, target);
 }
@@ -495,8 +508,8 @@ void CMessageListView::MarkSelected(bool unread)
         return;
     std::vector<MessageID> ids;
     for (int row : m_list->SelectedRows())
-        if (const CMessageInfo* info = m_list->GetMessageInfo(row); info && info->GetUnread() != unread)
-            ids.push_back(info->GetMessageID());
+        if (row < m_list->GetItemCount() && m_list->GetUnreadAt(row) != unread)
+            ids.push_back(m_list->GetMessageIDAt(row));
     if (!ids.empty())
         m_handler->MarkMessages(m_folder, ids, unread);
 }

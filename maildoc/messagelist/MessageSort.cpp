@@ -10,8 +10,13 @@ namespace {
 // The zero date of the rules: valid and earlier than any real date.
 constexpr std::int64_t kZeroDate = std::numeric_limits<std::int64_t>::min();
 
+int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+int compareDates(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+}  // namespace
+
 // Most names and subjects are ASCII: folded without a detour through UTF-16.
-std::string folded(std::string_view s)
+std::string FoldText(std::string_view s)
 {
     std::string out(s);
     bool ascii = true;
@@ -28,10 +33,13 @@ std::string folded(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
 }
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+std::int64_t ZeroDate() { return kZeroDate; }
 
-int compareDates(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-}  // namespace
+std::int64_t ReceivedDateKey(MailDate received, MailDate headerDate)
+{
+    const MailDate d = received != INVALID_MAIL_DATE ? received : headerDate;
+    return IsRealMailDate(d) ? d : kZeroDate;
+}
 
 EKey KeyFromField(int field, bool outgoing)
 {
@@ -73,7 +81,7 @@ SortKey MakeSortKey(const CMessageInfo& info, EKey key)
     case kFrom:
         k.present = info.HasSender();
         if (k.present)
-            k.text = folded(info.GetSenderView().Display());
+            k.text = FoldText(info.GetSenderView().Display());
         break;
     case kTo: {
         const std::size_t n = info.GetRecipientCount(RL_TO);
@@ -83,17 +91,15 @@ SortKey MakeSortKey(const CMessageInfo& info, EKey key)
         for (std::size_t i = 0; i < n; ++i) {
             if (i)
                 k.text += '\x01';
-            k.text += folded(info.GetRecipient(RL_TO, i).Display());
+            k.text += FoldText(info.GetRecipient(RL_TO, i).Display());
         }
         break;
     }
     case kSubject:
-        k.text = folded(info.GetSubject());
+        k.text = FoldText(info.GetSubject());
         break;
     case kReceived: {
-        // Never invalid: a null received date counts as the zero date as well.
-        const MailDate d = ReceivedColumnDate(info);
-        k.date = IsRealMailDate(d) ? d : kZeroDate;
+        k.date = ReceivedDateKey(info.GetReceivedDate(), info.GetHeaderDate());
         break;
     }
     case kSent:

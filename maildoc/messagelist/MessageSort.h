@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CMessageInfo;
 
@@ -33,6 +34,14 @@ int ColumnFromKey(EKey key);
 // The date the Received column sorts and shows by: the received date unless it is invalid, else
 // the header date unless that is invalid, else INVALID_MAIL_DATE (both unreadable).
 MailDate ReceivedColumnDate(const CMessageInfo& info);
+
+// The texts the order compares: case-folded UTF-8 (byte order is code point order).
+std::string FoldText(std::string_view text);
+// The date the Received column sorts by: never invalid, an unreadable or null date counts as the
+// zero date, earlier than any real date.
+std::int64_t ReceivedDateKey(MailDate received, MailDate headerDate);
+// The zero date of the rules.
+std::int64_t ZeroDate();
 
 // What one record contributes to the comparison under one key: a collation key computed once per
 // row (the list keeps them with its rows), so a sort compares bytes and dates only.

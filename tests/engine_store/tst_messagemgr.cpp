@@ -2,6 +2,7 @@
 
 #include "maileng/CFilterRules.h"
 #include "maileng/CPersonList.h"
+#include "store/BatchImport.h"
 #include "suite/CMail.h"
 
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -424,6 +426,88 @@ private slots:
         QCOMPARE(m.GetMessageIDs(trash), std::vector<MessageID>{oldRead});
         QVERIFY(m.CleanInbox(0));
         QCOMPARE(m.GetMessageIDs(inbox), std::vector<MessageID>{oldUnread});
+    }
+
+    // The message list's read: every message once with what its order needs, a large folder in
+    // parts of ascending ids read at once, a small one (with its To lists) in one.
+    void listRowsGiveEveryMessageOnce()
+    {
+        TStoreFixture fx;
+        QVERIFY(fx.Open());
+        const FolderID inbox = fx.folders->GetInboxFolderID(), sent = fx.folders->GetSentFolderID();
+        const MessageID out = fx.Add(sent, MakeMail("me@example.org", "Ann <a@x.org>, b@x.org", "out", "b"), false);
+        fx.messages.reset();
+        fx.folders.reset();
+        fx.store.Close();
+        // The size from which the store reads in parts.
+        const std::size_t n = 50000;
+        {
+            CBatchImport batch;
+            std::string error;
+            QVERIFY2(batch.Open(fx.dir.path().toStdString(), inbox, error), error.c_str());
+            for (std::size_t i = 0; i < n; ++i)
+                batch.Add(MakeMail("Sender " + std::to_string(i % 10) + " <s@x.org>", "me@example.org",
+                                   "subject " + std::to_string(i), "b"),
+                          1700000000 + static_cast<MailDate>(i), i % 2 == 0, "m");
+            QCOMPARE(batch.Finish().imported, std::uint64_t(n));
+        }
+        QVERIFY(fx.Open());
+        CMessageMgr& m = *fx.messages;
+
+        std::mutex lock;
+        std::size_t parts = 0, starts = 0;
+        std::vector<std::vector<TListRow>> got;
+        std::vector<std::vector<std::string>> subjects;
+        TListRowReader reader;
+        reader.start = [&](std::size_t p) {
+            ++starts;
+            parts = p;
+            got.assign(p, {});
+            subjects.assign(p, {});
+        };
+        reader.row = [&](std::size_t part, const TListRow& row) {
+            std::lock_guard<std::mutex> lk(lock);
+            TListRow copy = row;
+            copy.subject = {};
+            copy.sender = {};
+            got[part].push_back(copy);
+            subjects[part].emplace_back(row.subject);
+        };
+        QVERIFY(m.ReadListRows(inbox, false, reader));
+        QCOMPARE(starts, std::size_t(1));
+        if (std::thread::hardware_concurrency() > 1)
+            QVERIFY(parts > 1);
+        std::vector<MessageID> ids;
+        for (std::size_t p = 0; p < parts; ++p)
+            for (std::size_t i = 0; i < got[p].size(); ++i) {
+                const TListRow& r = got[p][i];
+                ids.push_back(r.id);
+                // Rows in import order: the subject tells which message it is.
+                const std::size_t k = ids.size() - 1;
+                QCOMPARE(subjects[p][i], "subject " + std::to_string(k));
+                QCOMPARE(r.received, MailDate(1700000000 + static_cast<MailDate>(k)));
+                QCOMPARE(r.unread, k % 2 == 0);
+                QVERIFY(r.hasSender && r.to.empty());
+            }
+        QCOMPARE(ids, m.GetMessageIDs(inbox));
+
+        TListRow outgoing;
+        std::string to;
+        reader.start = [&](std::size_t p) { parts = p; };
+        reader.row = [&](std::size_t, const TListRow& row) {
+            outgoing = row;
+            for (const TAddressView& a : row.to)
+                to += std::string(a.Display()) + ";";
+        };
+        QVERIFY(m.ReadListRows(sent, true, reader));
+        QCOMPARE(parts, std::size_t(1));
+        QCOMPARE(outgoing.id, out);
+        QCOMPARE(to, std::string("Ann;b@x.org;"));
+        QVERIFY(!outgoing.unread);
+
+        parts = 99;
+        QVERIFY(!m.ReadListRows(INVALID_FOLDER_ID - 1, false, reader));
+        QCOMPARE(parts, std::size_t(99));
     }
 
     void enumerationGivesEveryMessageThenDone()

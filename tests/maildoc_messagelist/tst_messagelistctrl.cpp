@@ -269,6 +269,57 @@ private slots:
         m_list->SetStateChangeListener(nullptr);
     }
 
+    // The list keeps ids, states and sort keys; the records come from the store as rows are
+    // drawn or asked for, through a cache smaller than this folder.
+    void rowsBeyondTheRecordCacheAreReadFromTheStore()
+    {
+        const int n = int(CMessageListModel::kCachedRecords) + 8;
+        QStringList expected;
+        for (int i = 0; i < n; ++i) {
+            const std::string subject = "s" + std::to_string(1000 + i);
+            Add(Inbox(), {.subject = subject}, 1000 + i);
+            expected.prepend(QString::fromStdString(subject));
+        }
+        show(Inbox());
+        // Twice: the second walk reads again what the first pushed out.
+        QCOMPARE(Subjects(*m_list), expected);
+        QCOMPARE(Subjects(*m_list), expected);
+        // Rows 0-7 were pushed out last. The list's own state is what a record shows.
+        const MessageID top = m_list->GetMessageIDAt(0);
+        m_list->OnEngineMessage(WM_ME_MESSAGE_STATE_CHANGED, MS_LOCKED,
+                                reinterpret_cast<std::intptr_t>(new TChangeRecord{Inbox(), top}));
+        QCOMPARE(m_list->GetStateAt(0), std::uint32_t(MS_LOCKED));
+        QCOMPARE(m_list->GetMessageInfo(0)->GetState(), std::uint32_t(MS_LOCKED));
+        QCOMPARE(m_list->GetMessageInfo(0)->GetMessageID(), top);
+        // A message gone from the store before its removal is told reads as its id alone.
+        const MessageID gone = m_list->GetMessageIDAt(3);
+        QVERIFY(GetMessageMgr()->PermanentlyDeleteMessage(Inbox(), gone));
+        const CMessageInfo* standIn = m_list->GetMessageInfo(3);
+        QVERIFY(standIn);
+        QCOMPARE(standIn->GetMessageID(), gone);
+        QTRY_COMPARE(m_list->GetItemCount(), n - 1);
+        QCOMPARE(m_list->FindRow(Inbox(), gone), -1);
+        QCOMPARE(m_list->GetMessageIDAt(n), INVALID_MESSAGE_ID);
+    }
+
+    // Mail stored between showing the folder and reading its rows is told by a notification as
+    // well: it has one row whichever comes first.
+    void mailArrivingWhileTheFolderLoadsHasOneRow()
+    {
+        Add(Inbox(), {.subject = "before"}, 1000);
+        const int loaded = m_parent->Count(WM_MBX_MESSAGES_LOADED);
+        m_list->SetFolder(Inbox());
+        Add(Inbox(), {.subject = "during"}, 2000);
+        QTRY_COMPARE(m_parent->Count(WM_MBX_MESSAGES_LOADED), loaded + 1);
+        QTRY_COMPARE(Subjects(*m_list), (QStringList{"during", "before"}));
+        // A folder left before its rows were read tells nothing of them.
+        const FolderID sent = GetMailFolderTree()->GetSentFolderID();
+        m_list->SetFolder(Inbox());
+        m_list->SetFolder(sent);
+        QTRY_COMPARE(m_parent->Count(WM_MBX_MESSAGES_LOADED), loaded + 2);
+        QCOMPARE(m_list->GetItemCount(), 0);
+    }
+
     void drawingChoices()
     {
         Add(Inbox(), {.subject = "Hi"}, 1000, true);

@@ -2,12 +2,17 @@
 // field's mapping, the "..." fitting, and dates.
 
 #include "messagelist/MessageListFormat.h"
+#include "messagelist/MessageListRows.h"
 #include "messagelist/MessageSort.h"
 
 #include "maileng/CMessageInfo.h"
 #include "suite/CStringTable.h"
 
 #include <QtTest>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 using namespace MessageSort;
 Q_DECLARE_METATYPE(MessageSort::EKey)
@@ -55,6 +60,71 @@ CMessageInfo record(const QString& recordText)
 }
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+// Records built to collide: shared heads longer than the eight bytes compared first, equal texts,
+// a text ending where another goes on with NUL bytes, case and non-ASCII variants, no sender, no
+// To list, null and invalid dates, and few distinct dates.
+std::vector<CMessageInfo> collidingRecords(std::size_t n, unsigned seed)
+{
+    static const std::string texts[] = {"",
+                                        "a",
+                                        "A",
+                                        "report 10",
+                                        "report 100",
+                                        "Report 1000000",
+                                        "the quarterly budget review, part A",
+                                        "the quarterly budget review, part B",
+                                        "the quarterly budget review",
+                                        std::string("ab\0", 3),
+                                        std::string("ab\0\0\0\0\0\0\0\0x", 13),
+                                        "ab",
+                                        "\xc3\x84rger",
+                                        "\xc3\xa4rger",
+                                        "Stra\xc3\x9f" "e",
+                                        "zz top"};
+    std::mt19937 rng(seed);
+    auto pick = [&]() -> const std::string& { return texts[rng() % std::size(texts)]; };
+    auto date = [&]() -> MailDate {
+        switch (rng() % 6) {
+        case 0: return NULL_MAIL_DATE;
+        case 1: return INVALID_MAIL_DATE;
+        default: return 1700000000 + static_cast<MailDate>(rng() % 5);
+        }
+    };
+    std::vector<CMessageInfo> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        CMessageInfo& r = out[i];
+        r.SetMessageID(static_cast<MessageID>(i + 1));
+        r.SetSubject(pick());
+        if (rng() % 5)
+            r.SetSender({pick(), rng() % 2 ? "x@example.org" : ""});
+        std::vector<TAddress> to;
+        for (unsigned k = rng() % 3; k > 0; --k)
+            to.push_back({pick(), "t@example.org"});
+        r.SetTo(to);
+        r.SetReceivedDate(date());
+        r.SetHeaderDate(date());
+        r.SetSentDate(date());
+    }
+    return out;
+}
+
+TListRow listRow(const CMessageInfo& r)
+{
+    TListRow row;
+    row.id = r.GetMessageID();
+    row.state = r.GetState();
+    row.unread = r.GetUnread();
+    row.received = r.GetReceivedDate();
+    row.headerDate = r.GetHeaderDate();
+    row.sent = r.GetSentDate();
+    row.hasSender = r.HasSender();
+    row.sender = r.GetSenderView();
+    row.subject = r.GetSubject();
+    for (std::size_t i = 0; i < r.GetRecipientCount(RL_TO); ++i)
+        row.to.push_back(r.GetRecipient(RL_TO, i));
+    return row;
+}
 }  // namespace
 
 class TestMessageSort : public QObject
@@ -121,6 +191,79 @@ private slots:
         QCOMPARE(sign(Compare(ra, rb, key, descending)), expected);
         // The other way round gives the opposite answer, or the sort would not be an order.
         QCOMPARE(sign(Compare(rb, ra, key, descending)), -expected);
+    }
+
+    // The rows kept in memory sort by their keys exactly as the records compare, stably, both
+    // when small and when large enough to be sorted in buckets on several threads.
+    void rowsOrderAsTheRecordsCompare_data()
+    {
+        QTest::addColumn<EKey>("key");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<int>("count");
+        static const char* const names[] = {"from", "to", "subject", "received", "sent"};
+        for (int count : {300, 40000})
+            for (EKey key : {kFrom, kTo, kSubject, kReceived, kSent})
+                for (bool descending : {false, true})
+                    QTest::addRow("%s %s, %d rows", names[key], descending ? "descending" : "ascending", count)
+                        << key << descending << count;
+    }
+    void rowsOrderAsTheRecordsCompare()
+    {
+        QFETCH(EKey, key);
+        QFETCH(bool, descending);
+        QFETCH(int, count);
+        const std::vector<CMessageInfo> records = collidingRecords(static_cast<std::size_t>(count), 7);
+        const bool outgoing = key == kTo || key == kSent;
+        CMessageListRows fromRecords(outgoing), fromStore(outgoing);
+        for (const CMessageInfo& r : records) {
+            QVERIFY(fromRecords.Append(r));
+            QVERIFY(fromStore.Append(listRow(r)));
+        }
+        std::vector<std::uint32_t> expected(records.size());
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return Compare(records[a], records[b], key, descending) < 0;
+        });
+        QCOMPARE(fromRecords.Order(key, descending), expected);
+        QCOMPARE(fromStore.Order(key, descending), expected);
+        // A new row placed by comparing against kept rows agrees with the records too.
+        for (std::size_t i = 1; i < 50; ++i) {
+            const CMessageListRows::TRow a = fromRecords.Row(i - 1), b = fromRecords.Row(i);
+            QCOMPARE(sign(fromRecords.Compare(a, b, key, descending)),
+                     sign(Compare(records[i - 1], records[i], key, descending)));
+        }
+    }
+
+    // Rows are found by id whatever came and went, the load's parts merge without doubles, and
+    // the texts of removed rows are given back.
+    void rowsKeepTheirIds()
+    {
+        const std::vector<CMessageInfo> records = collidingRecords(3000, 11);
+        CMessageListRows a, b;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            QVERIFY((i < 2000 ? a : b).Append(listRow(records[i])));
+        QVERIFY(!a.Append(records[5]));
+        CMessageListRows overlap;
+        QVERIFY(overlap.Append(records[2500]));
+        QVERIFY(overlap.Append(records[10]));
+        b.DropRowsIn(overlap);
+        QCOMPARE(b.Size(), std::size_t(999));
+        a.Splice(std::move(b));
+        QCOMPARE(a.Size(), std::size_t(2999));
+        QCOMPARE(b.Size(), std::size_t(0));
+        a.Reverse();
+        QCOMPARE(a.Find(records[0].GetMessageID(), 0), a.Size() - 1);
+        QCOMPARE(a.Find(records[2500].GetMessageID(), 0), a.Size());
+        const std::size_t before = a.Bytes();
+        for (std::size_t i = a.Size(); i-- > 1;)
+            a.Erase(i);
+        QCOMPARE(a.Size(), std::size_t(1));
+        QVERIFY(a.Contains(a.Id(0)));
+        QVERIFY(!a.Contains(records[0].GetMessageID()));
+        a.Insert(0, a.Make(records[0]));
+        QCOMPARE(a.Find(records[0].GetMessageID(), 1), std::size_t(0));
+        QCOMPARE(a.Compare(a.Row(0), a.Row(0), kSubject, false), 0);
+        QVERIFY(a.Bytes() <= before);
     }
 
     void storedField_data()

@@ -47,6 +47,7 @@
 #include "maileng/CAttachmentInfo.h"
 #include "maileng/CEngineWnd.h"
 #include "maileng/CMessageInfo.h"
+#include "maileng/ListRow.h"
 #include "maileng/Types.h"
 
 #include <atomic>
@@ -90,6 +91,14 @@ public:
     [[nodiscard]] bool EnumerateMessagesInFolder(FolderID folder, CEngineWnd* wnd) const;
     // The folder's message ids, oldest first (empty for an unknown folder).
     std::vector<MessageID> GetMessageIDs(FolderID folder) const;
+    // The folder's messages as the message list keeps them (ListRow.h), withTo: with their To
+    // lists. A large folder is read in a few parts at once, each on a connection and a thread of
+    // its own, so the store's lock is not held meanwhile and the parts' snapshots may differ by
+    // changes committed while they run: a caller registered for the folder's notifications
+    // before the call learns of those as usual. Blocks until every part is done. False for an
+    // unknown folder (start not called), and when a read fails part-way (the rows handed out
+    // are then to be dropped).
+    bool ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const;
 
     // Folder listeners. False for null, an unknown folder, or already registered / not registered.
     [[nodiscard]] bool AddNotificationWnd(FolderID folder, CEngineWnd* wnd);
