@@ -207,7 +207,10 @@ int main(int argc, char** argv)
         bytes += msg.size();
         const bool seen = r.Below(4) != 0;
         const std::string name = std::to_string(date) + ".M" + std::to_string(i) + "P1.bench" + (seen ? ":2,S" : "");
-        if (!WriteFile(md + (seen ? "/cur/" : "/new/") + name, msg, date + 5)) {
+        std::string path = md;
+        path += seen ? "/cur/" : "/new/";
+        path += name;
+        if (!WriteFile(path, msg, date + 5)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], name.c_str());
             return 1;
         }

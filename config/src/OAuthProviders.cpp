@@ -84,7 +84,7 @@ std::string ShippedFile()
 {
     const std::string exeDir = ExecutableDir();
     if (!exeDir.empty()) {
-        const std::string beside = exeDir + "/../share/vantoric/" + kFileName;
+        std::string beside = exeDir + "/../share/vantoric/" + kFileName;
         if (IsFile(beside))
             return beside;
     }
@@ -99,7 +99,7 @@ std::string ShippedFile()
         pos = colon + 1;
         if (dir.empty() || dir.front() != '/')
             continue;
-        const std::string candidate = dir + "/vantoric/" + kFileName;
+        std::string candidate = dir + "/vantoric/" + kFileName;
         if (IsFile(candidate))
             return candidate;
     }

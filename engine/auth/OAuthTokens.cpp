@@ -24,7 +24,7 @@ std::atomic<int> g_timeout{30};
 // Refreshing is worth it this long before the provider's expiry: a token about to run out may do
 // so between our check and the server's.
 constexpr std::chrono::seconds kMargin(60);
-constexpr std::size_t kMaxBody = 64 * 1024;
+constexpr std::size_t kMaxBody = std::size_t{64} * 1024;
 
 struct TTransfer
 {

@@ -79,7 +79,7 @@ int ParseOptions(const char* command, const Args& args, TOptions& o)
                 return UsageError(std::string(command) + ": --password-from-env needs a VARIABLE name");
             if (o.havePassword)
                 return UsageError(std::string(command) + ": one password source only");
-            const std::string var = args[++i];
+            const std::string& var = args[++i];
             const char* value = std::getenv(var.c_str());
             if (!value || !*value) {
                 PrintError("the environment variable " + var + " is not set");

@@ -70,7 +70,9 @@ std::string FolderPath(CCliSession& s, FolderID id)
     std::string path;
     TFolderInfo f;
     for (int depth = 0; depth < 1000 && s.Folders().GetFolderInfo(id, f) && f.kind != FK_ROOT; ++depth) {
-        path = path.empty() ? f.name : f.name + "/" + path;
+        if (!path.empty())
+            f.name += '/' + path;
+        path = std::move(f.name);
         id = f.parentId;
     }
     return path.empty() ? std::to_string(id) : path;

@@ -168,7 +168,7 @@ bool CPop3Client::ReadMultiline(const Sink& sink, std::uint64_t limit, const std
             m_net.Consume(take);
             b = m_net.Buffered();
         }
-        if (progress && total - reported >= 64 * 1024) {
+        if (progress && total - reported >= std::size_t{64} * 1024) {
             reported = total;
             progress(reported);
         }
@@ -204,7 +204,7 @@ bool CPop3Client::ReadCapa()
         return false;
     }
     std::string body;
-    if (!ReadMultiline(body, 64 * 1024))
+    if (!ReadMultiline(body, std::size_t{64} * 1024))
         return false;
     std::size_t pos = 0;
     while (pos < body.size()) {

@@ -273,7 +273,7 @@ CSmtpClient::ESendOutcome CSmtpClient::Send(const std::string& from, const std::
             return SO_BROKEN;
         return reset(SO_DATA_REFUSED);
     }
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (std::size_t off = 0; off < data.data.size(); off += kChunk) {
         if (!m_net.WriteAll(std::string_view(data.data).substr(off, kChunk))) {
             NetFail();

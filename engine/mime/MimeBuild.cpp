@@ -359,8 +359,9 @@ void KeepDraftHeaders(std::string_view storedRaw, TDraft& draft)
         // Content fields describe the body that is being replaced; the builder writes its own.
         if (!IsValidFieldName(name) || IsReservedField(name) || HasPrefixNoCase(name, "content-"))
             continue;
+        const std::string& field = name;  // clang before 16 cannot capture a structured binding
         const bool given = std::any_of(draft.extraHeaders.begin(), draft.extraHeaders.end(),
-                                       [&](const auto& f) { return SameAddress(f.first, name); });
+                                       [&](const auto& f) { return SameAddress(f.first, field); });
         if (!given)
             draft.extraHeaders.emplace_back(name, gmw::DecodeHeaderValue(value.c_str()));
     }

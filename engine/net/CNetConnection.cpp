@@ -74,7 +74,7 @@ std::string Hex(const unsigned char* p, unsigned n)
 {
     static const char* digits = "0123456789abcdef";
     std::string s;
-    s.reserve(n * 2);
+    s.reserve(std::size_t{n} * 2);
     for (unsigned i = 0; i < n; ++i) {
         s += digits[p[i] >> 4];
         s += digits[p[i] & 15];
@@ -416,7 +416,7 @@ bool CNetConnection::Fill()
         m_buf.erase(0, m_pos);
         m_pos = 0;
     }
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     for (;;) {
         const std::size_t old = m_buf.size();
         m_buf.resize(old + kChunk);
@@ -488,7 +488,7 @@ std::string CertificateFileFingerprint(const std::string& pemPath)
         return {};
     X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
     std::fclose(f);
-    const std::string fp = Fingerprint(cert);
+    std::string fp = Fingerprint(cert);
     X509_free(cert);
     return fp;
 }

@@ -111,7 +111,7 @@ bool ParseHostPortSecurity(const std::string& text, TFoundServer& s)
 std::size_t Collect(char* data, std::size_t size, std::size_t n, void* user)
 {
     auto* body = static_cast<std::string*>(user);
-    if (body->size() + size * n > 256 * 1024)
+    if (body->size() + size * n > std::size_t{256} * 1024)
         return 0;
     body->append(data, size * n);
     return size * n;

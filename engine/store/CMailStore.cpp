@@ -220,20 +220,15 @@ void CMailStore::WatchLoop()
     std::unique_lock<std::mutex> wl(m_watchMutex);
     while (!m_watchWake.wait_for(wl, std::chrono::milliseconds(250), [this] { return m_watchStop; })) {
         wl.unlock();
-        Guard([&] {
-            PublishForeignChanges();
-            return true;
-        });
+        LookForForeignChanges();
         wl.lock();
     }
+    wl.unlock();
+    m_watchDb.Close();
 }
 
-void CMailStore::PublishForeignChanges()
+void CMailStore::PublishForeignChanges(std::int64_t version, std::unordered_map<MessageID, TKnown> now)
 {
-    CSqlStmt v = m_db.Prepare("PRAGMA data_version");
-    const std::int64_t version = v.Step() ? v.Int(0) : m_dataVersion;
-    if (version == m_dataVersion)
-        return;
     m_dataVersion = version;
     Change change;
     // Folders first, so a message's new folder is known before its message is told.
@@ -253,14 +248,6 @@ void CMailStore::PublishForeignChanges()
         if (m_counts.count(id))
             change.unreadBefore[id] = m_counts[id].unread;
     m_counts.clear();
-    std::unordered_map<MessageID, TKnown> now;
-    now.reserve(m_known.size());
-    {
-        CSqlStmt st = m_db.Prepare("SELECT id, folder, state, unread FROM messages");
-        while (st.Step())
-            now[static_cast<MessageID>(st.Int(0))] = {static_cast<FolderID>(st.Int(1)),
-                                                      static_cast<std::uint32_t>(st.Int(2)), st.Int(3) != 0};
-    }
     for (const auto& [id, k] : m_known) {
         auto it = now.find(id);
         if (it == now.end() || it->second.folder != k.folder)
@@ -301,6 +288,7 @@ void CMailStore::Close()
     // Before the lock: the checkpointer never takes it, but a caller may wait on it meanwhile.
     // Stopped first, so the main connection is the last one and copies the log back as it closes.
     m_checkpointer.Stop();
+    CloseIndexConnection();
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
     m_db.Close();
     m_folders.clear();
@@ -427,6 +415,7 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
 
 void CMailStore::FollowKnown(int kind, FolderID folder, MessageID message, std::uint32_t value)
 {
+    ++m_knownEdits;
     switch (kind) {
     case Change::MessageAdded: {
         CSqlStmt st = m_db.Prepare("SELECT folder, state, unread FROM messages WHERE id = ?");

@@ -153,10 +153,13 @@ public:
     // Every message of the folder (or only that one) that matches, in id order.
     std::vector<MessageID> Find(FolderID folder, const std::string& text, std::optional<MessageID> only = {}) const;
     // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index;
-    // returns how many. The sources are read and the text extracted outside the store's lock,
-    // which is held only to read a few sources and to write the batch. 0 when nothing is pending
-    // or the store is closed. A message of more than a few megabytes is never indexed: Find reads
-    // it each time, as it reads any message not in the index.
+    // returns how many. The batch is read and written on a connection of the indexer's own, so
+    // the store's lock is held only for two reads of a counter around its commit: other callers
+    // never wait for a batch (a writer may wait for SQLite's write lock, one commit long). 0 when
+    // nothing is pending, the store is closed or opened for reading only, or the batch failed
+    // (nothing of it is kept then; it is tried again at the next call). A message of more than a
+    // few megabytes is never indexed: Find reads it each time, as it reads any message not in the
+    // index.
     std::size_t IndexSomePending(std::size_t limit);
     // Messages not in the search index (all folders), the ones too large for it included.
     std::size_t PendingIndexCount() const;
@@ -216,15 +219,22 @@ private:
     // are: the messages known to the listeners are kept (m_known, following every published
     // event) and compared with the database's. Lock held for the two below.
     void LoadKnown();
-    void PublishForeignChanges();
-    void WatchLoop();
     struct TKnown
     {
         FolderID folder;
         std::uint32_t state;
         bool unread;
     };
+    // now: every message as read at data_version `version` or later.
+    void PublishForeignChanges(std::int64_t version, std::unordered_map<MessageID, TKnown> now);
+    void WatchLoop();
+    // One look of the watcher (its thread; takes the lock). The messages are read on the
+    // watcher's own connection outside the lock, which a million rows would hold for a second.
+    void LookForForeignChanges();
     std::unordered_map<MessageID, TKnown> m_known;
+    std::uint64_t m_knownEdits = 0;  // grows with every change of m_known by this store's own events
+    CSqlDb m_watchDb;                // the watcher thread's
+    std::string m_watchPath;
     std::int64_t m_dataVersion = 0;
     std::thread m_watcher;
     std::mutex m_watchMutex;
@@ -247,6 +257,14 @@ private:
                              const std::atomic<bool>* cancel, const TSearchProgress& progress,
                              std::vector<std::size_t>* all) const;
     template <typename F> bool Guard(F&& body);
+    // The indexer's connection (IndexSomePending), to m_indexPath; m_indexMutex is taken before
+    // m_mutex, never after it.
+    std::mutex m_indexMutex;
+    CSqlDb m_indexDb;
+    std::string m_indexPath;
+    void CloseIndexConnection();
+    // IndexSomePending's batch on m_indexDb (open; m_indexMutex held). Throws on an error.
+    std::size_t IndexBatch(std::size_t limit);
 
     mutable std::recursive_mutex m_mutex;
     mutable CSqlDb m_db;

@@ -32,6 +32,7 @@ std::vector<TAddress> DecodeListCopy(std::string_view blob)
     std::vector<TAddressView> views;
     DecodeList(blob, views);
     std::vector<TAddress> out;
+    out.reserve(views.size());
     for (const auto& v : views)
         out.push_back(v.ToAddress());
     return out;

@@ -3,10 +3,12 @@
 #include "engine/mime/MimeMessage.h"
 #include "engine/store/CMailStore.h"
 #include "engine/store/SearchText.h"
-#include "maileng/RunOnThreads.h"
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_set>
 
@@ -14,13 +16,11 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Sources read per hold of the store's lock while indexing: a few milliseconds each time.
-constexpr std::size_t kReadStep = 32;
 // Extracting a message's words holds its source, its parse and its text at once: several times
 // its size. A larger message is never indexed and stays for Find to read, as an unindexed one is,
 // so the indexer's memory is bounded whatever arrives (a receive accepts messages of hundreds of
 // megabytes). The same bound caps the sources of one batch together.
-constexpr std::int64_t kLargestIndexed = 8 * 1024 * 1024;
+constexpr std::int64_t kLargestIndexed = std::int64_t{8} * 1024 * 1024;
 // A query word matching more index terms than this narrows too little to be worth the lookups;
 // the walk then reads messages instead (and usually meets a match soon, as such words are common).
 constexpr std::size_t kMaxTerms = 4000;
@@ -210,68 +210,184 @@ std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text
     return out;
 }
 
+void CMailStore::CloseIndexConnection()
+{
+    std::lock_guard<std::mutex> ik(m_indexMutex);
+    m_indexDb.Close();
+    m_indexPath.clear();
+}
+
 std::size_t CMailStore::IndexSomePending(std::size_t limit)
+{
+    if (limit == 0)
+        return 0;
+    std::lock_guard<std::mutex> ik(m_indexMutex);
+    std::string path;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_db.IsOpen() && !m_readOnly)
+            path = m_path;
+    }
+    if (path.empty()) {
+        m_indexDb.Close();
+        m_indexPath.clear();
+        return 0;
+    }
+    try {
+        if (!m_indexDb.IsOpen() || m_indexPath != path) {
+            m_indexDb.Close();
+            m_indexPath.clear();
+            if (m_indexDb.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK) {
+                m_indexDb.Close();
+                return 0;
+            }
+            // As the store's own connection: a commit is safe in the log without waiting for the disk.
+            m_indexDb.Exec("PRAGMA synchronous = NORMAL");
+            m_indexPath = path;
+        }
+        return IndexBatch(limit);
+    } catch (const std::exception&) {
+        // The batch rolled back with its transaction; the next call starts on a fresh connection.
+        m_indexDb.Close();
+        m_indexPath.clear();
+        return 0;
+    }
+}
+
+std::size_t CMailStore::IndexBatch(std::size_t limit)
 {
     struct TItem
     {
-        std::int64_t id;
+        std::int64_t id = 0;
         std::string raw;
         std::string text;
+        bool parsed = false;  // under readMutex
     };
-    std::vector<TItem> batch;
-    std::int64_t after = 0;
-    std::int64_t bytes = 0;
-    while (batch.size() < limit && bytes < kLargestIndexed) {
-        const std::size_t before = batch.size();
-        const bool ok = Guard([&] {
-            // length() of a blob is read from its header, not by loading it.
-            static const std::string sql =
-                std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
-                ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
-                " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
-                "WHERE m.indexed = 0 AND m.id > ? AND size <= ? ORDER BY m.id LIMIT ?";
-            CSqlStmt st = m_db.Prepare(sql.c_str());
-            st.Bind(1, after).Bind(2, kLargestIndexed);
-            st.Bind(3, static_cast<std::int64_t>(std::min(kReadStep, limit - batch.size())));
-            while (bytes < kLargestIndexed && st.Step()) {
-                bytes += st.Int(6);
-                batch.push_back(TItem{st.Int(0), m_packs.SourceForIndex(st, 1), {}});
+    std::vector<TItem> batch(limit);
+    // The parse is most of the cost: a few threads share it, each taking the next message as soon
+    // as it has been read, and each message is written as soon as it is parsed, so reading and
+    // writing overlap the parsing.
+    std::mutex readMutex;
+    std::condition_variable readCv;
+    std::condition_variable parsedCv;
+    std::size_t ready = 0;
+    bool readingDone = false;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (;;) {
+            const std::size_t i = next++;
+            {
+                std::unique_lock<std::mutex> lk(readMutex);
+                readCv.wait(lk, [&] { return i < ready || readingDone; });
+                if (i >= ready)
+                    return;
             }
-            return true;
-        });
-        if (!ok || batch.size() == before)
-            break;
-        after = batch.back().id;
+            TItem& item = batch[i];
+            item.text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(item.raw)));
+            std::string().swap(item.raw);
+            {
+                std::lock_guard<std::mutex> lk(readMutex);
+                item.parsed = true;
+            }
+            parsedCv.notify_one();
+        }
+    };
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1,
+                                                        std::min<std::size_t>(8, limit));
+    std::vector<std::thread> pool;
+    struct TJoin
+    {
+        std::vector<std::thread>& pool;
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& done;
+        ~TJoin()
+        {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                done = true;
+            }
+            cv.notify_all();
+            for (std::thread& t : pool)
+                t.join();
+        }
+    } join{pool, readMutex, readCv, readingDone};
+    for (std::size_t t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    {
+        // In id order, which is the order the sources were stored in.
+        // length() of a blob is read from its header, not by loading it.
+        static const std::string sql =
+            std::string("SELECT m.id, ") + CSourcePacks::kSourceColumns +
+            ", CASE WHEN s.pack IS NULL THEN length(s.raw) ELSE s.pack_length END AS size"
+            " FROM messages m INDEXED BY messages_unindexed JOIN sources s ON s.id = m.id "
+            "WHERE m.indexed = 0 AND size <= ? ORDER BY m.id LIMIT ?";
+        CSqlStmt st = m_indexDb.Prepare(sql.c_str());
+        st.Bind(1, kLargestIndexed).Bind(2, static_cast<std::int64_t>(limit));
+        std::int64_t bytes = 0;
+        for (std::size_t n = 0; n < limit && bytes < kLargestIndexed && st.Step(); ++n) {
+            bytes += st.Int(6);
+            batch[n].id = st.Int(0);
+            batch[n].raw = m_packs.SourceForIndex(st, 1);
+            {
+                std::lock_guard<std::mutex> lk(readMutex);
+                ready = n + 1;
+            }
+            readCv.notify_one();
+        }
     }
-    if (batch.empty())
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lk(readMutex);
+        readingDone = true;
+        count = ready;
+    }
+    readCv.notify_all();
+    if (count == 0)
         return 0;
 
-    // The parse is most of the cost: a few threads share it, outside the lock.
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, batch.size()));
-    std::atomic<std::size_t> next{0};
-    RunOnThreads(threads, [&](std::size_t) {
-        for (std::size_t i; (i = next++) < batch.size();) {
-            batch[i].text = SearchText::DistinctWords(SearchText::Fold(mime::TextForSearch(batch[i].raw)));
-            std::string().swap(batch[i].raw);
+    // The store's watcher takes any commit of another connection for another program's change and
+    // rereads every message. This commit changes no message it tells about: when nothing else
+    // was committed since the watcher's last look (checked as the transaction begins and keeps
+    // other writers out) and nothing after this commit, the watcher is told it has seen this one.
+    // The store's lock is taken first, as every caller takes it before SQLite's write lock, and
+    // the write lock is only tried under it: another program's writer must not keep the lock held.
+    std::optional<CSqlTxn> txn;
+    bool othersPending = true;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        sqlite3_busy_timeout(m_indexDb.Handle(), 0);
+        try {
+            txn.emplace(m_indexDb);
+            othersPending = !m_db.IsOpen() || m_db.DataVersion() != m_dataVersion;
+        } catch (const CSqlError&) {
         }
-    });
-
-    std::size_t done = 0;
-    Guard([&] {
-        CSqlTxn txn(m_db);
-        for (const TItem& item : batch) {
-            m_db.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
-            // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
-            if (m_db.Changes() != 1)
-                continue;
-            m_db.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
+        sqlite3_busy_timeout(m_indexDb.Handle(), CSqlDb::kBusyTimeoutMs);
+    }
+    if (!txn)
+        txn.emplace(m_indexDb);
+    // Another connection's commit shows in this counter: it stays as it is now only while nobody
+    // else commits.
+    const std::int64_t mine = m_indexDb.DataVersion();
+    for (std::size_t i = 0; i < count; ++i) {
+        const TItem& item = batch[i];
+        {
+            std::unique_lock<std::mutex> lk(readMutex);
+            parsedCv.wait(lk, [&] { return item.parsed; });
         }
-        txn.Commit();
-        done = batch.size();
-        return true;
-    });
-    return done;
+        m_indexDb.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
+        // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
+        if (m_indexDb.Changes() != 1)
+            continue;
+        m_indexDb.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
+    }
+    txn->Commit();
+    if (!othersPending) {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_db.IsOpen() && m_indexDb.DataVersion() == mine)
+            m_dataVersion = m_db.DataVersion();
+    }
+    return count;
 }
 
 std::size_t CMailStore::PendingIndexCount() const

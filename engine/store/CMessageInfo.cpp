@@ -187,7 +187,7 @@ TAddressView CMessageInfo::GetRecipient(ERecipientList list, std::size_t index) 
         return {};
     std::size_t slot = kFixedSlots;
     for (int l = 0; l < list; ++l)
-        slot += 2u * Count(m_block.get(), l);
+        slot += std::size_t{2} * Count(m_block.get(), l);
     slot += 2 * index;
     return TAddressView{Slot(slot), Slot(slot + 1)};
 }

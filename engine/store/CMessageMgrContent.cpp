@@ -205,7 +205,7 @@ std::string CMessageMgr::GetCompleteMessageSourceFile(FolderID folder, MessageID
         if (ec)
             return {};
     }
-    const std::string path = dir + "/source.eml";
+    std::string path = dir + "/source.eml";
     if (!FileUtil::WriteFile(path, raw))
         return {};
     std::lock_guard<std::mutex> lk(d->openMutex);

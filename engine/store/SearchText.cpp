@@ -30,9 +30,61 @@ struct GFreeDeleter
 };
 using GText = std::unique_ptr<gchar, GFreeDeleter>;
 
+// Folding is per character (no context), so the folds of the two-byte characters (U+0080 to
+// U+07FF: Latin, Greek, Cyrillic, Hebrew, Arabic...) are asked of GLib once and kept. A run made
+// of such characters alone is folded from the table, with no allocation; any other run (three-
+// and four-byte characters, invalid bytes) still goes to GLib whole.
+struct TTwoByteFolds
+{
+    struct TFold
+    {
+        char bytes[7];
+        unsigned char length;  // 0: not kept, ask GLib
+    };
+    TFold fold[0x800 - 0x80];
+    TTwoByteFolds()
+    {
+        for (unsigned cp = 0x80; cp < 0x800; ++cp) {
+            const char in[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+            const GText folded(g_utf8_casefold(in, 2));
+            const std::size_t n = std::strlen(folded.get());
+            TFold& f = fold[cp - 0x80];
+            f.length = n <= sizeof f.bytes ? static_cast<unsigned char>(n) : 0;
+            if (f.length)
+                std::memcpy(f.bytes, folded.get(), n);
+        }
+    }
+};
+
+// Folds run (bytes >= 0x80 only) from the table; false, with out as it was, when it holds
+// anything but two-byte characters the table keeps.
+bool FoldTwoByteRun(std::string_view run, std::string& out)
+{
+    static const TTwoByteFolds table;
+    if (run.size() % 2 != 0)
+        return false;
+    const std::size_t start = out.size();
+    for (std::size_t i = 0; i < run.size(); i += 2) {
+        const auto lead = static_cast<unsigned char>(run[i]);
+        const auto next = static_cast<unsigned char>(run[i + 1]);
+        // C0 and C1 would be overlong forms; a continuation byte must follow.
+        const TTwoByteFolds::TFold* f = nullptr;
+        if (lead >= 0xC2 && lead <= 0xDF && (next & 0xC0) == 0x80)
+            f = &table.fold[(((lead & 0x1Fu) << 6) | (next & 0x3Fu)) - 0x80];
+        if (!f || !f->length) {
+            out.resize(start);
+            return false;
+        }
+        out.append(f->bytes, f->length);
+    }
+    return true;
+}
+
 // A run of bytes >= 0x80, folded by GLib (full folding: one character may become several).
 void FoldRun(std::string_view run, std::string& out)
 {
+    if (FoldTwoByteRun(run, out))
+        return;
     const gchar* end = nullptr;
     if (g_utf8_validate(run.data(), static_cast<gssize>(run.size()), &end)) {
         const GText folded(g_utf8_casefold(run.data(), static_cast<gssize>(run.size())));
@@ -84,13 +136,21 @@ fts5_api* Fts5Api(sqlite3* db)
 std::string Fold(std::string_view s)
 {
     std::string out;
-    out.reserve(s.size());
+    out.reserve(s.size() + s.size() / 8);
     std::size_t i = 0;
     while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-            ++i;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            // A run of ASCII in one step: lower-cased into room made for it at once.
+            std::size_t end = i;
+            while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            char* d = out.data() + at;
+            for (; i < end; ++i, ++d) {
+                const char c = s[i];
+                *d = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+            }
             continue;
         }
         // ASCII bytes never occur inside a multi-byte sequence, so a run of high bytes is whole
@@ -133,7 +193,10 @@ TQuery ParseQuery(std::string_view q)
 std::string DistinctWords(std::string_view text)
 {
     std::unordered_set<std::string_view> seen;
+    // About one distinct word in eight bytes of mail: the set rarely grows past this.
+    seen.reserve(text.size() / 8 + 16);
     std::string out;
+    out.reserve(text.size() / 2);
     ForEachWord(text, [&](std::size_t start, std::size_t len) {
         const std::string_view w = text.substr(start, len);
         if (seen.insert(w).second) {

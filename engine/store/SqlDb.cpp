@@ -89,7 +89,7 @@ int CSqlDb::Open(const std::string& path, int flags)
         return rc;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, 15000);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // The search index's tokenizer is part of the schema: every connection that may touch it
     // (the store's, a bulk import's, a compaction's, a search's) knows it.
     const int tok = SearchText::RegisterTokenizer(m_db);
@@ -98,6 +98,12 @@ int CSqlDb::Open(const std::string& path, int flags)
         return tok;
     }
     return SQLITE_OK;
+}
+
+std::int64_t CSqlDb::DataVersion()
+{
+    CSqlStmt st = Prepare("PRAGMA data_version");
+    return st.Step() ? st.Int(0) : -1;
 }
 
 void CSqlDb::Close()

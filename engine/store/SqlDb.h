@@ -66,6 +66,8 @@ public:
     CSqlDb(const CSqlDb&) = delete;
     CSqlDb& operator=(const CSqlDb&) = delete;
 
+    // How long a statement waits for another connection's lock before it fails with SQLITE_BUSY.
+    static constexpr int kBusyTimeoutMs = 15000;
     // SQLITE_OPEN_* flags; returns the SQLite result code (SQLITE_OK on success).
     int Open(const std::string& path, int flags);
     void Close();
@@ -81,6 +83,8 @@ public:
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
     int Changes() const { return sqlite3_changes(m_db); }
     std::string LastError() const { return m_db ? sqlite3_errmsg(m_db) : "not open"; }
+    // PRAGMA data_version: changes when another connection commits, never for this one's commits.
+    std::int64_t DataVersion();
 
 private:
     sqlite3* m_db = nullptr;

@@ -17,14 +17,14 @@ QString CComponentLibrary::ComponentDir(const QString& requested)
 {
     if (!requested.isEmpty())
         return requested;
-    const QString env = qEnvironmentVariable("VANTORIC_COMPONENT_DIR");
+    QString env = qEnvironmentVariable("VANTORIC_COMPONENT_DIR");
     if (!env.isEmpty())
         return env;
     // Relative to the program, never an absolute path of the machine it was built on, so an
     // installed tree works wherever it was put: installed, the component lies in the suite's
     // private library folder; in the build tree, in lib/ beside bin/.
     const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString installed = QDir::cleanPath(programDir.filePath(QStringLiteral(MB_INSTALLED_COMPONENT_DIR)));
+    QString installed = QDir::cleanPath(programDir.filePath(QStringLiteral(MB_INSTALLED_COMPONENT_DIR)));
     if (QFileInfo::exists(QDir(installed).filePath(QLatin1String(kFileName))))
         return installed;
     return QDir::cleanPath(programDir.filePath(QStringLiteral("../lib")));

@@ -120,7 +120,7 @@ std::string CIncomingSettingsPage::NewAccountName() const
 {
     // Never reuse a name removed in this dialog: its stored password is cleared on OK.
     for (int n = 1;; ++n) {
-        const std::string name = "pop3-" + std::to_string(n);
+        std::string name = "pop3-" + std::to_string(n);
         const bool listed = std::any_of(m_accounts.begin(), m_accounts.end(),
                                         [&](const TAccount& a) { return a.server.GetAccountName() == name; });
         const bool loaded = std::find(m_loaded.begin(), m_loaded.end(), name) != m_loaded.end();

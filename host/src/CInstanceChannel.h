@@ -21,7 +21,7 @@ public:
     static QStringList LinesFor(const QStringList& componentArgs);
     // The most one hand-over may carry (a link with a whole message body fits); a later start
     // refuses to send more and says so.
-    static constexpr qint64 kMaxMessage = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxMessage = qint64{8} * 1024 * 1024;
     static qint64 MessageSize(const QStringList& lines);
     static constexpr const char* kCheckMail = "/checkmail";
 

@@ -11,6 +11,7 @@ class QLibrary;
 
 struct TMailDocApi
 {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): name is a declarator, which parentheses would break
 #define MB_HOST_API(name) decltype(&::name) name = nullptr;
     MB_HOST_API(InitializeDocComponent)
     MB_HOST_API(LoadDocTemplate)

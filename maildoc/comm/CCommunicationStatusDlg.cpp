@@ -170,7 +170,7 @@ QUrl CCommunicationStatusDlg::SupportPageUrl()
     const CMail* mail = GetMailProfile();
     if (!mail)
         return {};
-    const QUrl url(QString::fromStdString(mail->GetSupportPageURL()), QUrl::StrictMode);
+    QUrl url(QString::fromStdString(mail->GetSupportPageURL()), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
         return {};

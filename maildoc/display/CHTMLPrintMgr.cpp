@@ -76,7 +76,7 @@ QString CHTMLPrintMgr::MakePageFile(FolderID folder, MessageID message, CMessage
         return {};
     }
     m_held.emplace_back(folder, message);
-    const QString name = QFileInfo(file.fileName()).absoluteFilePath();
+    QString name = QFileInfo(file.fileName()).absoluteFilePath();
     printer.AddTempFile(name);
     file.write(text.toUtf8());
     file.close();

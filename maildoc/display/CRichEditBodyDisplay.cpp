@@ -65,7 +65,7 @@ QString RawMessageText(const QByteArray& raw)
 {
     {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(raw);
+        QString text = utf8.decode(raw);
         if (!utf8.hasError())
             return text;
     }
@@ -75,7 +75,7 @@ QString RawMessageText(const QByteArray& raw)
     if (m.hasMatch()) {
         QStringDecoder decoder(m.captured(1).toLatin1().constData(), QStringDecoder::Flag::Stateless);
         if (decoder.isValid()) {
-            const QString text = decoder.decode(raw);
+            QString text = decoder.decode(raw);
             // A lying label (UTF-8 said of 8-bit text) must not turn bytes into U+FFFD after all.
             if (!decoder.hasError())
                 return text;

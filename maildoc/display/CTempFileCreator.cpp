@@ -15,11 +15,11 @@ CTempFileCreator::~CTempFileCreator() { DeleteTempFiles(); }
 QString CTempFileCreator::TempDirectory()
 {
     // Qt gives an empty path when TMPDIR names nothing, and an empty folder is the working one.
-    const QString temp = QDir::tempPath();
+    QString temp = QDir::tempPath();
     if (!temp.isEmpty() && QFileInfo(temp).isDir())
         return temp;
     for (const QStandardPaths::StandardLocation where : {QStandardPaths::RuntimeLocation, QStandardPaths::CacheLocation}) {
-        const QString dir = QStandardPaths::writableLocation(where);
+        QString dir = QStandardPaths::writableLocation(where);
         if (!dir.isEmpty() && QDir::isAbsolutePath(dir) && QDir().mkpath(dir))
             return dir;
     }

@@ -203,7 +203,7 @@ QString checkedPath(const QString& path, mode_t kind)
 {
     if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
         return {};
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     struct stat st{};
     if (lstat(QFile::encodeName(absolute).constData(), &st) != 0 || (st.st_mode & S_IFMT) != kind)
         return {};
@@ -211,14 +211,14 @@ QString checkedPath(const QString& path, mode_t kind)
 }
 }  // namespace
 
-void DeleteFileAtNextBoot(QString path)
+void DeleteFileAtNextBoot(const QString& path)
 {
     const QString absolute = checkedPath(path, S_IFREG);
     if (!absolute.isEmpty())
         listEntry(absolute);
 }
 
-void DeleteFolderAtNextBoot(QString path)
+void DeleteFolderAtNextBoot(const QString& path)
 {
     const QString absolute = checkedPath(path, S_IFDIR);
     if (!absolute.isEmpty() && absolute != QLatin1String("/"))

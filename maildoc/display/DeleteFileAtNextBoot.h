@@ -17,11 +17,11 @@ bool EnsurePendingDeletionsFile();
 // Puts the file at the head of the list (moving it there when it was listed already). The file
 // must exist and be a regular file; otherwise, or when the list cannot be read or written, nothing
 // is listed and nothing is reported.
-void DeleteFileAtNextBoot(QString path);
+void DeleteFileAtNextBoot(const QString& path);
 
 // Lists a folder that goes once it is empty (the folder made for one such file). It must exist and
 // be a folder, not a link to one; otherwise nothing is listed.
-void DeleteFolderAtNextBoot(QString path);
+void DeleteFolderAtNextBoot(const QString& path);
 
 // Called at the component's start and at its shutdown. Deletes each listed file that no process holds open
 // (an open descriptor or a mapping seen in /proc of the processes we may inspect) and that has no

@@ -133,6 +133,7 @@ void CMailFolderTreeCtrl::LoadIcons()
 {
     const QPixmap strip = BitmapTable::Load(BitmapTable::ResolveId(kIconStripId));
     std::vector<QPixmap> cells;
+    cells.reserve(12);
     for (int i = 0; i < 12; ++i)
         cells.push_back(BitmapTable::Cell(strip, i * kIconWidth, 0, kIconWidth, kIconHeight));
     m_icons.clear();

@@ -14,10 +14,10 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override { QWidget::mousePressEvent(e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { QWidget::mouseReleaseEvent(e); }
+    void mousePressEvent(QMouseEvent* e) override { QWidget::mousePressEvent(e); }  // NOLINT(bugprone-parent-virtual-call): the handle must not drag
+    void mouseReleaseEvent(QMouseEvent* e) override { QWidget::mouseReleaseEvent(e); }  // NOLINT(bugprone-parent-virtual-call): the handle must not drag
     void mouseDoubleClickEvent(QMouseEvent* e) override { QWidget::mouseDoubleClickEvent(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { QWidget::mouseMoveEvent(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { QWidget::mouseMoveEvent(e); }  // NOLINT(bugprone-parent-virtual-call): the handle must not drag
 };
 }  // namespace
 

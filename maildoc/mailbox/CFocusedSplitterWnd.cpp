@@ -17,6 +17,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() != Qt::LeftButton) {
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
             QWidget::mousePressEvent(e);
             return;
         }
@@ -27,6 +28,7 @@ protected:
     {
         // Only while this bar is tracked and the button that holds the capture is down.
         if (!m_owner->IsTracking() || !(e->buttons() & Qt::LeftButton)) {
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
             QWidget::mouseMoveEvent(e);
             return;
         }
@@ -36,6 +38,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() != Qt::LeftButton || !m_owner->IsTracking()) {
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
             QWidget::mouseReleaseEvent(e);
             return;
         }

@@ -460,7 +460,7 @@ QString PrivateHookDirectory()
         base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (base.isEmpty() || !QDir().mkpath(base))
         return {};
-    const QString dir = QDir(base).filePath(QStringLiteral("AttachmentTest"));
+    QString dir = QDir(base).filePath(QStringLiteral("AttachmentTest"));
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};

@@ -207,7 +207,7 @@ void CSpellCheckDlg::ShowProblem(int eventId)
     if (m_textCtrl) {
         QTextCursor c = m_textCtrl->textCursor();
         c.setPosition(m_spell.GetProblemOffset());
-        c.setPosition(m_spell.GetProblemOffset() + m_spell.GetProblemWord().size(), QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(m_spell.GetProblemOffset() + m_spell.GetProblemWord().size()), QTextCursor::KeepAnchor);
         m_textCtrl->setTextCursor(c);
         m_textCtrl->ensureCursorVisible();
     }

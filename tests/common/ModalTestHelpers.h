@@ -24,7 +24,7 @@ inline QStringList AskedTexts()
 }
 
 // Runs `act` on the first modal window that is shown, from a timer; `act` must close it.
-inline void WhenModalOpens(std::function<void(QWidget*)> act)
+inline void WhenModalOpens(const std::function<void(QWidget*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);

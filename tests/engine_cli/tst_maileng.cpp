@@ -62,8 +62,8 @@ QList<QByteArrayList> Rows(const QByteArray& tsv)
 // quoted From lines, a CRLF message, a subject with a backslash.
 const QByteArray kMboxEntries[] = {
     "From alice@example.org Mon Jan  1 10:00:00 2024\n",
-    "From: Alice <alice@example.org>\nTo: Bob <bob@example.org>, carol@example.org\nSubject: first\n"
-    "Date: Mon, 1 Jan 2024 12:00:00 +0200\n\nHello\n>From the quoted line\n>>From deeper\n\n",
+    QByteArray("From: Alice <alice@example.org>\nTo: Bob <bob@example.org>, carol@example.org\nSubject: first\n"
+               "Date: Mon, 1 Jan 2024 12:00:00 +0200\n\nHello\n>From the quoted line\n>>From deeper\n\n"),
     "From bob@example.org Tue Jan  2 10:00:00 2024\n",
     "From: bob@example.org\r\nSubject: crlf\r\nDate: Tue, 2 Jan 2024 10:00:00 +0000\r\n\r\nline\r\n\n",
     "From carol@example.org Wed Jan  3 10:00:00 2024\n",
@@ -361,7 +361,7 @@ private slots:
         {
             QFile filler(mnt + "/filler");
             QVERIFY(filler.open(QIODevice::WriteOnly));
-            const QByteArray block(64 * 1024, 'f');
+            const QByteArray block(qsizetype{64} * 1024, 'f');
             while (filler.write(block) == block.size() && filler.flush()) {
             }
         }
@@ -482,7 +482,7 @@ private slots:
         for (int i = 0; i < kCount; ++i) {
             const QByteArray n = QByteArray::number(i);
             const QByteArray raw = "From: k" + n + "@example.org\nSubject: message " + n + "\n\n" +
-                                   QByteArray(400, 'a' + i % 26) + "\nend " + n + "\n";
+                                   QByteArray(400, static_cast<char>('a' + i % 26)) + "\nend " + n + "\n";
             sources.push_back(raw.toStdString());
             mbox += "From k@example.org Mon Jan  1 00:00:00 2024\n" + raw + "\n";
         }

@@ -37,6 +37,7 @@ pid_t SpawnGroup(const QStringList& argv, const QString& logPath)
     for (const QString& a : argv)
         storage.push_back(a.toLocal8Bit());
     std::vector<char*> args;
+    args.reserve(storage.size() + 1);
     for (QByteArray& s : storage)
         args.push_back(s.data());
     args.push_back(nullptr);
@@ -176,15 +177,18 @@ bool RunQuiet(const QString& program, const QStringList& args, QString* output)
 int FreePort()
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    // 0 (no port) rather than whatever the unfilled address holds.
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
     close(fd);
-    return ntohs(a.sin_port);
+    return ok ? ntohs(a.sin_port) : 0;
 }
 
 bool TTestCerts::Make(const QString& where, QString* error)
@@ -393,7 +397,7 @@ void CDovecot::Stop()
 
 QString CDovecot::NewUser()
 {
-    const QString user = QString("u%1").arg(++m_nextUser);
+    QString user = QString("u%1").arg(++m_nextUser);
     for (const char* sub : {"cur", "new", "tmp"})
         QDir().mkpath(UserHome(user) + "/Maildir/" + sub);
     GiveToServer(UserHome(user));
@@ -436,7 +440,7 @@ bool CSmtpServer::Start(const TOptions& o, QString* error)
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/smtp_server.py", "--dir", m_dir + "/mail",
+    QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/smtp_server.py"), "--dir", m_dir + "/mail",
                      "--port-file", m_dir + "/port", "--mode", o.mode};
     if (!o.cert.isEmpty())
         argv << "--cert" << o.cert << "--key" << o.key;
@@ -475,9 +479,9 @@ QList<CSmtpServer::TReceived> CSmtpServer::Received() const
         const QString base = n.left(n.size() - 4);
         const QJsonObject env = QJsonDocument::fromJson(ReadFile(d.filePath(base + ".env"))).object();
         r.from = env.value("from").toString();
-        for (const QJsonValue& v : env.value("to").toArray())
+        for (const auto& v : env.value("to").toArray())
             r.to << v.toString();
-        for (const QJsonValue& v : env.value("options").toArray())
+        for (const auto& v : env.value("options").toArray())
             r.options << v.toString();
         out << r;
     }
@@ -496,7 +500,7 @@ bool COAuthServer::Start(QString* error, const QString& clientId)
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py", "--port-file",
+    const QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py"), "--port-file",
                            m_dir + "/port", "--client-id", clientId};
     return SpawnAndReadPort(argv, m_dir, "oauth server", m_pid, m_port, error);
 }
@@ -549,7 +553,7 @@ bool CHttpsServer::Start(const QString& root, const QString& cert, const QString
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    const QStringList argv{"/usr/bin/python3", MB_SOURCE_DIR "/tests/engine_comm/https_server.py", "--root", root,
+    const QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/https_server.py"), "--root", root,
                            "--cert", cert, "--key", key, "--port-file", m_dir + "/port"};
     return SpawnAndReadPort(argv, m_dir, "https server", m_pid, m_port, error);
 }

@@ -40,10 +40,10 @@ CScriptedServer::CScriptedServer(QList<QStringList> scripts) : m_scripts(std::mo
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_listen, 8);
     socklen_t len = sizeof a;
-    getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 8) != 0 ||
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        qFatal("scripted server: cannot listen on 127.0.0.1");
     m_port = ntohs(a.sin_port);
     m_thread = std::thread([this] { Serve(); });
 }
@@ -133,7 +133,7 @@ void CScriptedServer::Play(int fd, const QStringList& script)
             const QString want = line.mid(3);
             QString got;
             for (;;) {
-                int nl;
+                qsizetype nl;
                 while ((nl = in.indexOf('\n')) < 0)
                     if (!readMore(10000)) {
                         fail("expected '" + want + "', the client sent nothing");

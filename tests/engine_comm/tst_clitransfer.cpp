@@ -316,7 +316,7 @@ private slots:
                  big.out.constData());
         // Peak memory of this receive beyond that of a receive of one small message.
         qInfo("peak resident memory: %ld KB, of a one-message receive %ld KB", big.peakKb, baseline.peakKb);
-        QVERIFY2(big.peakKb - baseline.peakKb < 64 * 1024,
+        QVERIFY2(big.peakKb - baseline.peakKb < 64L * 1024,
                  qPrintable(QString("%1 KB against %2 KB").arg(big.peakKb).arg(baseline.peakKb)));
         QVERIFY2(server.Failures().isEmpty(), qPrintable(server.Failures().join('\n')));
 
@@ -410,7 +410,7 @@ private slots:
             seeded << Message(1000 + i, 500 + static_cast<int>(rng.bounded(40000)));
         const QProcessEnvironment env = WithPassword("secret");
         const auto account = [&](const QString& profile) {
-            const QString user = m_dovecot.NewUser();
+            QString user = m_dovecot.NewUser();
             m_dovecot.Seed(user, seeded);
             if (RunMaileng(AddAccount(profile, user, {"--delete-after-download"})).code != 0)
                 return QString();
@@ -472,7 +472,7 @@ private slots:
         const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
 
         QVERIFY(queued("sendcrash"));
-        const int before = m_smtp.Received().size();
+        const qsizetype before = m_smtp.Received().size();
         const QStringList send{"--profile", "sendcrash", "send", "--password-from-env", "MB_TEST_PASSWORD"};
         QRandomGenerator rng(11);
         const int kills = 10;
@@ -485,10 +485,10 @@ private slots:
 
         std::map<QString, int> arrivals;
         const auto got = m_smtp.Received();
-        for (int i = before; i < got.size(); ++i) {
-            const int at = got[i].raw.indexOf("Subject: queued ");
+        for (qsizetype i = before; i < got.size(); ++i) {
+            const qsizetype at = got[i].raw.indexOf("Subject: queued ");
             QVERIFY(at >= 0);
-            const int end = got[i].raw.indexOf('\r', at);
+            const qsizetype end = got[i].raw.indexOf('\r', at);
             ++arrivals[QString::fromUtf8(got[i].raw.mid(at + 16, end - at - 16))];
         }
         QCOMPARE(static_cast<int>(arrivals.size()), n);

@@ -146,7 +146,7 @@ private slots:
         QVERIFY2(r.out.startsWith("main\t127.0.0.1\t1\t"), r.out.constData());
 
         Queue("whole", "sent over oauth");
-        const int before = m_smtp.Received().size();
+        const qsizetype before = m_smtp.Received().size();
         r = Run({"--profile", "whole", "send"});
         QVERIFY2(r.code == 0, r.out + r.err);
         QCOMPARE(m_smtp.Received().size(), before + 1);

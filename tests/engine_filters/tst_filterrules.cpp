@@ -40,6 +40,7 @@ CFilterRule RuleOf(const QString& ruleText, bool all, const CFilterAction& actio
 std::vector<std::uint32_t> Actions(const std::vector<TFilterOutcome>& outcomes)
 {
     std::vector<std::uint32_t> out;
+    out.reserve(outcomes.size());
     for (const auto& o : outcomes)
         out.push_back(o.action);
     return out;

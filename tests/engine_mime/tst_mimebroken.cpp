@@ -77,6 +77,7 @@ void TestMimeBroken::noCrashNoLoss()
 {
     QFETCH(QString, path);
     const std::string raw = ReadAll(path);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the bytes before parsing, compared after it
     const std::string copy = raw;
 
     const TParsedHeaders h = ParseHeaders(raw);

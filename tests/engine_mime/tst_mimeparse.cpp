@@ -363,6 +363,7 @@ void TestMimeParse::concurrentCallsAgree()
     }
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {

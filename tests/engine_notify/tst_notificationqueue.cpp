@@ -98,6 +98,7 @@ private slots:
         constexpr int kThreads = 4, kPerThread = 3000;
         std::atomic<int> running{kThreads};
         std::vector<std::thread> producers;
+        producers.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             producers.emplace_back([&, t] {
                 for (int i = 0; i < kPerThread; ++i)

@@ -81,6 +81,7 @@ private slots:
         std::vector<MessageID> ids;
         for (int batch = 0; batch < 4; ++batch) {
             std::vector<TReceivedMail> items;
+            items.reserve(8);
             for (int i = 0; i < 8; ++i)
                 items.push_back({"b" + std::to_string(batch) + "-" + std::to_string(i),
                                  MakeMail("s@example.org", "me@example.org", "big", std::string(100000, 'x'))});

@@ -189,6 +189,7 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::vector<MessageID> ids;
+        ids.reserve(300);
         for (int i = 0; i < 300; ++i)
             ids.push_back(fx.Add(inbox, Numbered(i)));
         for (std::size_t i = 0; i < ids.size(); i += 2)
@@ -317,7 +318,7 @@ private slots:
                     MessageID made = INVALID_MESSAGE_ID;
                     if (k == EKillKind::Move) {
                         const int batch = i % 3;
-                        const std::vector<MessageID> moved(ids.begin() + batch * 4, ids.begin() + batch * 4 + 4);
+                        const std::vector<MessageID> moved(ids.begin() + std::ptrdiff_t{batch} * 4, ids.begin() + std::ptrdiff_t{batch} * 4 + 4);
                         ok = store.Move(at[batch] ? other : inbox, moved, at[batch] ? inbox : other);
                         at[batch] ^= 1;
                     } else if (k == EKillKind::Copy) {

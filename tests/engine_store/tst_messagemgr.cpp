@@ -331,6 +331,7 @@ private slots:
         const FolderID junk = fx.folders->GetJunkFolderID();
         const FolderID from = op == "empty" ? trash : inbox;
         std::vector<MessageID> ids;
+        ids.reserve(3);
         for (int i = 0; i < 3; ++i)
             ids.push_back(fx.Add(from, MakeMail("Spam <spam" + std::to_string(i) + "@example.net>", "me@example.org",
                                                 "s" + std::to_string(i), "b")));
@@ -413,9 +414,9 @@ private slots:
                 return INVALID_MESSAGE_ID; // the checks of the ids below fail then
             return id;
         };
-        const MessageID oldRead = add(now - 40 * 86400, false);
-        const MessageID oldUnread = add(now - 40 * 86400, true);
-        const MessageID newRead = add(now - 5 * 86400, false);
+        const MessageID oldRead = add(now - 40L * 86400, false);
+        const MessageID oldUnread = add(now - 40L * 86400, true);
+        const MessageID newRead = add(now - 5L * 86400, false);
         QVERIFY(!m.CleanInbox(-1));
         QVERIFY(m.CleanInbox(30));
         QCOMPARE(m.GetMessageIDs(inbox), (std::vector<MessageID>{oldUnread, newRead}));
@@ -513,6 +514,7 @@ private slots:
         CMessageMgr& m = *fx.messages;
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::vector<MessageID> ids;
+        ids.reserve(5);
         for (int i = 0; i < 5; ++i)
             ids.push_back(fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "n" + std::to_string(i), "b")));
         CRecorderWnd list;

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <glib.h>
 #include <sqlite3.h>
 
 class TestSearch : public QObject
@@ -39,6 +40,33 @@ private slots:
         QTest::newRow("ideographs") << "x" << "東京都に" << "京" << true;
         QTest::newRow("subject and body apart") << "ends here" << "starts there" << "here\nstarts" << false;
         QTest::newRow("absent") << "Quarterly" << "numbers" << "absent" << false;
+    }
+
+    // The two-byte characters are folded from a table built once; every one must fold as GLib
+    // folds it, alone and among ASCII and longer characters, and bytes that are not UTF-8 still
+    // become U+FFFD first.
+    void twoByteFoldsAsGLib()
+    {
+        auto glib = [](const std::string& text) {
+            gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+            gchar* folded = g_utf8_casefold(valid, -1);
+            std::string out(folded);
+            g_free(folded);
+            g_free(valid);
+            return out;
+        };
+        for (unsigned cp = 0x80; cp < 0x800; ++cp) {
+            const std::string c{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+            QCOMPARE(SearchText::Fold(c), glib(c));
+            std::string mixed = "Ab" + c;
+            mixed += c;
+            mixed += "\xE2\x84\xAA";  // U+212A between
+            mixed += c;
+            mixed += 'Z';
+            QCOMPARE(SearchText::Fold(mixed), glib(mixed));
+        }
+        for (const std::string bad : {"a\xC0\xAF b", "\xC3", "x\xC3\xC3", "\xDF\xFF", "\xC2\x80\xED\xA0\x80"})
+            QCOMPARE(SearchText::Fold(bad), glib(bad));
     }
 
     void folding()
@@ -103,7 +131,7 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::string body;
-        while (body.size() < 9 * 1024 * 1024)
+        while (body.size() < std::size_t{9} * 1024 * 1024)
             body += "hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay\r\n";
         body += "a needle at the end\r\n";
         const MessageID small = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "small", "a needle too"));
@@ -122,6 +150,7 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::vector<MessageID> ids;
+        ids.reserve(20);
         for (int i = 0; i < 20; ++i)
             ids.push_back(fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "s", "plain " + std::to_string(i))));
         std::size_t lastDone = 0, lastTotal = 0;

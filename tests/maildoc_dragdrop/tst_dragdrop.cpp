@@ -37,7 +37,7 @@ std::vector<MessageID> Ids(FolderID folder)
 }
 
 // The bytes a drag of another running copy of the program would carry: a token of its own.
-QMimeData* ForeignData(const char* format, std::vector<quint32> words)
+QMimeData* ForeignData(const char* format, const std::vector<quint32>& words)
 {
     QByteArray bytes(16, '\x5a');
     QDataStream out(&bytes, QIODevice::Append);
@@ -431,6 +431,7 @@ private slots:
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
         std::vector<MessageID> rows;
+        rows.reserve(5);
         for (int r = 0; r < 5; ++r)
             rows.push_back(list->GetMessageInfo(r)->GetMessageID());
         list->SelectNone();

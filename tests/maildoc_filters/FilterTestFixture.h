@@ -55,7 +55,7 @@ inline std::unique_ptr<CFilterRules> WorkingCopy()
 }
 
 inline CFilterRule MakeRule(const std::string& name, std::uint32_t state = FRS_ENABLED,
-                            CFilterAction action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, {}))
+                            const CFilterAction& action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, {}))
 {
     CFilterRule rule;
     rule.SetRuleName(name);

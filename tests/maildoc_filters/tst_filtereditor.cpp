@@ -142,6 +142,7 @@ private slots:
         CFilterRuleListCtrl* list = dlg.GetListCtrl();
         const std::vector<CFilterRule> before = [list] {
             std::vector<CFilterRule> v;
+            v.reserve(static_cast<std::size_t>(list->topLevelItemCount()));
             for (int r = 0; r < list->topLevelItemCount(); ++r)
                 v.push_back(*list->GetRule(r));
             return v;

@@ -66,7 +66,7 @@ class TestFilterWizard : public QObject
     }
     static QString TempFile(const QString& name, const QByteArray& bytes)
     {
-        const QString path = QDir::temp().filePath(name);
+        QString path = QDir::temp().filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(bytes);

@@ -108,7 +108,7 @@ protected:
 
 // Runs `act` on the first popup menu (or modal dialog) that opens, from a timer, since the
 // code that opens it waits in its own event loop. `act` must close what it got.
-inline void WhenPopupOpens(std::function<void(QMenu*)> act)
+inline void WhenPopupOpens(const std::function<void(QMenu*)>& act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);

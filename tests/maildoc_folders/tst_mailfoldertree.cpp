@@ -76,7 +76,7 @@ class TestMailFolderTree : public QObject
     }
 
     // Right-presses at pos; `act` gets the menu while it is open.
-    void rightPress(QPoint pos, std::function<void(QMenu*)> act)
+    void rightPress(QPoint pos, const std::function<void(QMenu*)>& act)
     {
         bool opened = false;
         WhenPopupOpens([&opened, act](QMenu* m) {

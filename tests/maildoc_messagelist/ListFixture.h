@@ -77,7 +77,7 @@ inline MessageID Add(FolderID folder, const TMail& m, MailDate received = NULL_M
 }
 
 // A draft (or, in the Outbox, a message waiting to be sent) with this subject and To list.
-inline MessageID AddDraft(FolderID folder, const std::string& subject, std::vector<TAddress> to)
+inline MessageID AddDraft(FolderID folder, const std::string& subject, const std::vector<TAddress>& to)
 {
     CMessageInfo record;
     record.SetSender({"Me", "me@example.org"});

@@ -31,7 +31,7 @@ CMessageInfo record(const QString& recordText)
 {
     CMessageInfo info;
     auto address = [](const QString& s) {
-        const int lt = s.indexOf(QLatin1Char('<'));
+        const qsizetype lt = s.indexOf(QLatin1Char('<'));
         if (lt < 0)
             return TAddress{s.toStdString(), {}};
         return TAddress{s.left(lt).trimmed().toStdString(), s.mid(lt + 1).chopped(1).toStdString()};

@@ -222,7 +222,7 @@ private slots:
         outgoing.SetAccountName(incoming.GetAccountName() + "-smtp");
         GetMailProfile()->SetOutgoingServer(outgoing);
         QVERIFY(QueueOutboxMessage());
-        const int sent = m_smtp.Received().size();
+        const qsizetype sent = m_smtp.Received().size();
         // Never signed in: the first send asks too.
         DialogScript::Push(CPasswordFailureDlg::kScriptName, CPasswordFailureDlg::kIdSignIn);
         TLastCommunicationStatus st = RunToEnd(true);

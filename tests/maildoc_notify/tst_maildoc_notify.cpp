@@ -80,7 +80,7 @@ class Producers
 {
 public:
     using PostFn = std::function<void(std::intptr_t seq)>;
-    Producers(int threads, int perThread, PostFn post)
+    Producers(int threads, int perThread, const PostFn& post)
     {
         for (int t = 0; t < threads; ++t) {
             m_threads.emplace_back([this, perThread, post] {
@@ -153,6 +153,7 @@ private slots:
         QFETCH(int, perThread);
         QFETCH(int, windows);
         std::vector<std::unique_ptr<Recorder>> wnds;
+        wnds.reserve(static_cast<std::size_t>(windows));
         for (int w = 0; w < windows; ++w)
             wnds.push_back(std::make_unique<Recorder>(w, &m_log, &m_turns));
         const int total = threads * perThread;

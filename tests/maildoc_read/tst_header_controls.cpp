@@ -351,7 +351,7 @@ private slots:
         emit list->itemDoubleClicked(list->item(0));
         list->selectAll();
         FileDialogScript::Push(QStringList{});
-        const int asked = FileDialogScript::AskedQuestions().size();
+        const qsizetype asked = FileDialogScript::AskedQuestions().size();
         list->OnMenuCommand(CAttachListCtrl::ID_ATTACH_SAVE_AS);
         QCOMPARE(FileDialogScript::AskedQuestions().size(), asked + 1);
         QCOMPARE(launched.size(), 1);

@@ -96,7 +96,7 @@ private slots:
     void tabFollowsTheReadingOrder_data()
     {
         QTest::addColumn<TMake>("make");
-        const auto row = [](const char* name, TMake make) { QTest::newRow(name) << make; };
+        const auto row = [](const char* name, const TMake& make) { QTest::newRow(name) << make; };
         const QString source = m_dir.filePath("source.eml");
         QFile f(source);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -20,6 +20,7 @@
 namespace {
 struct Api
 {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): name is a declarator, which parentheses would break
 #define MB_FN(name) decltype(&::name) name = nullptr
     MB_FN(InitializeDocComponent);
     MB_FN(LoadDocTemplate);

@@ -83,7 +83,7 @@ class TestWriteWindow : public QObject
     }
     QString file(const QString& name, const QByteArray& content)
     {
-        const QString path = m_files.filePath(name);
+        QString path = m_files.filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write(content);

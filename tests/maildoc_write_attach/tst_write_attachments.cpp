@@ -62,7 +62,7 @@ class TestWriteAttachments : public QObject
 
     QString makeFile(const QString& name, int bytes, char fill = 'x')
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))

@@ -76,7 +76,7 @@ class TstDocTemplate : public QObject
         std::unique_ptr<CBaseMDIFrameWnd> main;
     };
 
-    static CBaseMultiDocTemplate* MakeTemplate(THost& host, std::uint32_t id, TLog& log, QStringList refusers = {})
+    static CBaseMultiDocTemplate* MakeTemplate(THost& host, std::uint32_t id, TLog& log, const QStringList& refusers = {})
     {
         auto names = std::make_shared<int>(0);
         auto* t = new CBaseMultiDocTemplate(

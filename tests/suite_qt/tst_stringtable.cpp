@@ -10,7 +10,7 @@ class TstStringTable : public QObject
     QTemporaryDir m_dir;
     QString Table(const char* name, const QByteArray& text)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         WriteWhole(path, text);
         return path;
     }

@@ -43,7 +43,7 @@ std::string FreeAccountName(const CMail& mail)
         return false;
     };
     for (int n = 1;; ++n)
-        if (const std::string name = "pop3-" + std::to_string(n); !used(name))
+        if (std::string name = "pop3-" + std::to_string(n); !used(name))
             return name;
 }
 
@@ -245,7 +245,7 @@ bool CAddAccountDlg::ShowFound(const QByteArray& output)
             provider = QString::fromUtf8(f[1]);
         if (f.size() < 4 || (f[0] != "pop3" && f[0] != "smtp"))
             continue;
-        const int colon = f[1].lastIndexOf(':');
+        const qsizetype colon = f[1].lastIndexOf(':');
         const bool pop3 = f[0] == "pop3";
         (pop3 ? m_pop3Host : m_smtpHost)->setText(QString::fromUtf8(f[1].left(colon)));
         (pop3 ? m_pop3Port : m_smtpPort)->setValue(f[1].mid(colon + 1).toInt());

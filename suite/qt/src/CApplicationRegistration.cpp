@@ -121,7 +121,7 @@ struct TKeyFile
     QString Value(const char* group, const QString& key) const
     {
         gchar* v = g_key_file_get_string(kf, group, key.toUtf8().constData(), nullptr);
-        const QString out = QString::fromUtf8(v);
+        QString out = QString::fromUtf8(v);
         g_free(v);
         return out;
     }
@@ -174,7 +174,7 @@ QString findDesktopFile(const QString& id)
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
         QString rel = id;
         while (true) {
-            const QString candidate = dir + '/' + rel;
+            QString candidate = dir + '/' + rel;
             if (QFileInfo(candidate).isFile())
                 return candidate;
             const qsizetype dash = rel.indexOf('-');
@@ -341,7 +341,7 @@ bool CApplicationRegistration::UsesInstalledDesktopFile() const
 
 QString CApplicationRegistration::DesktopFilePath() const
 {
-    if (const QString installed = installedDesktopFile(m_protocol); !installed.isEmpty())
+    if (QString installed = installedDesktopFile(m_protocol); !installed.isEmpty())
         return installed;
     const QString dir = userApplicationsDir();
     return m_protocol.isEmpty() || dir.isEmpty() ? QString() : dir + '/' + DesktopFileId();
@@ -360,7 +360,7 @@ QString CApplicationRegistration::CurrentHandler() const
     // The choice written in mimeapps.list comes first, as the desktop entry rules say. xdg-mime's
     // generic lookup would skip a choice whose program path has a blank in it (it takes the
     // Exec line's first word for the program).
-    const QString chosen = chosenDefault(mimeType);
+    QString chosen = chosenDefault(mimeType);
     if (!chosen.isEmpty())
         return chosen;
     const QString xdg = xdgMimeProgram();
@@ -390,7 +390,7 @@ QString CApplicationRegistration::GetOpenCommand() const
     if (handler.isEmpty())
         return {};
     bool readable = false;
-    const QString exec = desktopEntryValue(findDesktopFile(handler), QStringLiteral("Exec"), &readable);
+    QString exec = desktopEntryValue(findDesktopFile(handler), QStringLiteral("Exec"), &readable);
     if (readable || handler != DesktopFileId())
         return exec;
     CRegistry reg;

@@ -330,7 +330,7 @@ void CRegistry::Close()
 }
 
 namespace {
-bool setValue(const QString& fullPath, TValue v)
+bool setValue(const QString& fullPath, const TValue& v)
 {
     CLocked locked;
     if (!locked.ok())

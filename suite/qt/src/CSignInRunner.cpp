@@ -19,7 +19,7 @@ CSignInRunner::~CSignInRunner()
 
 QString CSignInRunner::ToolPath()
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/maileng");
+    QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/maileng");
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QStandardPaths::findExecutable(QStringLiteral("maileng"));
@@ -28,7 +28,7 @@ QString CSignInRunner::ToolPath()
 QString CSignInRunner::ToolMessage(const QByteArray& standardError)
 {
     QString err = QString::fromUtf8(standardError).trimmed();
-    const int nl = err.lastIndexOf(QLatin1Char('\n'));
+    const qsizetype nl = err.lastIndexOf(QLatin1Char('\n'));
     if (nl >= 0)
         err = err.mid(nl + 1);
     if (err.startsWith(QLatin1String("maileng: ")))

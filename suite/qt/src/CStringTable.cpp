@@ -56,7 +56,7 @@ bool readTable(const QString& path, Table& t, QList<std::uint32_t>* repeated)
             raw.chop(1);
         if (raw.isEmpty() || raw.startsWith('#'))
             continue;
-        const int tab = raw.indexOf('\t');
+        const qsizetype tab = raw.indexOf('\t');
         if (tab <= 0)
             continue;
         bool ok = false;

@@ -14,7 +14,7 @@ CVToolBar::CVToolBar(const QString& title, QWidget* parent) : QToolBar(title, pa
 
 QString CVToolBar::CommandStringPart(std::uint32_t id, int part)
 {
-    const QString s = CStringTable::Load(id);
+    QString s = CStringTable::Load(id);
     const qsizetype nl = s.indexOf('\n');
     if (nl < 0)
         return s;

@@ -7,7 +7,7 @@
 #include <QShortcut>
 #include <QWidget>
 
-void InstallKeyboardContextMenu(QWidget* widget, std::function<QPoint()> where)
+void InstallKeyboardContextMenu(QWidget* widget, const std::function<QPoint()>& where)
 {
     if (!widget)
         return;

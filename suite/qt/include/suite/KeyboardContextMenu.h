@@ -12,4 +12,4 @@ class QWidget;
 
 // `where` gives the point in the widget's own coordinates; it is asked at each key press. The
 // shortcuts belong to the widget and go with it.
-void InstallKeyboardContextMenu(QWidget* widget, std::function<QPoint()> where);
+void InstallKeyboardContextMenu(QWidget* widget, const std::function<QPoint()>& where);
