@@ -1,7 +1,7 @@
 #include "CHTMLPrintMgr.h"
 
 #include "CMessagePrinter.h"
-#include "CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 #include "MailDocGlobals.h"
 #include "PrintHeader.h"
 #include "RemoteContent.h"
@@ -142,7 +142,7 @@ void CHTMLPrintMgr::PrintLoadedPage()
         return;
     m_printPending = false;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    CSimplePrintDialog dialog(*m_printer);
+    VPrintDialog dialog(*m_printer);
     if (dialog.Run() != QDialog::Accepted) {
         m_printer.reset();
         StartNextLater();

@@ -1,6 +1,6 @@
 #include "CRichEditPrintMgr.h"
 
-#include "CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 #include "MailDocGlobals.h"
 #include "PrintHeader.h"
 #include "ReadFont.h"
@@ -163,7 +163,7 @@ bool CRichEditPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinte
         title = QString::fromStdString(std::string(info->GetSubject()));
 
     QPrinter printer(QPrinter::HighResolution);
-    CSimplePrintDialog dialog(printer);
+    VPrintDialog dialog(printer);
     if (dialog.Run() != QDialog::Accepted)
         return true;
     // The dialog's Print to File has made the printer a PDF writer at the chosen path, as for an

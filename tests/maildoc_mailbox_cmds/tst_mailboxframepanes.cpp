@@ -10,7 +10,7 @@
 #include "mailbox/MailboxCommandPanes.h"
 #include "messagelist/CMessageListView.h"
 #include "display/CHTMLPrintMgr.h"
-#include "display/CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 
 #include "maileng/CMailFolderTree.h"
 #include "maileng/CMessageInfo.h"
@@ -154,7 +154,7 @@ private slots:
         QStringList pdfs;
         for (int i = 0; i < rows; ++i) {
             pdfs << dir.filePath(QStringLiteral("m%1.pdf").arg(i));
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                                {{QStringLiteral("pdfFile"), pdfs.back()}});
         }
         MessageBoxScript::Push(IDYES);  // print all of the selected messages
@@ -164,7 +164,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pdfs.cbegin(), pdfs.cend(), [](const QString& p) { return QFileInfo(p).size() > 0; }) &&
                                      !list->GetPrinter().GetHTMLPrintMgr()->IsPrinting(),
                                  30000);
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), rows);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), rows);
         QString text;
         for (const QString& pdf : std::as_const(pdfs)) {
             QProcess p;

@@ -14,7 +14,7 @@
 #include "NotificationsDelivered.h"
 #include "Screenshots.h"
 
-#include "display/CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 #include "suite/DialogScript.h"
 
 #include "folders/CSelectFolderClient.h"
@@ -604,11 +604,11 @@ private slots:
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
         for (int i = 0; i < 3; ++i)
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Rejected);
         m_view->PrintSelected();
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
         // The view's own printer: one print dialog per message.
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 3);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 3);
         DialogScript::Clear();
     }
 

@@ -10,7 +10,7 @@
 #include "display/CHTMLPrintMgr.h"
 #include "display/CMessagePrinter.h"
 #include "display/CPreviewPane.h"
-#include "display/CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 
 #include "suite/DialogScript.h"
 
@@ -101,7 +101,7 @@ class TestPreviewRemote : public QObject
         CMessagePrinter printer;
         printer.Create(&owner);
         const QString pdf = m_out.filePath(name);
-        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+        DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                            {{QStringLiteral("pdfFile"), pdf}});
         if (!printer.Print(inbox(), id))
             return -1;
