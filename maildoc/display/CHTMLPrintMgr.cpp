@@ -2,11 +2,11 @@
 
 #include "maildoc/base/MailDocGlobals.h"
 #include "maildoc/display/CMessagePrinter.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/display/PrintHeader.h"
 #include "maildoc/display/RemoteContent.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
+#include "suite/VPrintDialog.h"
 #include "suite/WaitCursor.h"
 
 #include <QApplication>
@@ -141,7 +141,7 @@ void CHTMLPrintMgr::PrintLoadedPage()
         return;
     m_printPending = false;
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    CSimplePrintDialog dialog(*m_printer);
+    VPrintDialog dialog(*m_printer);
     if (dialog.Run() != QDialog::Accepted) {
         m_printer.reset();
         StartNextLater();

@@ -1,12 +1,12 @@
 #include "maildoc/display/CRichEditPrintMgr.h"
 
 #include "maildoc/base/MailDocGlobals.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/display/PrintHeader.h"
 #include "maildoc/display/ReadFont.h"
 #include "maileng/CMessageInfo.h"
 #include "maileng/CMessageMgr.h"
 #include "suite/CStringTable.h"
+#include "suite/VPrintDialog.h"
 
 #include <QDialog>
 #include <QPainter>
@@ -162,7 +162,7 @@ bool CRichEditPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinte
         title = QString::fromStdString(std::string(info->GetSubject()));
 
     QPrinter printer(QPrinter::HighResolution);
-    CSimplePrintDialog dialog(printer);
+    VPrintDialog dialog(printer);
     if (dialog.Run() != QDialog::Accepted)
         return true;
     // The dialog's Print to File has made the printer a PDF writer at the chosen path, as for an

@@ -5,7 +5,6 @@
 #include "config/CMail.h"
 #include "maildoc/base/MailDocGlobals.h"
 #include "maildoc/display/CHTMLPrintMgr.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/mailbox/CMailboxCommands.h"
 #include "maildoc/mailbox/CMailboxFrame.h"
 #include "maildoc/mailbox/MailboxCommandPanes.h"
@@ -19,6 +18,7 @@
 #include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
 #include "suite/VMessageBox.h"
+#include "suite/VPrintDialog.h"
 #include "suite/VTips.h"
 
 #include <QDialog>
@@ -152,7 +152,7 @@ private slots:
         QStringList pdfs;
         for (int i = 0; i < rows; ++i) {
             pdfs << dir.filePath(QStringLiteral("m%1.pdf").arg(i));
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                                {{QStringLiteral("pdfFile"), pdfs.back()}});
         }
         MessageBoxScript::Push(IDYES);  // print all of the selected messages
@@ -162,7 +162,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pdfs.cbegin(), pdfs.cend(), [](const QString& p) { return QFileInfo(p).size() > 0; }) &&
                                      !list->GetPrinter().GetHTMLPrintMgr()->IsPrinting(),
                                  30000);
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), rows);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), rows);
         QString text;
         for (const QString& pdf : std::as_const(pdfs)) {
             QProcess p;

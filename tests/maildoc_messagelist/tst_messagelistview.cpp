@@ -6,7 +6,6 @@
 #include "ModalTestHelpers.h"
 #include "NotificationsDelivered.h"
 #include "Screenshots.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/folders/CSelectFolderClient.h"
 #include "maildoc/messagelist/CMessageListCtrl.h"
 #include "maildoc/messagelist/CMessageListModel.h"
@@ -16,6 +15,7 @@
 #include "maildoc/messagelist/MessageListMessages.h"
 #include "maileng/Notifications.h"
 #include "suite/DialogScript.h"
+#include "suite/VPrintDialog.h"
 #include "suite/WindowMessages.h"
 
 #include <QAbstractItemModelTester>
@@ -600,11 +600,11 @@ private slots:
         m_view->SelectAll();
         MessageBoxScript::Push(IDYES);
         for (int i = 0; i < 3; ++i)
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Rejected);
         m_view->PrintSelected();
         QCOMPARE(questionTexts(), CStringTable::Load(7691));
         // The view's own printer: one print dialog per message.
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 3);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 3);
         DialogScript::Clear();
     }
 

@@ -7,10 +7,10 @@
 #include "maildoc/display/CHTMLPrintMgr.h"
 #include "maildoc/display/CMessagePrinter.h"
 #include "maildoc/display/CRichEditPrintMgr.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "maildoc/display/PrintHeader.h"
 #include "suite/DialogScript.h"
 #include "suite/VFileDialog.h"
+#include "suite/VPrintDialog.h"
 
 #include <QDialog>
 #include <QPageLayout>
@@ -185,7 +185,7 @@ private slots:
         {
             CMessagePrinter printer;
             printer.Create(&owner);
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                                {{QStringLiteral("pdfFile"), pdf}});
             QVERIFY(printer.Print(inbox(), id));
             QCOMPARE(printer.GetTempFiles().size(), 1);
@@ -200,10 +200,10 @@ private slots:
             QVERIFY(QFile::exists(page));
 
             // A second print of the same message keeps both pages until the owner goes.
-            DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
+            DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Rejected);
             QVERIFY(printer.Print(inbox(), id));
             QCOMPARE(printer.GetTempFiles().size(), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 2, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 2, 30000);
             for (const QString& f : printer.GetTempFiles())
                 QVERIFY2(QFile::exists(f), qPrintable(f));
             pages = printer.GetTempFiles();
@@ -216,7 +216,7 @@ private slots:
     {
         CMessagePrinter printer;
         QVERIFY(!printer.Print(inbox(), 987654));
-        QCOMPARE(DialogScript::TimesAsked(QLatin1String(CSimplePrintDialog::kScriptName)), 0);
+        QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 0);
     }
 
     void plainMessageIsLaidOutInWholeInchPages()
@@ -286,7 +286,7 @@ private slots:
             "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: To the chosen path\r\n", "Body text\r\n"));
         CMessagePrinter printer;
         const QString target = m_out.filePath(QStringLiteral("chosen.pdf"));
-        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+        DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                            {{QStringLiteral("pdfFile"), target}});
         QVERIFY(printer.Print(inbox(), id));
         QVERIFY(FileDialogScript::AskedQuestions().isEmpty());
@@ -306,7 +306,7 @@ private slots:
         CMessagePrinter printer;
         printer.Create(&owner);
         const QString pdf = m_out.filePath(QStringLiteral("latin1.pdf"));
-        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+        DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                            {{QStringLiteral("pdfFile"), pdf}});
         QVERIFY(printer.Print(inbox(), id));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(), 30000);
@@ -328,7 +328,7 @@ private slots:
     {
         const MessageID id = addToInbox(plainMessage("From: a@example.org\r\nSubject: S\r\n", "b\r\n"));
         CMessagePrinter printer;
-        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Rejected);
+        DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Rejected);
         QVERIFY(printer.Print(inbox(), id));
         QVERIFY(FileDialogScript::AskedQuestions().isEmpty());
         QCOMPARE(QDir(m_out.path()).entryList(QDir::Files).filter(QStringLiteral("cancel")).size(), 0);

@@ -9,8 +9,8 @@
 #include "maildoc/display/CHTMLPrintMgr.h"
 #include "maildoc/display/CMessagePrinter.h"
 #include "maildoc/display/CPreviewPane.h"
-#include "maildoc/display/CSimplePrintDialog.h"
 #include "suite/DialogScript.h"
+#include "suite/VPrintDialog.h"
 
 #include <QBuffer>
 #include <QDialog>
@@ -99,7 +99,7 @@ class TestPreviewRemote : public QObject
         CMessagePrinter printer;
         printer.Create(&owner);
         const QString pdf = m_out.filePath(name);
-        DialogScript::Push(QLatin1String(CSimplePrintDialog::kScriptName), QDialog::Accepted,
+        DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                            {{QStringLiteral("pdfFile"), pdf}});
         if (!printer.Print(inbox(), id))
             return -1;

@@ -1,4 +1,4 @@
-#include "maildoc/display/CSimplePrintDialog.h"
+#include "suite/VPrintDialog.h"
 
 #include "suite/DialogScript.h"
 #include "suite/WaitCursor.h"
@@ -6,7 +6,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-int CSimplePrintDialog::Run()
+int VPrintDialog::Run()
 {
     DialogScript::NoteAsked(QLatin1String(kScriptName));
     DialogScript::Answer scripted;
