@@ -11,15 +11,18 @@
 #include <string_view>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 bool IsUtf8(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size()) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        std::size_t n = c < 0x80                   ? 1
+                        : (c >= 0xC2 && c <= 0xDF) ? 2
+                        : (c >= 0xE0 && c <= 0xEF) ? 3
+                        : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                   : 0;
         if (n == 0 || i + n > s.size())
             return false;
         for (std::size_t k = 1; k < n; ++k)
@@ -52,7 +55,7 @@ const std::string& WorkDir()
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -77,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& a : atts) {
         Check(IsUtf8(a.fileName), "attachment name not UTF-8");
         const std::string safe = mime::SafeFileName(a.fileName);
-        Check(!safe.empty() && safe.find('/') == std::string::npos && safe != "." && safe != ".." && safe[0] != '.',
+        Check(!safe.empty() && safe.find('/') == std::string::npos && safe != "." && safe != ".." &&
+                  safe[0] != '.',
               "unsafe file name");
         if (a.index < 4) {
             std::string bytes;

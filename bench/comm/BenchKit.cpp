@@ -15,19 +15,22 @@ QList<QByteArray> BenchMessages(int n, qint64& total)
     total = 0;
     for (int i = 0; i < n; ++i) {
         const int want = i % 3 == 0 ? size(rng) : 2048 + size(rng) / 8;
-        QByteArray m = QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: bench %1\r\n"
-                               "Date: Tue, 2 Jan 2024 08:30:00 +0000\r\nMessage-ID: <b%1@example.org>\r\n"
-                               "MIME-Version: 1.0\r\n")
-                           .arg(i)
-                           .toUtf8();
+        QByteArray m =
+            QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: bench %1\r\n"
+                    "Date: Tue, 2 Jan 2024 08:30:00 +0000\r\nMessage-ID: <b%1@example.org>\r\n"
+                    "MIME-Version: 1.0\r\n")
+                .arg(i)
+                .toUtf8();
         const bool attach = i % 5 == 0;
         if (attach)
-            m += "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n";
+            m += "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: "
+                 "text/plain\r\n\r\n";
         else
             m += "Content-Type: text/plain\r\n\r\n";
         m += "Hello,\r\n.a dot line\r\n";
         if (attach)
-            m += "--b\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+            m += "--b\r\nContent-Type: application/octet-stream; "
+                 "name=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
         while (m.size() < want)
             m += "QmVuY2htYXJrIGRhdGEgdGhhdCBsb29rcyBsaWtlIGJhc2U2NCBlbmNvZGVkIGF0dGFjaG1lbnQgZGF0YS4u\r\n";
         if (attach)
@@ -51,7 +54,7 @@ bool RawPipelinedRead(int port, const std::string& user, const std::string& pass
         return false;
     }
     std::size_t next = 0, done = 0;
-    std::deque<bool> pending;  // true: RETR
+    std::deque<bool> pending; // true: RETR
     std::string body;
     while (done < list.size()) {
         while (next < list.size() && pending.size() < 16) {

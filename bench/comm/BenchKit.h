@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
 #include <string>
 
 // n messages of 2 KB to 200 KB (about 44 KB on average: 5,000 make about 220 MB), a third of

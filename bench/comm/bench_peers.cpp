@@ -43,7 +43,7 @@ public:
 struct TResult
 {
     QString name;
-    double seconds = -1;  // < 0: not run or failed
+    double seconds = -1; // < 0: not run or failed
     QString note;
 };
 
@@ -96,7 +96,9 @@ std::size_t CountIn(const std::string& profile, std::uint32_t kind)
     engine.SetWmConsumer(&sink, WM_MBX_CONSUME_ENGINE_MESSAGES);
     std::size_t n = 0;
     if (engine.OpenProfile(profile) == OPR_OPEN) {
-        n = engine.GetMessageMgr()->GetMessageIDs(engine.GetMailFolderTree()->GetSpecialFolderID(kind)).size();
+        n = engine.GetMessageMgr()
+                ->GetMessageIDs(engine.GetMailFolderTree()->GetSpecialFolderID(kind))
+                .size();
         engine.CloseProfile();
     }
     engine.SetWmConsumer(nullptr, 0);
@@ -109,10 +111,11 @@ double MailengReceive(CDovecot& dovecot, const QList<QByteArray>& messages, cons
     const QString user = dovecot.NewUser();
     dovecot.Seed(user, messages);
     if (Timed(kMaileng, {"--profile", profile, "account", "add", "bench", "--pop3",
-                         QString("127.0.0.1:%1").arg(dovecot.PlainPort()), "--security", "none", "--user", user,
-                         "--delete-after-download"}) < 0)
+                         QString("127.0.0.1:%1").arg(dovecot.PlainPort()), "--security", "none", "--user",
+                         user, "--delete-after-download"}) < 0)
         return -1;
-    const double s = Timed(kMaileng, {"--profile", profile, "receive", "--password-from-env", kPasswordVar}, BenchEnv());
+    const double s =
+        Timed(kMaileng, {"--profile", profile, "receive", "--password-from-env", kPasswordVar}, BenchEnv());
     const std::size_t stored = CountIn(profile.toStdString(), FK_INBOX);
     const qsizetype left = dovecot.Messages(user).size();
     if (stored != static_cast<std::size_t>(messages.size()) || left != 0) {
@@ -193,8 +196,8 @@ double Getmail(CDovecot& dovecot, const QList<QByteArray>& messages, const QStri
         if (!nobody)
             return -1;
         QProcess::execute("chown", {"-R", QString("%1:%2").arg(nobody->pw_uid).arg(nobody->pw_gid), dir});
-        args = QStringList{QString("--reuid=%1").arg(nobody->pw_uid), QString("--regid=%1").arg(nobody->pw_gid),
-                           "--clear-groups", program} +
+        args = QStringList{QString("--reuid=%1").arg(nobody->pw_uid),
+                           QString("--regid=%1").arg(nobody->pw_gid), "--clear-groups", program} +
                args;
         program = "setpriv";
     }
@@ -258,7 +261,7 @@ void Row(const char* name, double seconds, int n, double mb, const QString& note
                 qPrintable(note));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -276,7 +279,8 @@ int main(int argc, char** argv)
         else if (args[i] == "--no-peers")
             peers = false;
         else {
-            std::fprintf(stderr, "usage: bench_comm_peers [--messages N] [--send N] [--rounds R] [--no-peers]\n");
+            std::fprintf(stderr,
+                         "usage: bench_comm_peers [--messages N] [--send N] [--rounds R] [--no-peers]\n");
             return 2;
         }
     }
@@ -290,7 +294,8 @@ int main(int argc, char** argv)
     CSmtpServer::TOptions smtpOptions;
     smtpOptions.user = "sender";
     smtpOptions.password = "secret";
-    if (!certs.Make(home.path() + "/certs", &error) || !dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error) ||
+    if (!certs.Make(home.path() + "/certs", &error) ||
+        !dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error) ||
         !smtp.Start(smtpOptions, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -336,13 +341,15 @@ int main(int argc, char** argv)
         const QString profile = "sendbench";
         double sendS = -1, msmtpS = -1;
         if (Timed(kMaileng, {"--profile", profile, "account", "add", "bench", "--smtp",
-                             QString("127.0.0.1:%1").arg(smtp.Port()), "--security", "none", "--user", "sender",
-                             "--address", "me@example.org"}) >= 0) {
+                             QString("127.0.0.1:%1").arg(smtp.Port()), "--security", "none", "--user",
+                             "sender", "--address", "me@example.org"}) >= 0) {
             const QList<QByteArray> raws = QueueOutgoing(profile.toStdString(), sendCount);
             const qsizetype before = smtp.Received().size();
-            sendS = Timed(kMaileng, {"--profile", profile, "send", "--password-from-env", kPasswordVar}, BenchEnv());
+            sendS = Timed(kMaileng, {"--profile", profile, "send", "--password-from-env", kPasswordVar},
+                          BenchEnv());
             const qsizetype arrived = smtp.Received().size() - before;
-            if (arrived != sendCount || CountIn(profile.toStdString(), FK_SENT) != static_cast<std::size_t>(sendCount)) {
+            if (arrived != sendCount ||
+                CountIn(profile.toStdString(), FK_SENT) != static_cast<std::size_t>(sendCount)) {
                 std::fprintf(stderr, "maileng send: %lld arrived\n", static_cast<long long>(arrived));
                 sendS = -1;
             }
@@ -355,9 +362,10 @@ int main(int argc, char** argv)
                 t.start();
                 bool ok = true;
                 for (const QByteArray& raw : raws) {
-                    if (Timed("msmtp", {"--host=127.0.0.1", QString("--port=%1").arg(smtp.Port()), "--tls=off",
-                                        "--auth=plain", "--user=sender", "--passwordeval=echo secret",
-                                        "--from=me@example.org", "--", "ann@example.org"},
+                    if (Timed("msmtp",
+                              {"--host=127.0.0.1", QString("--port=%1").arg(smtp.Port()), "--tls=off",
+                               "--auth=plain", "--user=sender", "--passwordeval=echo secret",
+                               "--from=me@example.org", "--", "ann@example.org"},
                               env, raw) < 0) {
                         ok = false;
                         break;

@@ -25,7 +25,7 @@ public:
     std::intptr_t OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     TTestCerts certs;
     QString error;
     CDovecot dovecot;
-    if (!certs.Make(home.path() + "/certs", &error) || !dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error)) {
+    if (!certs.Make(home.path() + "/certs", &error) ||
+        !dovecot.Start(certs.selfSignedCert, certs.selfSignedKey, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -91,7 +92,8 @@ int main(int argc, char** argv)
         const TLastCommunicationStatus st = comm->GetLastCommunicationStatusCopy();
         received = st.receivedTotal;
         if (!st.servers.empty() && st.servers[0].error)
-            std::fprintf(stderr, "engine: error %u %s\n", st.servers[0].error, st.servers[0].errorText.c_str());
+            std::fprintf(stderr, "engine: error %u %s\n", st.servers[0].error,
+                         st.servers[0].errorText.c_str());
         engine.CloseProfile();
         engine.SetWmConsumer(nullptr, 0);
     }

@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 using Clock = std::chrono::steady_clock;
 
 class CBenchWnd : public CEngineWnd
@@ -54,20 +53,25 @@ std::string Header(std::size_t i)
 {
     static const char* const names[] = {"Alice Archer", "Bob Baker", "Carol Chen", "Dan Dunn", "Eve Evans"};
     const std::string n = std::to_string(i);
-    return "From: " + std::string(names[i % 5]) + " <sender" + std::to_string(i % 97) + "@example.org>\n"
+    return "From: " + std::string(names[i % 5]) + " <sender" + std::to_string(i % 97) +
+           "@example.org>\n"
            "To: Team <team@example.org>\n" +
            (i % 3 == 0 ? "Cc: one@example.org, Two Person <two@example.org>\n" : "") +
-           "Subject: Quarterly report number " + n + " for review\n"
+           "Subject: Quarterly report number " + n +
+           " for review\n"
            "Date: Mon, 1 Jan 2024 10:00:00 +0000\n"
-           "Message-ID: <" + n + "@example.org>\n\n"
-           "Body of message " + n + ".\n";
+           "Message-ID: <" +
+           n +
+           "@example.org>\n\n"
+           "Body of message " +
+           n + ".\n";
 }
 
 std::size_t HeapInUse()
 {
     return mallinfo2().uordblks;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -133,8 +137,9 @@ int main(int argc, char** argv)
         if (run == 0)
             first = secs;
     }
-    std::printf("enumerate+GetMessageInfo, %zu messages: first after open %.3f s, best %.3f s (target < 0.5 s)\n",
-                wnd.records.size(), first, best);
+    std::printf(
+        "enumerate+GetMessageInfo, %zu messages: first after open %.3f s, best %.3f s (target < 0.5 s)\n",
+        wnd.records.size(), first, best);
 
     // Heap per record as a list holds it: a copy of each record made while the heap is watched.
     const std::size_t count = wnd.records.size();
@@ -147,10 +152,11 @@ int main(int argc, char** argv)
     std::size_t textBytes = 0;
     for (const auto& r : wnd.records)
         textBytes += r->TextBlockBytes();
-    std::printf("memory per CMessageInfo: %.1f bytes (heap delta / %zu records; sizeof %zu, text block %.1f on "
-                "average; target < 400)\n",
-                count ? static_cast<double>(after - before) / static_cast<double>(count) : 0.0, count,
-                sizeof(CMessageInfo), count ? static_cast<double>(textBytes) / static_cast<double>(count) : 0.0);
+    std::printf(
+        "memory per CMessageInfo: %.1f bytes (heap delta / %zu records; sizeof %zu, text block %.1f on "
+        "average; target < 400)\n",
+        count ? static_cast<double>(after - before) / static_cast<double>(count) : 0.0, count,
+        sizeof(CMessageInfo), count ? static_cast<double>(textBytes) / static_cast<double>(count) : 0.0);
     engine.CloseProfile();
     engine.SetWmConsumer(nullptr, 0);
     return 0;

@@ -23,7 +23,10 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double Since(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 long PeakRssKb()
 {
@@ -66,7 +69,7 @@ void EmptyIndex(const std::string& dbPath)
     db.Exec("UPDATE messages SET indexed = 0");
     db.Exec("VACUUM");
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -83,7 +86,7 @@ int main(int argc, char** argv)
     }
     const FolderID inbox = store.Special(FK_INBOX);
     std::vector<MessageID> order = store.MessageIds(inbox);
-    std::reverse(order.begin(), order.end());  // newest first, as the list shows them
+    std::reverse(order.begin(), order.end()); // newest first, as the list shows them
     const std::size_t n = order.size();
     const std::string dbPath = store.GetPath();
     std::printf("folder of %zu messages, corpus %.0f MB; pending after import: %zu\n", n, corpus / 1e6,
@@ -120,23 +123,25 @@ int main(int argc, char** argv)
     const double secs = Since(t0);
     stop = true;
     probe.join();
-    std::printf("indexer: %zu messages in %.2f s = %.0f messages/s (target >= 10000)\n", done, secs, done / secs);
-    std::printf("indexer: longest wait of another store caller %.1f ms (target < 100 ms); memory grew %.1f MB "
-                "(target < 100 MB; peak RSS %.0f MB)\n",
-                worstWait * 1000, (rssPeak - rssBefore) / 1024.0, PeakRssKb() / 1024.0);
+    std::printf("indexer: %zu messages in %.2f s = %.0f messages/s (target >= 10000)\n", done, secs,
+                done / secs);
+    std::printf(
+        "indexer: longest wait of another store caller %.1f ms (target < 100 ms); memory grew %.1f MB "
+        "(target < 100 MB; peak RSS %.0f MB)\n",
+        worstWait * 1000, (rssPeak - rssBefore) / 1024.0, PeakRssKb() / 1024.0);
     const std::int64_t indexed = IndexBytes(dbPath);
     std::printf("index size: %.1f MB = %.3fx the corpus (target <= 0.5x)\n", indexed / 1e6, indexed / corpus);
 
-    const char* const queries[] = {"smörgåsbord", "quarterly", "uarterl", "SS", "Ö", "deadline tomorrow",
-                                   "no such words anywhere"};
+    const char* const queries[] = {
+        "smörgåsbord", "quarterly", "uarterl", "SS", "Ö", "deadline tomorrow", "no such words anywhere"};
     auto runFinds = [&](const char* label) {
         for (const char* q : queries) {
             std::size_t total = 0;
             const auto f0 = Clock::now();
-            const std::ptrdiff_t first = store.FindFirst(inbox, q, order, nullptr,
-                                                         [&](std::size_t, std::size_t t) { total = t; });
-            std::printf("Find \"%s\" (%s): first match at row %td in %.1f ms, %zu messages to read\n", q, label, first,
-                        Since(f0) * 1000, total);
+            const std::ptrdiff_t first =
+                store.FindFirst(inbox, q, order, nullptr, [&](std::size_t, std::size_t t) { total = t; });
+            std::printf("Find \"%s\" (%s): first match at row %td in %.1f ms, %zu messages to read\n", q,
+                        label, first, Since(f0) * 1000, total);
         }
         const auto f0 = Clock::now();
         const std::size_t all = store.Find(inbox, "smörgåsbord").size();

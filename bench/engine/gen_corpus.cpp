@@ -4,18 +4,16 @@
 //
 // Usage: mb_bench_gen N OUTDIR   (makes OUTDIR/maildir/{cur,new,tmp} and OUTDIR/corpus.mbox)
 
-#include <sys/stat.h>
-#include <sys/time.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <vector>
 
-namespace
-{
+namespace {
 // xorshift64*: small, fast and the same on every machine.
 struct CRandom
 {
@@ -31,17 +29,21 @@ struct CRandom
 };
 
 const char* const kWords[] = {
-    "meeting", "report", "quarterly", "budget", "review", "schedule", "project", "deadline", "update",
-    "please", "attached", "document", "thanks", "regards", "tomorrow", "morning", "afternoon", "team",
-    "customer", "invoice", "payment", "shipping", "order", "delivery", "question", "answer", "draft",
-    "final", "version", "change", "request", "approval", "server", "network", "backup", "release",
-    "the", "a", "of", "to", "and", "in", "is", "for", "on", "with", "that", "this", "we", "you",
-    "will", "be", "are", "it", "as", "at", "by", "an", "our", "your", "can", "not", "all", "new",
-    "Zürich", "café", "naïve", "résumé", "Straße", "größer", "déjà", "vu", "piñata", "smörgåsbord"};
+    "meeting",   "report",     "quarterly", "budget",   "review",  "schedule", "project",  "deadline",
+    "update",    "please",     "attached",  "document", "thanks",  "regards",  "tomorrow", "morning",
+    "afternoon", "team",       "customer",  "invoice",  "payment", "shipping", "order",    "delivery",
+    "question",  "answer",     "draft",     "final",    "version", "change",   "request",  "approval",
+    "server",    "network",    "backup",    "release",  "the",     "a",        "of",       "to",
+    "and",       "in",         "is",        "for",      "on",      "with",     "that",     "this",
+    "we",        "you",        "will",      "be",       "are",     "it",       "as",       "at",
+    "by",        "an",         "our",       "your",     "can",     "not",      "all",      "new",
+    "Zürich",    "café",       "naïve",     "résumé",   "Straße",  "größer",   "déjà",     "vu",
+    "piñata",    "smörgåsbord"};
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
-const char* const kNames[] = {"Alice Archer", "Bob Baker", "Carol Chen", "Dan Dunn", "Eve Evans", "Frank Fox",
-                              "Grace Green", "Heidi Hall", "Ivan Ivanov", "Judy Jones", "Mallory Moss", "Peggy Park"};
+const char* const kNames[] = {"Alice Archer", "Bob Baker",  "Carol Chen",   "Dan Dunn",
+                              "Eve Evans",    "Frank Fox",  "Grace Green",  "Heidi Hall",
+                              "Ivan Ivanov",  "Judy Jones", "Mallory Moss", "Peggy Park"};
 constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
 std::string Address(std::size_t i)
@@ -129,8 +131,8 @@ std::string Message(CRandom& r, std::size_t i, std::time_t date)
     std::string h;
     h += "Return-Path: <" + Address(from) + ">\n";
     h += "Received: from mx" + std::to_string(i % 5) + ".example.net (mx.example.net [192.0.2." +
-         std::to_string(i % 250) + "])\n\tby mail.example.org with ESMTPS id " + std::to_string(r.Next() % 1000000000) +
-         "\n\tfor <" + Address(to) + ">; " + RfcDate(date + 5) + "\n";
+         std::to_string(i % 250) + "])\n\tby mail.example.org with ESMTPS id " +
+         std::to_string(r.Next() % 1000000000) + "\n\tfor <" + Address(to) + ">; " + RfcDate(date + 5) + "\n";
     h += "From: " + std::string(kNames[from % kNameCount]) + " <" + Address(from) + ">\n";
     h += "To: " + std::string(kNames[to % kNameCount]) + " <" + Address(to) + ">\n";
     if (r.Below(3) == 0)
@@ -151,8 +153,8 @@ std::string Message(CRandom& r, std::size_t i, std::time_t date)
         std::string b = "b";
         b += std::to_string(r.Next());
         return h + "Content-Type: multipart/mixed; boundary=\"" + b + "\"\n\n--" + b +
-               "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text + "\n--" + b +
-               "\nContent-Type: application/octet-stream; name=\"data-" + std::to_string(i) +
+               "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text +
+               "\n--" + b + "\nContent-Type: application/octet-stream; name=\"data-" + std::to_string(i) +
                ".bin\"\nContent-Disposition: attachment; filename=\"data-" + std::to_string(i) +
                ".bin\"\nContent-Transfer-Encoding: base64\n\n" + Base64(bin) + "\n--" + b + "--\n";
     }
@@ -161,9 +163,9 @@ std::string Message(CRandom& r, std::size_t i, std::time_t date)
         std::string b = "a";
         b += std::to_string(r.Next());
         return h + "Content-Type: multipart/alternative; boundary=\"" + b + "\"\n\n--" + b +
-               "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text + "\n--" + b +
-               "\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + Html(text) + "\n--" +
-               b + "--\n";
+               "\nContent-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + text +
+               "\n--" + b + "\nContent-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" +
+               Html(text) + "\n--" + b + "--\n";
     }
     return h + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" +
            Text(r, 2000 + r.Below(12000));
@@ -180,7 +182,7 @@ bool WriteFile(const std::string& path, const std::string& bytes, std::time_t mt
     struct timeval tv[2] = {{mtime, 0}, {mtime, 0}};
     return ::utimes(path.c_str(), tv) == 0;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -199,14 +201,15 @@ int main(int argc, char** argv)
         return 1;
     }
     CRandom r{0x9E3779B97F4A7C15ull};
-    std::time_t date = 1672531200;  // 2023-01-01
+    std::time_t date = 1672531200; // 2023-01-01
     std::uint64_t bytes = 0;
     for (long i = 0; i < n; ++i) {
         date += 60 + r.Below(600);
         const std::string msg = Message(r, static_cast<std::size_t>(i), date);
         bytes += msg.size();
         const bool seen = r.Below(4) != 0;
-        const std::string name = std::to_string(date) + ".M" + std::to_string(i) + "P1.bench" + (seen ? ":2,S" : "");
+        const std::string name =
+            std::to_string(date) + ".M" + std::to_string(i) + "P1.bench" + (seen ? ":2,S" : "");
         std::string path = md;
         path += seen ? "/cur/" : "/new/";
         path += name;

@@ -65,18 +65,22 @@ protected:
 
 std::string message(std::size_t i, std::size_t n)
 {
-    static const char* const names[] = {"Alice Archer", "Bob Baker", "Carol Chen", "Dan Dunn", "Eve Evans",
-                                        "Frank Fox", "Gina Gray", "Hugo Hart"};
+    static const char* const names[] = {"Alice Archer", "Bob Baker", "Carol Chen", "Dan Dunn",
+                                        "Eve Evans",    "Frank Fox", "Gina Gray",  "Hugo Hart"};
     static const char* const words[] = {"report", "lunch", "budget", "release", "meeting", "invoice", "trip"};
     const std::string s = std::to_string(i);
-    return "From: " + std::string(names[(i * 7) % 8]) + " <sender" + std::to_string(i % 97) + "@example.org>\n" +
-           "To: Team " + std::to_string(i % 13) + " <team@example.org>\n" + "Subject: " +
-           words[(i * 5) % 7] + " " + std::to_string((i * 7919) % 100000) + "\n" +
-           "Date: Mon, 1 Jan 2024 10:00:00 +0000\nMessage-ID: <" + s + "@example.org>\n\n" + "Body of message " +
-           s + (i + 1 == n ? std::string(" with the word ") + kWord : std::string()) + ".\n";
+    return "From: " + std::string(names[(i * 7) % 8]) + " <sender" + std::to_string(i % 97) +
+           "@example.org>\n" + "To: Team " + std::to_string(i % 13) + " <team@example.org>\n" +
+           "Subject: " + words[(i * 5) % 7] + " " + std::to_string((i * 7919) % 100000) + "\n" +
+           "Date: Mon, 1 Jan 2024 10:00:00 +0000\nMessage-ID: <" + s + "@example.org>\n\n" +
+           "Body of message " + s + (i + 1 == n ? std::string(" with the word ") + kWord : std::string()) +
+           ".\n";
 }
 
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+double ms(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
 
 double residentBytes()
 {
@@ -143,23 +147,27 @@ int startUp(std::size_t n)
            list->GetListCtrl()->FirstSelectedRow() != 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     list->GetListCtrl()->viewport()->repaint();
-    std::printf("start-up to the shown Inbox of %zu messages, row 0 selected and drawn: %.0f ms from the process's "
-                "start (target < 1000 ms at 100k; before main %.0f ms, the component and its store %.0f ms, the mailbox "
-                "window %.0f ms, the rows %.0f ms)\n",
-                n, msSinceProcessStart(), started, component, window - component, ms(t) - window);
+    std::printf(
+        "start-up to the shown Inbox of %zu messages, row 0 selected and drawn: %.0f ms from the process's "
+        "start (target < 1000 ms at 100k; before main %.0f ms, the component and its store %.0f ms, the "
+        "mailbox "
+        "window %.0f ms, the rows %.0f ms)\n",
+        n, msSinceProcessStart(), started, component, window - component, ms(t) - window);
     MailDocComponent::ShutdownDocComponent();
     return 0;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
     const bool startup = argc > 2 && std::strcmp(argv[2], "--startup") == 0;
-    const QByteArray dir = qEnvironmentVariableIsSet("MB_BENCH_DIR") ? qgetenv("MB_BENCH_DIR")
-                                                                      : QByteArray("/tmp/mb-bench-messagelist");
+    const QByteArray dir = qEnvironmentVariableIsSet("MB_BENCH_DIR")
+                               ? qgetenv("MB_BENCH_DIR")
+                               : QByteArray("/tmp/mb-bench-messagelist");
     QDir().mkpath(QString::fromLocal8Bit(dir + "/runtime"));
-    QFile::setPermissions(QString::fromLocal8Bit(dir + "/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(QString::fromLocal8Bit(dir + "/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", dir);
     qputenv("XDG_CONFIG_HOME", dir + "/config");
     qputenv("XDG_DATA_HOME", dir + "/data");
@@ -212,7 +220,8 @@ int main(int argc, char** argv)
         std::mt19937 rng(7);
         for (std::size_t i = total; i < n; ++i) {
             const std::string raw = message(i, n);
-            batch.Add(raw, 1600000000 + static_cast<MailDate>(rng() % 100000000), i % 3 == 0, std::to_string(i));
+            batch.Add(raw, 1600000000 + static_cast<MailDate>(rng() % 100000000), i % 3 == 0,
+                      std::to_string(i));
             if (mbox)
                 std::fprintf(mbox, "From sender@example.org Mon Jan  1 10:00:00 2024\n%s\n", raw.c_str());
         }
@@ -244,15 +253,17 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double loadMs = ms(t);
         list->viewport()->repaint();
-        std::printf("ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms; target < 1000 ms at 1M), "
-                    "%d rows, selected %d\n",
-                    loadMs, ms(t), list->GetItemCount(), list->FirstSelectedRow());
+        std::printf(
+            "ShowFolder to sorted rows, row 0 selected: %.0f ms (drawn: %.0f ms; target < 1000 ms at 1M), "
+            "%d rows, selected %d\n",
+            loadMs, ms(t), list->GetItemCount(), list->FirstSelectedRow());
         if (run == 0) {
             const double per = double(std::max<std::size_t>(n, 1));
-            std::printf("memory held for the shown folder: %.0f bytes per message (target < 200) as the process's "
-                        "resident growth; %.0f as malloc's bytes in use; the rows alone %.0f\n",
-                        (residentBytes() - before0) / per, (heapBytes() - heap0) / per,
-                        double(list->GetModel()->ResidentBytes()) / per);
+            std::printf(
+                "memory held for the shown folder: %.0f bytes per message (target < 200) as the process's "
+                "resident growth; %.0f as malloc's bytes in use; the rows alone %.0f\n",
+                (residentBytes() - before0) / per, (heapBytes() - heap0) / per,
+                double(list->GetModel()->ResidentBytes()) / per);
         }
     }
     // Ends as the list starts, by date descending: the start-up run after this one shows that.
@@ -262,8 +273,9 @@ int main(int argc, char** argv)
         list->OnColumnClick(column);
         const double sortMs = ms(t);
         list->viewport()->repaint();
-        std::printf("sort by column %d %s: %.0f ms (drawn: %.0f ms; target < 100 ms at 100k, < 300 ms at 1M)\n", column,
-                    list->IsSortDescending() ? "descending" : "ascending", sortMs, ms(t));
+        std::printf(
+            "sort by column %d %s: %.0f ms (drawn: %.0f ms; target < 100 ms at 100k, < 300 ms at 1M)\n",
+            column, list->IsSortDescending() ? "descending" : "ascending", sortMs, ms(t));
     }
     {
         QScrollBar* bar = list->verticalScrollBar();
@@ -274,12 +286,14 @@ int main(int argc, char** argv)
             bar->setValue(bar->value() + bar->pageStep());
             list->viewport()->repaint();
         }
-        std::printf("scrolling: %d pages drawn, %.2f ms each (target < 16.7 ms, 60 frames/s)\n", frames, ms(t) / frames);
+        std::printf("scrolling: %d pages drawn, %.2f ms each (target < 16.7 ms, 60 frames/s)\n", frames,
+                    ms(t) / frames);
     }
     for (int run = 0; run < 2; ++run) {
         list->SelectOnly(0);
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QLatin1String(kWord)}});
-        MessageBoxScript::Push(IDYES);  // should the walk reach the end before the match
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QLatin1String(kWord)}});
+        MessageBoxScript::Push(IDYES); // should the walk reach the end before the match
         QElapsedTimer t;
         t.start();
         list->Find();
@@ -294,15 +308,17 @@ int main(int argc, char** argv)
             worstGap = std::max(worstGap, ms(gap));
             gap.restart();
         }
-        std::printf("Find returned to the event loop in %.1f ms; longest event-loop gap while searching %.1f ms "
-                    "(target < 100 ms)\n",
-                    returned, worstGap);
+        std::printf(
+            "Find returned to the event loop in %.1f ms; longest event-loop gap while searching %.1f ms "
+            "(target < 100 ms)\n",
+            returned, worstGap);
         const int row = list->FirstSelectedRow();
         const bool right = row >= 0 && list->GetMessageInfo(row)->GetMessageID() ==
                                            GetMessageMgr()->GetMessageIDs(folder).back();
-        std::printf("Find \"%s\" (only in the last message's body)%s: %.0f ms to the selected match (target: the "
-                    "window never waits), found row %d (%s)\n",
-                    kWord, run ? "" : ", first search of this folder", ms(t), row, right ? "right" : "WRONG");
+        std::printf(
+            "Find \"%s\" (only in the last message's body)%s: %.0f ms to the selected match (target: the "
+            "window never waits), found row %d (%s)\n",
+            kWord, run ? "" : ", first search of this folder", ms(t), row, right ? "right" : "WRONG");
         MessageBoxScript::Clear();
     }
     {

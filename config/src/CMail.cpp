@@ -23,12 +23,30 @@ constexpr const char* kClientKey = "client";
 // Every top-level key this version writes; anything else in the file belongs to someone else and
 // is carried over on Save.
 const char* const kKnownKeys[] = {
-    "name",          "sendName",          "client",         "checkDefaultMailClient",
-    "restrictEmail", "emptyTrash",        "removeReadMail", "removeReadMailDays",
-    "markAsRead",    "markAsReadSeconds", "playSound",      "playSoundFile",
-    "spellCheck",    "readFontName",      "readFontSize",   "readFontStyle",
-    "writeFontName", "writeFontSize",     "writeFontStyle", "checkEveryMinutes",
-    "notifyOnly",    "supportPageURL",    "desktopNotification", "remoteContentSenders",
+    "name",
+    "sendName",
+    "client",
+    "checkDefaultMailClient",
+    "restrictEmail",
+    "emptyTrash",
+    "removeReadMail",
+    "removeReadMailDays",
+    "markAsRead",
+    "markAsReadSeconds",
+    "playSound",
+    "playSoundFile",
+    "spellCheck",
+    "readFontName",
+    "readFontSize",
+    "readFontStyle",
+    "writeFontName",
+    "writeFontSize",
+    "writeFontStyle",
+    "checkEveryMinutes",
+    "notifyOnly",
+    "supportPageURL",
+    "desktopNotification",
+    "remoteContentSenders",
     "offerAccountSetup",
 };
 
@@ -188,7 +206,8 @@ void CMail::SetRemoteContentSenders(const std::vector<std::string>& senders)
 {
     m_remoteSenders.clear();
     for (const std::string& a : senders) {
-        if (a.empty() || std::any_of(a.begin(), a.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; }))
+        if (a.empty() ||
+            std::any_of(a.begin(), a.end(), [](unsigned char c) { return std::isspace(c) || c < 0x20; }))
             continue;
         const std::string lower = LowerAscii(a);
         if (std::find(m_remoteSenders.begin(), m_remoteSenders.end(), lower) == m_remoteSenders.end())
@@ -204,8 +223,8 @@ bool CMail::HasAccount() const
 
 bool CMail::IsRemoteContentSender(const std::string& address) const
 {
-    return !address.empty() &&
-           std::find(m_remoteSenders.begin(), m_remoteSenders.end(), LowerAscii(address)) != m_remoteSenders.end();
+    return !address.empty() && std::find(m_remoteSenders.begin(), m_remoteSenders.end(),
+                                         LowerAscii(address)) != m_remoteSenders.end();
 }
 
 bool CMail::Load(const std::string& profile)
@@ -265,8 +284,7 @@ bool CMail::Load(const std::string& profile)
             long long seconds = 0;
             if (ParseInt(v, seconds) && seconds >= 0)
                 m_markAsReadSeconds = static_cast<int>(std::min<long long>(seconds, kMaxMarkAsReadSeconds));
-        }
-        else if (k == "playSound")
+        } else if (k == "playSound")
             ReadInt(v, m_playSound, INT_MIN, INT_MAX);
         else if (k == "playSoundFile")
             m_playSoundFile = v;

@@ -40,32 +40,35 @@ bool CMailServer::ClearAccountPassword(const std::string& profile, std::string* 
                                           m_accountName, error);
 }
 
-bool CMailServer::GetOAuthRefreshToken(const std::string& profile, std::string& token, std::string* error) const
+bool CMailServer::GetOAuthRefreshToken(const std::string& profile, std::string& token,
+                                       std::string* error) const
 {
-    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
-                                           token, error);
+    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile,
+                                           m_accountName, token, error);
 }
 
-bool CMailServer::SetOAuthRefreshToken(const std::string& profile, const std::string& token, std::string* error) const
+bool CMailServer::SetOAuthRefreshToken(const std::string& profile, const std::string& token,
+                                       std::string* error) const
 {
-    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
-                                          token, error);
+    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile,
+                                          m_accountName, token, error);
 }
 
 bool CMailServer::ClearOAuthRefreshToken(const std::string& profile, std::string* error) const
 {
-    return SuiteConfigDetail::ClearSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile, m_accountName,
-                                          error);
+    return SuiteConfigDetail::ClearSecret(SuiteConfigDetail::ESecretKind::OAuthRefreshToken, profile,
+                                          m_accountName, error);
 }
 
 bool CMailServer::GetOAuthClientSecret(const std::string& profile, std::string& secret) const
 {
-    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile, m_accountName,
-                                           secret, nullptr);
+    return SuiteConfigDetail::LookupSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile,
+                                           m_accountName, secret, nullptr);
 }
 
-bool CMailServer::SetOAuthClientSecret(const std::string& profile, const std::string& secret, std::string* error) const
+bool CMailServer::SetOAuthClientSecret(const std::string& profile, const std::string& secret,
+                                       std::string* error) const
 {
-    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile, m_accountName,
-                                          secret, error);
+    return SuiteConfigDetail::StoreSecret(SuiteConfigDetail::ESecretKind::OAuthClientSecret, profile,
+                                          m_accountName, secret, error);
 }

@@ -9,10 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace FileUtil
-{
-namespace
-{
+namespace FileUtil {
+namespace {
 std::string DirName(const std::string& path)
 {
     const auto slash = path.rfind('/');
@@ -30,7 +28,7 @@ void CloseKeepingErrno(int fd)
     ::close(fd);
     errno = e;
 }
-}  // namespace
+} // namespace
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -53,7 +51,9 @@ bool ReadFile(const std::string& path, std::string& out)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (::fstat(fd, &sb) != 0) {
         CloseKeepingErrno(fd);
         return false;
@@ -85,13 +85,15 @@ bool ReadFile(const std::string& path, std::string& out)
 
 bool WriteFile(const std::string& path, std::string_view bytes, bool overwrite, mode_t mode)
 {
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (!overwrite && ::lstat(path.c_str(), &sb) == 0) {
         errno = EEXIST;
         return false;
     }
     std::string tmp = path + ".partXXXXXX";
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // created with mode 0600
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC); // created with mode 0600
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
@@ -135,7 +137,8 @@ std::string MakeTempDir(const std::string& prefix)
 
 std::int64_t Now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -149,4 +152,4 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-}  // namespace FileUtil
+} // namespace FileUtil

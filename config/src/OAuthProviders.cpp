@@ -15,7 +15,9 @@ constexpr const char* kFileName = "oauth-providers.conf";
 
 bool IsFile(const std::string& path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -65,7 +67,10 @@ void Merge(const std::string& path, std::vector<TOAuthProvider>& into)
     }
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
 
 // https anywhere; plain http only to this machine's loopback address, where nothing crosses a wire.
 bool TrustedEndpoint(const std::string& url)
@@ -76,7 +81,7 @@ bool TrustedEndpoint(const std::string& url)
            StartsWith(url, "http://[::1]:") || StartsWith(url, "http://localhost:");
 }
 
-}  // namespace
+} // namespace
 
 namespace OAuthProviders {
 
@@ -106,7 +111,10 @@ std::string ShippedFile()
     return {};
 }
 
-std::string UserFile() { return SuitePaths::ConfigHome() + "/" + kFileName; }
+std::string UserFile()
+{
+    return SuitePaths::ConfigHome() + "/" + kFileName;
+}
 
 std::vector<TOAuthProvider> All()
 {
@@ -162,4 +170,4 @@ bool ForAccount(const CMailServer& account, TOAuthProvider& out, std::string& er
     return true;
 }
 
-}  // namespace OAuthProviders
+} // namespace OAuthProviders

@@ -23,11 +23,20 @@ std::string FailedPage(const std::string& message)
     std::string escaped;
     for (const char c : message) {
         switch (c) {
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>MailBox sign-in</title>"
@@ -58,7 +67,8 @@ bool ReadTarget(int fd, std::string& target)
     std::string in;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (in.find("\r\n\r\n") == std::string::npos && in.size() < 16384) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{fd, POLLIN, 0};
@@ -80,7 +90,7 @@ bool ReadTarget(int fd, std::string& target)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CLoopbackRedirect::~CLoopbackRedirect()
 {
@@ -111,11 +121,14 @@ bool CLoopbackRedirect::Listen(std::string& error)
     return true;
 }
 
-std::string CLoopbackRedirect::RedirectUri() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+std::string CLoopbackRedirect::RedirectUri() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + "/";
+}
 
 CLoopbackRedirect::EResult CLoopbackRedirect::Wait(const CCancelToken& cancel, int timeoutSeconds,
-                                                   const std::string& expectedState, int pasteFd, std::string& code,
-                                                   std::string& message)
+                                                   const std::string& expectedState, int pasteFd,
+                                                   std::string& code, std::string& message)
 {
     code.clear();
     message.clear();
@@ -130,7 +143,8 @@ CLoopbackRedirect::EResult CLoopbackRedirect::Wait(const CCancelToken& cancel, i
             message = "The sign-in was cancelled.";
             return LR_CANCELED;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             message = "No answer from the browser within " + std::to_string(timeoutSeconds) + " seconds.";
             return LR_TIMEOUT;
@@ -150,7 +164,7 @@ CLoopbackRedirect::EResult CLoopbackRedirect::Wait(const CCancelToken& cancel, i
             char buf[4096];
             const ssize_t n = ::read(pasteFd, buf, sizeof buf);
             if (n <= 0) {
-                pasteFd = -1;  // nothing more will be pasted; the browser may still come
+                pasteFd = -1; // nothing more will be pasted; the browser may still come
                 continue;
             }
             pasted.append(buf, static_cast<std::size_t>(n));

@@ -12,11 +12,11 @@ class CLoopbackRedirect
 public:
     enum EResult
     {
-        LR_CODE,         // code holds the authorization code
-        LR_REFUSED,      // the provider answered with an error, or the state was not ours
-        LR_TIMEOUT,      // nobody came in time
+        LR_CODE,    // code holds the authorization code
+        LR_REFUSED, // the provider answered with an error, or the state was not ours
+        LR_TIMEOUT, // nobody came in time
         LR_CANCELED,
-        LR_FAILED,       // the listener itself failed
+        LR_FAILED, // the listener itself failed
     };
 
     CLoopbackRedirect() = default;
@@ -34,8 +34,8 @@ public:
     // a 404 and the wait goes on. pasteFd (or -1): a descriptor from which the user may paste the
     // address the browser was sent to instead, for a browser on another machine. message is for the
     // user on anything but LR_CODE.
-    EResult Wait(const CCancelToken& cancel, int timeoutSeconds, const std::string& expectedState, int pasteFd,
-                 std::string& code, std::string& message);
+    EResult Wait(const CCancelToken& cancel, int timeoutSeconds, const std::string& expectedState,
+                 int pasteFd, std::string& code, std::string& message);
 
 private:
     int m_fd = -1;

@@ -17,11 +17,17 @@ bool COAuthSignIn::Start(const CMailServer& account, const std::string& profile,
     return m->signIn.Start(account, profile, error);
 }
 
-const std::string& COAuthSignIn::Url() const { return m->signIn.Url(); }
+const std::string& COAuthSignIn::Url() const
+{
+    return m->signIn.Url();
+}
 
 bool COAuthSignIn::Finish(int timeoutSeconds, std::string& error)
 {
     return m->signIn.Finish(m->cancel, timeoutSeconds, -1, error);
 }
 
-void COAuthSignIn::Cancel() { m->cancel.Cancel(); }
+void COAuthSignIn::Cancel()
+{
+    m->cancel.Cancel();
+}

@@ -14,7 +14,8 @@ public:
 
     void SkipSpace()
     {
-        while (m_p < m_t.size() && (m_t[m_p] == ' ' || m_t[m_p] == '\t' || m_t[m_p] == '\n' || m_t[m_p] == '\r'))
+        while (m_p < m_t.size() &&
+               (m_t[m_p] == ' ' || m_t[m_p] == '\t' || m_t[m_p] == '\n' || m_t[m_p] == '\r'))
             ++m_p;
     }
     bool AtEnd() const { return m_p >= m_t.size(); }
@@ -52,14 +53,30 @@ public:
                 return false;
             const char e = m_t[m_p++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 std::uint32_t cp = 0;
                 if (!Hex4(cp))
@@ -78,7 +95,8 @@ public:
                 mime::AppendUtf8(out, cp);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;
@@ -114,7 +132,8 @@ public:
         }
         while (m_p < m_t.size()) {
             const char d = m_t[m_p];
-            if (!((d >= '0' && d <= '9') || (d >= 'a' && d <= 'z') || d == '-' || d == '+' || d == '.' || d == 'E'))
+            if (!((d >= '0' && d <= '9') || (d >= 'a' && d <= 'z') || d == '-' || d == '+' || d == '.' ||
+                  d == 'E'))
                 break;
             ++m_p;
         }
@@ -144,7 +163,7 @@ private:
     std::size_t m_p = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool ParseJsonObject(std::string_view text, std::map<std::string, std::string>& out)
 {

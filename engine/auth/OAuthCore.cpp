@@ -14,8 +14,8 @@ namespace {
 
 bool Unreserved(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 // Text from a server or provider goes into one line of the Results dialog: no control characters,
@@ -30,13 +30,14 @@ std::string OneLine(std::string s)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string Base64Url(std::string_view bytes)
 {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     while (!out.empty() && out.back() == '=')
         out.pop_back();
@@ -118,7 +119,8 @@ bool QueryValue(std::string_view query, std::string_view key, std::string& value
         if (!PercentDecode(pair.substr(0, eq), name))
             continue;
         if (name == key)
-            return PercentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), value);
+            return PercentDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                                 value);
     }
     return false;
 }
@@ -151,7 +153,8 @@ ERedirect ParseRedirect(std::string_view target, const std::string& expectedStat
         return ERedirect::NoCode;
     // Without our state the redirect may come from anyone who can reach the port: never act on it.
     if (!hasState || expectedState.empty() || state != expectedState) {
-        message = "The sign-in answer did not belong to this sign-in (its state did not match); it was ignored.";
+        message =
+            "The sign-in answer did not belong to this sign-in (its state did not match); it was ignored.";
         return ERedirect::WrongState;
     }
     if (hasError) {
@@ -236,10 +239,14 @@ bool ParseTokenResponse(long httpStatus, std::string_view body, TTokenResponse& 
 
 std::string XOAuth2Response(const std::string& user, const std::string& token)
 {
-    return "user=" + user + "\x01" "auth=Bearer " + token + "\x01\x01";
+    return "user=" + user +
+           "\x01"
+           "auth=Bearer " +
+           token + "\x01\x01";
 }
 
-std::string OAuthBearerResponse(const std::string& user, const std::string& host, int port, const std::string& token)
+std::string OAuthBearerResponse(const std::string& user, const std::string& host, int port,
+                                const std::string& token)
 {
     // The GS2 header's authzid escapes ',' and '=' (RFC 5801).
     std::string a;
@@ -251,8 +258,10 @@ std::string OAuthBearerResponse(const std::string& user, const std::string& host
         else
             a += c;
     }
-    return "n,a=" + a + ",\x01host=" + host + "\x01port=" + std::to_string(port) + "\x01" "auth=Bearer " + token +
-           "\x01\x01";
+    return "n,a=" + a + ",\x01host=" + host + "\x01port=" + std::to_string(port) +
+           "\x01"
+           "auth=Bearer " +
+           token + "\x01\x01";
 }
 
 bool Base64Decode(std::string_view in, std::string& out)
@@ -267,8 +276,9 @@ bool Base64Decode(std::string_view in, std::string& out)
     if (clean.empty())
         return true;
     out.resize(clean.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
     if (n < 0)
         return false;
     std::size_t len = static_cast<std::size_t>(n);
@@ -289,10 +299,11 @@ std::string DescribeBearerRefusal(const std::string& base64Challenge)
     if (!ParseJsonObject(decoded, j))
         return decoded.empty() ? std::string("The server refused the sign-in token.")
                                : "The server refused the sign-in token: " + OneLine(decoded);
-    std::string text = "The server refused the sign-in token: " + OneLine(j.count("status") ? j["status"] : "refused");
+    std::string text =
+        "The server refused the sign-in token: " + OneLine(j.count("status") ? j["status"] : "refused");
     if (j.count("scope") && !j["scope"].empty())
         text += " (scope " + OneLine(j["scope"]) + ")";
     return text;
 }
 
-}  // namespace OAuth
+} // namespace OAuth

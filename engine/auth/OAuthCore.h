@@ -31,16 +31,16 @@ struct TAuthorizationRequest
     std::string scopes;
     std::string state;
     std::string codeChallenge;
-    std::string loginHint;  // the account's user name, so the provider can preselect it; may be empty
+    std::string loginHint; // the account's user name, so the provider can preselect it; may be empty
 };
 std::string AuthorizationUrl(const TAuthorizationRequest& r);
 
 enum class ERedirect
 {
-    Code,          // code holds the authorization code
-    Error,         // the provider answered error=...; message says what, in words
-    WrongState,    // state missing or not ours: a forged or stale redirect, ignored
-    NoCode,        // neither code nor error: not the redirect (a favicon, a probe)
+    Code,       // code holds the authorization code
+    Error,      // the provider answered error=...; message says what, in words
+    WrongState, // state missing or not ours: a forged or stale redirect, ignored
+    NoCode,     // neither code nor error: not the redirect (a favicon, a probe)
 };
 // target: the request target of the browser's GET ("/?code=...&state=..."). message is for the user.
 ERedirect ParseRedirect(std::string_view target, const std::string& expectedState, std::string& code,
@@ -61,7 +61,8 @@ bool ParseTokenResponse(long httpStatus, std::string_view body, TTokenResponse& 
 
 // SASL initial responses (unencoded bytes; the caller base64-encodes them).
 std::string XOAuth2Response(const std::string& user, const std::string& token);
-std::string OAuthBearerResponse(const std::string& user, const std::string& host, int port, const std::string& token);
+std::string OAuthBearerResponse(const std::string& user, const std::string& host, int port,
+                                const std::string& token);
 // A server's refusal challenge (base64 of a JSON object, RFC 7628 3.2.2) in words for the Results
 // line: "invalid_token (scope ...)" ; the decoded text itself when it is no JSON; a fixed sentence
 // when it is not even base64.
@@ -70,4 +71,4 @@ std::string DescribeBearerRefusal(const std::string& base64Challenge);
 // Standard base64 decoding; false on malformed input.
 bool Base64Decode(std::string_view in, std::string& out);
 
-}  // namespace OAuth
+} // namespace OAuth

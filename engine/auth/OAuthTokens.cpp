@@ -110,12 +110,16 @@ void Remember(const std::string& profile, const std::string& account, const OAut
     // refusal before that is answered by a refresh anyway.
     const std::int64_t life = r.expiresIn > 0 ? r.expiresIn : 3600;
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_cache[{profile, account}] = {r.accessToken, std::chrono::steady_clock::now() + std::chrono::seconds(life)};
+    g_cache[{profile, account}] = {r.accessToken,
+                                   std::chrono::steady_clock::now() + std::chrono::seconds(life)};
 }
 
-}  // namespace
+} // namespace
 
-void SetTokenTimeout(int seconds) { g_timeout = seconds > 0 ? seconds : 30; }
+void SetTokenTimeout(int seconds)
+{
+    g_timeout = seconds > 0 ? seconds : 30;
+}
 
 void Forget(const std::string& profile, const std::string& account)
 {
@@ -123,8 +127,8 @@ void Forget(const std::string& profile, const std::string& account)
     g_cache.erase({profile, account});
 }
 
-EGet AccessToken(const CMailServer& account, const std::string& profile, bool forceRefresh, const CCancelToken& cancel,
-                 std::string& token, std::string& error)
+EGet AccessToken(const CMailServer& account, const std::string& profile, bool forceRefresh,
+                 const CCancelToken& cancel, std::string& token, std::string& error)
 {
     const std::string& name = account.GetAccountName();
     if (!forceRefresh) {
@@ -144,8 +148,8 @@ EGet AccessToken(const CMailServer& account, const std::string& profile, bool fo
         error = "This account is not signed in (" + why + "): sign in again.";
         return EGet::SignInNeeded;
     }
-    const std::string form =
-        "grant_type=refresh_token&refresh_token=" + OAuth::PercentEncode(refresh) + ClientPart(account, profile, p);
+    const std::string form = "grant_type=refresh_token&refresh_token=" + OAuth::PercentEncode(refresh) +
+                             ClientPart(account, profile, p);
     long status = 0;
     std::string body;
     if (!Post(p.tokenUrl, form, cancel, status, body, error))
@@ -205,7 +209,7 @@ bool CSignIn::Start(const CMailServer& account, const std::string& profile, std:
     if (!OAuthProviders::ForAccount(account, m_provider, error) || !m_listener.Listen(error))
         return false;
     m_state = OAuth::RandomToken(24);
-    m_verifier = OAuth::RandomToken(48);  // 64 characters, within RFC 7636's 43..128
+    m_verifier = OAuth::RandomToken(48); // 64 characters, within RFC 7636's 43..128
     if (m_state.empty() || m_verifier.empty()) {
         error = "No random numbers are available for the sign-in.";
         return false;
@@ -251,4 +255,4 @@ bool CSignIn::Finish(const CCancelToken& cancel, int timeoutSeconds, int pasteFd
     return true;
 }
 
-}  // namespace OAuthTokens
+} // namespace OAuthTokens

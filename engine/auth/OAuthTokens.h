@@ -17,24 +17,24 @@ namespace OAuthTokens {
 enum class EGet
 {
     Ok,
-    SignInNeeded,  // no refresh token stored, or the provider refused it: only a new sign-in helps
-    Failed,        // the provider could not be reached or answered nonsense; a later try may work
+    SignInNeeded, // no refresh token stored, or the provider refused it: only a new sign-in helps
+    Failed,       // the provider could not be reached or answered nonsense; a later try may work
 };
 
 // The account's access token: the cached one while more than a minute of it is left (unless
 // forceRefresh), else a fresh one from the token endpoint with the stored refresh token. A new
 // refresh token the provider hands out replaces the stored one. error is for the Results line.
-EGet AccessToken(const CMailServer& account, const std::string& profile, bool forceRefresh, const CCancelToken& cancel,
-                 std::string& token, std::string& error);
+EGet AccessToken(const CMailServer& account, const std::string& profile, bool forceRefresh,
+                 const CCancelToken& cancel, std::string& token, std::string& error);
 // Drops the cached access token of one account (after a sign-in, or when the account goes).
 void Forget(const std::string& profile, const std::string& account);
 
 enum class ELogin
 {
     LoggedIn,
-    Refused,       // the server refused a freshly issued token too; error holds its words
-    SignInNeeded,  // see EGet
-    Failed,        // the token endpoint or the session failed otherwise
+    Refused,      // the server refused a freshly issued token too; error holds its words
+    SignInNeeded, // see EGet
+    Failed,       // the token endpoint or the session failed otherwise
 };
 // One login with a bearer token. attempt(token, refused) logs in once and tells whether the server
 // refused the token (refused = true) or the session broke (refused = false). A refused cached
@@ -69,4 +69,4 @@ private:
 // Seconds a token endpoint may take to answer (30 by default); for tests and diagnosis.
 void SetTokenTimeout(int seconds);
 
-}  // namespace OAuthTokens
+} // namespace OAuthTokens

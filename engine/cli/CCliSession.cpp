@@ -7,8 +7,7 @@
 
 #include <cstdio>
 
-namespace cli
-{
+namespace cli {
 
 void PrintError(const std::string& text)
 {
@@ -33,7 +32,8 @@ int CCliSession::Open(const std::string& profile)
     const EOpenProfileResult result = m_engine.OpenProfile(profile);
     if (m_engine.ProfileDiskIsFull()) {
         if (result == OPR_OPEN) {
-            PrintError("no space left on the disk of profile \"" + profile + "\": open for reading only, changes fail");
+            PrintError("no space left on the disk of profile \"" + profile +
+                       "\": open for reading only, changes fail");
             return EX_OK;
         }
         PrintError("profile \"" + profile + "\" cannot be opened: no space left on the disk");
@@ -49,10 +49,12 @@ int CCliSession::Open(const std::string& profile)
         PrintError("the mail store of profile \"" + profile + "\" cannot be created");
         break;
     case OPR_OPEN_FOLDERS_FAILED:
-        PrintError("the mail store of profile \"" + profile + "\" cannot be opened (damaged or from a newer version)");
+        PrintError("the mail store of profile \"" + profile +
+                   "\" cannot be opened (damaged or from a newer version)");
         break;
     case OPR_COMPONENT_FAILED:
-        PrintError("profile \"" + profile + "\" cannot be opened (its settings, address book or filter rules are unreadable)");
+        PrintError("profile \"" + profile +
+                   "\" cannot be opened (its settings, address book or filter rules are unreadable)");
         break;
     default:
         PrintError("profile \"" + profile + "\" cannot be opened");
@@ -86,7 +88,8 @@ bool CCliSession::ResolveFolder(const std::string& folderArg, FolderID& id)
             id = static_cast<FolderID>(n);
     }
     if (id == INVALID_FOLDER_ID) {
-        PrintError("no folder \"" + folderArg + "\" (give a path of names such as Inbox/Work, or an id from \"maileng folders\")");
+        PrintError("no folder \"" + folderArg +
+                   "\" (give a path of names such as Inbox/Work, or an id from \"maileng folders\")");
         return false;
     }
     return true;
@@ -127,4 +130,4 @@ void CCliSession::PostEngineWakeup(std::uint32_t)
     m_wake.store(true);
 }
 
-}  // namespace cli
+} // namespace cli

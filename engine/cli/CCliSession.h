@@ -16,16 +16,15 @@
 class CMailFolderTree;
 class CMessageMgr;
 
-namespace cli
-{
+namespace cli {
 // Exit codes, also in --help.
 enum EExit : int
 {
     EX_OK = 0,
-    EX_FAILED = 1,     // some or all of the work could not be done (failed messages, write errors)
-    EX_USAGE = 2,      // the command line is wrong
-    EX_PROFILE = 3,    // the profile cannot be opened
-    EX_NOT_FOUND = 4,  // an unknown folder or message
+    EX_FAILED = 1,    // some or all of the work could not be done (failed messages, write errors)
+    EX_USAGE = 2,     // the command line is wrong
+    EX_PROFILE = 3,   // the profile cannot be opened
+    EX_NOT_FOUND = 4, // an unknown folder or message
 };
 
 class CCliSession : public CEngineWnd
@@ -60,4 +59,4 @@ private:
 };
 
 void PrintError(const std::string& text);
-}  // namespace cli
+} // namespace cli

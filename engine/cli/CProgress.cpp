@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace cli
-{
+namespace cli {
 
 CProgress::CProgress(std::uint64_t total, bool enabled)
     : m_total(total), m_enabled(enabled), m_start(std::chrono::steady_clock::now()), m_last(m_start)
@@ -46,8 +45,9 @@ void CProgress::Draw()
     bar[kWidth] = '\0';
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     const double rate = secs > 0 ? static_cast<double>(m_messages) / secs : 0.0;
-    std::fprintf(stderr, "\r[%s] %3d%%  %llu messages  %.0f/s ", bar, static_cast<int>(std::min(1.0, fraction) * 100),
-                 static_cast<unsigned long long>(m_messages), rate);
+    std::fprintf(stderr, "\r[%s] %3d%%  %llu messages  %.0f/s ", bar,
+                 static_cast<int>(std::min(1.0, fraction) * 100), static_cast<unsigned long long>(m_messages),
+                 rate);
     std::fflush(stderr);
     m_drawn = true;
 }
@@ -61,4 +61,4 @@ void CProgress::Finish()
     m_drawn = false;
 }
 
-}  // namespace cli
+} // namespace cli

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cli
-{
+namespace cli {
 class CProgress
 {
 public:
@@ -34,4 +33,4 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_last;
 };
-}  // namespace cli
+} // namespace cli

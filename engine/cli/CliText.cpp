@@ -2,8 +2,7 @@
 
 #include <ctime>
 
-namespace cli
-{
+namespace cli {
 
 std::string TsvField(std::string_view text)
 {
@@ -12,10 +11,18 @@ std::string TsvField(std::string_view text)
     for (char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             if (u < 0x20 || u == 0x7F) {
                 static const char hex[] = "0123456789abcdef";
@@ -78,4 +85,4 @@ bool IsNumber(std::string_view text)
     return true;
 }
 
-}  // namespace cli
+} // namespace cli

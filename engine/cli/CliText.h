@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli
-{
+namespace cli {
 // A TSV field: backslash, tab, line feed and carriage return as \\, \t, \n, \r; other control
 // characters as \xHH. So no value can add a column or a line.
 std::string TsvField(std::string_view text);
@@ -20,4 +19,4 @@ std::string AddressText(const TAddressView& a);
 std::string AddressListText(const CMessageInfo& info, ERecipientList list);
 // True when text is all decimal digits (and not empty).
 bool IsNumber(std::string_view text);
-}  // namespace cli
+} // namespace cli

@@ -18,10 +18,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace cli
-{
-namespace
-{
+namespace cli {
+namespace {
 // "host", "host:port", "[v6 address]" or "[v6 address]:port".
 bool ParseHostPort(const std::string& text, std::string& host, int& port)
 {
@@ -39,7 +37,7 @@ bool ParseHostPort(const std::string& text, std::string& host, int& port)
     } else {
         const std::size_t colon = text.find(':');
         if (colon != std::string::npos && text.find(':', colon + 1) != std::string::npos)
-            return false;  // a bare IPv6 address needs brackets
+            return false; // a bare IPv6 address needs brackets
         host = text.substr(0, colon);
         if (colon != std::string::npos)
             portText = text.substr(colon + 1);
@@ -71,9 +69,12 @@ bool ParseSecurity(const std::string& text, EServerSecurity& security)
 const char* SecurityName(EServerSecurity s)
 {
     switch (s) {
-    case SEC_NONE: return "none";
-    case SEC_STARTTLS: return "starttls";
-    case SEC_TLS: return "tls";
+    case SEC_NONE:
+        return "none";
+    case SEC_STARTTLS:
+        return "starttls";
+    case SEC_TLS:
+        return "tls";
     }
     return "tls";
 }
@@ -83,13 +84,15 @@ std::string HostPort(const CMailServer& s)
     if (s.GetIncomingServer().empty())
         return {};
     const bool v6 = s.GetIncomingServer().find(':') != std::string::npos;
-    return (v6 ? "[" + s.GetIncomingServer() + "]" : s.GetIncomingServer()) + ":" + std::to_string(s.GetPortNumber());
+    return (v6 ? "[" + s.GetIncomingServer() + "]" : s.GetIncomingServer()) + ":" +
+           std::to_string(s.GetPortNumber());
 }
 
 bool ValidAccountName(const std::string& name)
 {
-    return !name.empty() && name.size() <= 200 &&
-           std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return !name.empty() && name.size() <= 200 && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
 }
 
 std::string OneLineText(std::string s)
@@ -146,7 +149,8 @@ int TestLogins(const CMailServer* pop3, const CMailServer* smtp, const std::stri
             text += "smtp\tthe server answers; sign in to test the login\n";
             client.Quit();
         } else {
-            ok = ok && (!client.AuthOffered() || client.Authenticate(smtp->GetUserName(), password)) && client.Quit();
+            ok = ok && (!client.AuthOffered() || client.Authenticate(smtp->GetUserName(), password)) &&
+                 client.Quit();
             text += std::string("smtp\t") + (ok ? "ok" : OneLineText(client.FailureText())) + "\n";
             allOk = allOk && ok;
         }
@@ -246,8 +250,9 @@ int AccountAdd(CCliSession& s, const Args& args)
         }
         std::fputs(DescribeDiscovery(found).c_str(), stdout);
         if (found.plainText && !allowPlain) {
-            PrintError("a server found speaks plain text only, so the password would cross the network readable; "
-                       "add --allow-plain to use it anyway");
+            PrintError(
+                "a server found speaks plain text only, so the password would cross the network readable; "
+                "add --allow-plain to use it anyway");
             return EX_FAILED;
         }
         if (found.pop3.found()) {
@@ -282,7 +287,8 @@ int AccountAdd(CCliSession& s, const Args& args)
         return UsageError("account add: --auth is password or oauth2");
     const bool oauth = authText == "oauth2";
     if (!oauth && (!provider.empty() || !clientId.empty() || secretStdin))
-        return UsageError("account add: --provider, --client-id and --client-secret-stdin go with --auth oauth2");
+        return UsageError(
+            "account add: --provider, --client-id and --client-secret-stdin go with --auth oauth2");
     if (oauth && passwordStdin)
         return UsageError("account add: an OAuth2 account has no password (see \"account signin\")");
     if (oauth && provider.empty())
@@ -303,7 +309,7 @@ int AccountAdd(CCliSession& s, const Args& args)
     const auto known = std::find_if(servers.begin(), servers.end(),
                                     [&](const CMailServer& m) { return m.GetAccountName() == name; });
     if (!testOnly && (known != servers.end() || (!mail.GetOutgoingServer().GetIncomingServer().empty() &&
-                                   mail.GetOutgoingServer().GetAccountName() == name))) {
+                                                 mail.GetOutgoingServer().GetAccountName() == name))) {
         PrintError("there is already an account \"" + name + "\" (remove it first)");
         return EX_FAILED;
     }
@@ -369,7 +375,8 @@ int AccountAdd(CCliSession& s, const Args& args)
         std::string why;
         const CMailServer& keyed = pop3.empty() ? outgoing : incoming;
         if (!keyed.SetOAuthClientSecret(mail.GetProfileName(), password, &why)) {
-            PrintError("the account was added, but its client secret could not be stored in the keyring: " + why);
+            PrintError("the account was added, but its client secret could not be stored in the keyring: " +
+                       why);
             return EX_FAILED;
         }
     }
@@ -395,9 +402,9 @@ int AccountList(CCliSession& s, const Args& args)
     const auto row = [&](const std::string& name, const CMailServer* in, const CMailServer* smtp) {
         const CMailServer& any = in ? *in : *smtp;
         text += TsvField(name) + '\t' + (in ? TsvField(HostPort(*in)) : std::string()) + '\t' +
-                (smtp ? TsvField(HostPort(*smtp)) : std::string()) + '\t' + SecurityName(any.GetSecurity()) + '\t' +
-                TsvField(any.GetUserName()) + '\t' + (in ? (in->GetLeaveMailOnServer() ? "leave" : "delete") : "") +
-                '\n';
+                (smtp ? TsvField(HostPort(*smtp)) : std::string()) + '\t' + SecurityName(any.GetSecurity()) +
+                '\t' + TsvField(any.GetUserName()) + '\t' +
+                (in ? (in->GetLeaveMailOnServer() ? "leave" : "delete") : "") + '\n';
     };
     for (const CMailServer& in : mail.GetServers()) {
         const bool own = !outgoingListed && out.GetAccountName() == in.GetAccountName();
@@ -420,7 +427,8 @@ int AccountRemove(CCliSession& s, const Args& args)
     const std::size_t before = servers.size();
     std::erase_if(servers, [&](const CMailServer& m) { return m.GetAccountName() == name; });
     bool found = servers.size() != before;
-    if (!mail.GetOutgoingServer().GetIncomingServer().empty() && mail.GetOutgoingServer().GetAccountName() == name) {
+    if (!mail.GetOutgoingServer().GetIncomingServer().empty() &&
+        mail.GetOutgoingServer().GetAccountName() == name) {
         mail.SetOutgoingServer(CMailServer(ROLE_OUTGOING_SMTP));
         found = true;
     }
@@ -478,7 +486,8 @@ int AccountSignIn(CCliSession& s, const Args& args)
         if (a == "--no-browser") {
             browser = false;
         } else if (a == "--timeout") {
-            if (i + 1 >= args.size() || !IsNumber(args[i + 1]) || args[i + 1].size() > 6 || std::stoi(args[i + 1]) <= 0)
+            if (i + 1 >= args.size() || !IsNumber(args[i + 1]) || args[i + 1].size() > 6 ||
+                std::stoi(args[i + 1]) <= 0)
                 return UsageError("account signin: --timeout needs a number of seconds");
             timeout = std::stoi(args[++i]);
         } else if (a.size() > 1 && a[0] == '-') {
@@ -513,7 +522,8 @@ int AccountSignIn(CCliSession& s, const Args& args)
     }
     std::printf("Sign in at this address:\n%s\n", signIn.Url().c_str());
     if (!browser)
-        std::printf("Waiting for the browser; if it runs on another machine, paste the address it ends on here.\n");
+        std::printf(
+            "Waiting for the browser; if it runs on another machine, paste the address it ends on here.\n");
     std::fflush(stdout);
     if (browser)
         OpenInBrowser(signIn.Url());
@@ -528,7 +538,7 @@ int AccountSignIn(CCliSession& s, const Args& args)
     std::printf("Signed in.\n");
     return EX_OK;
 }
-}  // namespace
+} // namespace
 
 bool ReadPasswordFromStdin(std::string& password)
 {
@@ -568,4 +578,4 @@ int CmdAccount(CCliSession& s, const Args& args)
         return AccountDiscover(rest);
     return UsageError("account: unknown action \"" + args[0] + "\"");
 }
-}  // namespace cli
+} // namespace cli

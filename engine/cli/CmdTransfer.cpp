@@ -13,10 +13,8 @@
 #include <signal.h>
 #include <thread>
 
-namespace cli
-{
-namespace
-{
+namespace cli {
+namespace {
 std::atomic<bool> g_interrupted{false};
 
 void OnInterrupt(int)
@@ -32,7 +30,9 @@ public:
     CInterruptGuard()
     {
         g_interrupted.store(false);
-        struct sigaction sa{};
+        struct sigaction sa
+        {
+        };
         sa.sa_handler = &OnInterrupt;
         sigemptyset(&sa.sa_mask);
         ::sigaction(SIGINT, &sa, &m_oldInt);
@@ -45,8 +45,12 @@ public:
     }
 
 private:
-    struct sigaction m_oldInt{};
-    struct sigaction m_oldTerm{};
+    struct sigaction m_oldInt
+    {
+    };
+    struct sigaction m_oldTerm
+    {
+    };
 };
 
 enum class EPart
@@ -99,40 +103,66 @@ int ParseOptions(const char* command, const Args& args, TOptions& o)
 const char* ReceiveErrorText(std::uint32_t code)
 {
     switch (code) {
-    case RE_SESSION: return "Error: Could not create POP3 session.";
-    case RE_CONNECT: return "Error: Could not connect to server.";
+    case RE_SESSION:
+        return "Error: Could not create POP3 session.";
+    case RE_CONNECT:
+        return "Error: Could not connect to server.";
     case RE_LOGIN:
-    case RE_LOGIN_CANCELED: return "Error: Could not login to server";
-    case RE_DOWNLOAD: return "Error occurred while downloading message.";
-    case RE_CONNECTION_LOST: return "Error: Connection with server was lost.";
-    case RE_ERROR: return "Error occurred.";
-    default: return "";
+    case RE_LOGIN_CANCELED:
+        return "Error: Could not login to server";
+    case RE_DOWNLOAD:
+        return "Error occurred while downloading message.";
+    case RE_CONNECTION_LOST:
+        return "Error: Connection with server was lost.";
+    case RE_ERROR:
+        return "Error occurred.";
+    default:
+        return "";
     }
 }
 
 const char* SendErrorText(std::uint32_t code)
 {
     switch (code) {
-    case 2: return "Error: No message was specified to send.";
-    case 3: return "Error: Out of memory.";
-    case 4: return "Error: Badly-formed body or attachments.";
-    case 5: return "Error: Could not initiate a session with the SMTP server.";
-    case 6: return "Error: Could not disconnect from SMTP server.";
-    case 7: return "Error: The server did accept not the From address.";
-    case 8: return "Error: One or more recipients of a message was not recognized by the server.";
-    case 9: return "Error: Could not connect to the SMTP server.";
-    case 10: return "Error: Could not open a file.";
-    case 11: return "Error: Could not read a file.";
-    case 12: return "Error: Could not write to a file.  Are you running out of disk space?";
-    case 15: return "Error: No SMTP server was specified.";
-    case 16: return "Error: Could not create a socket.";
+    case 2:
+        return "Error: No message was specified to send.";
+    case 3:
+        return "Error: Out of memory.";
+    case 4:
+        return "Error: Badly-formed body or attachments.";
+    case 5:
+        return "Error: Could not initiate a session with the SMTP server.";
+    case 6:
+        return "Error: Could not disconnect from SMTP server.";
+    case 7:
+        return "Error: The server did accept not the From address.";
+    case 8:
+        return "Error: One or more recipients of a message was not recognized by the server.";
+    case 9:
+        return "Error: Could not connect to the SMTP server.";
+    case 10:
+        return "Error: Could not open a file.";
+    case 11:
+        return "Error: Could not read a file.";
+    case 12:
+        return "Error: Could not write to a file.  Are you running out of disk space?";
+    case 15:
+        return "Error: No SMTP server was specified.";
+    case 16:
+        return "Error: Could not create a socket.";
     case 17:
-    case 21: return "Error: Could not resolve the SMTP server hostname.";
-    case 18: return "Error: Connected, but the server sent back a bad response.";
-    case 19: return "Error: Could not create a thread.";
-    case 20: return "The operation was canceled.";
-    case 22: return "Error: Could not connection to the SMTP server.";
-    default: return "Error occurred.";
+    case 21:
+        return "Error: Could not resolve the SMTP server hostname.";
+    case 18:
+        return "Error: Connected, but the server sent back a bad response.";
+    case 19:
+        return "Error: Could not create a thread.";
+    case 20:
+        return "The operation was canceled.";
+    case 22:
+        return "Error: Could not connection to the SMTP server.";
+    default:
+        return "Error occurred.";
     }
 }
 
@@ -160,8 +190,8 @@ std::string ReceiveSummary(const TLastCommunicationStatus& st)
     if (st.availableTotal)
         return Trimmed(std::to_string(st.availableTotal) + " new message(s) available " + suffix);
     if (st.skippedTotal)
-        return Trimmed(std::to_string(st.receivedTotal) + " message(s) received, " + std::to_string(st.skippedTotal) +
-                       " skipped " + suffix);
+        return Trimmed(std::to_string(st.receivedTotal) + " message(s) received, " +
+                       std::to_string(st.skippedTotal) + " skipped " + suffix);
     return Trimmed(std::to_string(st.receivedTotal) + " message(s) received " + suffix);
 }
 
@@ -192,8 +222,8 @@ std::string CombinedSummary(const TLastCommunicationStatus& st)
     if (st.skippedTotal)
         return Trimmed(std::to_string(st.sent) + " message(s) sent, " + std::to_string(st.receivedTotal) +
                        " received, " + std::to_string(st.skippedTotal) + " skipped " + suffix);
-    return Trimmed(std::to_string(st.sent) + " message(s) sent, " + std::to_string(st.receivedTotal) + " received " +
-                   suffix);
+    return Trimmed(std::to_string(st.sent) + " message(s) sent, " + std::to_string(st.receivedTotal) +
+                   " received " + suffix);
 }
 
 // Waits for the run, drawing its progress on a terminal, passing Ctrl-C on as a cancel.
@@ -212,8 +242,9 @@ void Follow(CCliSession& s, CMailCommunicator& comm)
         std::uint32_t state = 0, number = 0, count = 0, bytes = 0, size = 0;
         std::string server, second;
         comm.GetCommunicationState(state, number, count, server, second, bytes, size);
-        if (terminal && count > 0 && (state == CS_RECEIVING_MESSAGE || state == CS_RECEIVED_MESSAGE ||
-                                      state == CS_SENDING_MESSAGE || state == CS_SENT_MESSAGE)) {
+        if (terminal && count > 0 &&
+            (state == CS_RECEIVING_MESSAGE || state == CS_RECEIVED_MESSAGE || state == CS_SENDING_MESSAGE ||
+             state == CS_SENT_MESSAGE)) {
             if (!bar || barCount != count) {
                 bar = std::make_unique<CProgress>(count, true);
                 barCount = count;
@@ -234,7 +265,8 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
     CMail& mail = *s.Engine().GetProfile();
     if (part == EPart::Send) {
         if (mail.GetOutgoingServer().GetIncomingServer().empty()) {
-            PrintError("the profile has no outgoing server (add one with \"maileng account add NAME --smtp HOST:PORT ...\")");
+            PrintError("the profile has no outgoing server (add one with \"maileng account add NAME --smtp "
+                       "HOST:PORT ...\")");
             return EX_FAILED;
         }
         if (o.havePassword)
@@ -249,7 +281,8 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
         if (part == EPart::Check && o.havePassword)
             mail.GetOutgoingServer().SetSessionPassword(o.password);
         if (!any) {
-            PrintError("the profile has no incoming account (add one with \"maileng account add NAME --pop3 HOST:PORT ...\")");
+            PrintError("the profile has no incoming account (add one with \"maileng account add NAME --pop3 "
+                       "HOST:PORT ...\")");
             return EX_FAILED;
         }
     }
@@ -291,8 +324,8 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
         if (r.canceled)
             trouble += std::string(trouble.empty() ? "" : " ") + "The operation was canceled.";
         failed = failed || r.error != RE_NONE;
-        std::printf("%s\t%s\t%u\t%u\t%u\t%s\n", TsvField(r.accountName).c_str(), TsvField(r.server).c_str(), r.received,
-                    r.skipped, r.available, TsvField(trouble).c_str());
+        std::printf("%s\t%s\t%u\t%u\t%u\t%s\n", TsvField(r.accountName).c_str(), TsvField(r.server).c_str(),
+                    r.received, r.skipped, r.available, TsvField(trouble).c_str());
     }
     if (part == EPart::Check && st.sendError != SE_NONE) {
         failed = true;
@@ -302,7 +335,7 @@ int RunTransfer(CCliSession& s, EPart part, const Args& args)
     std::printf("%s\n", (part == EPart::Check ? CombinedSummary(st) : ReceiveSummary(st)).c_str());
     return failed ? EX_FAILED : EX_OK;
 }
-}  // namespace
+} // namespace
 
 int CmdReceive(CCliSession& s, const Args& args)
 {
@@ -318,4 +351,4 @@ int CmdSend(CCliSession& s, const Args& args)
 {
     return RunTransfer(s, EPart::Send, args);
 }
-}  // namespace cli
+} // namespace cli

@@ -4,8 +4,7 @@
 
 #include "engine/cli/Commands.h"
 
-namespace cli
-{
+namespace cli {
 int CmdAccount(CCliSession& s, const Args& args);
 int CmdReceive(CCliSession& s, const Args& args);
 int CmdCheck(CCliSession& s, const Args& args);
@@ -14,4 +13,4 @@ int CmdSend(CCliSession& s, const Args& args);
 // Reads one password without echo when standard input is a terminal; the line end is dropped.
 // False when nothing could be read.
 bool ReadPasswordFromStdin(std::string& password);
-}  // namespace cli
+} // namespace cli

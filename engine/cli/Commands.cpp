@@ -15,32 +15,43 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace cli
-{
-namespace
-{
+namespace cli {
+namespace {
 const char* KindName(std::uint32_t kind)
 {
     switch (kind) {
-    case FK_ROOT: return "root";
-    case FK_INBOX: return "inbox";
-    case FK_OUTBOX: return "outbox";
-    case FK_TRASH: return "trash";
-    case FK_DRAFTS: return "drafts";
-    case FK_SENT: return "sent";
-    case FK_JUNK: return "junk";
-    default: return "ordinary";
+    case FK_ROOT:
+        return "root";
+    case FK_INBOX:
+        return "inbox";
+    case FK_OUTBOX:
+        return "outbox";
+    case FK_TRASH:
+        return "trash";
+    case FK_DRAFTS:
+        return "drafts";
+    case FK_SENT:
+        return "sent";
+    case FK_JUNK:
+        return "junk";
+    default:
+        return "ordinary";
     }
 }
 
 const char* StateName(std::uint32_t state)
 {
     switch (state) {
-    case MS_ORDINARY: return "ordinary";
-    case MS_DRAFT: return "draft";
-    case MS_WAITING: return "waiting";
-    case MS_LOCKED: return "locked";
-    default: return "unknown";
+    case MS_ORDINARY:
+        return "ordinary";
+    case MS_DRAFT:
+        return "draft";
+    case MS_WAITING:
+        return "waiting";
+    case MS_LOCKED:
+        return "locked";
+    default:
+        return "unknown";
     }
 }
 
@@ -56,10 +67,10 @@ MailDate ShownDate(const CMessageInfo& info)
 void FolderRows(CCliSession& s, const TFolderInfo& f, std::string& out)
 {
     std::uint32_t total = 0, unread = 0;
-    (void)s.Folders().GetMessageCounts(f.id, total, unread);  // unreadable counts list as 0
+    (void)s.Folders().GetMessageCounts(f.id, total, unread); // unreadable counts list as 0
     out += std::to_string(f.id) + '\t' + KindName(f.kind) + '\t' +
-           (f.parentId == INVALID_FOLDER_ID ? std::string() : std::to_string(f.parentId)) + '\t' + TsvField(f.name) +
-           '\t' + std::to_string(total) + '\t' + std::to_string(unread) + '\n';
+           (f.parentId == INVALID_FOLDER_ID ? std::string() : std::to_string(f.parentId)) + '\t' +
+           TsvField(f.name) + '\t' + std::to_string(total) + '\t' + std::to_string(unread) + '\n';
     for (const TFolderInfo& child : s.Folders().GetChildFolders(f.id))
         FolderRows(s, child, out);
 }
@@ -88,7 +99,7 @@ bool ParseMessageId(const std::string& text, MessageID& id)
     id = static_cast<MessageID>(n);
     return true;
 }
-}  // namespace
+} // namespace
 
 int UsageError(const std::string& text)
 {
@@ -122,7 +133,7 @@ int CmdList(CCliSession& s, const Args& args)
     for (MessageID id : s.EnumerateMessages(folder)) {
         auto info = s.Messages().GetMessageInfo(folder, id);
         if (!info)
-            continue;  // removed since the enumeration
+            continue; // removed since the enumeration
         out += std::to_string(id);
         out += '\t';
         out += StateName(info->GetState());
@@ -186,8 +197,8 @@ int CmdShow(CCliSession& s, const Args& args)
         out = mgr.GetMessageBody(folder, id, 1);
     } else if (form == "--attachments") {
         for (const CAttachmentInfo& a : mgr.GetAttachments(folder, id))
-            out += std::to_string(a.GetIndex()) + '\t' + TsvField(a.GetFileName()) + '\t' + TsvField(a.GetMimeType()) +
-                   '\t' + std::to_string(a.GetSize()) + '\n';
+            out += std::to_string(a.GetIndex()) + '\t' + TsvField(a.GetFileName()) + '\t' +
+                   TsvField(a.GetMimeType()) + '\t' + std::to_string(a.GetSize()) + '\n';
     } else {
         // The engine's own readable form (the one "save as text" writes).
         const std::string path = mgr.GetTempRoot() + "/show-" + std::to_string(id) + ".txt";
@@ -234,7 +245,9 @@ int CmdExport(CCliSession& s, const Args& args)
     std::string tmp;
     int fd = STDOUT_FILENO;
     if (!toStdout) {
-        struct stat sb{};
+        struct stat sb
+        {
+        };
         if (::lstat(file.c_str(), &sb) == 0) {
             PrintError(file + " exists; export does not replace files");
             return EX_FAILED;
@@ -262,8 +275,9 @@ int CmdExport(CCliSession& s, const Args& args)
     for (MessageID id : s.EnumerateMessages(folder)) {
         auto info = mgr.GetMessageInfo(folder, id);
         if (!info || !mgr.GetRawMessage(folder, id, raw))
-            continue;  // removed while the export ran
-        const MailDate when = IsRealMailDate(info->GetReceivedDate()) ? info->GetReceivedDate() : ShownDate(*info);
+            continue; // removed while the export ran
+        const MailDate when =
+            IsRealMailDate(info->GetReceivedDate()) ? info->GetReceivedDate() : ShownDate(*info);
         buffer += MboxEntry(raw, info->GetSenderView().address, when);
         ++count;
         if (buffer.size() >= (1u << 20)) {
@@ -309,8 +323,9 @@ int CmdVerify(CCliSession& s, const Args& args)
         out += "damaged pack\tpacks/" + std::to_string(pack) + ".pack\n";
     for (std::int64_t pack : v.unknownPacks)
         out += "unknown pack\tpacks/" + std::to_string(pack) + ".pack\n";
-    out += std::to_string(v.messages) + " message(s) verified, " + std::to_string(v.damaged.size()) + " damaged\n";
+    out += std::to_string(v.messages) + " message(s) verified, " + std::to_string(v.damaged.size()) +
+           " damaged\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     return v.Sound() ? EX_OK : EX_FAILED;
 }
-}  // namespace cli
+} // namespace cli

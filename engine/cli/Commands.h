@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli
-{
+namespace cli {
 class CCliSession;
 using Args = std::vector<std::string>;
 
@@ -18,4 +17,4 @@ int CmdVerify(CCliSession& s, const Args& args);
 
 // Prints a usage error (with a pointer to --help) and gives EX_USAGE.
 int UsageError(const std::string& text);
-}  // namespace cli
+} // namespace cli

@@ -12,10 +12,8 @@
 #include <memory>
 #include <thread>
 
-namespace cli
-{
-namespace
-{
+namespace cli {
+namespace {
 // Failures are reported one by one up to this many; the summary line counts them all.
 constexpr std::uint64_t kReportedFailures = 20;
 
@@ -33,7 +31,7 @@ void Fail(TImportCounts& c, CProgress& progress, const std::string& why)
         PrintError(why);
     }
 }
-}  // namespace
+} // namespace
 
 int CmdImport(CCliSession& s, const Args& args)
 {
@@ -60,7 +58,8 @@ int CmdImport(CCliSession& s, const Args& args)
         }
     }
     if (paths.empty())
-        return UsageError("import needs at least one PATH (an mbox file, a maildir folder or a message file)");
+        return UsageError(
+            "import needs at least one PATH (an mbox file, a maildir folder or a message file)");
 
     FolderID folder = s.Folders().GetInboxFolderID();
     if (!folderSpec.empty() && !s.ResolveFolder(folderSpec, folder))
@@ -69,7 +68,8 @@ int CmdImport(CCliSession& s, const Args& args)
     if (!s.Folders().GetFolderInfo(folder, target))
         return EX_NOT_FOUND;
     if (target.kind == FK_ROOT || target.kind == FK_OUTBOX) {
-        PrintError("mail cannot be imported into " + std::string(target.kind == FK_ROOT ? "the root folder" : "the Outbox"));
+        PrintError("mail cannot be imported into " +
+                   std::string(target.kind == FK_ROOT ? "the root folder" : "the Outbox"));
         return EX_FAILED;
     }
 
@@ -108,31 +108,35 @@ int CmdImport(CCliSession& s, const Args& args)
         batch = std::make_unique<CBatchImport>();
         std::string why;
         if (batch->Open(SuitePaths::ProfileDataDir(s.Engine().GetProfileName()), folder, why))
-            s.Engine().CloseProfile();  // its caches would not see what the batch adds
+            s.Engine().CloseProfile(); // its caches would not see what the batch adds
         else
             batch.reset();
     }
     std::uint64_t queued = 0;
     for (const TSource& src : sources) {
         std::string error;
-        const bool read = ReadSource(src.path, src.kind, [&](TSourceMessage&& m) {
-            counts.bytes += m.sourceBytes;
-            MessageID id = INVALID_MESSAGE_ID;
-            if (m.raw.empty()) {
-                Fail(counts, progress, m.origin + ": empty or unreadable");
-            } else if (batch) {
-                batch->Add(std::move(m.raw), m.received, m.unread, std::move(m.origin));
-                ++queued;
-            } else if (!s.Messages().AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
-                Fail(counts, progress, m.origin + ": could not be stored" + noSpace);
-            } else {
-                ++counts.imported;
-                if (filter)
-                    s.Messages().FileReceivedMessage(folder, id);
-            }
-            progress.Update(counts.bytes, counts.imported + counts.failed + (batch ? batch->Handled() : 0));
-            return true;
-        }, error);
+        const bool read = ReadSource(
+            src.path, src.kind,
+            [&](TSourceMessage&& m) {
+                counts.bytes += m.sourceBytes;
+                MessageID id = INVALID_MESSAGE_ID;
+                if (m.raw.empty()) {
+                    Fail(counts, progress, m.origin + ": empty or unreadable");
+                } else if (batch) {
+                    batch->Add(std::move(m.raw), m.received, m.unread, std::move(m.origin));
+                    ++queued;
+                } else if (!s.Messages().AddRawMessageToFolder(m.raw, folder, id, m.received, m.unread)) {
+                    Fail(counts, progress, m.origin + ": could not be stored" + noSpace);
+                } else {
+                    ++counts.imported;
+                    if (filter)
+                        s.Messages().FileReceivedMessage(folder, id);
+                }
+                progress.Update(counts.bytes,
+                                counts.imported + counts.failed + (batch ? batch->Handled() : 0));
+                return true;
+            },
+            error);
         if (!read)
             Fail(counts, progress, error);
     }
@@ -162,4 +166,4 @@ int CmdImport(CCliSession& s, const Args& args)
     return counts.failed == 0 ? EX_OK : EX_FAILED;
 }
 
-}  // namespace cli
+} // namespace cli

@@ -15,10 +15,8 @@
 
 namespace fs = std::filesystem;
 
-namespace cli
-{
-namespace
-{
+namespace cli {
+namespace {
 std::string ErrnoText(const std::string& path)
 {
     return path + ": " + std::strerror(errno);
@@ -33,7 +31,9 @@ public:
         m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (m_fd < 0)
             return false;
-        struct stat sb{};
+        struct stat sb
+        {
+        };
         if (::fstat(m_fd, &sb) != 0)
             return false;
         m_size = static_cast<std::size_t>(sb.st_size);
@@ -151,7 +151,9 @@ bool ListMaildir(const std::string& dir, std::vector<TMaildirEntry>& out, std::s
             const std::string name = e.path().filename().string();
             if (name.empty() || name[0] == '.')
                 continue;
-            struct stat sb{};
+            struct stat sb
+            {
+            };
             if (::stat(e.path().c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
                 continue;
             TMaildirEntry m;
@@ -178,7 +180,7 @@ bool IsDir(const fs::path& p)
     std::error_code ec;
     return fs::is_directory(p, ec);
 }
-}  // namespace
+} // namespace
 
 std::string UnquoteFromLines(std::string_view text)
 {
@@ -230,13 +232,14 @@ MailDate ParseFromLineDate(std::string_view line)
         const std::size_t c1 = t.find(':');
         const std::size_t c2 = c1 == std::string_view::npos ? c1 : t.find(':', c1 + 1);
         if (c1 == std::string_view::npos || !ToInt(t.substr(0, c1), h) ||
-            !ToInt(t.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1), m) ||
+            !ToInt(t.substr(c1 + 1, c2 == std::string_view::npos ? std::string_view::npos : c2 - c1 - 1),
+                   m) ||
             (c2 != std::string_view::npos && !ToInt(t.substr(c2 + 1), s)) || h > 23 || m > 59 || s > 60)
             continue;
         int year = 0;
         std::size_t y = i + 4;
         if (y < tok.size() && !ToInt(tok[y], year))
-            ++y;  // a zone name between time and year
+            ++y; // a zone name between time and year
         if (y >= tok.size() || !ToInt(tok[y], year) || year < 1900 || year > 9999)
             continue;
         std::tm tm{};
@@ -315,7 +318,9 @@ bool SplitMbox(std::string_view data, const std::string& origin, const MessageSi
 bool ClassifySource(const std::string& path, ESourceKind& kind, std::uint64_t& bytes, std::string& error)
 {
     bytes = 0;
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (::stat(path.c_str(), &sb) != 0) {
         error = ErrnoText(path);
         return false;
@@ -402,4 +407,4 @@ bool ReadSource(const std::string& path, ESourceKind kind, const MessageSink& si
     return false;
 }
 
-}  // namespace cli
+} // namespace cli

@@ -15,16 +15,15 @@
 #include <string>
 #include <string_view>
 
-namespace cli
-{
+namespace cli {
 
 struct TSourceMessage
 {
     std::string raw;
-    MailDate received = NULL_MAIL_DATE;  // NULL_MAIL_DATE: the store records "now"
+    MailDate received = NULL_MAIL_DATE; // NULL_MAIL_DATE: the store records "now"
     bool unread = true;
-    std::string origin;                  // for error messages: "file" or "file, message 12"
-    std::uint64_t sourceBytes = 0;       // bytes of the source this message used up (progress)
+    std::string origin;            // for error messages: "file" or "file, message 12"
+    std::uint64_t sourceBytes = 0; // bytes of the source this message used up (progress)
 };
 
 enum class ESourceKind
@@ -60,4 +59,4 @@ std::string MakeFromLine(std::string_view sender, MailDate date);
 // the separating blank line.
 std::string MboxEntry(std::string_view raw, std::string_view sender, MailDate date);
 
-}  // namespace cli
+} // namespace cli

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 const char kHelp[] = R"(Usage: maileng [--profile NAME] COMMAND [ARGUMENTS]
 
 Works on the mail store of a profile (default: the signed-on user's name). The store
@@ -134,7 +133,7 @@ Command FindCommand(const std::string& name)
         return &cli::CmdSend;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

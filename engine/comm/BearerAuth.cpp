@@ -21,9 +21,10 @@ bool IsContinuation(const std::string& line)
     return line == "+" || line.rfind("+ ", 0) == 0;
 }
 
-}  // namespace
+} // namespace
 
-bool CPop3Client::LoginBearer(const std::string& user, const std::string& token, const std::string& host, int port)
+bool CPop3Client::LoginBearer(const std::string& user, const std::string& token, const std::string& host,
+                              int port)
 {
     m_credentialsRefused = false;
     m_failure = PF_NONE;
@@ -31,8 +32,8 @@ bool CPop3Client::LoginBearer(const std::string& user, const std::string& token,
     if (!bearer && m_sasl.count("XOAUTH2") == 0)
         return Fail(PF_ERR, "the server offers no OAuth2 login (OAUTHBEARER, XOAUTH2)");
     const std::string mech = bearer ? "OAUTHBEARER" : "XOAUTH2";
-    const std::string initial =
-        Base64Encode(bearer ? OAuth::OAuthBearerResponse(user, host, port, token) : OAuth::XOAuth2Response(user, token));
+    const std::string initial = Base64Encode(bearer ? OAuth::OAuthBearerResponse(user, host, port, token)
+                                                    : OAuth::XOAuth2Response(user, token));
     std::string line;
     if (6 + mech.size() + initial.size() + 2 <= kPop3Line) {
         Queue("AUTH " + mech + " " + initial);
@@ -60,7 +61,8 @@ bool CPop3Client::LoginBearer(const std::string& user, const std::string& token,
         return NetFail();
     if (IsContinuation(line)) {
         // The refusal: read its reason, then finish the exchange so the server answers -ERR.
-        const std::string reason = OAuth::DescribeBearerRefusal(line.size() > 2 ? line.substr(2) : std::string());
+        const std::string reason =
+            OAuth::DescribeBearerRefusal(line.size() > 2 ? line.substr(2) : std::string());
         Queue(bearer ? "AQ==" : "");
         if (!Flush())
             return false;
@@ -79,15 +81,16 @@ bool CPop3Client::LoginBearer(const std::string& user, const std::string& token,
     if (line.rfind("-ERR", 0) == 0) {
         const std::string text = line.size() > 5 ? line.substr(5) : std::string();
         // Only a refusal of the credentials counts as one; [SYS/...] and [IN-USE] are other trouble.
-        m_credentialsRefused = text.find("[IN-USE]") == std::string::npos && text.find("[SYS/") == std::string::npos;
+        m_credentialsRefused =
+            text.find("[IN-USE]") == std::string::npos && text.find("[SYS/") == std::string::npos;
         return Fail(PF_ERR, text);
     }
     m_inSync = false;
     return Fail(PF_BAD_RESPONSE, "unexpected answer: " + line.substr(0, 200));
 }
 
-bool CSmtpClient::AuthenticateBearer(const std::string& user, const std::string& token, const std::string& host,
-                                     int port)
+bool CSmtpClient::AuthenticateBearer(const std::string& user, const std::string& token,
+                                     const std::string& host, int port)
 {
     m_failure = SF_NONE;
     const bool bearer = m_auth.count("OAUTHBEARER") > 0;
@@ -96,8 +99,8 @@ bool CSmtpClient::AuthenticateBearer(const std::string& user, const std::string&
         return Fail(SF_REPLY, "the server offers no OAuth2 login (OAUTHBEARER, XOAUTH2)");
     }
     const std::string mech = bearer ? "OAUTHBEARER" : "XOAUTH2";
-    const std::string initial =
-        Base64Encode(bearer ? OAuth::OAuthBearerResponse(user, host, port, token) : OAuth::XOAuth2Response(user, token));
+    const std::string initial = Base64Encode(bearer ? OAuth::OAuthBearerResponse(user, host, port, token)
+                                                    : OAuth::XOAuth2Response(user, token));
     int code = 0;
     std::string text;
     if (6 + mech.size() + initial.size() + 2 <= kSmtpLine) {
@@ -142,7 +145,7 @@ EBearerLogin Outcome(OAuthTokens::ELogin r, const CMailServer& server, const std
     return EBearerLogin::SignInNeeded;
 }
 
-}  // namespace
+} // namespace
 
 EBearerLogin Pop3BearerLogin(CPop3Client& pop, const CMailServer& server, const std::string& profile,
                              const CCancelToken& cancel, TServerCommunicationStatus& rec)
@@ -186,9 +189,9 @@ EBearerLogin SmtpBearerLogin(CSmtpClient& smtp, const CMailServer& server, const
         [&] { return smtp.FailureText(); }, text);
     if (r == OAuthTokens::ELogin::LoggedIn)
         return EBearerLogin::LoggedIn;
-    sendError = cancel.IsCancelled() ? SE_CANCELED
+    sendError = cancel.IsCancelled()                                                        ? SE_CANCELED
                 : smtp.Failure() == CSmtpClient::SF_NET && r == OAuthTokens::ELogin::Failed ? SE_BAD_RESPONSE
-                                                                                             : SE_SESSION;
+                                                                                            : SE_SESSION;
     smtp.Abort();
     return Outcome(r, server, profile);
 }

@@ -46,9 +46,12 @@ struct TProgress
     std::uint32_t size = 0;
 };
 
-bool HasHost(const CMailServer& s) { return !s.GetIncomingServer().empty(); }
+bool HasHost(const CMailServer& s)
+{
+    return !s.GetIncomingServer().empty();
+}
 
-}  // namespace
+} // namespace
 
 struct CMailCommunicator::Impl final : IRunHost
 {
@@ -62,20 +65,20 @@ struct CMailCommunicator::Impl final : IRunHost
     bool stop = false;
     bool pendingSend = false;
     std::optional<TJob> job;
-    CMail* liveMail = nullptr;  // the engine's; read only on the thread that starts a run
-    CMail config;               // the snapshot runs and Can... tests use
+    CMail* liveMail = nullptr; // the engine's; read only on the thread that starts a run
+    CMail config;              // the snapshot runs and Can... tests use
     std::string profile;
     std::string dataDir;
     ICommStore* store = nullptr;
     TProgress progress;
     TLastCommunicationStatus last;
-    std::map<std::string, std::string> sessionPasswords;  // account name -> password typed this session
+    std::map<std::string, std::string> sessionPasswords; // account name -> password typed this session
     std::chrono::steady_clock::time_point nextPeriodic = std::chrono::steady_clock::time_point::max();
     bool serverNoticeShown = false;
-    std::uint32_t runs = 0;  // communication thread only
+    std::uint32_t runs = 0; // communication thread only
 
     std::thread worker;
-    TLastCommunicationStatus uiCopy;  // UI thread only
+    TLastCommunicationStatus uiCopy; // UI thread only
     CSubscriberList listeners;
 
     // Held from reading askWnd until its notification is queued, so the window's forget hook (run
@@ -161,7 +164,8 @@ struct CMailCommunicator::Impl final : IRunHost
     }
 
     void WorkerLoop();
-    void Run(const TJob& j, const CMail& cfg, ICommStore& st, const std::string& prof, const std::string& dir);
+    void Run(const TJob& j, const CMail& cfg, ICommStore& st, const std::string& prof,
+             const std::string& dir);
 
     // --- IRunHost (communication thread) ---
     void SetState(std::uint32_t state, std::uint32_t number, std::uint32_t count, const std::string& server,
@@ -304,7 +308,8 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
         opt.checkOnly = j.checkOnly || (cfg.GetNotifyOnly() && !j.userRequested);
         opt.liftSizeLimit = j.liftSizeLimit;
         opt.largeOnly = j.largeOnly;
-        CReceiveRun run(*this, st, prof, dir.empty() ? std::string() : dir + "/" + CProfileLock::kReceiveFile, std::move(servers), opt);
+        CReceiveRun run(*this, st, prof, dir.empty() ? std::string() : dir + "/" + CProfileLock::kReceiveFile,
+                        std::move(servers), opt);
         run.Run(status);
         for (const TServerCommunicationStatus& rec : status.servers)
             if (rec.passwordChanged)
@@ -347,7 +352,10 @@ void CMailCommunicator::Impl::Run(const TJob& j, const CMail& cfg, ICommStore& s
 
 CMailCommunicator::CMailCommunicator() : d(std::make_unique<Impl>()) {}
 
-CMailCommunicator::~CMailCommunicator() { Close(); }
+CMailCommunicator::~CMailCommunicator()
+{
+    Close();
+}
 
 bool CMailCommunicator::Open(const CEngineContext& ctx, ICommStore* store)
 {
@@ -393,7 +401,10 @@ void CMailCommunicator::Close()
     d->store = nullptr;
 }
 
-void CMailCommunicator::ReloadConfig() { d->RefreshConfig(); }
+void CMailCommunicator::ReloadConfig()
+{
+    d->RefreshConfig();
+}
 
 bool CMailCommunicator::IsOpen() const
 {
@@ -554,9 +565,15 @@ TLastCommunicationStatus CMailCommunicator::GetLastCommunicationStatusCopy() con
     return d->last;
 }
 
-bool CMailCommunicator::RegisterNotificationWnd(CEngineWnd* wnd) { return d->listeners.Add(wnd); }
+bool CMailCommunicator::RegisterNotificationWnd(CEngineWnd* wnd)
+{
+    return d->listeners.Add(wnd);
+}
 
-bool CMailCommunicator::UnregisterNotificationWnd(CEngineWnd* wnd) { return d->listeners.Remove(wnd); }
+bool CMailCommunicator::UnregisterNotificationWnd(CEngineWnd* wnd)
+{
+    return d->listeners.Remove(wnd);
+}
 
 void CMailCommunicator::SetAskPasswordWnd(CEngineWnd* wnd)
 {
@@ -564,7 +581,10 @@ void CMailCommunicator::SetAskPasswordWnd(CEngineWnd* wnd)
     d->askWnd = wnd;
 }
 
-void CMailCommunicator::SetNetworkTimeout(int seconds) { d->timeoutSeconds.store(std::max(1, seconds)); }
+void CMailCommunicator::SetNetworkTimeout(int seconds)
+{
+    d->timeoutSeconds.store(std::max(1, seconds));
+}
 
 void CMailCommunicator::SetTransferLimits(const TTransferLimits& limits)
 {

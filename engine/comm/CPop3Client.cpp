@@ -13,7 +13,8 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix)
     if (s.size() < prefix.size())
         return false;
     for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(s[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+        if (std::toupper(static_cast<unsigned char>(s[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
             return false;
     return true;
 }
@@ -25,8 +26,7 @@ std::string Upper(std::string s)
     return s;
 }
 
-template <typename T>
-bool ParseUnsigned(std::string_view s, T& v)
+template <typename T> bool ParseUnsigned(std::string_view s, T& v)
 {
     if (s.empty())
         return false;
@@ -34,8 +34,14 @@ bool ParseUnsigned(std::string_view s, T& v)
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-bool ParseU32(std::string_view s, std::uint32_t& v) { return ParseUnsigned(s, v); }
-bool ParseU64(std::string_view s, std::uint64_t& v) { return ParseUnsigned(s, v); }
+bool ParseU32(std::string_view s, std::uint32_t& v)
+{
+    return ParseUnsigned(s, v);
+}
+bool ParseU64(std::string_view s, std::uint64_t& v)
+{
+    return ParseUnsigned(s, v);
+}
 
 // "n token" lines of UIDL and LIST.
 bool SplitPair(std::string_view line, std::uint32_t& n, std::string_view& rest)
@@ -58,13 +64,14 @@ bool ValidUidl(std::string_view u)
     return std::all_of(u.begin(), u.end(), [](char c) { return c >= 0x21 && c <= 0x7E; });
 }
 
-}  // namespace
+} // namespace
 
 std::string Base64Encode(const std::string& bytes)
 {
     std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(std::max(n, 0)));
     return out;
 }
@@ -78,7 +85,10 @@ bool CPop3Client::Fail(EFailure f, std::string text)
     return false;
 }
 
-bool CPop3Client::NetFail() { return Fail(PF_NET, m_net.ErrorText()); }
+bool CPop3Client::NetFail()
+{
+    return Fail(PF_NET, m_net.ErrorText());
+}
 
 void CPop3Client::Queue(const std::string& command)
 {
@@ -129,7 +139,8 @@ bool CPop3Client::ReadStatus(std::string* text)
     return Fail(PF_BAD_RESPONSE, "unexpected answer: " + line.substr(0, 200));
 }
 
-bool CPop3Client::ReadMultiline(const Sink& sink, std::uint64_t limit, const std::function<void(std::uint64_t)>& progress)
+bool CPop3Client::ReadMultiline(const Sink& sink, std::uint64_t limit,
+                                const std::function<void(std::uint64_t)>& progress)
 {
     m_inSync = false;
     bool lineStart = true;
@@ -236,7 +247,8 @@ bool CPop3Client::ReadCapa()
     return true;
 }
 
-bool CPop3Client::Connect(const std::string& host, int port, EServerSecurity security, const std::string& pinnedSha256)
+bool CPop3Client::Connect(const std::string& host, int port, EServerSecurity security,
+                          const std::string& pinnedSha256)
 {
     m_failure = PF_NONE;
     m_failureText.clear();
@@ -256,7 +268,8 @@ bool CPop3Client::Connect(const std::string& host, int port, EServerSecurity sec
         if (m_caps.count("STLS") == 0)
             return Fail(PF_NO_STLS, "the server does not offer STLS");
         if (!Command("STLS"))
-            return m_failure == PF_ERR ? Fail(PF_NO_STLS, "the server refused STLS: " + m_failureText) : false;
+            return m_failure == PF_ERR ? Fail(PF_NO_STLS, "the server refused STLS: " + m_failureText)
+                                       : false;
         if (!m_net.StartTls(host, pinnedSha256))
             return NetFail();
         // What the server said before TLS is not to be trusted: ask again.
@@ -272,7 +285,9 @@ bool CPop3Client::Login(const std::string& user, const std::string& password)
     std::string text;
     bool ok;
     if (m_sasl.count("PLAIN")) {
-        ok = Command("AUTH PLAIN " + Base64Encode(std::string(1, '\0') + user + std::string(1, '\0') + password), &text);
+        ok = Command("AUTH PLAIN " +
+                         Base64Encode(std::string(1, '\0') + user + std::string(1, '\0') + password),
+                     &text);
     } else {
         ok = Command("USER " + user, &text) && Command("PASS " + password, &text);
     }
@@ -281,7 +296,8 @@ bool CPop3Client::Login(const std::string& user, const std::string& password)
     if (m_failure == PF_ERR) {
         // With RESP-CODES a locked mailbox or a server fault says so; those are not a wrong password.
         const std::string up = Upper(text);
-        m_credentialsRefused = up.find("[IN-USE]") == std::string::npos && up.find("[SYS/") == std::string::npos;
+        m_credentialsRefused =
+            up.find("[IN-USE]") == std::string::npos && up.find("[SYS/") == std::string::npos;
     }
     return false;
 }

@@ -16,7 +16,7 @@
 struct TPop3Listing
 {
     std::uint32_t number = 0;
-    std::uint64_t size = 0;  // as announced; a server may lie about it
+    std::uint64_t size = 0; // as announced; a server may lie about it
     std::string uidl;
     // The server gave this UIDL to more than one message of the listing, so the UIDL alone cannot
     // tell which of them was stored before.
@@ -40,7 +40,8 @@ public:
     CPop3Client(const CCancelToken& cancel, int timeoutSeconds);
 
     // Connects, reads the greeting, reads CAPA, and for SEC_STARTTLS / SEC_TLS sets up TLS.
-    bool Connect(const std::string& host, int port, EServerSecurity security, const std::string& pinnedSha256);
+    bool Connect(const std::string& host, int port, EServerSecurity security,
+                 const std::string& pinnedSha256);
     // AUTH PLAIN when offered, else USER/PASS. False with PF_ERR when the server refused; then
     // LoginRefusedForCredentials tells a wrong password from a locked mailbox or server trouble.
     bool Login(const std::string& user, const std::string& password);
@@ -59,7 +60,7 @@ public:
     const std::set<std::string>& Capabilities() const { return m_caps; }
 
     // Pipelining primitives.
-    void Queue(const std::string& command);  // without CRLF
+    void Queue(const std::string& command); // without CRLF
     // Writes what Queue gathered. False with PF_BAD_RESPONSE when, with no answer outstanding, the
     // server has sent something nobody asked for: whatever follows could be taken for the answer.
     bool Flush();
@@ -70,7 +71,8 @@ public:
     // arrives (nothing is gathered here). progress(bytes) every 64 KB. More than limit bytes:
     // false with PF_TOO_LARGE, the rest unread.
     using Sink = std::function<void(std::string_view)>;
-    bool ReadMultiline(const Sink& sink, std::uint64_t limit, const std::function<void(std::uint64_t)>& progress = {});
+    bool ReadMultiline(const Sink& sink, std::uint64_t limit,
+                       const std::function<void(std::uint64_t)>& progress = {});
     // The same, gathered into body (small responses: CAPA, UIDL, LIST).
     bool ReadMultiline(std::string& body, std::size_t limit);
 
@@ -97,8 +99,8 @@ private:
     std::string m_out;
     bool m_credentialsRefused = false;
     bool m_inSync = true;
-    std::size_t m_queued = 0;    // commands in m_out
-    std::size_t m_awaiting = 0;  // commands written and not yet answered
+    std::size_t m_queued = 0;   // commands in m_out
+    std::size_t m_awaiting = 0; // commands written and not yet answered
     EFailure m_failure = PF_NONE;
     std::string m_failureText;
 };

@@ -17,5 +17,5 @@ CProfileLock::CProfileLock(const std::string& path)
 CProfileLock::~CProfileLock()
 {
     if (m_fd >= 0)
-        ::close(m_fd);  // releases the lock
+        ::close(m_fd); // releases the lock
 }

@@ -21,7 +21,10 @@ CReceiveCommitter::CReceiveCommitter(ICommStore& store, IRunHost& host, std::str
     });
 }
 
-CReceiveCommitter::~CReceiveCommitter() { Finish(); }
+CReceiveCommitter::~CReceiveCommitter()
+{
+    Finish();
+}
 
 void CReceiveCommitter::Add(TBatch batch)
 {
@@ -97,13 +100,13 @@ void CReceiveCommitter::Work()
             std::unique_lock<std::mutex> lk(m_mutex);
             m_changed.wait(lk, [&] { return m_stop || !m_queue.empty(); });
             if (m_queue.empty())
-                return;  // stopped, and everything is committed
+                return; // stopped, and everything is committed
             batch = std::move(m_queue.front());
             m_queue.pop_front();
             m_queuedBytes -= batch.pack->Bytes();
             m_committing = true;
             drop = m_failed;
-            m_changed.notify_all();  // room for Add
+            m_changed.notify_all(); // room for Add
         }
 
         TCommitted result;
@@ -112,7 +115,8 @@ void CReceiveCommitter::Work()
         FolderID folder = INVALID_FOLDER_ID;
         std::vector<MessageID> ids;
         // A dropped batch's pack goes with it: its messages will come again from the server.
-        result.ok = !drop && m_store.AddReceivedBatch(m_account, std::move(batch.pack), batch.items, folder, ids);
+        result.ok =
+            !drop && m_store.AddReceivedBatch(m_account, std::move(batch.pack), batch.items, folder, ids);
         if (result.ok)
             for (MessageID id : ids)
                 result.added += id != INVALID_MESSAGE_ID ? 1 : 0;

@@ -37,17 +37,17 @@ public:
     struct TBatch
     {
         std::unique_ptr<ICommStore::IReceivePack> pack;
-        std::vector<ICommStore::ReceivedItem> items;  // one per message of the pack
-        std::vector<std::uint32_t> numbers;           // their message numbers on the server
-        std::uint32_t lastPosition = 0;               // the highest position among them
+        std::vector<ICommStore::ReceivedItem> items; // one per message of the pack
+        std::vector<std::uint32_t> numbers;          // their message numbers on the server
+        std::uint32_t lastPosition = 0;              // the highest position among them
     };
 
     struct TCommitted
     {
-        bool ok = false;                     // false: nothing of these was stored
-        std::vector<std::uint32_t> numbers;  // their message numbers on the server
-        std::uint32_t added = 0;             // new in the store (the rest were known before)
-        std::uint32_t lastPosition = 0;      // the highest position given to Add
+        bool ok = false;                    // false: nothing of these was stored
+        std::vector<std::uint32_t> numbers; // their message numbers on the server
+        std::uint32_t added = 0;            // new in the store (the rest were known before)
+        std::uint32_t lastPosition = 0;     // the highest position given to Add
     };
 
     CReceiveCommitter(ICommStore& store, IRunHost& host, std::string account);
@@ -85,7 +85,7 @@ private:
     bool m_stop = false;
     std::vector<TCommitted> m_done;
     std::deque<std::pair<FolderID, MessageID>> m_toFile;
-    bool m_commitsOver = false;  // the committer's thread ended: the filing thread may end too
+    bool m_commitsOver = false; // the committer's thread ended: the filing thread may end too
     std::thread m_thread;
     std::thread m_filer;
 };

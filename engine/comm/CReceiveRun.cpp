@@ -40,7 +40,10 @@ std::uint32_t ReceiveErrorFor(const CPop3Client& pop)
     return RE_CONNECTION_LOST;
 }
 
-std::uint32_t Clamped(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX)); }
+std::uint32_t Clamped(std::uint64_t v)
+{
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, UINT32_MAX));
+}
 
 std::string TooLargeText(const TPop3Listing& m, std::uint64_t allowed, std::uint64_t largest)
 {
@@ -101,7 +104,7 @@ private:
 std::uint32_t ConnectErrorFor(CPop3Client& pop)
 {
     if (pop.Failure() != CPop3Client::PF_NET)
-        return RE_SESSION;  // not a POP3 server, a refusing greeting, no STLS
+        return RE_SESSION; // not a POP3 server, a refusing greeting, no STLS
     switch (pop.Net().Error()) {
     case NE_TLS:
     case NE_CERTIFICATE:
@@ -109,11 +112,11 @@ std::uint32_t ConnectErrorFor(CPop3Client& pop)
     case NE_CLOSED:
         return RE_CONNECTION_LOST;
     default:
-        return RE_CONNECT;  // unknown host, refused, unreachable, no greeting in time
+        return RE_CONNECT; // unknown host, refused, unreachable, no greeting in time
     }
 }
 
-}  // namespace
+} // namespace
 
 CReceiveRun::CReceiveRun(IRunHost& host, ICommStore& store, const std::string& profile, std::string lockPath,
                          std::vector<CMailServer> servers, TReceiveOptions options)
@@ -218,8 +221,8 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         }
         pop.Abort();
         // Refused (or nothing stored): ask the user, then start a fresh session with the answer.
-        const std::string refusal = password.empty() ? std::string("No password is stored for this account.")
-                                                     : pop.FailureText();
+        const std::string refusal =
+            password.empty() ? std::string("No password is stored for this account.") : pop.FailureText();
         const IRunHost::EAskResult asked = attempt < 3 ? m_host.AskPassword(server) : IRunHost::ASK_NO_WINDOW;
         if (asked != IRunHost::ASK_TYPED) {
             if (cancel.IsCancelled())
@@ -254,7 +257,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     const bool deleteAfter = !server.GetLeaveMailOnServer() && !m_options.checkOnly;
     const std::uint64_t limit = static_cast<std::uint64_t>(server.GetSkipLargerThanKB()) * 1024;
     std::vector<TPop3Listing> todo;
-    std::vector<std::uint32_t> stale;  // stored earlier, still on the server, to be deleted now
+    std::vector<std::uint32_t> stale; // stored earlier, still on the server, to be deleted now
     std::uint32_t repeatsLeft = 0;
     for (const TPop3Listing& m : listing) {
         onServer.insert(m.uidl);
@@ -273,7 +276,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
                 continue;
             }
             if (stored->second == ICommStore::kUnknownSize)
-                continue;  // recorded before sizes were kept: left alone, as it always was
+                continue; // recorded before sizes were kept: left alone, as it always was
             // Another message under a UIDL seen before (its size differs): new mail.
         }
         // Repeats of a UIDL not stored yet are all new: each is fetched, and deleted only once
@@ -297,9 +300,10 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     const auto noteRepeats = [&] {
         rec.repeatedUidls = repeatsLeft;
         if (repeatsLeft > 0 && rec.errorText.empty())
-            rec.errorText = std::to_string(repeatsLeft) +
-                            " message(s) on the server share their unique id with another message, so they cannot be "
-                            "told apart from mail already stored; they were left on the server.";
+            rec.errorText =
+                std::to_string(repeatsLeft) +
+                " message(s) on the server share their unique id with another message, so they cannot be "
+                "told apart from mail already stored; they were left on the server.";
     };
 
     if (m_options.checkOnly) {
@@ -374,7 +378,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
     const auto collect = [&](bool wait, bool queueDeletions) {
         for (const CReceiveCommitter::TCommitted& done : committer.Take(wait)) {
             if (!done.ok)
-                continue;  // Failed() says so; these stay on the server
+                continue; // Failed() says so; these stay on the server
             rec.received += done.added;
             m_host.SetState(CS_RECEIVED_MESSAGE, done.lastPosition, count, host, user);
             if (deleteAfter && queueDeletions) {
@@ -432,7 +436,8 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         if (!pop.Flush()) {
             if (cancel.IsCancelled())
                 return canceledAfterSettle();
-            return fail(pop.Failure() == CPop3Client::PF_NET ? RE_CONNECTION_LOST : RE_DOWNLOAD, pop.FailureText());
+            return fail(pop.Failure() == CPop3Client::PF_NET ? RE_CONNECTION_LOST : RE_DOWNLOAD,
+                        pop.FailureText());
         }
         const TPending p = pending.front();
         pending.pop_front();
@@ -493,8 +498,9 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
             std::min(limits.largestMessage, std::max<std::uint64_t>(m.size * 2 + 65536, 1u << 20));
         CMessageRead read(*batch.pack, allowed);
         batch.pack->Begin();
-        if (!pop.ReadMultiline([&](std::string_view piece) { read.Take(piece); }, allowed + limits.largestMessage,
-                               [&](std::uint64_t bytes) { m_host.SetTransfer(Clamped(bytes), Clamped(m.size)); })) {
+        if (!pop.ReadMultiline(
+                [&](std::string_view piece) { read.Take(piece); }, allowed + limits.largestMessage,
+                [&](std::uint64_t bytes) { m_host.SetTransfer(Clamped(bytes), Clamped(m.size)); })) {
             batch.pack->Drop();
             if (cancel.IsCancelled())
                 return canceledAfterSettle();
@@ -537,7 +543,7 @@ bool CReceiveRun::Session(CMailServer& server, TServerCommunicationStatus& rec, 
         // their deletions queued; nothing of the refused one or later is deleted. Read out what is
         // in flight, so QUIT can still commit the deletions of what was stored.
         if (storeFailed)
-            batch = {};  // its pack could not be written: none of it is stored
+            batch = {}; // its pack could not be written: none of it is stored
         committer.Finish();
         collect(false, true);
         rec.error = RE_DOWNLOAD;

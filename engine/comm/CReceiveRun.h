@@ -13,9 +13,9 @@ class IRunHost;
 
 struct TReceiveOptions
 {
-    bool checkOnly = false;    // count new mail, leave it on the server
-    bool liftSizeLimit = false;  // download messages above the account's limit too
-    bool largeOnly = false;    // with liftSizeLimit: only the messages above the limit
+    bool checkOnly = false;     // count new mail, leave it on the server
+    bool liftSizeLimit = false; // download messages above the account's limit too
+    bool largeOnly = false;     // with liftSizeLimit: only the messages above the limit
 };
 
 class CReceiveRun

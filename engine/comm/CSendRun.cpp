@@ -38,11 +38,12 @@ std::string Joined(const std::vector<std::string>& v)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 CSendRun::CSendRun(IRunHost& host, ICommStore& store, const std::string& profile, CMailServer server,
                    std::string sender)
-    : m_host(host), m_store(store), m_profile(profile), m_server(std::move(server)), m_sender(std::move(sender))
+    : m_host(host), m_store(store), m_profile(profile), m_server(std::move(server)),
+      m_sender(std::move(sender))
 {
 }
 
@@ -83,7 +84,8 @@ void CSendRun::Run(TLastCommunicationStatus& status)
     smtp.Net().SetMinimumRate(limits.minBytesPerSecond, limits.rateWindowMs);
     const auto connect = [&] {
         m_host.SetState(CS_CONNECTING, 0, 0, host, user);
-        if (smtp.Connect(host, m_server.GetPortNumber(), m_server.GetSecurity(), m_server.GetPinnedCertificate()))
+        if (smtp.Connect(host, m_server.GetPortNumber(), m_server.GetSecurity(),
+                         m_server.GetPinnedCertificate()))
             return true;
         setError(cancel.IsCancelled() ? SE_CANCELED : ConnectError(smtp), smtp.FailureText());
         smtp.Abort();
@@ -131,13 +133,16 @@ void CSendRun::Run(TLastCommunicationStatus& status)
                 return;
             }
             if (!password.empty() && !smtp.AuthRefused()) {
-                setError(smtp.Failure() == CSmtpClient::SF_NET ? SE_BAD_RESPONSE : SE_SESSION, smtp.FailureText());
+                setError(smtp.Failure() == CSmtpClient::SF_NET ? SE_BAD_RESPONSE : SE_SESSION,
+                         smtp.FailureText());
                 smtp.Abort();
                 return;
             }
-            const std::string refusal = password.empty() ? std::string("No password is stored for the outgoing server.")
-                                                         : smtp.FailureText();
-            const IRunHost::EAskResult asked = attempt < 3 ? m_host.AskPassword(m_server) : IRunHost::ASK_NO_WINDOW;
+            const std::string refusal = password.empty()
+                                            ? std::string("No password is stored for the outgoing server.")
+                                            : smtp.FailureText();
+            const IRunHost::EAskResult asked =
+                attempt < 3 ? m_host.AskPassword(m_server) : IRunHost::ASK_NO_WINDOW;
             if (asked != IRunHost::ASK_TYPED) {
                 setError(cancel.IsCancelled() ? SE_CANCELED : SE_SESSION, refusal);
                 smtp.Abort();
@@ -161,7 +166,7 @@ void CSendRun::Run(TLastCommunicationStatus& status)
         }
         // Locked while in flight: the UI cannot edit or delete it, and a crash leaves it marked.
         if (!m_store.SetOutboxState(id, MS_LOCKED))
-            continue;  // gone or no longer waiting meanwhile
+            continue; // gone or no longer waiting meanwhile
         m_host.SetState(CS_SENDING_MESSAGE, number, count, host, user);
         const auto giveBack = [&](std::uint32_t code, const std::string& text) {
             m_store.SetOutboxState(id, MS_WAITING);
@@ -198,7 +203,8 @@ void CSendRun::Run(TLastCommunicationStatus& status)
             m_host.SetState(CS_SENT_MESSAGE, number, count, host, user);
             continue;
         case CSmtpClient::SO_SENDER_REFUSED:
-            giveBack(SE_SENDER_REFUSED, "The server refused the sender " + m_sender + ": " + smtp.FailureText());
+            giveBack(SE_SENDER_REFUSED,
+                     "The server refused the sender " + m_sender + ": " + smtp.FailureText());
             continue;
         case CSmtpClient::SO_RECIPIENT_REFUSED:
             giveBack(SE_RECIPIENT_REFUSED,

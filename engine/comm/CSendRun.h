@@ -15,7 +15,8 @@ class CSendRun
 public:
     // server: a copy of the profile's outgoing server (its session password may be set);
     // sender: the envelope sender (the user's own address).
-    CSendRun(IRunHost& host, ICommStore& store, const std::string& profile, CMailServer server, std::string sender);
+    CSendRun(IRunHost& host, ICommStore& store, const std::string& profile, CMailServer server,
+             std::string sender);
 
     // The profile's send lock file (CProfileLock), held for the whole run so that a second
     // program cannot send the same Outbox, and a store opened meanwhile knows that a locked

@@ -29,7 +29,7 @@ bool SafeAddress(const std::string& a)
 
 constexpr const char* kEhloName = "localhost";
 
-}  // namespace
+} // namespace
 
 CSmtpClient::CSmtpClient(const CCancelToken& cancel, int timeoutSeconds) : m_net(cancel, timeoutSeconds) {}
 
@@ -40,7 +40,10 @@ bool CSmtpClient::Fail(EFailure f, std::string text)
     return false;
 }
 
-bool CSmtpClient::NetFail() { return Fail(SF_NET, m_net.ErrorText()); }
+bool CSmtpClient::NetFail()
+{
+    return Fail(SF_NET, m_net.ErrorText());
+}
 
 bool CSmtpClient::ReadReply(int& code, std::string& text)
 {
@@ -51,8 +54,8 @@ bool CSmtpClient::ReadReply(int& code, std::string& text)
         if (!m_net.ReadLine(line))
             return NetFail();
         int c = 0;
-        if (line.size() < 3 || std::from_chars(line.data(), line.data() + 3, c).ptr != line.data() + 3 || c < 200 ||
-            c > 599 || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
+        if (line.size() < 3 || std::from_chars(line.data(), line.data() + 3, c).ptr != line.data() + 3 ||
+            c < 200 || c > 599 || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
             return Fail(SF_BAD_RESPONSE, "unexpected answer: " + line.substr(0, 200));
         if (code != 0 && c != code)
             return Fail(SF_BAD_RESPONSE, "inconsistent reply: " + line.substr(0, 200));
@@ -97,10 +100,11 @@ bool CSmtpClient::Ehlo()
             return NetFail();
         return Expect(2);
     }
-    std::size_t pos = text.find('\n');  // the first line is the greeting
+    std::size_t pos = text.find('\n'); // the first line is the greeting
     while (pos != std::string::npos) {
         const std::size_t next = text.find('\n', pos + 1);
-        const std::string line = Upper(text.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
+        const std::string line =
+            Upper(text.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1));
         pos = next;
         const std::size_t sp = line.find_first_of(" =");
         const std::string key = line.substr(0, sp);
@@ -122,7 +126,8 @@ bool CSmtpClient::Ehlo()
     return true;
 }
 
-bool CSmtpClient::Connect(const std::string& host, int port, EServerSecurity security, const std::string& pinnedSha256)
+bool CSmtpClient::Connect(const std::string& host, int port, EServerSecurity security,
+                          const std::string& pinnedSha256)
 {
     m_failure = SF_NONE;
     m_failureText.clear();
@@ -138,7 +143,9 @@ bool CSmtpClient::Connect(const std::string& host, int port, EServerSecurity sec
         if (!m_net.WriteAll("STARTTLS\r\n"))
             return NetFail();
         if (!Expect(2))
-            return m_failure == SF_REPLY ? Fail(SF_NO_STARTTLS, "the server refused STARTTLS: " + m_failureText) : false;
+            return m_failure == SF_REPLY
+                       ? Fail(SF_NO_STARTTLS, "the server refused STARTTLS: " + m_failureText)
+                       : false;
         if (!m_net.StartTls(host, pinnedSha256))
             return NetFail();
         if (!Ehlo())
@@ -173,8 +180,9 @@ bool CSmtpClient::Authenticate(const std::string& user, const std::string& passw
     return Fail(SF_REPLY, "the server offers no login method this program knows (PLAIN, LOGIN)");
 }
 
-CSmtpClient::ESendOutcome CSmtpClient::Send(const std::string& from, const std::vector<std::string>& recipients,
-                                            const TSmtpData& data, std::vector<std::string>& refused,
+CSmtpClient::ESendOutcome CSmtpClient::Send(const std::string& from,
+                                            const std::vector<std::string>& recipients, const TSmtpData& data,
+                                            std::vector<std::string>& refused,
                                             const std::function<void(std::size_t)>& progress)
 {
     refused.clear();
@@ -301,4 +309,7 @@ bool CSmtpClient::Quit()
     return ok;
 }
 
-void CSmtpClient::Abort() { m_net.Close(); }
+void CSmtpClient::Abort()
+{
+    m_net.Close();
+}

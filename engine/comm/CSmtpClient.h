@@ -18,36 +18,39 @@ public:
     enum EFailure
     {
         SF_NONE = 0,
-        SF_NET,           // the connection failed: see Net().Error()
-        SF_REPLY,         // the server refused (LastCode / FailureText)
-        SF_BAD_RESPONSE,  // the server answered something that is not SMTP
-        SF_NO_STARTTLS,   // STARTTLS was required and is not offered or was refused
+        SF_NET,          // the connection failed: see Net().Error()
+        SF_REPLY,        // the server refused (LastCode / FailureText)
+        SF_BAD_RESPONSE, // the server answered something that is not SMTP
+        SF_NO_STARTTLS,  // STARTTLS was required and is not offered or was refused
     };
     enum ESendOutcome
     {
         SO_SENT,
         SO_SENDER_REFUSED,
-        SO_RECIPIENT_REFUSED,  // refused holds the addresses; nothing was transmitted
-        SO_DATA_REFUSED,       // the server refused the message itself
-        SO_BROKEN,             // the session is unusable (Failure tells why)
+        SO_RECIPIENT_REFUSED, // refused holds the addresses; nothing was transmitted
+        SO_DATA_REFUSED,      // the server refused the message itself
+        SO_BROKEN,            // the session is unusable (Failure tells why)
     };
 
     CSmtpClient(const CCancelToken& cancel, int timeoutSeconds);
 
     // Connects, reads the greeting, EHLO (HELO for an old server), STARTTLS when asked.
-    bool Connect(const std::string& host, int port, EServerSecurity security, const std::string& pinnedSha256);
+    bool Connect(const std::string& host, int port, EServerSecurity security,
+                 const std::string& pinnedSha256);
     bool AuthOffered() const { return !m_auth.empty(); }
     // AUTH PLAIN, else LOGIN. False with SF_REPLY when refused (AuthRefused()), or SF_NET.
     bool Authenticate(const std::string& user, const std::string& password);
     // OAuth2 bearer token: AUTH OAUTHBEARER when offered, else XOAUTH2; a refused token is SF_REPLY
     // with AuthRefused() and the server's decoded refusal in FailureText. (BearerAuth.cpp)
-    bool AuthenticateBearer(const std::string& user, const std::string& token, const std::string& host, int port);
+    bool AuthenticateBearer(const std::string& user, const std::string& token, const std::string& host,
+                            int port);
     bool AuthRefused() const { return m_failure == SF_REPLY && m_lastCode >= 500 && m_lastCode != 504; }
 
     // One message. progress(bytes sent) while the data is written. After anything but SO_SENT
     // and SO_BROKEN the session has been reset (RSET) and can take the next message.
-    ESendOutcome Send(const std::string& from, const std::vector<std::string>& recipients, const TSmtpData& data,
-                      std::vector<std::string>& refused, const std::function<void(std::size_t)>& progress = {});
+    ESendOutcome Send(const std::string& from, const std::vector<std::string>& recipients,
+                      const TSmtpData& data, std::vector<std::string>& refused,
+                      const std::function<void(std::size_t)>& progress = {});
 
     bool Quit();
     void Abort();
@@ -60,7 +63,7 @@ public:
 private:
     // Reads one (possibly multi-line) reply: its code and text (lines joined by newlines).
     bool ReadReply(int& code, std::string& text);
-    bool Expect(int wanted, std::string* text = nullptr);  // reply class: 2 or 3 (wanted / 100)
+    bool Expect(int wanted, std::string* text = nullptr); // reply class: 2 or 3 (wanted / 100)
     bool Ehlo();
     bool Fail(EFailure f, std::string text);
     bool NetFail();

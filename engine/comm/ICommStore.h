@@ -40,8 +40,8 @@ public:
         virtual bool End() = 0;
         // The message begun is not kept: the pack is cut back to where it started.
         virtual bool Drop() = 0;
-        virtual std::size_t Count() const = 0;    // messages ended
-        virtual std::uint64_t Bytes() const = 0;  // their sources' bytes
+        virtual std::size_t Count() const = 0;   // messages ended
+        virtual std::uint64_t Bytes() const = 0; // their sources' bytes
         virtual const std::string& Error() const = 0;
     };
     // Null: error says why (no data folder, a full disk).
@@ -64,8 +64,8 @@ public:
     struct ReceivedItem
     {
         std::string uidl;
-        std::uint64_t listedSize = 0;  // as the server announced it
-        bool uidlRepeated = false;     // the server gave this UIDL to other messages too
+        std::uint64_t listedSize = 0; // as the server announced it
+        bool uidlRepeated = false;    // the server gave this UIDL to other messages too
     };
     virtual bool AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> pack,
                                   const std::vector<ReceivedItem>& items, FolderID& folder,
@@ -76,14 +76,15 @@ public:
     virtual void FileReceived(FolderID folder, MessageID message) = 0;
 
     // Drops UIDL records of messages that are no longer on the server (keeps the table small).
-    virtual void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) = 0;
+    virtual void ForgetUidlsNotIn(const std::string& account,
+                                  const std::unordered_set<std::string>& onServer) = 0;
 
     // Messages of the Outbox waiting to be sent (state MS_WAITING), oldest first.
     virtual std::vector<MessageID> OutboxWaiting() = 0;
     struct Outgoing
     {
-        std::string raw;                      // the stored message, byte-exact
-        std::vector<std::string> recipients;  // bare addresses of To + Cc + Bcc
+        std::string raw;                     // the stored message, byte-exact
+        std::vector<std::string> recipients; // bare addresses of To + Cc + Bcc
     };
     virtual bool LoadOutgoing(MessageID outboxMessage, Outgoing& out) = 0;
     // State changes of an Outbox message (MS_WAITING <-> MS_LOCKED), with notifications.

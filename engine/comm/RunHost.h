@@ -17,8 +17,8 @@ public:
 
     // Communication thread. A new state: readable at once by GetCommunicationState and announced
     // with WM_ME_COMMUNICATION_STATE. Bytes and size start at 0.
-    virtual void SetState(std::uint32_t state, std::uint32_t number, std::uint32_t count, const std::string& server,
-                          const std::string& second) = 0;
+    virtual void SetState(std::uint32_t state, std::uint32_t number, std::uint32_t count,
+                          const std::string& server, const std::string& second) = 0;
     // Communication thread. Transfer progress of the current message; no notification (the UI polls).
     virtual void SetTransfer(std::uint32_t bytesDone, std::uint32_t size) = 0;
     // Any thread of the run (the receive committer's too). A notification to every communicator

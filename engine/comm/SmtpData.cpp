@@ -27,7 +27,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string StripBccFields(const std::string& raw)
 {
@@ -48,7 +48,7 @@ std::string StripBccFields(const std::string& raw)
         while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
             content.remove_suffix(1);
         if (content.empty()) {
-            inHeader = false;  // the blank line ends the header; it stays
+            inHeader = false; // the blank line ends the header; it stays
             out.append(line);
             pos = end;
             continue;

@@ -5,9 +5,9 @@
 
 struct TSmtpData
 {
-    std::string data;       // dot-stuffed, CRLF line endings, ending in ".\r\n"
-    std::size_t size = 0;   // octets of the message itself (what the server will store)
-    bool eightBit = false;  // has octets above 127 (BODY=8BITMIME)
+    std::string data;      // dot-stuffed, CRLF line endings, ending in ".\r\n"
+    std::size_t size = 0;  // octets of the message itself (what the server will store)
+    bool eightBit = false; // has octets above 127 (BODY=8BITMIME)
 };
 
 // Removes the Bcc (and Resent-Bcc) header fields with their folded lines, makes every line end

@@ -11,9 +11,8 @@
 #include <optional>
 #include <shared_mutex>
 
-namespace
-{
-constexpr std::int32_t kRulesAppId = 0x4D424652;  // marks our rules files
+namespace {
+constexpr std::int32_t kRulesAppId = 0x4D424652; // marks our rules files
 constexpr int kSchemaVersion = 1;
 
 using RuleList = std::vector<std::unique_ptr<CFilterRule>>;
@@ -64,7 +63,8 @@ void NormaliseBuiltIns(RuleList& rules)
             continue;
         have = true;
         const std::uint32_t state = r->GetState() == FRS_ENABLED ? FRS_ENABLED : FRS_DISABLED;
-        *r = type == FT_STANDARD_JUNK ? CFilterRules::MakeStandardJunkRule() : CFilterRules::MakeAggressiveJunkRule();
+        *r = type == FT_STANDARD_JUNK ? CFilterRules::MakeStandardJunkRule()
+                                      : CFilterRules::MakeAggressiveJunkRule();
         r->SetState(state);
         out.push_back(std::move(r));
     }
@@ -143,16 +143,18 @@ std::optional<RuleList> ReadRules(CSqlDb& db)
             r->SetState(std::uint32_t(selRules.Int(2)));
             r->SetAllConditionsMustBeTrue(selRules.Int(3) != 0);
             r->SetStopIfActionTaken(selRules.Int(4) != 0);
-            r->SetAction(CFilterAction(std::uint32_t(selRules.Int(5)), FolderID(selRules.Int(6)), selRules.Text(7)));
+            r->SetAction(
+                CFilterAction(std::uint32_t(selRules.Int(5)), FolderID(selRules.Int(6)), selRules.Text(7)));
             positions.push_back(selRules.Int(0));
             rules.push_back(std::move(r));
         }
         for (std::size_t i = 0; i < rules.size(); ++i) {
-            CSqlStmt selConds =
-                db.Prepare("SELECT type, field, comparison, text FROM conditions WHERE rule = ?1 ORDER BY ord");
+            CSqlStmt selConds = db.Prepare(
+                "SELECT type, field, comparison, text FROM conditions WHERE rule = ?1 ORDER BY ord");
             selConds.Bind(1, positions[i]);
             while (selConds.Step())
-                rules[i]->AddCondition(CFilterCondition(std::uint32_t(selConds.Int(0)), std::uint32_t(selConds.Int(1)),
+                rules[i]->AddCondition(CFilterCondition(std::uint32_t(selConds.Int(0)),
+                                                        std::uint32_t(selConds.Int(1)),
                                                         std::uint32_t(selConds.Int(2)), selConds.Text(3)));
         }
         return true;
@@ -293,7 +295,7 @@ bool RuleHolds(const CFilterRule& rule, FoldedMessage& msg, const CPersonList* b
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 struct CFilterRules::Impl
 {
@@ -340,13 +342,14 @@ bool CFilterRules::Open(const std::string& sqlitePath)
 {
     Close();
     std::lock_guard dl(d->dbMutex);
-    if (!listdb::Open(d->db, sqlitePath, kRulesAppId, kSchemaVersion,
-                      "CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-                      "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
-                      "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
-                      "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
-                      "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
-                      "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));"))
+    if (!listdb::Open(
+            d->db, sqlitePath, kRulesAppId, kSchemaVersion,
+            "CREATE TABLE IF NOT EXISTS rules(pos INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+            "state INTEGER NOT NULL, all_true INTEGER NOT NULL, stop INTEGER NOT NULL, "
+            "action INTEGER NOT NULL, folder INTEGER NOT NULL, action_text TEXT NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS conditions(rule INTEGER NOT NULL REFERENCES rules(pos) "
+            "ON DELETE CASCADE, ord INTEGER NOT NULL, type INTEGER NOT NULL, field INTEGER NOT NULL, "
+            "comparison INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY(rule, ord));"))
         return false;
     std::optional<RuleList> loaded = ReadRules(d->db);
     if (!loaded) {
@@ -472,7 +475,8 @@ bool CFilterRules::UpdateFolderStates()
 bool CFilterRules::HasEnabledRules() const
 {
     std::shared_lock lk(d->rulesMutex);
-    return std::any_of(m_rules.begin(), m_rules.end(), [](const auto& r) { return r->GetState() == FRS_ENABLED; });
+    return std::any_of(m_rules.begin(), m_rules.end(),
+                       [](const auto& r) { return r->GetState() == FRS_ENABLED; });
 }
 
 std::vector<TFilterOutcome> CFilterRules::Evaluate(const TFilterMessage& msg) const
@@ -489,7 +493,7 @@ std::vector<TFilterOutcome> CFilterRules::Evaluate(const TFilterMessage& msg) co
         if (!junk && action.UsesFolder() &&
             (action.GetTargetFolderID() == INVALID_FOLDER_ID ||
              (d->folderExists && !d->folderExists(action.GetTargetFolderID()))))
-            continue;  // its folder went away since the states were last brought up to date
+            continue; // its folder went away since the states were last brought up to date
         if (!RuleHolds(rule, folded, d->addressBook))
             continue;
 

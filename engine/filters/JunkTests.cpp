@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <array>
 
-namespace junktests
-{
-namespace
-{
+namespace junktests {
+namespace {
 constexpr std::array<std::string_view, 17> kPhrases = {
-    "click here", "act now",        "100% free",  "winner",         "you have won",    "lottery",
-    "risk free",  "no obligation",  "limited time offer", "earn money", "work from home", "make money fast",
-    "dear friend", "casino",        "viagra",     "cheap meds",     "weight loss",
+    "click here",         "act now",    "100% free",      "winner",
+    "you have won",       "lottery",    "risk free",      "no obligation",
+    "limited time offer", "earn money", "work from home", "make money fast",
+    "dear friend",        "casino",     "viagra",         "cheap meds",
+    "weight loss",
 };
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix)
@@ -41,9 +41,10 @@ bool AddressedToOwn(const TFilterMessage& msg)
         return std::any_of(msg.ownAddresses.begin(), msg.ownAddresses.end(),
                            [&](const std::string& own) { return textfold::EqualNoCase(own, a.address); });
     };
-    return std::any_of(msg.to.begin(), msg.to.end(), isOwn) || std::any_of(msg.cc.begin(), msg.cc.end(), isOwn);
+    return std::any_of(msg.to.begin(), msg.to.end(), isOwn) ||
+           std::any_of(msg.cc.begin(), msg.cc.end(), isOwn);
 }
-}  // namespace
+} // namespace
 
 std::vector<std::string> HeaderValues(std::string_view headers, std::string_view name)
 {
@@ -59,7 +60,7 @@ std::vector<std::string> HeaderValues(std::string_view headers, std::string_view
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.empty())
-            break;  // end of the header block
+            break; // end of the header block
         if (line.front() == ' ' || line.front() == '\t') {
             if (current) {
                 const std::string more = textfold::Trim(line);
@@ -131,4 +132,4 @@ bool IsJunk(const TFilterMessage& msg, bool aggressive, const CPersonList* addre
     }
     return Points(msg, aggressive) >= (aggressive ? kAggressiveThreshold : kStandardThreshold);
 }
-}  // namespace junktests
+} // namespace junktests

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace junktests
-{
+namespace junktests {
 // The unfolded values of every header called name (without regard to case) in a header block.
 std::vector<std::string> HeaderValues(std::string_view headers, std::string_view name);
 
@@ -18,4 +17,4 @@ bool IsJunk(const TFilterMessage& msg, bool aggressive, const CPersonList* addre
 
 inline constexpr int kStandardThreshold = 4;
 inline constexpr int kAggressiveThreshold = 2;
-}  // namespace junktests
+} // namespace junktests

@@ -8,10 +8,8 @@
 #include <cstdint>
 #include <iconv.h>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 // Length of the valid UTF-8 sequence at p (1..4), or 0 when it is not one.
 std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left)
@@ -21,10 +19,16 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left)
         return 1;
     std::size_t n = 0;
     std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) { n = 2; cp = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { n = 3; cp = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { n = 4; cp = c & 0x07; }
-    else
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else
         return 0;
     if (left < n)
         return 0;
@@ -40,7 +44,6 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t left)
     return n;
 }
 
-
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 std::string Lower(std::string_view s)
@@ -53,10 +56,26 @@ std::string Lower(std::string_view s)
 
 bool IsGuessLabel(const std::string& cs)
 {
-    static const char* const kLabels[] = {
-        "", "us-ascii", "ascii", "us_ascii", "ansi_x3.4-1968", "iso-8859-1", "iso8859-1", "iso_8859-1",
-        "latin1", "latin-1", "l1", "windows-1252", "cp1252", "x-unknown", "unknown", "unknown-8bit",
-        "x-user-defined", "8bit", "default", "none"};
+    static const char* const kLabels[] = {"",
+                                          "us-ascii",
+                                          "ascii",
+                                          "us_ascii",
+                                          "ansi_x3.4-1968",
+                                          "iso-8859-1",
+                                          "iso8859-1",
+                                          "iso_8859-1",
+                                          "latin1",
+                                          "latin-1",
+                                          "l1",
+                                          "windows-1252",
+                                          "cp1252",
+                                          "x-unknown",
+                                          "unknown",
+                                          "unknown-8bit",
+                                          "x-user-defined",
+                                          "8bit",
+                                          "default",
+                                          "none"};
     return std::find(std::begin(kLabels), std::end(kLabels), cs) != std::end(kLabels);
 }
 
@@ -103,7 +122,7 @@ bool IconvToUtf8(std::string_view bytes, const char* charset, std::string& out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void AppendUtf8(std::string& out, std::uint32_t cp)
 {
@@ -164,10 +183,10 @@ std::string MakeValidUtf8(std::string_view text)
 std::string Windows1252ToUtf8(std::string_view bytes)
 {
     // 0x80..0x9F; zero marks the bytes windows-1252 leaves undefined (kept as latin-1).
-    static const std::uint16_t kHigh[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,
-        0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-        0x0153, 0, 0x017E, 0x0178};
+    static const std::uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                            0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
     for (unsigned char c : bytes) {
@@ -206,4 +225,4 @@ std::string ToUtf8(std::string_view bytes, std::string_view charset)
     return GuessToUtf8(bytes);
 }
 
-}  // namespace mime
+} // namespace mime

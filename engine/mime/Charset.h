@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mime
-{
+namespace mime {
 
 bool IsValidUtf8(std::string_view text);
 // Appends one code point (which the caller has checked is a valid scalar value) as UTF-8.
@@ -22,4 +21,4 @@ std::string GuessToUtf8(std::string_view bytes);
 // 8-bit text labelled us-ascii, windows-1252 labelled latin-1); an unknown label guesses too.
 std::string ToUtf8(std::string_view bytes, std::string_view charset);
 
-}  // namespace mime
+} // namespace mime

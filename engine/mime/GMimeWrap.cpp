@@ -7,13 +7,11 @@
 #include <mutex>
 #include <optional>
 
-namespace gmw
-{
-namespace
-{
+namespace gmw {
+namespace {
 
-GMimeParserOptions* g_parserOptions = nullptr;  // made once in Init, never freed
-GMimeFormatOptions* g_formatOptions = nullptr;  // made once in Init, never freed
+GMimeParserOptions* g_parserOptions = nullptr; // made once in Init, never freed
+GMimeFormatOptions* g_formatOptions = nullptr; // made once in Init, never freed
 
 std::string Lower(std::string s)
 {
@@ -70,7 +68,7 @@ void AppendAddresses(InternetAddressList* list, std::vector<TAddress>& out, int 
         return;
     const int n = internet_address_list_length(list);
     for (int i = 0; i < n; ++i) {
-        InternetAddress* a = internet_address_list_get_address(list, i);  // borrowed
+        InternetAddress* a = internet_address_list_get_address(list, i); // borrowed
         if (!a)
             continue;
         if (INTERNET_ADDRESS_IS_GROUP(a)) {
@@ -89,7 +87,7 @@ void AppendAddresses(InternetAddressList* list, std::vector<TAddress>& out, int 
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string TakeString(char* owned)
 {
@@ -134,18 +132,17 @@ GPtr<GMimeMessage> ParseMessage(std::string_view raw)
     auto stream = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
     if (!stream)
         return {};
-    auto parser = GPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get()));  // refs stream
+    auto parser = GPtr<GMimeParser>::Adopt(g_mime_parser_new_with_stream(stream.get())); // refs stream
     if (!parser)
         return {};
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     return GPtr<GMimeMessage>::Adopt(g_mime_parser_construct_message(parser.get(), g_parserOptions));
 }
 
-namespace
-{
+namespace {
 std::string StreamBytes(GMimeStream* mem)
 {
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem));  // borrowed
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem)); // borrowed
     if (!bytes || !bytes->data)
         return {};
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
@@ -199,7 +196,7 @@ std::optional<std::string> Base64Content(GMimeDataWrapper* content)
 {
     if (g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64)
         return std::nullopt;
-    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);  // borrowed
+    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content); // borrowed
     if (!encoded)
         return std::nullopt;
     auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
@@ -210,7 +207,7 @@ std::optional<std::string> Base64Content(GMimeDataWrapper* content)
         return std::nullopt;
     return DecodeBase64(StreamBytes(mem.get()));
 }
-}  // namespace
+} // namespace
 
 std::string ObjectBytes(GMimeObject* object)
 {
@@ -226,7 +223,7 @@ std::string PartBytes(GMimePart* part)
 {
     if (!part)
         return {};
-    GMimeDataWrapper* content = g_mime_part_get_content(part);  // borrowed
+    GMimeDataWrapper* content = g_mime_part_get_content(part); // borrowed
     if (!content)
         return {};
     if (std::optional<std::string> decoded = Base64Content(content))
@@ -234,7 +231,7 @@ std::string PartBytes(GMimePart* part)
     auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, mem.get()) < 0)
         return {};
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));  // borrowed
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get())); // borrowed
     if (!bytes || !bytes->data)
         return {};
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
@@ -244,7 +241,7 @@ std::uint64_t PartSize(GMimePart* part)
 {
     if (!part)
         return 0;
-    GMimeDataWrapper* content = g_mime_part_get_content(part);  // borrowed
+    GMimeDataWrapper* content = g_mime_part_get_content(part); // borrowed
     if (!content)
         return 0;
     if (std::optional<std::string> decoded = Base64Content(content))
@@ -259,13 +256,13 @@ std::string MessagePartBytes(GMimeMessagePart* part)
 {
     if (!part)
         return {};
-    GMimeMessage* message = g_mime_message_part_get_message(part);  // borrowed
+    GMimeMessage* message = g_mime_message_part_get_message(part); // borrowed
     if (!message)
         return {};
     auto mem = GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
     if (g_mime_object_write_to_stream(GMIME_OBJECT(message), FormatOptions(), mem.get()) < 0)
         return {};
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));  // borrowed
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get())); // borrowed
     if (!bytes || !bytes->data)
         return {};
     return std::string(reinterpret_cast<const char*>(bytes->data), bytes->len);
@@ -310,12 +307,12 @@ std::vector<TAddress> ParseAddressList(const std::string& rawValue)
 std::string JoinedRawHeader(GMimeObject* object, const char* name)
 {
     std::string joined;
-    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr;  // borrowed
+    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr; // borrowed
     if (!headers)
         return joined;
     const int n = g_mime_header_list_get_count(headers);
     for (int i = 0; i < n; ++i) {
-        GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);  // borrowed
+        GMimeHeader* h = g_mime_header_list_get_header_at(headers, i); // borrowed
         const char* hn = h ? g_mime_header_get_name(h) : nullptr;
         if (!hn || g_ascii_strcasecmp(hn, name) != 0)
             continue;
@@ -331,12 +328,12 @@ std::string JoinedRawHeader(GMimeObject* object, const char* name)
 
 bool RawHeader(GMimeObject* object, const char* name, std::string& value)
 {
-    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr;  // borrowed
+    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr; // borrowed
     if (!headers)
         return false;
     const int n = g_mime_header_list_get_count(headers);
     for (int i = 0; i < n; ++i) {
-        GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);  // borrowed
+        GMimeHeader* h = g_mime_header_list_get_header_at(headers, i); // borrowed
         const char* hn = h ? g_mime_header_get_name(h) : nullptr;
         if (hn && g_ascii_strcasecmp(hn, name) == 0) {
             const char* v = g_mime_header_get_raw_value(h);
@@ -349,7 +346,7 @@ bool RawHeader(GMimeObject* object, const char* name, std::string& value)
 
 std::string MimeTypeOf(GMimeObject* object)
 {
-    GMimeContentType* ct = object ? g_mime_object_get_content_type(object) : nullptr;  // borrowed
+    GMimeContentType* ct = object ? g_mime_object_get_content_type(object) : nullptr; // borrowed
     if (!ct)
         return "text/plain";
     std::string type = Lower(TakeString(g_mime_content_type_get_mime_type(ct)));
@@ -358,7 +355,7 @@ std::string MimeTypeOf(GMimeObject* object)
 
 std::string ContentTypeParam(GMimeObject* object, const char* name)
 {
-    const char* v = object ? g_mime_object_get_content_type_parameter(object, name) : nullptr;  // borrowed
+    const char* v = object ? g_mime_object_get_content_type_parameter(object, name) : nullptr; // borrowed
     return v ? Trim(mime::MakeValidUtf8(v)) : std::string();
 }
 
@@ -366,9 +363,9 @@ std::string PartFileName(GMimeObject* object)
 {
     if (!object)
         return {};
-    const char* v = g_mime_object_get_content_disposition_parameter(object, "filename");  // borrowed
+    const char* v = g_mime_object_get_content_disposition_parameter(object, "filename"); // borrowed
     if (!v || !*v)
-        v = g_mime_object_get_content_type_parameter(object, "name");  // borrowed
+        v = g_mime_object_get_content_type_parameter(object, "name"); // borrowed
     if (!v)
         return {};
     // Some senders put encoded words inside the quoted name; decode them too.
@@ -377,14 +374,14 @@ std::string PartFileName(GMimeObject* object)
 
 bool IsAttachmentDisposition(GMimeObject* object)
 {
-    GMimeContentDisposition* d = object ? g_mime_object_get_content_disposition(object) : nullptr;  // borrowed
+    GMimeContentDisposition* d = object ? g_mime_object_get_content_disposition(object) : nullptr; // borrowed
     return d && g_mime_content_disposition_is_attachment(d);
 }
 
 std::string ContentId(GMimeObject* object)
 {
-    const char* v = object ? g_mime_object_get_content_id(object) : nullptr;  // borrowed
+    const char* v = object ? g_mime_object_get_content_id(object) : nullptr; // borrowed
     return v ? Trim(v) : std::string();
 }
 
-}  // namespace gmw
+} // namespace gmw

@@ -15,32 +15,54 @@
 #include "maileng/Types.h"
 
 #include <gmime/gmime.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace gmw
-{
+namespace gmw {
 
-template <typename T>
-class GPtr
+template <typename T> class GPtr
 {
 public:
     GPtr() = default;
-    static GPtr Adopt(T* owned) { GPtr p; p.m_p = owned; return p; }
-    static GPtr Borrow(T* lent) { GPtr p; p.m_p = lent; if (lent) g_object_ref(lent); return p; }
+    static GPtr Adopt(T* owned)
+    {
+        GPtr p;
+        p.m_p = owned;
+        return p;
+    }
+    static GPtr Borrow(T* lent)
+    {
+        GPtr p;
+        p.m_p = lent;
+        if (lent)
+            g_object_ref(lent);
+        return p;
+    }
     ~GPtr() { Reset(); }
     GPtr(GPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
-    GPtr& operator=(GPtr&& o) noexcept { if (this != &o) { Reset(); m_p = o.m_p; o.m_p = nullptr; } return *this; }
+    GPtr& operator=(GPtr&& o) noexcept
+    {
+        if (this != &o) {
+            Reset();
+            m_p = o.m_p;
+            o.m_p = nullptr;
+        }
+        return *this;
+    }
     GPtr(const GPtr&) = delete;
     GPtr& operator=(const GPtr&) = delete;
 
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
     explicit operator bool() const { return m_p != nullptr; }
-    void Reset() { if (m_p) g_object_unref(m_p); m_p = nullptr; }
+    void Reset()
+    {
+        if (m_p)
+            g_object_unref(m_p);
+        m_p = nullptr;
+    }
 
 private:
     T* m_p = nullptr;
@@ -97,4 +119,4 @@ bool IsAttachmentDisposition(GMimeObject* object);
 // Content-ID without the angle brackets; "" when absent.
 std::string ContentId(GMimeObject* object);
 
-}  // namespace gmw
+} // namespace gmw

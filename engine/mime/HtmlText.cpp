@@ -10,10 +10,8 @@
 #include <set>
 #include <unordered_map>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 char LowerAscii(char c)
 {
@@ -65,7 +63,7 @@ void AppendCodePoint(std::string& out, std::uint32_t cp)
 
 struct TNamedReference
 {
-    std::size_t length = 0;  // characters of the candidate the reference takes; 0 when none
+    std::size_t length = 0; // characters of the candidate the reference takes; 0 when none
     std::string value;
 };
 
@@ -102,7 +100,7 @@ TNamedReference ParseNamedReference(std::string_view candidate)
         gumbo_destroy_output(&kGumboDefaultOptions, output);
     TNamedReference ref;
     if (decoded.size() < 1 || decoded[0] != 'x' || decoded.compare(1, std::string::npos, candidate) == 0)
-        return ref;  // unknown: stays as written
+        return ref; // unknown: stays as written
     decoded.erase(0, 1);
     // What the reference did not take (letters, digits, ';') comes back unchanged at the end;
     // no value a reference may end without ';' ends in one of those.
@@ -151,7 +149,7 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
         if (digits == 0)
             return 0;
         while (i < text.size() && FileUtil::HexValue(text[i]) >= 0)
-            ++i;  // absurdly long numbers: swallow the rest, show U+FFFD
+            ++i; // absurdly long numbers: swallow the rest, show U+FFFD
         if (digits >= 8)
             cp = 0xFFFD;
         if (i < text.size() && text[i] == ';')
@@ -161,7 +159,8 @@ std::size_t DecodeOne(std::string_view text, std::size_t pos, std::string& out)
     }
     // The longest HTML5 name is 31 letters; past 32 it is no reference at all.
     std::size_t end = i;
-    while (end < text.size() && end - i < 32 && (IsAlpha(text[end]) || (text[end] >= '0' && text[end] <= '9')))
+    while (end < text.size() && end - i < 32 &&
+           (IsAlpha(text[end]) || (text[end] >= '0' && text[end] <= '9')))
         ++end;
     if (end == i)
         return 0;
@@ -183,8 +182,8 @@ std::string AttributeValue(std::string_view tag, std::string_view name)
 {
     std::size_t pos = 0;
     while ((pos = FindNoCase(tag, name, pos)) != std::string_view::npos) {
-        const bool boundary = pos > 0 && (IsSpace(tag[pos - 1]) || tag[pos - 1] == '/' || tag[pos - 1] == '"' ||
-                                          tag[pos - 1] == '\'');
+        const bool boundary = pos > 0 && (IsSpace(tag[pos - 1]) || tag[pos - 1] == '/' ||
+                                          tag[pos - 1] == '"' || tag[pos - 1] == '\'');
         std::size_t i = pos + name.size();
         pos = i;
         if (!boundary)
@@ -201,7 +200,8 @@ std::string AttributeValue(std::string_view tag, std::string_view name)
         if (tag[i] == '"' || tag[i] == '\'') {
             const char q = tag[i];
             const std::size_t end = tag.find(q, i + 1);
-            return std::string(tag.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+            return std::string(
+                tag.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
         }
         std::size_t end = i;
         while (end < tag.size() && !IsSpace(tag[end]) && tag[end] != '>')
@@ -309,7 +309,7 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::string DecodeEntities(std::string_view text)
 {
@@ -353,8 +353,9 @@ std::string HtmlToText(std::string_view html)
         }
         const bool closing = i + 1 < html.size() && html[i + 1] == '/';
         const std::size_t nameStart = i + (closing ? 2 : 1);
-        if (nameStart >= html.size() || !(IsAlpha(html[nameStart]) || html[nameStart] == '!' || html[nameStart] == '?')) {
-            ++i;  // a lone '<' is text
+        if (nameStart >= html.size() ||
+            !(IsAlpha(html[nameStart]) || html[nameStart] == '!' || html[nameStart] == '?')) {
+            ++i; // a lone '<' is text
             continue;
         }
         flushText(i);
@@ -389,10 +390,12 @@ std::string HtmlToText(std::string_view html)
         } else if (name == "pre") {
             out.Break(2);
             preDepth = closing ? std::max(0, preDepth - 1) : preDepth + 1;
-        } else if (IsOneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "table", "ul", "ol", "dl"})) {
+        } else if (IsOneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "table", "ul", "ol",
+                                  "dl"})) {
             out.Break(2);
-        } else if (IsOneOf(name, {"div", "tr", "dt", "dd", "section", "article", "header", "footer", "address",
-                                  "form", "center", "hr", "body", "caption", "fieldset", "figure", "nav", "main"})) {
+        } else if (IsOneOf(name, {"div", "tr", "dt", "dd", "section", "article", "header", "footer",
+                                  "address", "form", "center", "hr", "body", "caption", "fieldset", "figure",
+                                  "nav", "main"})) {
             out.Break(1);
         } else if (name == "li") {
             out.Break(1);
@@ -416,12 +419,23 @@ std::string EscapeHtml(std::string_view text)
     out.reserve(text.size() + text.size() / 8);
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -496,8 +510,7 @@ std::string DeclareUtf8(std::string_view html)
     return cleaned;
 }
 
-namespace
-{
+namespace {
 
 bool IsCidEnd(char c)
 {
@@ -523,8 +536,7 @@ std::string PercentDecode(std::string_view s)
 }
 
 // Calls f(start, end, id) for each cid: reference; start..end spans "cid:ID".
-template <typename F>
-void ForEachCid(std::string_view html, F f)
+template <typename F> void ForEachCid(std::string_view html, F f)
 {
     std::size_t pos = 0;
     while ((pos = FindNoCase(html, "cid:", pos)) != std::string_view::npos) {
@@ -537,7 +549,7 @@ void ForEachCid(std::string_view html, F f)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> CidReferences(std::string_view html)
 {
@@ -572,7 +584,8 @@ std::string FileNameToUrl(std::string_view name)
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : name) {
-        if ((c < 0x80 && (IsAlpha(static_cast<char>(c)) || (c >= '0' && c <= '9'))) || c == '-' || c == '.' || c == '_' || c == '~') {
+        if ((c < 0x80 && (IsAlpha(static_cast<char>(c)) || (c >= '0' && c <= '9'))) || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -583,4 +596,4 @@ std::string FileNameToUrl(std::string_view name)
     return out;
 }
 
-}  // namespace mime
+} // namespace mime

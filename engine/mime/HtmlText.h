@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mime
-{
+namespace mime {
 
 // Readable text of an HTML body: tags stripped (scripts, styles and the title dropped),
 // entities decoded, block elements and <br> turned into line breaks, other whitespace folded.
@@ -33,4 +32,4 @@ std::string RewriteCidReferences(std::string_view html, const std::map<std::stri
 // A file name as a relative URL (every byte but unreserved ones percent-encoded).
 std::string FileNameToUrl(std::string_view name);
 
-}  // namespace mime
+} // namespace mime

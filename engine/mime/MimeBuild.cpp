@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <ctime>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 // Header text is one line: CR, LF and other controls would let a value start a new field.
 std::string OneLine(std::string_view s)
@@ -46,12 +44,24 @@ bool IsValidFieldName(const std::string& name)
 // Fields the builder writes itself; an extra header must not contradict them.
 bool IsReservedField(const std::string& name)
 {
-    static const char* const kReserved[] = {"from", "to", "cc", "bcc", "subject", "date", "message-id",
-                                            "mime-version", "in-reply-to", "references", "content-type",
-                                            "content-transfer-encoding", "content-disposition", "sender"};
+    static const char* const kReserved[] = {"from",
+                                            "to",
+                                            "cc",
+                                            "bcc",
+                                            "subject",
+                                            "date",
+                                            "message-id",
+                                            "mime-version",
+                                            "in-reply-to",
+                                            "references",
+                                            "content-type",
+                                            "content-transfer-encoding",
+                                            "content-disposition",
+                                            "sender"};
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
     return std::find(std::begin(kReserved), std::end(kReserved), lower) != std::end(kReserved);
 }
 
@@ -68,9 +78,10 @@ void AddAddresses(InternetAddressList* list, const std::vector<TAddress>& addres
         if (addr.empty())
             continue;
         const std::string name = OneLine(a.name);
-        auto mailbox = gmw::GPtr<InternetAddress>::Adopt(internet_address_mailbox_new(name.c_str(), addr.c_str()));
+        auto mailbox =
+            gmw::GPtr<InternetAddress>::Adopt(internet_address_mailbox_new(name.c_str(), addr.c_str()));
         internet_address_set_charset(mailbox.get(), "utf-8");
-        internet_address_list_add(list, mailbox.get());  // the list takes its own reference
+        internet_address_list_add(list, mailbox.get()); // the list takes its own reference
     }
 }
 
@@ -81,7 +92,8 @@ std::string Domain(const std::string& address)
         return {};
     std::string d = address.substr(at + 1);
     for (char c : d)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-'))
             return {};
     return d;
 }
@@ -112,13 +124,15 @@ gmw::GPtr<GMimeObject> TextPart(const char* subtype, const std::string& text)
     auto stream = gmw::GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_buffer(utf8.data(), utf8.size()));
     auto content = gmw::GPtr<GMimeDataWrapper>::Adopt(
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(p, content.get());  // the part takes its own reference
+    g_mime_part_set_content(p, content.get()); // the part takes its own reference
     g_mime_text_part_set_charset(GMIME_TEXT_PART(p), "utf-8");
-    g_mime_part_set_content_encoding(p, g_mime_part_get_best_content_encoding(p, GMIME_ENCODING_CONSTRAINT_7BIT));
+    g_mime_part_set_content_encoding(
+        p, g_mime_part_get_best_content_encoding(p, GMIME_ENCODING_CONSTRAINT_7BIT));
     return part;
 }
 
-gmw::GPtr<GMimeObject> AttachmentPart(const std::string& name, const std::string& mimeType, const std::string& bytes)
+gmw::GPtr<GMimeObject> AttachmentPart(const std::string& name, const std::string& mimeType,
+                                      const std::string& bytes)
 {
     const std::string safeName = OneLine(name);
     if (mimeType == "message/rfc822") {
@@ -140,21 +154,24 @@ gmw::GPtr<GMimeObject> AttachmentPart(const std::string& name, const std::string
     auto part = gmw::GPtr<GMimeObject>::Adopt(GMIME_OBJECT(
         g_mime_part_new_with_type(type.substr(0, slash).c_str(), type.substr(slash + 1).c_str())));
     GMimePart* p = GMIME_PART(part.get());
-    auto stream = gmw::GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    auto stream =
+        gmw::GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
     auto content = gmw::GPtr<GMimeDataWrapper>::Adopt(
         g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(p, content.get());  // the part takes its own reference
+    g_mime_part_set_content(p, content.get()); // the part takes its own reference
     g_mime_part_set_filename(p, safeName.c_str());
-    g_mime_part_set_content_encoding(p, type.compare(0, 5, "text/") == 0
-                                            ? g_mime_part_get_best_content_encoding(p, GMIME_ENCODING_CONSTRAINT_7BIT)
-                                            : GMIME_CONTENT_ENCODING_BASE64);
+    g_mime_part_set_content_encoding(
+        p, type.compare(0, 5, "text/") == 0
+               ? g_mime_part_get_best_content_encoding(p, GMIME_ENCODING_CONSTRAINT_7BIT)
+               : GMIME_CONTENT_ENCODING_BASE64);
     return part;
 }
 
 bool SameAddress(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return g_ascii_tolower(x) == g_ascii_tolower(y);
+           });
 }
 
 bool HasPrefixNoCase(std::string_view s, std::string_view prefix)
@@ -174,13 +191,14 @@ std::string TrimLeft(const std::string& s)
 }
 
 // Appends the addresses of from to into that are not ownAddress and not in any of seen.
-void AddRecipients(std::vector<TAddress>& into, const std::vector<TAddress>& from, const std::string& ownAddress,
-                   std::vector<std::string>& seen)
+void AddRecipients(std::vector<TAddress>& into, const std::vector<TAddress>& from,
+                   const std::string& ownAddress, std::vector<std::string>& seen)
 {
     for (const TAddress& a : from) {
         if (a.address.empty() || (!ownAddress.empty() && SameAddress(a.address, ownAddress)))
             continue;
-        if (std::any_of(seen.begin(), seen.end(), [&](const std::string& s) { return SameAddress(s, a.address); }))
+        if (std::any_of(seen.begin(), seen.end(),
+                        [&](const std::string& s) { return SameAddress(s, a.address); }))
             continue;
         seen.push_back(a.address);
         into.push_back(a);
@@ -225,7 +243,7 @@ std::string DateText(const CParsedMessage& m, MailDate date)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 bool BuildMessage(const TDraft& draft, std::string& raw)
 {
@@ -236,21 +254,23 @@ bool BuildMessage(const TDraft& draft, std::string& raw)
         std::string bytes;
         if (!a.path.empty() && !FileUtil::ReadFile(a.path, bytes))
             return false;
-        const std::string name = !a.name.empty() ? a.name : !a.path.empty() ? BaseName(a.path) : std::string("attachment");
+        const std::string name = !a.name.empty()   ? a.name
+                                 : !a.path.empty() ? BaseName(a.path)
+                                                   : std::string("attachment");
         const std::string type = !a.mimeType.empty() ? a.mimeType : GuessMimeType(name);
         attachments.push_back(AttachmentPart(name, type, a.path.empty() ? a.data : bytes));
     }
 
     auto message = gmw::GPtr<GMimeMessage>::Adopt(g_mime_message_new(TRUE));
     GMimeObject* mo = GMIME_OBJECT(message.get());
-    AddAddresses(g_mime_message_get_from(message.get()), {draft.from});  // lists are borrowed
+    AddAddresses(g_mime_message_get_from(message.get()), {draft.from}); // lists are borrowed
     AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_TO), draft.to);
     AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_CC), draft.cc);
     AddAddresses(g_mime_message_get_addresses(message.get(), GMIME_ADDRESS_TYPE_BCC), draft.bcc);
     g_mime_message_set_subject(message.get(), OneLine(draft.subject).c_str(), "utf-8");
 
-    GDateTime* now = IsRealMailDate(draft.date) ? g_date_time_new_from_unix_local(draft.date)  // owned
-                                               : g_date_time_new_now_local();
+    GDateTime* now = IsRealMailDate(draft.date) ? g_date_time_new_from_unix_local(draft.date) // owned
+                                                : g_date_time_new_now_local();
     if (now) {
         g_mime_message_set_date(message.get(), now);
         g_date_time_unref(now);
@@ -259,7 +279,8 @@ bool BuildMessage(const TDraft& draft, std::string& raw)
     if (id.empty()) {
         const std::string domain = Domain(draft.from.address);
         // The sender's own domain, not this machine's name, which is nobody else's business.
-        id = gmw::TakeString(g_mime_utils_generate_message_id(domain.empty() ? "localhost.invalid" : domain.c_str()));
+        id = gmw::TakeString(
+            g_mime_utils_generate_message_id(domain.empty() ? "localhost.invalid" : domain.c_str()));
     }
     g_mime_message_set_message_id(message.get(), id.c_str());
     const std::string inReplyTo = CleanId(draft.inReplyTo);
@@ -279,7 +300,8 @@ bool BuildMessage(const TDraft& draft, std::string& raw)
 
     gmw::GPtr<GMimeObject> body = TextPart("plain", draft.textBody);
     if (!draft.htmlBody.empty()) {
-        auto alt = gmw::GPtr<GMimeObject>::Adopt(GMIME_OBJECT(g_mime_multipart_new_with_subtype("alternative")));
+        auto alt =
+            gmw::GPtr<GMimeObject>::Adopt(GMIME_OBJECT(g_mime_multipart_new_with_subtype("alternative")));
         g_mime_multipart_add(GMIME_MULTIPART(alt.get()), body.get());
         gmw::GPtr<GMimeObject> html = TextPart("html", draft.htmlBody);
         g_mime_multipart_add(GMIME_MULTIPART(alt.get()), html.get());
@@ -297,7 +319,7 @@ bool BuildMessage(const TDraft& draft, std::string& raw)
     auto mem = gmw::GPtr<GMimeStream>::Adopt(g_mime_stream_mem_new());
     if (g_mime_object_write_to_stream(mo, gmw::FormatOptions(), mem.get()) < 0)
         return false;
-    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));  // borrowed
+    GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get())); // borrowed
     if (!bytes)
         return false;
     raw.assign(reinterpret_cast<const char*>(bytes->data), bytes->len);
@@ -359,7 +381,7 @@ void KeepDraftHeaders(std::string_view storedRaw, TDraft& draft)
         // Content fields describe the body that is being replaced; the builder writes its own.
         if (!IsValidFieldName(name) || IsReservedField(name) || HasPrefixNoCase(name, "content-"))
             continue;
-        const std::string& field = name;  // clang before 16 cannot capture a structured binding
+        const std::string& field = name; // clang before 16 cannot capture a structured binding
         const bool given = std::any_of(draft.extraHeaders.begin(), draft.extraHeaders.end(),
                                        [&](const auto& f) { return SameAddress(f.first, field); });
         if (!given)
@@ -373,7 +395,8 @@ bool BuildForward(std::string_view originalRaw, TDraft& out)
     const TParsedHeaders h = HeadersOf(m);
     out = TDraft{};
     const std::string subject = TrimLeft(h.subject);
-    out.subject = (HasPrefixNoCase(subject, "fw:") || HasPrefixNoCase(subject, "fwd:")) ? subject : "Fw: " + subject;
+    out.subject =
+        (HasPrefixNoCase(subject, "fw:") || HasPrefixNoCase(subject, "fwd:")) ? subject : "Fw: " + subject;
     out.textBody = "\n\n-----Original Message-----\n" + MessageAsText(originalRaw);
 
     const auto& atts = m.Layout().attachments;
@@ -387,4 +410,4 @@ bool BuildForward(std::string_view originalRaw, TDraft& out)
     return true;
 }
 
-}  // namespace mime
+} // namespace mime

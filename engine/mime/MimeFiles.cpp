@@ -11,10 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 // A hostile message can refer to thousands of inline parts; past this they stay unresolved.
 constexpr std::size_t kMaxResourceFiles = 512;
@@ -36,16 +34,22 @@ std::size_t NextCodePoint(std::string_view s, std::size_t i, std::uint32_t& cp)
 bool IsRefusedCodePoint(std::uint32_t cp)
 {
     if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F))
-        return true;  // control characters
+        return true; // control characters
     switch (cp) {
-    case '<': case '>': case ':': case '"': case '|': case '?': case '*':
-        return true;  // refused by other systems' file names; the file may travel
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*':
+        return true; // refused by other systems' file names; the file may travel
     default:
         break;
     }
     // Direction overrides make "gpj.exe" look like "exe.jpg"; invisible separators hide parts.
-    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
-           cp == 0x200F || cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF;
+    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E || cp == 0x200F ||
+           cp == 0x2028 || cp == 0x2029 || cp == 0xFEFF;
 }
 
 std::string TrimDotsAndSpaces(std::string s, bool leading)
@@ -108,14 +112,14 @@ GMimePart* FindByContentId(const TMessageLayout& layout, const std::string& cid)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::string SafeFileName(std::string_view name)
 {
     const std::string valid = MakeValidUtf8(name);
     const std::size_t sep = valid.find_last_of("/\\");
-    const std::string_view last = sep == std::string::npos ? std::string_view(valid)
-                                                           : std::string_view(valid).substr(sep + 1);
+    const std::string_view last =
+        sep == std::string::npos ? std::string_view(valid) : std::string_view(valid).substr(sep + 1);
     std::string kept;
     kept.reserve(last.size());
     for (std::size_t i = 0; i < last.size();) {
@@ -152,7 +156,7 @@ bool WriteBodyFiles(std::string_view raw, const std::string& bodyPath, std::vect
             name = AttachmentName(GMIME_OBJECT(part), written);
         std::string path;
         if (!WriteFileInFolder(folder, SafeFileName(name), gmw::PartBytes(part), true, path))
-            continue;  // the picture stays missing; the text still shows
+            continue; // the picture stays missing; the text still shows
         extraFiles.push_back(path);
         urls.emplace(cid, FileNameToUrl(path.substr(path.rfind('/') + 1)));
         ++written;
@@ -168,14 +172,15 @@ bool SaveAttachmentAs(std::string_view raw, std::uint32_t index, const std::stri
     const auto& atts = m.Layout().attachments;
     if (index >= atts.size())
         return false;
-    const std::string name = SafeFileName(fileName.empty() ? AttachmentName(atts[index], index) : std::string(fileName));
+    const std::string name =
+        SafeFileName(fileName.empty() ? AttachmentName(atts[index], index) : std::string(fileName));
     return WriteFileInFolder(folder, name, AttachmentBytes(atts[index]), uniqueInFolder, outPath);
 }
 
-bool SaveAttachment(std::string_view raw, std::uint32_t index, const std::string& folder, std::string& outPath,
-                    bool uniqueInFolder)
+bool SaveAttachment(std::string_view raw, std::uint32_t index, const std::string& folder,
+                    std::string& outPath, bool uniqueInFolder)
 {
     return SaveAttachmentAs(raw, index, folder, {}, outPath, uniqueInFolder);
 }
 
-}  // namespace mime
+} // namespace mime

@@ -15,8 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace mime
-{
+namespace mime {
 
 enum EBodyType : std::uint32_t
 {
@@ -36,18 +35,18 @@ enum EBodyForm : int
 struct TParsedHeaders
 {
     std::string subject;
-    bool hasFrom = false;                  // false when there is no readable From (nor Sender)
-    TAddress from;                         // the first From mailbox, else the Sender
+    bool hasFrom = false; // false when there is no readable From (nor Sender)
+    TAddress from;        // the first From mailbox, else the Sender
     std::vector<TAddress> to;
     std::vector<TAddress> cc;
     std::vector<TAddress> bcc;
     std::vector<TAddress> replyTo;
-    std::string messageId;                 // without the angle brackets; empty when absent
-    std::string inReplyTo;                 // the first id of In-Reply-To, without brackets
-    std::vector<std::string> references;   // References ids in order, without brackets
-    MailDate date = NULL_MAIL_DATE;        // NULL_MAIL_DATE when absent, INVALID_MAIL_DATE when unreadable
-    bool hasAttachments = false;           // ListAttachments would list at least one part
-    std::uint32_t bodyType = BT_PLAIN;     // BT_HTML when the message has an HTML body
+    std::string messageId;               // without the angle brackets; empty when absent
+    std::string inReplyTo;               // the first id of In-Reply-To, without brackets
+    std::vector<std::string> references; // References ids in order, without brackets
+    MailDate date = NULL_MAIL_DATE;      // NULL_MAIL_DATE when absent, INVALID_MAIL_DATE when unreadable
+    bool hasAttachments = false;         // ListAttachments would list at least one part
+    std::uint32_t bodyType = BT_PLAIN;   // BT_HTML when the message has an HTML body
 };
 
 // Never fails: a message without a header block gives empty fields (and NULL_MAIL_DATE).
@@ -83,8 +82,7 @@ std::string GetHeader(std::string_view raw, std::string_view name);
 // body file under safe unique names and the references in the HTML point to those files;
 // their full paths are appended to extraFiles (the caller removes them with the body file).
 // False only when bodyPath cannot be written; files already written are then in extraFiles.
-bool WriteBodyFiles(std::string_view raw, const std::string& bodyPath,
-                    std::vector<std::string>& extraFiles);
+bool WriteBodyFiles(std::string_view raw, const std::string& bodyPath, std::vector<std::string>& extraFiles);
 
 // form BF_HTML: the HTML body (UTF-8), or the text body turned into escaped HTML when there is
 // none. form BF_TEXT: the text body, or text derived from the HTML (tags stripped, entities
@@ -94,11 +92,11 @@ bool GetBody(std::string_view raw, int form, std::string& out);
 // One attachment: a part that is not the body and not an inline cid: resource of an HTML body.
 struct TAttachmentPart
 {
-    std::uint32_t index = 0;   // position in ListAttachments' result; what SaveAttachment takes
-    std::string fileName;      // decoded name as the message gives it (not yet safe for disk;
-                               // see SafeFileName); a made-up "attachment-N" when it has none
-    std::string mimeType;      // "type/subtype", lower case
-    std::uint64_t size = 0;    // decoded bytes
+    std::uint32_t index = 0; // position in ListAttachments' result; what SaveAttachment takes
+    std::string fileName;    // decoded name as the message gives it (not yet safe for disk;
+                             // see SafeFileName); a made-up "attachment-N" when it has none
+    std::string mimeType;    // "type/subtype", lower case
+    std::uint64_t size = 0;  // decoded bytes
 };
 
 std::vector<TAttachmentPart> ListAttachments(std::string_view raw);
@@ -135,10 +133,10 @@ std::string TextForSearch(std::string_view raw);
 // One attachment of a message to build: a file on disk, or bytes in memory (path empty).
 struct TDraftAttachment
 {
-    std::string path;       // file to read; empty when data holds the bytes
-    std::string name;       // file name shown in the message; empty: the last part of path
-    std::string mimeType;   // empty: guessed from the name's extension
-    std::string data;       // the bytes, when path is empty
+    std::string path;     // file to read; empty when data holds the bytes
+    std::string name;     // file name shown in the message; empty: the last part of path
+    std::string mimeType; // empty: guessed from the name's extension
+    std::string data;     // the bytes, when path is empty
 };
 
 struct TDraft
@@ -146,16 +144,16 @@ struct TDraft
     TAddress from;
     std::vector<TAddress> to;
     std::vector<TAddress> cc;
-    std::vector<TAddress> bcc;              // kept in the built message; the sender strips it
-    std::string subject;                    // UTF-8
-    std::string textBody;                   // UTF-8
-    std::string htmlBody;                   // UTF-8; non-empty: text and HTML as alternatives
+    std::vector<TAddress> bcc; // kept in the built message; the sender strips it
+    std::string subject;       // UTF-8
+    std::string textBody;      // UTF-8
+    std::string htmlBody;      // UTF-8; non-empty: text and HTML as alternatives
     std::vector<TDraftAttachment> attachments;
-    std::string inReplyTo;                  // without brackets; empty: no In-Reply-To
-    std::vector<std::string> references;    // without brackets
-    std::vector<std::pair<std::string, std::string>> extraHeaders;  // name, UTF-8 value
-    MailDate date = NULL_MAIL_DATE;         // NULL_MAIL_DATE: now
-    std::string messageId;                  // without brackets; empty: a new one is made
+    std::string inReplyTo;                                         // without brackets; empty: no In-Reply-To
+    std::vector<std::string> references;                           // without brackets
+    std::vector<std::pair<std::string, std::string>> extraHeaders; // name, UTF-8 value
+    MailDate date = NULL_MAIL_DATE;                                // NULL_MAIL_DATE: now
+    std::string messageId; // without brackets; empty: a new one is made
 };
 
 // Builds a complete message: MIME-Version, Date, Message-ID, RFC 2047 words for non-ASCII
@@ -171,8 +169,7 @@ bool BuildMessage(const TDraft& draft, std::string& raw);
 // the text body quoted with "> " under an attribution line ("On <date>, <name> wrote:", the date
 // in local time and the C library's locale); In-Reply-To and References set.
 // out.from.address is ownAddress. False only when out could not be filled (never for text input).
-bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress,
-                TDraft& out);
+bool BuildReply(std::string_view originalRaw, bool all, const std::string& ownAddress, TDraft& out);
 
 // What a stored draft carries beyond the fields a message record holds: In-Reply-To,
 // References, its Message-ID and every field BuildMessage does not write itself (Reply-To,
@@ -185,4 +182,4 @@ void KeepDraftHeaders(std::string_view storedRaw, TDraft& draft);
 // kept as in-memory attachments. No recipients.
 bool BuildForward(std::string_view originalRaw, TDraft& out);
 
-}  // namespace mime
+} // namespace mime

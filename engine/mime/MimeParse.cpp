@@ -7,10 +7,8 @@
 
 #include <algorithm>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 bool IsHeaderLine(std::string_view line)
 {
@@ -95,7 +93,8 @@ std::string_view RawBodyOf(std::string_view raw)
     std::size_t pos = 0;
     while (pos < raw.size()) {
         const std::size_t end = raw.find('\n', pos);
-        const std::string_view line = raw.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        const std::string_view line =
+            raw.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         if (line.empty() || line == "\r")
             return end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
         if (end == std::string_view::npos)
@@ -104,7 +103,6 @@ std::string_view RawBodyOf(std::string_view raw)
     }
     return {};
 }
-
 
 std::string NormaliseNewlines(std::string_view s)
 {
@@ -164,7 +162,7 @@ std::string Unflow(const std::string& text, bool delSp)
             ++depth;
         line.remove_prefix(depth);
         if (!line.empty() && line.front() == ' ')
-            line.remove_prefix(1);  // space stuffing
+            line.remove_prefix(1); // space stuffing
         if (open && depth != pendingDepth)
             emit();
         const bool soft = !line.empty() && line.back() == ' ' && line != "-- ";
@@ -185,7 +183,10 @@ std::string Unflow(const std::string& text, bool delSp)
 
 std::string StripBrackets(std::string s)
 {
-    s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }),
+    s.erase(std::remove_if(s.begin(), s.end(),
+                           [](char c) {
+                               return c == '<' || c == '>' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+                           }),
             s.end());
     return s;
 }
@@ -193,11 +194,11 @@ std::string StripBrackets(std::string s)
 std::vector<std::string> ParseIds(const std::string& raw)
 {
     std::vector<std::string> ids;
-    GMimeReferences* refs = g_mime_references_parse(gmw::ParserOptions(), raw.c_str());  // owned
+    GMimeReferences* refs = g_mime_references_parse(gmw::ParserOptions(), raw.c_str()); // owned
     if (refs) {
         const int n = g_mime_references_length(refs);
         for (int i = 0; i < n; ++i)
-            if (const char* id = g_mime_references_get_message_id(refs, i))  // borrowed from refs
+            if (const char* id = g_mime_references_get_message_id(refs, i)) // borrowed from refs
                 ids.push_back(MakeValidUtf8(id));
         g_mime_references_free(refs);
     }
@@ -217,7 +218,7 @@ MailDate ParseDate(GMimeObject* object)
     const std::string text = gmw::DecodeHeaderValue(raw.c_str());
     if (text.empty())
         return INVALID_MAIL_DATE;
-    GDateTime* dt = g_mime_utils_header_decode_date(text.c_str());  // owned
+    GDateTime* dt = g_mime_utils_header_decode_date(text.c_str()); // owned
     if (!dt)
         return INVALID_MAIL_DATE;
     const MailDate d = g_date_time_to_unix(dt);
@@ -225,7 +226,7 @@ MailDate ParseDate(GMimeObject* object)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
 {
@@ -248,9 +249,9 @@ std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
         if ((line.front() == ' ' || line.front() == '\t')) {
             if (inField) {
                 fields.back().second += ' ';
-                fields.back().second.append(line.substr(line.find_first_not_of(" \t") == std::string_view::npos
-                                                            ? line.size()
-                                                            : line.find_first_not_of(" \t")));
+                fields.back().second.append(line.substr(
+                    line.find_first_not_of(" \t") == std::string_view::npos ? line.size()
+                                                                            : line.find_first_not_of(" \t")));
             }
             continue;
         }
@@ -478,4 +479,4 @@ TMessageSummary Summarise(std::string_view raw)
     return s;
 }
 
-}  // namespace mime
+} // namespace mime

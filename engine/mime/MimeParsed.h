@@ -9,15 +9,14 @@
 #include <string>
 #include <string_view>
 
-namespace mime
-{
+namespace mime {
 
 class CParsedMessage
 {
 public:
     explicit CParsedMessage(std::string_view raw);
 
-    GMimeMessage* Message() const { return m_message.get(); }  // borrowed; may be nullptr
+    GMimeMessage* Message() const { return m_message.get(); } // borrowed; may be nullptr
     GMimeObject* Object() const { return m_message ? GMIME_OBJECT(m_message.get()) : nullptr; }
     const TMessageLayout& Layout() const { return m_layout; }
 
@@ -28,7 +27,7 @@ public:
     std::string HtmlBody() const;
 
 private:
-    std::optional<std::string> m_cleaned;  // raw with its header block cleaned, when it needed it
+    std::optional<std::string> m_cleaned; // raw with its header block cleaned, when it needed it
     std::string_view m_raw;
     gmw::GPtr<GMimeMessage> m_message;
     TMessageLayout m_layout;
@@ -45,4 +44,4 @@ std::vector<std::pair<std::string, std::string>> RawFields(std::string_view raw)
 std::string FormatAddress(const TAddress& a);
 std::string FormatAddressList(const std::vector<TAddress>& list);
 
-}  // namespace mime
+} // namespace mime

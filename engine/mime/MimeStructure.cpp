@@ -6,17 +6,15 @@
 #include <algorithm>
 #include <set>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 // Hostile messages nest parts thousands deep; nothing real goes past a handful.
 constexpr int kMaxDepth = 48;
 
 bool IsType(GMimeObject* o, const char* type, const char* subtype)
 {
-    GMimeContentType* ct = g_mime_object_get_content_type(o);  // borrowed
+    GMimeContentType* ct = g_mime_object_get_content_type(o); // borrowed
     return ct && g_mime_content_type_is_type(ct, type, subtype);
 }
 
@@ -137,10 +135,11 @@ std::string Lower(std::string s)
 const char* ExtensionForType(const std::string& type)
 {
     static const std::pair<const char*, const char*> kTypes[] = {
-        {"text/plain", ".txt"}, {"text/html", ".html"}, {"image/png", ".png"}, {"image/jpeg", ".jpg"},
-        {"image/gif", ".gif"}, {"image/webp", ".webp"}, {"image/svg+xml", ".svg"}, {"image/bmp", ".bmp"},
-        {"application/pdf", ".pdf"}, {"message/rfc822", ".eml"}, {"text/calendar", ".ics"},
-        {"application/pgp-signature", ".asc"}, {"text/csv", ".csv"}, {"application/zip", ".zip"}};
+        {"text/plain", ".txt"},     {"text/html", ".html"},     {"image/png", ".png"},
+        {"image/jpeg", ".jpg"},     {"image/gif", ".gif"},      {"image/webp", ".webp"},
+        {"image/svg+xml", ".svg"},  {"image/bmp", ".bmp"},      {"application/pdf", ".pdf"},
+        {"message/rfc822", ".eml"}, {"text/calendar", ".ics"},  {"application/pgp-signature", ".asc"},
+        {"text/csv", ".csv"},       {"application/zip", ".zip"}};
     for (const auto& [t, e] : kTypes)
         if (type == t)
             return e;
@@ -167,18 +166,18 @@ void RepairContentTypes(GMimeObject* o, int depth)
     if (type.find('/') != std::string::npos)
         return;
     const std::string charset = gmw::ContentTypeParam(o, "charset");
-    GMimeContentType* plain = g_mime_content_type_new("text", "plain");  // owned, then given to o
+    GMimeContentType* plain = g_mime_content_type_new("text", "plain"); // owned, then given to o
     g_mime_content_type_set_parameter(plain, "charset", charset.empty() ? "us-ascii" : charset.c_str());
     g_mime_object_set_content_type(o, plain);
     g_object_unref(plain);
 }
 
-}  // namespace
+} // namespace
 
 TMessageLayout AnalyseMessage(GMimeMessage* message)
 {
     TMessageLayout layout;
-    GMimeObject* root = message ? g_mime_message_get_mime_part(message) : nullptr;  // borrowed
+    GMimeObject* root = message ? g_mime_message_get_mime_part(message) : nullptr; // borrowed
     if (!root)
         return layout;
     RepairContentTypes(root, 0);
@@ -246,8 +245,8 @@ std::string AttachmentName(GMimeObject* object, std::size_t position)
         return name;
     const std::string type = AttachmentType(object);
     if (GMIME_IS_MESSAGE_PART(object)) {
-        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));  // borrowed
-        const char* subject = inner ? g_mime_message_get_subject(inner) : nullptr;          // borrowed
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object)); // borrowed
+        const char* subject = inner ? g_mime_message_get_subject(inner) : nullptr;         // borrowed
         std::string s = subject ? MakeValidUtf8(subject) : std::string();
         if (!s.empty())
             return s + ".eml";
@@ -274,8 +273,8 @@ std::string AttachmentBytes(GMimeObject* object)
     if (GMIME_IS_MESSAGE_PART(object))
         return gmw::MessagePartBytes(GMIME_MESSAGE_PART(object));
     if (!GMIME_IS_PART(object))
-        return gmw::ObjectBytes(object);  // a subtree past the nesting limit, as written
+        return gmw::ObjectBytes(object); // a subtree past the nesting limit, as written
     return gmw::PartBytes(GMIME_PART(object));
 }
 
-}  // namespace mime
+} // namespace mime

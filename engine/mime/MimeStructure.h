@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace mime
-{
+namespace mime {
 
 struct TMessageLayout
 {
-    GMimePart* text = nullptr;   // the plain text body, if any
-    GMimePart* html = nullptr;   // the HTML body, if any
+    GMimePart* text = nullptr; // the plain text body, if any
+    GMimePart* html = nullptr; // the HTML body, if any
     // Inline parts the HTML body refers to by cid:, keyed by Content-ID.
     std::map<std::string, GMimePart*> resources;
     // Parts offered to the user: GMimePart or GMimeMessagePart, in document order.
@@ -39,4 +38,4 @@ std::uint64_t AttachmentSize(GMimeObject* object);
 std::string AttachmentType(GMimeObject* object);
 std::string AttachmentBytes(GMimeObject* object);
 
-}  // namespace mime
+} // namespace mime

@@ -2,8 +2,7 @@
 
 #include <gio/gio.h>
 
-namespace mime
-{
+namespace mime {
 
 std::string GuessMimeType(std::string_view name)
 {
@@ -11,8 +10,8 @@ std::string GuessMimeType(std::string_view name)
     // with; only the name is looked at (the content may not be readable yet, or at all).
     const std::string file(name);
     gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, &uncertain);  // owned
-    gchar* mimeType = type ? g_content_type_get_mime_type(type) : nullptr;     // owned
+    gchar* type = g_content_type_guess(file.c_str(), nullptr, 0, &uncertain); // owned
+    gchar* mimeType = type ? g_content_type_get_mime_type(type) : nullptr;    // owned
     std::string out = mimeType && *mimeType ? mimeType : "application/octet-stream";
     g_free(mimeType);
     g_free(type);
@@ -22,4 +21,4 @@ std::string GuessMimeType(std::string_view name)
     return out;
 }
 
-}  // namespace mime
+} // namespace mime

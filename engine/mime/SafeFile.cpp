@@ -7,20 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace mime
-{
-namespace
-{
+namespace mime {
+namespace {
 
 class CFd
 {
 public:
     explicit CFd(int fd = -1) : m_fd(fd) {}
-    ~CFd() { if (m_fd >= 0) ::close(m_fd); }
+    ~CFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     CFd(const CFd&) = delete;
     CFd& operator=(const CFd&) = delete;
     int get() const { return m_fd; }
-    int release() { const int fd = m_fd; m_fd = -1; return fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;
@@ -48,7 +55,7 @@ constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXE
 // Mail content is private: the owner only, wherever it lands.
 constexpr mode_t kMode = 0600;
 
-}  // namespace
+} // namespace
 
 std::string NumberedName(const std::string& name, int n)
 {
@@ -101,4 +108,4 @@ bool WriteFileInFolder(const std::string& folder, const std::string& name, std::
     return true;
 }
 
-}  // namespace mime
+} // namespace mime

@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace mime
-{
+namespace mime {
 
 // Writes bytes as folder/name. name must already be a single safe name (SafeFileName).
 // unique: never replaces anything; " (2)", " (3)" ... go before the extension until a free
@@ -18,4 +17,4 @@ bool WriteFileInFolder(const std::string& folder, const std::string& name, std::
 // The name with " (n)" before its extension ("a.txt" -> "a (2).txt"; ".tar.gz" kept whole).
 std::string NumberedName(const std::string& name, int n);
 
-}  // namespace mime
+} // namespace mime

@@ -120,7 +120,7 @@ SSL_CTX* ClientContext()
     return ctx;
 }
 
-}  // namespace
+} // namespace
 
 struct CNetConnection::Tls
 {
@@ -137,7 +137,10 @@ CNetConnection::CNetConnection(const CCancelToken& cancel, int timeoutSeconds)
 {
 }
 
-CNetConnection::~CNetConnection() { Close(); }
+CNetConnection::~CNetConnection()
+{
+    Close();
+}
 
 bool CNetConnection::Fail(ENetError e, std::string text)
 {
@@ -167,7 +170,8 @@ bool CNetConnection::Wait(bool wantRead)
     for (;;) {
         if (m_cancel.IsCancelled())
             return Fail(NE_CANCELED, "canceled");
-        pollfd fds[2] = {{m_fd, static_cast<short>(wantRead ? POLLIN : POLLOUT), 0}, {m_cancel.Fd(), POLLIN, 0}};
+        pollfd fds[2] = {{m_fd, static_cast<short>(wantRead ? POLLIN : POLLOUT), 0},
+                         {m_cancel.Fd(), POLLIN, 0}};
         const nfds_t n = m_cancel.Fd() >= 0 ? 2 : 1;
         const auto now = clock::now();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
@@ -197,7 +201,7 @@ bool CNetConnection::Wait(bool wantRead)
         if (n == 2 && fds[1].revents)
             return Fail(NE_CANCELED, "canceled");
         if (r > 0 && fds[0].revents)
-            return true;  // readable, writable, or an error/hang-up the next read reports
+            return true; // readable, writable, or an error/hang-up the next read reports
     }
 }
 
@@ -279,7 +283,8 @@ bool CNetConnection::StartTls(const std::string& host, const std::string& pinned
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     in6_addr a6;
     in_addr a4;
-    const bool isIp = inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
+    const bool isIp =
+        inet_pton(AF_INET, host.c_str(), &a4) == 1 || inet_pton(AF_INET6, host.c_str(), &a6) == 1;
     if (isIp) {
         X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str());
     } else {
@@ -304,7 +309,8 @@ bool CNetConnection::StartTls(const std::string& host, const std::string& pinned
         }
         std::string why = OpenSslErrors();
         if (why.empty())
-            why = e == SSL_ERROR_SYSCALL || e == SSL_ERROR_ZERO_RETURN ? "the server closed the connection" : "handshake failed";
+            why = e == SSL_ERROR_SYSCALL || e == SSL_ERROR_ZERO_RETURN ? "the server closed the connection"
+                                                                       : "handshake failed";
         return Fail(NE_TLS, "TLS handshake failed: " + why);
     }
     X509* peer = SSL_get1_peer_certificate(ssl);
@@ -323,7 +329,10 @@ bool CNetConnection::StartTls(const std::string& host, const std::string& pinned
                                     m_peerFingerprint);
 }
 
-bool CNetConnection::IsTls() const { return m_tls && m_tls->ssl; }
+bool CNetConnection::IsTls() const
+{
+    return m_tls && m_tls->ssl;
+}
 
 long CNetConnection::RawRead(char* p, std::size_t n)
 {

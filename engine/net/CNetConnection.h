@@ -17,15 +17,15 @@
 enum ENetError
 {
     NE_OK = 0,
-    NE_RESOLVE,      // the host name cannot be resolved
-    NE_CONNECT,      // refused, unreachable, or the connect timed out
-    NE_TLS,          // the TLS handshake failed (protocol, no common cipher, peer not speaking TLS)
-    NE_CERTIFICATE,  // the peer's certificate is not trusted and not the pinned one
-    NE_TIMEOUT,      // a read or write stalled longer than the timeout
-    NE_CLOSED,       // the peer closed the connection
-    NE_CANCELED,     // the cancel token fired
-    NE_IO,           // any other socket or TLS I/O failure; also a line longer than the limit
-    NE_TOO_SLOW,     // data moved, but slower than the minimum rate (see SetMinimumRate)
+    NE_RESOLVE,     // the host name cannot be resolved
+    NE_CONNECT,     // refused, unreachable, or the connect timed out
+    NE_TLS,         // the TLS handshake failed (protocol, no common cipher, peer not speaking TLS)
+    NE_CERTIFICATE, // the peer's certificate is not trusted and not the pinned one
+    NE_TIMEOUT,     // a read or write stalled longer than the timeout
+    NE_CLOSED,      // the peer closed the connection
+    NE_CANCELED,    // the cancel token fired
+    NE_IO,          // any other socket or TLS I/O failure; also a line longer than the limit
+    NE_TOO_SLOW,    // data moved, but slower than the minimum rate (see SetMinimumRate)
 };
 
 class CNetConnection
@@ -77,7 +77,7 @@ private:
     bool Fail(ENetError e, std::string text);
     // Waits until the socket is readable (wantRead) or writable; false on timeout or cancel.
     bool Wait(bool wantRead);
-    long RawRead(char* p, std::size_t n);  // >0 bytes, 0 closed, -1 error set, -2 would block
+    long RawRead(char* p, std::size_t n); // >0 bytes, 0 closed, -1 error set, -2 would block
     long RawWrite(const char* p, std::size_t n);
 
     const CCancelToken& m_cancel;
@@ -90,8 +90,8 @@ private:
     void RestartRateWindow();
     std::uint32_t m_minRate = 0;
     int m_rateWindowMs = 0;
-    std::int64_t m_waitedMs = 0;        // spent waiting for the peer in this window
-    std::uint64_t m_windowBytes = 0;    // moved in this window
+    std::int64_t m_waitedMs = 0;     // spent waiting for the peer in this window
+    std::uint64_t m_windowBytes = 0; // moved in this window
     bool m_lastWasRead = false;
     ENetError m_error = NE_OK;
     std::string m_errorText;

@@ -54,11 +54,12 @@ bool CSubscriberList::Contains(CEngineWnd* wnd, std::uint64_t channel) const
 std::size_t CSubscriberList::Count(std::uint64_t channel) const
 {
     std::lock_guard<std::mutex> lk(m_mutex);
-    return static_cast<std::size_t>(
-        std::count_if(m_subscribers.begin(), m_subscribers.end(), [&](const auto& s) { return s.second == channel; }));
+    return static_cast<std::size_t>(std::count_if(m_subscribers.begin(), m_subscribers.end(),
+                                                  [&](const auto& s) { return s.second == channel; }));
 }
 
-void CSubscriberList::Post(std::uint64_t channel, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) const
+void CSubscriberList::Post(std::uint64_t channel, std::uint32_t msg, std::uintptr_t wParam,
+                           std::intptr_t lParam) const
 {
     PostEach(channel, msg, wParam, [lParam] {
         CNotificationQueue::Payload p;

@@ -31,7 +31,8 @@ public:
     std::size_t Count(std::uint64_t channel = 0) const;
 
     // Any thread, after the change committed: one notification to every subscriber of channel.
-    void Post(std::uint64_t channel, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
+    void Post(std::uint64_t channel, std::uint32_t msg, std::uintptr_t wParam = 0,
+              std::intptr_t lParam = 0) const;
     // Each subscriber gets its own heap TChangeRecord.
     void PostChange(std::uint64_t channel, std::uint32_t msg, std::uintptr_t wParam, std::uint32_t folderId,
                     std::uint32_t messageId) const;

@@ -12,8 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace
-{
+namespace {
 // The answer slot of one PostAndWait. Guarded by the queue's mutex.
 struct Waiter
 {
@@ -54,15 +53,15 @@ void Discard(CNotificationQueue::Payload& payload)
 }
 
 constexpr auto kCancelPoll = std::chrono::milliseconds(20);
-}  // namespace
+} // namespace
 
 struct CNotificationQueue::Impl
 {
     enum class ConsumerState
     {
-        NotSet,   // start-up: queue without waking anybody
-        Set,      // deliver
-        Cleared,  // shut down: post nothing to the component
+        NotSet,  // start-up: queue without waking anybody
+        Set,     // deliver
+        Cleared, // shut down: post nothing to the component
     };
 
     mutable std::mutex mutex;
@@ -89,8 +88,7 @@ struct CNotificationQueue::Impl
     int nextHookId = 1;
 
     // Caller holds mutex. Moves out the items matching pred and finishes their waiters.
-    template <typename Pred>
-    void TakeMatching(Pred pred, std::vector<Item>& out)
+    template <typename Pred> void TakeMatching(Pred pred, std::vector<Item>& out)
     {
         auto it = std::stable_partition(queue.begin(), queue.end(), [&](const Item& i) { return !pred(i); });
         for (auto j = it; j != queue.end(); ++j) {
@@ -201,12 +199,13 @@ void CNotificationQueue::Post(CEngineWnd* target, std::uint32_t msg, std::uintpt
         }
     }
     if (dropped)
-        Discard(payload);  // not moved from: the queue never took it
+        Discard(payload); // not moved from: the queue never took it
     if (wake)
         d->SendWakeup();
 }
 
-void CNotificationQueue::Post(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+void CNotificationQueue::Post(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam,
+                              std::intptr_t lParam)
 {
     Payload payload;
     payload.lParam = lParam;
@@ -234,8 +233,8 @@ std::intptr_t CNotificationQueue::PostAndWait(CEngineWnd* target, std::uint32_t 
     bool wake = false;
     {
         std::lock_guard<std::mutex> lk(d->mutex);
-        if (d->consumerState == Impl::ConsumerState::Cleared || std::this_thread::get_id() == d->consumingThread ||
-            !d->alive.count(target))
+        if (d->consumerState == Impl::ConsumerState::Cleared ||
+            std::this_thread::get_id() == d->consumingThread || !d->alive.count(target))
             return 0;
         Item item{target, msg, wParam, {}, waiter};
         item.payload.lParam = lParam;
@@ -371,7 +370,7 @@ void CNotificationQueue::WindowDestroyed(CEngineWnd* target)
         wasConsumer = d->consumerState == Impl::ConsumerState::Set && d->consumer == target;
     }
     if (wasConsumer)
-        SetConsumer(nullptr, 0);  // a wake-up must never reach a destroyed consumer
+        SetConsumer(nullptr, 0); // a wake-up must never reach a destroyed consumer
     Forget(target);
 }
 

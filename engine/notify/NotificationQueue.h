@@ -51,8 +51,8 @@ public:
     // when it says yes before delivery starts the notification is withdrawn (0), during delivery
     // the receiver's answer is awaited and returned. Called on the consuming thread it returns 0
     // at once (waiting there could never end).
-    std::intptr_t PostAndWait(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
-                              const std::function<bool()>& cancelled);
+    std::intptr_t PostAndWait(CEngineWnd* target, std::uint32_t msg, std::uintptr_t wParam,
+                              std::intptr_t lParam, const std::function<bool()>& cancelled);
 
     // UI thread: deliver up to the burst rate, then post another wake-up if more wait.
     void ConsumeMessages();

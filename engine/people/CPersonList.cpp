@@ -10,9 +10,8 @@
 #include <mutex>
 #include <shared_mutex>
 
-namespace
-{
-constexpr std::int32_t kPersonListAppId = 0x4D425050;  // marks our person-list files
+namespace {
+constexpr std::int32_t kPersonListAppId = 0x4D425050; // marks our person-list files
 constexpr int kSchemaVersion = 1;
 
 bool IsControl(unsigned char c)
@@ -55,7 +54,7 @@ bool IsQuotedString(std::string_view s)
     for (std::size_t i = 1; i + 1 < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c == '\\') {
-            if (i + 2 >= s.size())  // the escape would swallow the closing quote
+            if (i + 2 >= s.size()) // the escape would swallow the closing quote
                 return false;
             const auto next = static_cast<unsigned char>(s[++i]);
             if (IsControl(next) && next != '\t')
@@ -151,7 +150,7 @@ bool AddressOk(const std::string& address)
     return !address.empty() && CPersonList::AddressContainsNoDisallowedCharacters(address) &&
            CPersonList::AddressIsValidInternetAddress(address);
 }
-}  // namespace
+} // namespace
 
 struct CPersonList::Impl
 {
@@ -185,7 +184,9 @@ struct CPersonList::Impl
                 .Bind(2, name)
                 .Bind(3, address)
                 .Run();
-            db.Prepare("UPDATE meta SET value = ?1 WHERE key = 'next_id'").Bind(1, std::int64_t(id) + 1).Run();
+            db.Prepare("UPDATE meta SET value = ?1 WHERE key = 'next_id'")
+                .Bind(1, std::int64_t(id) + 1)
+                .Run();
             tx.Commit();
             return true;
         });
@@ -201,8 +202,7 @@ struct CPersonList::Impl
         return true;
     }
 
-    template <typename Pred>
-    bool FindIf(Pred pred, PersonID& id) const
+    template <typename Pred> bool FindIf(Pred pred, PersonID& id) const
     {
         std::shared_lock lk(dataMutex);
         for (const auto& [pid, person] : persons) {
@@ -244,7 +244,7 @@ bool CPersonList::Open(const std::string& sqlitePath)
         while (all.Step()) {
             const std::int64_t id = all.Int(0);
             if (id < 0 || id >= std::int64_t(INVALID_PERSON_ID))
-                continue;  // not one of ours; never handed out
+                continue; // not one of ours; never handed out
             loaded[PersonID(id)] = CPerson(PersonID(id), all.Text(1), all.Text(2));
             next = std::max(next, id + 1);
         }
@@ -391,7 +391,8 @@ bool CPersonList::AddPersonIfUnique(const std::string& displayName, const std::s
     std::lock_guard dl(d->dbMutex);
     if (d->FindIf(
             [&](const CPerson& p) {
-                return textfold::EqualNoCase(p.GetAddress(), addr) && textfold::EqualNoCase(p.GetDisplayName(), name);
+                return textfold::EqualNoCase(p.GetAddress(), addr) &&
+                       textfold::EqualNoCase(p.GetDisplayName(), name);
             },
             id))
         return true;

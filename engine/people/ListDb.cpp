@@ -4,10 +4,8 @@
 
 #include <unistd.h>
 
-namespace listdb
-{
-namespace
-{
+namespace listdb {
+namespace {
 bool Connect(CSqlDb& db, const std::string& path, std::int32_t applicationId)
 {
     db.Close();
@@ -48,7 +46,8 @@ bool Connect(CSqlDb& db, const std::string& path, std::int32_t applicationId)
                 return false;
             diskfull::RemoveMadeSideFiles(path, sideFiles);
             const std::string uri = diskfull::ReadingOnlyUri(path);
-            if (uri.empty() || !connect(uri, diskfull::kReadingOnlyFlags) || !readSchema() || id != applicationId) {
+            if (uri.empty() || !connect(uri, diskfull::kReadingOnlyFlags) || !readSchema() ||
+                id != applicationId) {
                 db.Close();
                 return false;
             }
@@ -70,15 +69,16 @@ bool Connect(CSqlDb& db, const std::string& path, std::int32_t applicationId)
         return false;
     }
 }
-}  // namespace
+} // namespace
 
-bool Open(CSqlDb& db, const std::string& path, std::int32_t applicationId, int schemaVersion, const char* schema)
+bool Open(CSqlDb& db, const std::string& path, std::int32_t applicationId, int schemaVersion,
+          const char* schema)
 {
     if (!Connect(db, path, applicationId))
         return false;
     const bool ready = SqlOk([&] {
         const int version = db.UserVersion();
-        if (version > schemaVersion || version < 0)  // written by a newer version: leave it alone
+        if (version > schemaVersion || version < 0) // written by a newer version: leave it alone
             return false;
         if (version < schemaVersion) {
             CSqlTxn tx(db);
@@ -101,4 +101,4 @@ bool Compact(CSqlDb& db)
                return true;
            });
 }
-}  // namespace listdb
+} // namespace listdb

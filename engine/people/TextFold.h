@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace textfold
-{
+namespace textfold {
 inline char Lower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -107,4 +106,4 @@ inline std::string Utf8Prefix(std::string_view s, std::size_t maxChars)
     }
     return std::string(s.substr(0, std::min(i, s.size())));
 }
-}  // namespace textfold
+} // namespace textfold

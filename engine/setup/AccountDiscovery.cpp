@@ -42,7 +42,8 @@ std::vector<std::pair<std::string, std::string>> Elements(const std::string& xml
     std::size_t pos = 0;
     while ((pos = xml.find("<" + tag, pos)) != std::string::npos) {
         const std::size_t after = pos + 1 + tag.size();
-        if (after >= xml.size() || (xml[after] != '>' && xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n')) {
+        if (after >= xml.size() ||
+            (xml[after] != '>' && xml[after] != ' ' && xml[after] != '\t' && xml[after] != '\n')) {
             pos = after;
             continue;
         }
@@ -76,7 +77,10 @@ std::string Attribute(const std::string& attrs, const std::string& name)
     return {};
 }
 
-int Rank(EServerSecurity s) { return s == SEC_TLS ? 2 : s == SEC_STARTTLS ? 1 : 0; }
+int Rank(EServerSecurity s)
+{
+    return s == SEC_TLS ? 2 : s == SEC_STARTTLS ? 1 : 0;
+}
 
 std::string Fill(std::string s, const std::string& address)
 {
@@ -171,7 +175,8 @@ TFoundServer FromSrv(const CLookup& lookup, const std::string& domain, const cha
 }
 
 // Connects (CAPA or EHLO only, no login) and tells whether the server answers with that security.
-template <typename Client> bool Answers(const CLookup& lookup, const CCancelToken& cancel, const TFoundServer& s)
+template <typename Client>
+bool Answers(const CLookup& lookup, const CCancelToken& cancel, const TFoundServer& s)
 {
     Client client(cancel, 10);
     std::string host = s.host;
@@ -211,7 +216,7 @@ void Keep(TFoundServer& into, const TFoundServer& found)
         into = found;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseAutoconfig(const std::string& xml, const std::string& address, TDiscovery& out)
 {
@@ -225,12 +230,15 @@ bool ParseAutoconfig(const std::string& xml, const std::string& address, TDiscov
             s.host = Child(inner, "hostname");
             s.port = std::atoi(Child(inner, "port").c_str());
             const std::string socket = Lower(Child(inner, "socketType"));
-            s.security = socket == "ssl" || socket == "tls" ? SEC_TLS : socket == "starttls" ? SEC_STARTTLS : SEC_NONE;
+            s.security = socket == "ssl" || socket == "tls" ? SEC_TLS
+                         : socket == "starttls"             ? SEC_STARTTLS
+                                                            : SEC_NONE;
             s.user = Fill(Child(inner, "username"), address);
             for (const auto& a : Elements(inner, "authentication"))
                 if (Lower(XmlText(a.second)) == "oauth2")
                     s.oauth2 = true;
-            if (s.host.empty() || s.host.find_first_of(" \t/") != std::string::npos || s.port <= 0 || s.port > 65535)
+            if (s.host.empty() || s.host.find_first_of(" \t/") != std::string::npos || s.port <= 0 ||
+                s.port > 65535)
                 continue;
             s.host = Fill(s.host, address);
             Keep(into, s);
@@ -241,12 +249,14 @@ bool ParseAutoconfig(const std::string& xml, const std::string& address, TDiscov
     return out.pop3.found() || out.smtp.found();
 }
 
-bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDiscovery& out, std::string& error)
+bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDiscovery& out,
+                     std::string& error)
 {
     out = {};
     const std::size_t at = address.rfind('@');
     const std::string domain = at == std::string::npos ? std::string() : Lower(address.substr(at + 1));
-    if (at == 0 || domain.empty() || domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") != std::string::npos ||
+    if (at == 0 || domain.empty() ||
+        domain.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") != std::string::npos ||
         domain.front() == '.' || domain.find('.') == std::string::npos) {
         error = "\"" + address + "\" is not a mail address this program can look up.";
         return false;
@@ -257,7 +267,8 @@ bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDi
 
     // 1. The autoconfig document, from the domain's own https servers only.
     const std::string urls[][2] = {
-        {"autoconfig." + domain, "https://autoconfig." + domain + "/mail/config-v1.1.xml?emailaddress=" + address},
+        {"autoconfig." + domain,
+         "https://autoconfig." + domain + "/mail/config-v1.1.xml?emailaddress=" + address},
         {domain, "https://" + domain + "/.well-known/autoconfig/mail/config-v1.1.xml"}};
     for (const auto& [host, url] : urls) {
         std::string body;
@@ -265,10 +276,12 @@ bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDi
         if (cancel.IsCancelled() || !Fetch(url, host, lookup, body) || !ParseAutoconfig(body, address, doc))
             continue;
         // A document offering only plain text does not overrule SRV's encrypted answer.
-        for (auto [mine, srv] : {std::pair<TFoundServer*, const TFoundServer*>{&doc.pop3, &srvPop}, {&doc.smtp, &srvSmtp}}) {
+        for (auto [mine, srv] :
+             {std::pair<TFoundServer*, const TFoundServer*>{&doc.pop3, &srvPop}, {&doc.smtp, &srvSmtp}}) {
             if (mine->found() && mine->security == SEC_NONE && srv->found()) {
-                out.notes.push_back("The autoconfig document offers " + mine->host +
-                                    " in plain text only; the DNS offers an encrypted server, which is used.");
+                out.notes.push_back(
+                    "The autoconfig document offers " + mine->host +
+                    " in plain text only; the DNS offers an encrypted server, which is used.");
                 const std::string user = mine->user;
                 *mine = *srv;
                 mine->user = user;

@@ -17,23 +17,24 @@ struct TFoundServer
     std::string host;
     int port = 0;
     EServerSecurity security = SEC_TLS;
-    std::string user;  // placeholders filled in; empty: the address
+    std::string user; // placeholders filled in; empty: the address
     bool oauth2 = false;
     bool found() const { return !host.empty(); }
 };
 
 struct TDiscovery
 {
-    std::string source;      // "autoconfig", "dns", "table" or "probe"
+    std::string source; // "autoconfig", "dns", "table" or "probe"
     TFoundServer pop3;
     TFoundServer smtp;
-    std::string provider;    // the providers file's entry for an OAuth2 provider, when known
-    bool plainText = false;  // a server found speaks plain text only
-    std::vector<std::string> notes;  // what was tried and refused, for the user
+    std::string provider;           // the providers file's entry for an OAuth2 provider, when known
+    bool plainText = false;         // a server found speaks plain text only
+    std::vector<std::string> notes; // what was tried and refused, for the user
 };
 
 // False with a sentence for the user when the address is not one, or nothing was found.
-bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDiscovery& out, std::string& error);
+bool DiscoverAccount(const std::string& address, const CCancelToken& cancel, TDiscovery& out,
+                     std::string& error);
 
 // The servers of one client-config v1.1 document (the first POP3 incoming and SMTP outgoing server of
 // each kind, encrypted ones first). False when it names neither.

@@ -54,7 +54,8 @@ std::vector<TSrvRecord> CLookup::Srv(const std::string& name) const
         if (len > 0 && ns_initparse(answer, len, &msg) == 0) {
             for (int i = 0; i < ns_msg_count(msg, ns_s_an); ++i) {
                 ns_rr rr;
-                if (ns_parserr(&msg, ns_s_an, i, &rr) != 0 || ns_rr_type(rr) != ns_t_srv || ns_rr_rdlen(rr) < 7)
+                if (ns_parserr(&msg, ns_s_an, i, &rr) != 0 || ns_rr_type(rr) != ns_t_srv ||
+                    ns_rr_rdlen(rr) < 7)
                     continue;
                 const unsigned char* d = ns_rr_rdata(rr);
                 TSrvRecord r;

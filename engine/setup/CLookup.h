@@ -16,7 +16,7 @@ struct TSrvRecord
     int priority = 0;
     int weight = 0;
     int port = 0;
-    std::string target;  // without the trailing dot; empty for "."
+    std::string target; // without the trailing dot; empty for "."
 };
 
 class CLookup

@@ -6,8 +6,8 @@
 #include "maileng/CMessageInfo.h"
 #include "maileng/Types.h"
 
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,4 +52,4 @@ inline std::string Encode(const std::vector<TAddress>& list)
     }
     return out;
 }
-}  // namespace AddressListBlob
+} // namespace AddressListBlob

@@ -16,8 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-namespace
-{
+namespace {
 using Clock = std::chrono::steady_clock;
 
 // Messages waiting to be parsed or stored at most; Add blocks beyond it.
@@ -32,10 +31,10 @@ constexpr std::size_t kFailureTexts = 100;
 
 // The columns written, which must all exist; any other required column without a default means
 // a layout this code does not know.
-const char* const kMessageColumns[] = {"folder", "state", "unread", "has_att", "body_type", "received",
-                                       "header_date", "sent", "size", "has_sender", "sender_name",
-                                       "sender_addr", "to_list", "cc_list", "bcc_list", "subject", "message_id",
-                                       "indexed"};
+const char* const kMessageColumns[] = {"folder",      "state",       "unread",  "has_att", "body_type",
+                                       "received",    "header_date", "sent",    "size",    "has_sender",
+                                       "sender_name", "sender_addr", "to_list", "cc_list", "bcc_list",
+                                       "subject",     "message_id",  "indexed"};
 const char* const kSourceColumns[] = {"id", "raw", "crc"};
 
 bool KnowsTable(CSqlDb& db, const char* table, const char* const* columns, std::size_t count)
@@ -53,7 +52,7 @@ bool KnowsTable(CSqlDb& db, const char* table, const char* const* columns, std::
     }
     return std::includes(present.begin(), present.end(), mine.begin(), mine.end());
 }
-}  // namespace
+} // namespace
 
 struct CBatchImport::Impl
 {
@@ -66,17 +65,17 @@ struct CBatchImport::Impl
         std::uint32_t crc = 0;
         std::string origin;
         TStoredFields fields;
-        std::string searchText;  // folded, for the search index
+        std::string searchText; // folded, for the search index
     };
 
     CSqlDb db;
     FolderID folder = INVALID_FOLDER_ID;
 
     std::mutex mutex;
-    std::condition_variable parseCv;  // work for the parsers
-    std::condition_variable writeCv;  // the oldest message is parsed, or input ended
-    std::condition_variable spaceCv;  // room for Add
-    std::deque<std::unique_ptr<Slot>> order;  // what waits to be stored, in the order given
+    std::condition_variable parseCv;         // work for the parsers
+    std::condition_variable writeCv;         // the oldest message is parsed, or input ended
+    std::condition_variable spaceCv;         // room for Add
+    std::deque<std::unique_ptr<Slot>> order; // what waits to be stored, in the order given
     std::deque<Slot*> toParse;
     bool closing = false;
     std::vector<std::thread> parsers;
@@ -86,13 +85,13 @@ struct CBatchImport::Impl
     std::condition_variable checkpointCv;
     bool writerDone = false;
     std::uint64_t commits = 0;
-    std::uint64_t backfilled = 0;  // the last commit whose pages are all in the database
+    std::uint64_t backfilled = 0; // the last commit whose pages are all in the database
     std::condition_variable backfilledCv;
-    std::uint64_t bytesSinceRestart = 0;  // the writer's
+    std::uint64_t bytesSinceRestart = 0; // the writer's
 
     std::atomic<std::uint64_t> stored{0};
     std::atomic<std::uint64_t> handled{0};
-    TResult result;  // the writer's, read after it is joined
+    TResult result; // the writer's, read after it is joined
 
     void NoteFailure(const std::string& text)
     {
@@ -188,7 +187,9 @@ struct CBatchImport::Impl
             std::unique_ptr<Slot> s;
             {
                 std::unique_lock<std::mutex> lk(mutex);
-                auto ready = [&] { return (!order.empty() && order.front()->parsed) || (closing && order.empty()); };
+                auto ready = [&] {
+                    return (!order.empty() && order.front()->parsed) || (closing && order.empty());
+                };
                 while (!ready()) {
                     if (inTxn && Clock::now() - txnStart >= kMaxTxnAge) {
                         lk.unlock();
@@ -272,8 +273,8 @@ struct CBatchImport::Impl
                 seen = commits;
             }
             int logFrames = -1, copied = -1;
-            const int rc =
-                sqlite3_wal_checkpoint_v2(ck.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+            const int rc = sqlite3_wal_checkpoint_v2(ck.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                     &logFrames, &copied);
             // Busy or failing: the next commit tries again, Finish once more at the end.
             if (rc == SQLITE_OK && logFrames == copied) {
                 {
@@ -319,7 +320,9 @@ CBatchImport::~CBatchImport()
 bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string& error)
 {
     const std::string path = dataDir + "/" + CMailStore::kFileName;
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
         error = path + ": no mail store";
         return false;
@@ -355,7 +358,7 @@ bool CBatchImport::Open(const std::string& dataDir, FolderID folder, std::string
     } catch (const CSqlError& e) {
         error = path + ": " + e.what();
         d->db.Close();
-        diskfull::RemoveMadeSideFiles(path, sideFiles);  // e.g. a half-made -shm on a full disk
+        diskfull::RemoveMadeSideFiles(path, sideFiles); // e.g. a half-made -shm on a full disk
         return false;
     }
     d->folder = folder;

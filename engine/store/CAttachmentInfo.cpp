@@ -11,8 +11,8 @@
 
 namespace fs = std::filesystem;
 
-CAttachmentInfo::CAttachmentInfo(FolderID folder, MessageID message, std::uint32_t index, std::string fileName,
-                                 std::string mimeType, std::uint64_t size)
+CAttachmentInfo::CAttachmentInfo(FolderID folder, MessageID message, std::uint32_t index,
+                                 std::string fileName, std::string mimeType, std::uint64_t size)
     : m_folder(folder), m_message(message), m_index(index), m_fileName(std::move(fileName)),
       m_mimeType(std::move(mimeType)), m_size(size)
 {
@@ -30,7 +30,8 @@ bool CAttachmentInfo::SaveAttachmentToFile(const std::string& path, bool overwri
     return mgr.SaveAttachmentToFile(m_folder, m_message, m_index, path, overwrite);
 }
 
-bool CAttachmentInfo::SaveAttachmentToTempFile(std::string& file, std::string& directory, CMessageMgr& mgr) const
+bool CAttachmentInfo::SaveAttachmentToTempFile(std::string& file, std::string& directory,
+                                               CMessageMgr& mgr) const
 {
     return mgr.SaveAttachmentToTempFile(m_folder, m_message, m_index, file, directory);
 }
@@ -44,8 +45,11 @@ CNewAttachmentInfo::CNewAttachmentInfo(std::string path) : m_path(std::move(path
 {
     SetFileName(mime::SafeFileName(fs::path(m_path).filename().string()));
     SetMimeType(mime::GuessMimeType(GetFileName()));
-    struct stat sb{};
-    SetSize(::stat(m_path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size) : 0);
+    struct stat sb
+    {
+    };
+    SetSize(::stat(m_path.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) ? static_cast<std::uint64_t>(sb.st_size)
+                                                                    : 0);
 }
 
 std::unique_ptr<CAttachmentInfo> CNewAttachmentInfo::Clone() const
@@ -64,7 +68,8 @@ bool CNewAttachmentInfo::SaveAttachmentToFile(const std::string& path, bool over
     return !path.empty() && CreateBINAttachmentData(data, mgr) && FileUtil::WriteFile(path, data, overwrite);
 }
 
-bool CNewAttachmentInfo::SaveAttachmentToTempFile(std::string& file, std::string& directory, CMessageMgr& mgr) const
+bool CNewAttachmentInfo::SaveAttachmentToTempFile(std::string& file, std::string& directory,
+                                                  CMessageMgr& mgr) const
 {
     file.clear();
     directory.clear();

@@ -163,13 +163,34 @@ const std::string& CMailEngine::GetProfileName() const
     return d->profile;
 }
 
-CMail* CMailEngine::GetProfile() { return d->IsOpen() ? d->mail.get() : nullptr; }
-CMailFolderTree* CMailEngine::GetMailFolderTree() { return d->IsOpen() ? d->folders.get() : nullptr; }
-CMessageMgr* CMailEngine::GetMessageMgr() { return d->IsOpen() ? d->messages.get() : nullptr; }
-CMailCommunicator* CMailEngine::GetMailCommunicator() { return d->IsOpen() ? d->communicator.get() : nullptr; }
-CPersonList* CMailEngine::GetAddressBook() { return d->IsOpen() ? d->addressBook.get() : nullptr; }
-CPersonList* CMailEngine::GetBlockedSenderList() { return d->IsOpen() ? d->blocked.get() : nullptr; }
-CFilterRules* CMailEngine::GetFilterRules() { return d->IsOpen() ? d->filters.get() : nullptr; }
+CMail* CMailEngine::GetProfile()
+{
+    return d->IsOpen() ? d->mail.get() : nullptr;
+}
+CMailFolderTree* CMailEngine::GetMailFolderTree()
+{
+    return d->IsOpen() ? d->folders.get() : nullptr;
+}
+CMessageMgr* CMailEngine::GetMessageMgr()
+{
+    return d->IsOpen() ? d->messages.get() : nullptr;
+}
+CMailCommunicator* CMailEngine::GetMailCommunicator()
+{
+    return d->IsOpen() ? d->communicator.get() : nullptr;
+}
+CPersonList* CMailEngine::GetAddressBook()
+{
+    return d->IsOpen() ? d->addressBook.get() : nullptr;
+}
+CPersonList* CMailEngine::GetBlockedSenderList()
+{
+    return d->IsOpen() ? d->blocked.get() : nullptr;
+}
+CFilterRules* CMailEngine::GetFilterRules()
+{
+    return d->IsOpen() ? d->filters.get() : nullptr;
+}
 
 void CMailEngine::SetWmConsumer(CEngineWnd* consumer, std::uint32_t msg)
 {

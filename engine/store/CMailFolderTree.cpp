@@ -7,8 +7,7 @@
 
 #include <memory>
 
-namespace
-{
+namespace {
 std::string Trimmed(const std::string& s)
 {
     const auto b = s.find_first_not_of(" \t");
@@ -56,20 +55,44 @@ bool IsValidUtf8(const std::string& s)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 CMailFolderTree::CMailFolderTree(CMailStore& store) : m_store(store) {}
 
 CMailFolderTree::~CMailFolderTree() = default;
 
-FolderID CMailFolderTree::GetRootFolderID() const { return m_store.Special(FK_ROOT); }
-FolderID CMailFolderTree::GetInboxFolderID() const { return m_store.Special(FK_INBOX); }
-FolderID CMailFolderTree::GetOutboxFolderID() const { return m_store.Special(FK_OUTBOX); }
-FolderID CMailFolderTree::GetTrashFolderID() const { return m_store.Special(FK_TRASH); }
-FolderID CMailFolderTree::GetDraftsFolderID() const { return m_store.Special(FK_DRAFTS); }
-FolderID CMailFolderTree::GetSentFolderID() const { return m_store.Special(FK_SENT); }
-FolderID CMailFolderTree::GetJunkFolderID() const { return m_store.Special(FK_JUNK); }
-FolderID CMailFolderTree::GetSpecialFolderID(std::uint32_t kind) const { return m_store.Special(kind); }
+FolderID CMailFolderTree::GetRootFolderID() const
+{
+    return m_store.Special(FK_ROOT);
+}
+FolderID CMailFolderTree::GetInboxFolderID() const
+{
+    return m_store.Special(FK_INBOX);
+}
+FolderID CMailFolderTree::GetOutboxFolderID() const
+{
+    return m_store.Special(FK_OUTBOX);
+}
+FolderID CMailFolderTree::GetTrashFolderID() const
+{
+    return m_store.Special(FK_TRASH);
+}
+FolderID CMailFolderTree::GetDraftsFolderID() const
+{
+    return m_store.Special(FK_DRAFTS);
+}
+FolderID CMailFolderTree::GetSentFolderID() const
+{
+    return m_store.Special(FK_SENT);
+}
+FolderID CMailFolderTree::GetJunkFolderID() const
+{
+    return m_store.Special(FK_JUNK);
+}
+FolderID CMailFolderTree::GetSpecialFolderID(std::uint32_t kind) const
+{
+    return m_store.Special(kind);
+}
 
 bool CMailFolderTree::GetFolderInfo(FolderID id, const TFolderInfo*& info) const
 {
@@ -120,7 +143,8 @@ FolderID CMailFolderTree::FindFolderByPath(const std::string& path) const
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t slash = path.find('/', start);
-        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const std::string name =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         FolderID next = INVALID_FOLDER_ID;
         for (const TFolderInfo* f : m_store.Children(at))
             if (f->name == name) {
@@ -271,7 +295,8 @@ bool CMailFolderTree::CreateNewFolder(FolderID parent, const std::string& name, 
 {
     AwaitQueued();
     const std::string n = Trimmed(name);
-    if (!CanCreateNewChildFolder(parent) || !IsValidFolderName(name) || n.empty() || ChildExistsWithSameName(parent, n))
+    if (!CanCreateNewChildFolder(parent) || !IsValidFolderName(name) || n.empty() ||
+        ChildExistsWithSameName(parent, n))
         return false;
     FolderID id = INVALID_FOLDER_ID;
     if (!m_store.CreateFolder(parent, n, id))
@@ -285,7 +310,8 @@ bool CMailFolderTree::RenameFolder(FolderID id, const std::string& name)
 {
     AwaitQueued();
     const std::string n = Trimmed(name);
-    if (!CanRenameFolder(id) || !IsValidFolderName(name) || n.empty() || ChildExistsWithSameName(GetParentFolderID(id), n))
+    if (!CanRenameFolder(id) || !IsValidFolderName(name) || n.empty() ||
+        ChildExistsWithSameName(GetParentFolderID(id), n))
         return false;
     return m_store.RenameFolder(id, n);
 }
@@ -306,6 +332,6 @@ bool CMailFolderTree::DeleteFolder(FolderID id)
     if (!m_store.DeleteFolder(id))
         return false;
     if (m_filters)
-        (void)m_filters->UpdateFolderStates();  // whether any rule changed is no concern of the delete
+        (void)m_filters->UpdateFolderStates(); // whether any rule changed is no concern of the delete
     return true;
 }

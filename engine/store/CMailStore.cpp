@@ -16,8 +16,7 @@
 using mailstore::Migrate;
 using mailstore::RegisterChecksumFunctions;
 
-namespace
-{
+namespace {
 // Whether the data folder holds what only a store's earlier life leaves: packs, the store's log,
 // the lists the engine opens after the store. A missing or empty database beside them is a lost
 // one, not a first start, and must not be replaced by an empty store.
@@ -26,14 +25,16 @@ bool HoldsProfileData(const std::string& dataDir, const CSourcePacks& packs)
     if (!packs.Present().empty())
         return true;
     for (const char* name : {"mailstore.db-wal", "people.db", "blocked.db", "filters.db"}) {
-        struct stat sb{};
+        struct stat sb
+        {
+        };
         if (::lstat((dataDir + "/" + name).c_str(), &sb) == 0 && (sb.st_size > 0 || !S_ISREG(sb.st_mode)))
             return true;
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 CMailStore::CMailStore()
 {
@@ -52,7 +53,9 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
     if (dataDir.empty())
         return EOpenResult::CreateFailed;
     const std::string path = dataDir + "/" + kFileName;
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     const bool exists = ::lstat(path.c_str(), &sb) == 0;
     m_packs.SetFolder(dataDir);
     const bool hasData = HoldsProfileData(dataDir, m_packs);
@@ -73,7 +76,8 @@ CMailStore::EOpenResult CMailStore::Open(const std::string& dataDir)
     } else {
         if (!S_ISREG(sb.st_mode))
             return EOpenResult::OpenFailed;
-        if (m_db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK || sqlite3_db_readonly(m_db.Handle(), "main") == 1) {
+        if (m_db.Open(path, SQLITE_OPEN_READWRITE) != SQLITE_OK ||
+            sqlite3_db_readonly(m_db.Handle(), "main") == 1) {
             m_db.Close();
             return EOpenResult::OpenFailed;
         }
@@ -347,20 +351,23 @@ bool CMailStore::Verify(TStoreVerification& out) const
         }
         {
             // A message without its source row is as damaged as one with bad bytes.
-            static const std::string sql = std::string("SELECT m.folder, m.id, s.id IS NULL, ") + CSourcePacks::kSourceColumns +
-                                           " FROM messages m LEFT JOIN sources s ON s.id = m.id ORDER BY m.folder, m.id";
+            static const std::string sql =
+                std::string("SELECT m.folder, m.id, s.id IS NULL, ") + CSourcePacks::kSourceColumns +
+                " FROM messages m LEFT JOIN sources s ON s.id = m.id ORDER BY m.folder, m.id";
             CSqlStmt st = m_db.Prepare(sql.c_str());
             std::string raw;
             while (st.Step()) {
                 ++out.messages;
                 if (st.Int(2) != 0 || !m_packs.ReadSource(st, 3, raw))
-                    out.damaged.push_back({static_cast<FolderID>(st.Int(0)), static_cast<MessageID>(st.Int(1))});
+                    out.damaged.push_back(
+                        {static_cast<FolderID>(st.Int(0)), static_cast<MessageID>(st.Int(1))});
             }
         }
         CSqlStmt st = m_db.Prepare("SELECT id, crc FROM packs ORDER BY id");
         while (st.Step()) {
             std::uint32_t crc = 0;
-            if (!m_packs.Checksum(st.Int(0), crc) || (!st.IsNull(1) && crc != static_cast<std::uint32_t>(st.Int(1))))
+            if (!m_packs.Checksum(st.Int(0), crc) ||
+                (!st.IsNull(1) && crc != static_cast<std::uint32_t>(st.Int(1))))
                 out.damagedPacks.push_back(st.Int(0));
         }
         return true;
@@ -384,7 +391,7 @@ void CMailStore::Touch(Change& change, FolderID folder)
     if (change.unreadBefore.count(folder))
         return;
     std::uint32_t total = 0, unread = 0;
-    CountsLocked(folder, total, unread);  // fills the cache, which the deltas then follow
+    CountsLocked(folder, total, unread); // fills the cache, which the deltas then follow
     change.unreadBefore[folder] = unread;
 }
 
@@ -399,7 +406,8 @@ void CMailStore::Commit(CSqlTxn& txn, Change& change)
         if (it == m_counts.end())
             continue;
         it->second.total = static_cast<std::uint32_t>(std::max<std::int64_t>(0, it->second.total + d.first));
-        it->second.unread = static_cast<std::uint32_t>(std::max<std::int64_t>(0, it->second.unread + d.second));
+        it->second.unread =
+            static_cast<std::uint32_t>(std::max<std::int64_t>(0, it->second.unread + d.second));
     }
     if (change.foldersChanged)
         LoadFolders();
@@ -421,7 +429,8 @@ void CMailStore::FollowKnown(int kind, FolderID folder, MessageID message, std::
         CSqlStmt st = m_db.Prepare("SELECT folder, state, unread FROM messages WHERE id = ?");
         st.Bind(1, static_cast<std::int64_t>(message));
         if (st.Step())
-            m_known[message] = {static_cast<FolderID>(st.Int(0)), static_cast<std::uint32_t>(st.Int(1)), st.Int(2) != 0};
+            m_known[message] = {static_cast<FolderID>(st.Int(0)), static_cast<std::uint32_t>(st.Int(1)),
+                                st.Int(2) != 0};
         break;
     }
     case Change::MessageRemoved: {
@@ -455,7 +464,8 @@ void CMailStore::Publish(Change& change, bool follow)
             if (it == m_folders.end())
                 break;
             std::shared_ptr<const TFolderInfo> info = it->second;
-            const std::uint32_t msg = e.kind == Change::FolderAdded ? WM_ME_FOLDER_ADDED : WM_ME_FOLDER_RENAMED;
+            const std::uint32_t msg =
+                e.kind == Change::FolderAdded ? WM_ME_FOLDER_ADDED : WM_ME_FOLDER_RENAMED;
             m_folderListeners.PostEach(0, msg, 0, [info] {
                 CNotificationQueue::Payload p;
                 p.lParam = reinterpret_cast<std::intptr_t>(info.get());
@@ -474,10 +484,12 @@ void CMailStore::Publish(Change& change, bool follow)
             m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_REMOVED, 0, e.folder, e.message);
             break;
         case Change::StateChanged:
-            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_STATE_CHANGED, e.value, e.folder, e.message);
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_STATE_CHANGED, e.value, e.folder,
+                                          e.message);
             break;
         case Change::UnreadChanged:
-            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_UNREAD_CHANGED, e.value, e.folder, e.message);
+            m_messageListeners.PostChange(e.folder, WM_ME_MESSAGE_UNREAD_CHANGED, e.value, e.folder,
+                                          e.message);
             break;
         }
     }

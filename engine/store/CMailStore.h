@@ -52,8 +52,8 @@ public:
     enum class EOpenResult
     {
         Opened,
-        CreateFailed,  // the database did not exist and could not be made
-        OpenFailed,    // it exists but cannot be opened, is damaged, or is from a newer version
+        CreateFailed, // the database did not exist and could not be made
+        OpenFailed,   // it exists but cannot be opened, is damaged, or is from a newer version
         // No space left to open it as usual: open for reading only (every change fails), with
         // nothing written beside it. Not when a log with content waits beside it (OpenFailed).
         OpenedReadOnly,
@@ -95,8 +95,8 @@ public:
     // ---- Folders (snapshots are engine-owned and live until Close) ----
     const TFolderInfo* Folder(FolderID id) const;
     FolderID Special(std::uint32_t kind) const;
-    std::vector<const TFolderInfo*> Children(FolderID id) const;  // display order
-    bool IsInside(FolderID a, FolderID b) const;                  // a is b or below it
+    std::vector<const TFolderInfo*> Children(FolderID id) const; // display order
+    bool IsInside(FolderID a, FolderID b) const;                 // a is b or below it
     bool Counts(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
 
     bool CreateFolder(FolderID parent, const std::string& name, FolderID& newId);
@@ -127,7 +127,8 @@ public:
                  MessageID& newId);
     // Keeps ids. States follow the folder (see CMessageMgr.h).
     bool Move(FolderID folder, const std::vector<MessageID>& ids, FolderID target);
-    bool Copy(FolderID folder, const std::vector<MessageID>& ids, FolderID target, std::vector<MessageID>* newIds);
+    bool Copy(FolderID folder, const std::vector<MessageID>& ids, FolderID target,
+              std::vector<MessageID>* newIds);
     bool Destroy(FolderID folder, const std::vector<MessageID>& ids);
     bool SetUnread(FolderID folder, const std::vector<MessageID>& ids, bool unread);
     bool SetState(FolderID folder, MessageID message, std::uint32_t state);
@@ -149,9 +150,11 @@ public:
     static constexpr std::ptrdiff_t kCancelled = -2;
     using TSearchProgress = std::function<void(std::size_t done, std::size_t total)>;
     std::ptrdiff_t FindFirst(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
-                             const std::atomic<bool>* cancel = nullptr, const TSearchProgress& progress = {}) const;
+                             const std::atomic<bool>* cancel = nullptr,
+                             const TSearchProgress& progress = {}) const;
     // Every message of the folder (or only that one) that matches, in id order.
-    std::vector<MessageID> Find(FolderID folder, const std::string& text, std::optional<MessageID> only = {}) const;
+    std::vector<MessageID> Find(FolderID folder, const std::string& text,
+                                std::optional<MessageID> only = {}) const;
     // Any thread. Adds up to `limit` messages of any folder that are not yet in the search index;
     // returns how many. The batch is read and written on a connection of the indexer's own, so
     // the store's lock is held only for two reads of a counter around its commit: other callers
@@ -189,12 +192,14 @@ public:
     // ---- ICommStore ----
     std::unordered_map<std::string, std::uint64_t> KnownUidls(const std::string& account) override;
     std::unique_ptr<IReceivePack> NewReceivePack(std::string& error) override;
-    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
-                     MessageID& message) override;
+    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw,
+                     FolderID& folder, MessageID& message) override;
     bool AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> pack,
-                          const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids) override;
+                          const std::vector<ReceivedItem>& items, FolderID& folder,
+                          std::vector<MessageID>& ids) override;
     void FileReceived(FolderID folder, MessageID message) override;
-    void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override;
+    void ForgetUidlsNotIn(const std::string& account,
+                          const std::unordered_set<std::string>& onServer) override;
     std::vector<MessageID> OutboxWaiting() override;
     bool LoadOutgoing(MessageID outboxMessage, Outgoing& out) override;
     bool SetOutboxState(MessageID outboxMessage, EMessageState state) override;
@@ -232,8 +237,8 @@ private:
     // watcher's own connection outside the lock, which a million rows would hold for a second.
     void LookForForeignChanges();
     std::unordered_map<MessageID, TKnown> m_known;
-    std::uint64_t m_knownEdits = 0;  // grows with every change of m_known by this store's own events
-    CSqlDb m_watchDb;                // the watcher thread's
+    std::uint64_t m_knownEdits = 0; // grows with every change of m_known by this store's own events
+    CSqlDb m_watchDb;               // the watcher thread's
     std::string m_watchPath;
     std::int64_t m_dataVersion = 0;
     std::thread m_watcher;
@@ -246,15 +251,15 @@ private:
     {
         std::int64_t pack;
         CSourcePacks::TSlice slice;
-        std::uint32_t crc;  // CSourceChecksum of the slice's bytes
+        std::uint32_t crc; // CSourceChecksum of the slice's bytes
     };
     // crc: the source's CSourceChecksum when the caller has it already (else it is computed).
     void InsertRow(Change& change, FolderID folder, const TStoredFields& fields, const std::string& raw,
                    MessageID& newId, const TPackRef* packed = nullptr, const std::uint32_t* crc = nullptr);
     bool CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& unread) const;
     // The search's matches among ids: positions, all or only the first.
-    std::ptrdiff_t SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids, bool firstOnly,
-                             const std::atomic<bool>* cancel, const TSearchProgress& progress,
+    std::ptrdiff_t SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                             bool firstOnly, const std::atomic<bool>* cancel, const TSearchProgress& progress,
                              std::vector<std::size_t>* all) const;
     template <typename F> bool Guard(F&& body);
     // The indexer's connection (IndexSomePending), to m_indexPath; m_indexMutex is taken before
@@ -279,7 +284,7 @@ private:
     {
         std::uint32_t total = 0, unread = 0;
     };
-    mutable std::unordered_map<FolderID, TCounts> m_counts;  // cache, dropped per folder on change
+    mutable std::unordered_map<FolderID, TCounts> m_counts; // cache, dropped per folder on change
     std::function<void(FolderID, MessageID)> m_fileReceived;
     std::atomic<std::uint64_t> m_generation{0};
     std::atomic<bool> m_readOnly{false};
@@ -287,7 +292,7 @@ private:
     // own thread and the main connection no longer checkpoints by itself.
     CWalCheckpointer m_checkpointer;
     CSubscriberList m_folderListeners;
-    CSubscriberList m_messageListeners;  // channel = folder id
+    CSubscriberList m_messageListeners; // channel = folder id
 };
 
 template <typename F> bool CMailStore::Guard(F&& body)

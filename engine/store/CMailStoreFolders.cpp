@@ -5,13 +5,12 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 int SortRank(std::uint32_t kind)
 {
     return kind <= FK_ORDINARY ? static_cast<int>(kind) : 999;
 }
-}  // namespace
+} // namespace
 
 void CMailStore::LoadFolders()
 {
@@ -26,8 +25,8 @@ void CMailStore::LoadFolders()
             f.kind = static_cast<std::uint32_t>(st.Int(2));
             f.name = st.Text(3);
             auto old = m_folders.find(f.id);
-            if (old != m_folders.end() && old->second->name == f.name && old->second->parentId == f.parentId &&
-                old->second->kind == f.kind)
+            if (old != m_folders.end() && old->second->name == f.name &&
+                old->second->parentId == f.parentId && old->second->kind == f.kind)
                 fresh.emplace(f.id, old->second);
             else
                 fresh.emplace(f.id, std::make_shared<TFolderInfo>(f));
@@ -98,7 +97,8 @@ bool CMailStore::CountsLocked(FolderID id, std::uint32_t& total, std::uint32_t& 
         return false;
     auto it = m_counts.find(id);
     if (it == m_counts.end()) {
-        CSqlStmt st = m_db.Prepare("SELECT count(*), coalesce(sum(unread), 0) FROM messages WHERE folder = ?");
+        CSqlStmt st =
+            m_db.Prepare("SELECT count(*), coalesce(sum(unread), 0) FROM messages WHERE folder = ?");
         st.Bind(1, static_cast<std::int64_t>(id));
         TCounts c;
         if (st.Step()) {
@@ -154,7 +154,10 @@ bool CMailStore::RenameFolder(FolderID id, const std::string& name)
             return false;
         Change change;
         CSqlTxn txn(m_db);
-        m_db.Prepare("UPDATE folders SET name = ? WHERE id = ?").Bind(1, name).Bind(2, static_cast<std::int64_t>(id)).Run();
+        m_db.Prepare("UPDATE folders SET name = ? WHERE id = ?")
+            .Bind(1, name)
+            .Bind(2, static_cast<std::int64_t>(id))
+            .Run();
         change.foldersChanged = true;
         change.events.push_back({Change::FolderRenamed, id, INVALID_MESSAGE_ID, 0});
         Commit(txn, change);
@@ -192,7 +195,8 @@ bool CMailStore::MoveFolder(FolderID id, FolderID target)
         for (const auto& e : change.events) {
             std::uint32_t total = 0, unread = 0;
             if (e.kind == Change::FolderAdded && CountsLocked(e.folder, total, unread) && unread > 0)
-                m_folderListeners.Post(0, WM_ME_UNREAD_COUNT_CHANGED, unread, static_cast<std::intptr_t>(e.folder));
+                m_folderListeners.Post(0, WM_ME_UNREAD_COUNT_CHANGED, unread,
+                                       static_cast<std::intptr_t>(e.folder));
         }
         return true;
     });

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace
-{
+namespace {
 // Below this many messages one pass on the store's own connection is quicker than opening others.
 constexpr std::uint32_t kPartedFrom = 50000;
 constexpr std::size_t kMaxParts = 4;
@@ -42,7 +41,7 @@ std::string ListQuery(bool withTo, const char* where)
 {
     return std::string(kListColumns) + (withTo ? ", to_list" : "") + " FROM messages " + where;
 }
-}  // namespace
+} // namespace
 
 bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader& reader) const
 {
@@ -75,10 +74,12 @@ bool CMailStore::ReadListRows(FolderID folder, bool withTo, const TListRowReader
             count.Bind(1, static_cast<std::int64_t>(folder));
             total = count.Step() ? static_cast<std::uint32_t>(count.Int(0)) : 0;
         }
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxParts);
         if (total >= kPartedFrom && threads > 1 && !m_readOnly.load()) {
-            CSqlStmt st = m_db.Prepare("SELECT (SELECT id FROM messages WHERE folder = ?1 ORDER BY id LIMIT 1), "
-                                       "(SELECT id FROM messages WHERE folder = ?1 ORDER BY id DESC LIMIT 1)");
+            CSqlStmt st =
+                m_db.Prepare("SELECT (SELECT id FROM messages WHERE folder = ?1 ORDER BY id LIMIT 1), "
+                             "(SELECT id FROM messages WHERE folder = ?1 ORDER BY id DESC LIMIT 1)");
             st.Bind(1, static_cast<std::int64_t>(folder));
             if (st.Step() && !st.IsNull(0)) {
                 lo = st.Int(0);

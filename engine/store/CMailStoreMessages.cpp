@@ -14,18 +14,22 @@ using mailstore::EncodeList;
 using mailstore::FillInfo;
 using mailstore::InfoQuery;
 
-namespace
-{
-constexpr const char* kInfoColumns =
-    "id, folder, state, unread, has_att, body_type, received, header_date, sent, size, has_sender, sender_name, "
-    "sender_addr, to_list, cc_list, bcc_list, subject, send_error";
-}  // namespace
+namespace {
+constexpr const char* kInfoColumns = "id, folder, state, unread, has_att, body_type, received, header_date, "
+                                     "sent, size, has_sender, sender_name, "
+                                     "sender_addr, to_list, cc_list, bcc_list, subject, send_error";
+} // namespace
 
-namespace mailstore
+namespace mailstore {
+std::string EncodeList(const std::vector<TAddress>& list)
 {
-std::string EncodeList(const std::vector<TAddress>& list) { return AddressListBlob::Encode(list); }
+    return AddressListBlob::Encode(list);
+}
 
-void DecodeList(std::string_view blob, std::vector<TAddressView>& out) { AddressListBlob::Decode(blob, out); }
+void DecodeList(std::string_view blob, std::vector<TAddressView>& out)
+{
+    AddressListBlob::Decode(blob, out);
+}
 
 std::vector<TAddress> DecodeListCopy(std::string_view blob)
 {
@@ -66,7 +70,8 @@ std::string InfoQuery(const char* where)
     return std::string("SELECT ") + kInfoColumns + " FROM messages " + where;
 }
 
-MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size, bool indexed)
+MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size,
+                           bool indexed)
 {
     CSqlStmt st = db.Prepare(
         "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, size, "
@@ -97,7 +102,7 @@ MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, 
         throw CSqlError(SQLITE_FULL, "message ids exhausted");
     return static_cast<MessageID>(id);
 }
-}  // namespace mailstore
+} // namespace mailstore
 
 // ---------------------------------------------------------------------------------------------
 // Messages
@@ -160,9 +165,9 @@ std::optional<std::uint32_t> CMailStore::State(FolderID folder, MessageID messag
 bool CMailStore::Raw(FolderID folder, MessageID message, std::string& raw) const
 {
     return const_cast<CMailStore*>(this)->Guard([&] {
-        static const std::string sql =
-            std::string("SELECT ") + CSourcePacks::kSourceColumns + " FROM sources s JOIN messages m ON m.id = s.id "
-            "WHERE m.id = ? AND m.folder = ?";
+        static const std::string sql = std::string("SELECT ") + CSourcePacks::kSourceColumns +
+                                       " FROM sources s JOIN messages m ON m.id = s.id "
+                                       "WHERE m.id = ? AND m.folder = ?";
         CSqlStmt st = m_db.Prepare(sql.c_str());
         st.Bind(1, static_cast<std::int64_t>(message)).Bind(2, static_cast<std::int64_t>(folder));
         if (!st.Step())
@@ -176,9 +181,11 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
                            MessageID& newId, const TPackRef* packed, const std::uint32_t* crc)
 {
     Touch(change, folder);
-    const MessageID id = mailstore::InsertMessageRow(m_db, folder, f, packed ? packed->slice.length : raw.size(), false);
+    const MessageID id =
+        mailstore::InsertMessageRow(m_db, folder, f, packed ? packed->slice.length : raw.size(), false);
     if (packed)
-        m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length, crc) VALUES (?, X'', ?, ?, ?, ?)")
+        m_db.Prepare("INSERT INTO sources(id, raw, pack, pack_offset, pack_length, crc) VALUES (?, X'', ?, "
+                     "?, ?, ?)")
             .Bind(1, static_cast<std::int64_t>(id))
             .Bind(2, packed->pack)
             .Bind(3, static_cast<std::int64_t>(packed->slice.offset))
@@ -197,8 +204,8 @@ void CMailStore::InsertRow(Change& change, FolderID folder, const TStoredFields&
     change.events.push_back({Change::MessageAdded, folder, newId, 0});
 }
 
-bool CMailStore::Insert(FolderID folder, const TStoredFields& fields, const std::string& raw, MessageID& newId,
-                        const std::pair<std::string, std::string>* uidl, bool durable)
+bool CMailStore::Insert(FolderID folder, const TStoredFields& fields, const std::string& raw,
+                        MessageID& newId, const std::pair<std::string, std::string>* uidl, bool durable)
 {
     newId = INVALID_MESSAGE_ID;
     return Guard([&] {
@@ -336,14 +343,17 @@ bool CMailStore::Copy(FolderID folder, const std::vector<MessageID>& ids, Folder
         const FolderID outbox = m_special[FK_OUTBOX];
         for (MessageID id : ids) {
             // The copy's state follows the target like a move's.
-            m_db.Prepare(
-                    "INSERT INTO messages(folder, state, unread, has_att, body_type, received, header_date, sent, "
-                    "size, has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, message_id, "
-                    "send_error) "
-                    "SELECT ?1, CASE WHEN state = 3 THEN 2 WHEN ?1 = ?3 AND state = 1 THEN 2 "
-                    "WHEN ?1 <> ?3 AND state = 2 THEN 1 ELSE state END, unread, has_att, body_type, received, "
-                    "header_date, sent, size, has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, "
-                    "subject, message_id, '' FROM messages WHERE id = ?2 AND folder = ?4")
+            m_db.Prepare("INSERT INTO messages(folder, state, unread, has_att, body_type, received, "
+                         "header_date, sent, "
+                         "size, has_sender, sender_name, sender_addr, to_list, cc_list, bcc_list, subject, "
+                         "message_id, "
+                         "send_error) "
+                         "SELECT ?1, CASE WHEN state = 3 THEN 2 WHEN ?1 = ?3 AND state = 1 THEN 2 "
+                         "WHEN ?1 <> ?3 AND state = 2 THEN 1 ELSE state END, unread, has_att, body_type, "
+                         "received, "
+                         "header_date, sent, size, has_sender, sender_name, sender_addr, to_list, cc_list, "
+                         "bcc_list, "
+                         "subject, message_id, '' FROM messages WHERE id = ?2 AND folder = ?4")
                 .Bind(1, static_cast<std::int64_t>(target))
                 .Bind(2, static_cast<std::int64_t>(id))
                 .Bind(3, static_cast<std::int64_t>(outbox))

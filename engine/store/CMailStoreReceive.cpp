@@ -18,14 +18,14 @@ std::unordered_map<std::string, std::uint64_t> CMailStore::KnownUidls(const std:
         CSqlStmt st = m_db.Prepare("SELECT uidl, size FROM uidls WHERE account = ?");
         st.Bind(1, account);
         while (st.Step())
-            out.emplace(st.Text(0), st.IsNull(1) || st.Int(1) < 0 ? kUnknownSize : static_cast<std::uint64_t>(st.Int(1)));
+            out.emplace(st.Text(0),
+                        st.IsNull(1) || st.Int(1) < 0 ? kUnknownSize : static_cast<std::uint64_t>(st.Int(1)));
         return true;
     });
     return out;
 }
 
-namespace
-{
+namespace {
 // A receive run's pack: the sources it streams, where each one lies and its checksum, taken as
 // the bytes go by. Its file goes with it unless a committed row names it.
 class CReceivePack final : public ICommStore::IReceivePack
@@ -87,7 +87,7 @@ private:
     std::vector<CSourcePacks::TSlice> m_slices;
     std::vector<std::uint32_t> m_crcs;
 };
-}  // namespace
+} // namespace
 
 std::unique_ptr<ICommStore::IReceivePack> CMailStore::NewReceivePack(std::string& error)
 {
@@ -130,7 +130,8 @@ bool CMailStore::AddReceived(const std::string& account, const std::string& uidl
 }
 
 bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> received,
-                                  const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids)
+                                  const std::vector<ReceivedItem>& items, FolderID& folder,
+                                  std::vector<MessageID>& ids)
 {
     folder = Special(FK_INBOX);
     ids.assign(items.size(), INVALID_MESSAGE_ID);
@@ -176,7 +177,8 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
     } else {
         heads.resize(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!m_packs.Read(packId, slices[i].offset, std::min<std::uint64_t>(slices[i].length, kParseBytes), heads[i]))
+            if (!m_packs.Read(packId, slices[i].offset,
+                              std::min<std::uint64_t>(slices[i].length, kParseBytes), heads[i]))
                 return false;
             views[i] = heads[i];
         }
@@ -230,7 +232,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
                 .Bind(1, packId)
                 .Bind(2, static_cast<std::int64_t>(pack->FileChecksum()))
                 .Run();
-            change.sourcesDropped = true;  // a batch of only known messages leaves the pack unused
+            change.sourcesDropped = true; // a batch of only known messages leaves the pack unused
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             const ReceivedItem& item = items[i];
@@ -262,7 +264,7 @@ bool CMailStore::AddReceivedBatch(const std::string& account, std::unique_ptr<IR
         return true;
     });
     if (syncer.joinable())
-        syncer.join();  // the rollback came before the flush ended: the file is complete now
+        syncer.join(); // the rollback came before the flush ended: the file is complete now
     if (ok) {
         ids = std::move(added);
         if (keepPack)
@@ -279,8 +281,8 @@ bool CMailStore::NewPack(std::int64_t& id, std::string& error)
     }
     std::int64_t minId = 1;
     if (!Guard([&] {
-            CSqlStmt st = m_db.Prepare(
-                "SELECT max(coalesce((SELECT max(id) FROM packs), 0), coalesce((SELECT max(id) FROM own_packs), 0)) + 1");
+            CSqlStmt st = m_db.Prepare("SELECT max(coalesce((SELECT max(id) FROM packs), 0), "
+                                       "coalesce((SELECT max(id) FROM own_packs), 0)) + 1");
             if (st.Step())
                 minId = st.Int(0);
             return !m_packs.Folder().empty();
@@ -356,7 +358,10 @@ void CMailStore::ForgetUidlsNotIn(const std::string& account, const std::unorder
         }
         CSqlTxn txn(m_db);
         for (const auto& u : gone)
-            m_db.Prepare("DELETE FROM uidls WHERE account = ? AND uidl = ?").Bind(1, account).Bind(2, u).Run();
+            m_db.Prepare("DELETE FROM uidls WHERE account = ? AND uidl = ?")
+                .Bind(1, account)
+                .Bind(2, u)
+                .Run();
         txn.Commit();
         return true;
     });
@@ -378,11 +383,13 @@ std::vector<MessageID> CMailStore::OutboxWaiting()
 bool CMailStore::LoadOutgoing(MessageID outboxMessage, Outgoing& out)
 {
     return Guard([&] {
-        static const std::string sql = std::string("SELECT ") + CSourcePacks::kSourceColumns +
-                                       ", m.to_list, m.cc_list, m.bcc_list "
-                                       "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?";
+        static const std::string sql =
+            std::string("SELECT ") + CSourcePacks::kSourceColumns +
+            ", m.to_list, m.cc_list, m.bcc_list "
+            "FROM messages m JOIN sources s ON s.id = m.id WHERE m.id = ? AND m.folder = ?";
         CSqlStmt st = m_db.Prepare(sql.c_str());
-        st.Bind(1, static_cast<std::int64_t>(outboxMessage)).Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
+        st.Bind(1, static_cast<std::int64_t>(outboxMessage))
+            .Bind(2, static_cast<std::int64_t>(m_special[FK_OUTBOX]));
         if (!st.Step())
             return false;
         out.raw = m_packs.SourceAt(st, 0);
@@ -421,7 +428,8 @@ bool CMailStore::MoveToSent(MessageID outboxMessage)
         change.delta[outbox].second -= wasUnread;
         change.delta[sent].first += 1;
         CSqlTxn txn(m_db);
-        m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE id = ?")
+        m_db.Prepare("UPDATE messages SET folder = ?, state = 0, unread = 0, sent = ?, send_error = '' WHERE "
+                     "id = ?")
             .Bind(1, static_cast<std::int64_t>(sent))
             .Bind(2, FileUtil::Now())
             .Bind(3, static_cast<std::int64_t>(outboxMessage))

@@ -6,8 +6,7 @@
 #include <iterator>
 #include <string>
 
-namespace
-{
+namespace {
 // Each step takes the schema from version i to i + 1; a new version appends a step.
 void MigrateTo1(CSqlDb& db)
 {
@@ -97,7 +96,10 @@ UPDATE sources SET crc = CASE WHEN pack IS NULL THEN source_crc(raw)
 
 // The size the server announced for the message a UIDL was stored from: a server that repeats a
 // UIDL must not make another message count as stored. Older rows have none (NULL).
-void MigrateTo4(CSqlDb& db) { db.Exec("ALTER TABLE uidls ADD COLUMN size INTEGER;"); }
+void MigrateTo4(CSqlDb& db)
+{
+    db.Exec("ALTER TABLE uidls ADD COLUMN size INTEGER;");
+}
 
 // The search index keeps words, not trigrams: a contentless word index without positions, over
 // text folded with full Unicode rules (see SearchText.h), is a fraction of the corpus on disk and
@@ -123,7 +125,8 @@ void SqlSourceCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     const void* data = sqlite3_value_blob(argv[0]);
     const int n = sqlite3_value_bytes(argv[0]);
-    sqlite3_result_int64(ctx, CSourceChecksum::Of(std::string_view(static_cast<const char*>(data), data ? n : 0)));
+    sqlite3_result_int64(ctx,
+                         CSourceChecksum::Of(std::string_view(static_cast<const char*>(data), data ? n : 0)));
 }
 
 void SqlPackSourceCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -132,7 +135,8 @@ void SqlPackSourceCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
     const std::int64_t offset = sqlite3_value_int64(argv[1]), length = sqlite3_value_int64(argv[2]);
     std::string raw;
     if (offset < 0 || length < 0 ||
-        !packs->Read(sqlite3_value_int64(argv[0]), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), raw))
+        !packs->Read(sqlite3_value_int64(argv[0]), static_cast<std::uint64_t>(offset),
+                     static_cast<std::uint64_t>(length), raw))
         sqlite3_result_null(ctx);
     else
         sqlite3_result_int64(ctx, CSourceChecksum::Of(raw));
@@ -148,10 +152,9 @@ void SqlPackFileCrc(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
 }
 
-}  // namespace
+} // namespace
 
-namespace mailstore
-{
+namespace mailstore {
 void Migrate(CSqlDb& db, int from)
 {
     for (int v = from; v < CMailStore::kSchemaVersion; ++v) {
@@ -167,10 +170,10 @@ void RegisterChecksumFunctions(CSqlDb& db, const CSourcePacks& packs)
     void* user = const_cast<CSourcePacks*>(&packs);
     sqlite3_create_function_v2(db.Handle(), "source_crc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                &SqlSourceCrc, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db.Handle(), "pack_source_crc", 3, SQLITE_UTF8, user, &SqlPackSourceCrc, nullptr,
+    sqlite3_create_function_v2(db.Handle(), "pack_source_crc", 3, SQLITE_UTF8, user, &SqlPackSourceCrc,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db.Handle(), "pack_file_crc", 1, SQLITE_UTF8, user, &SqlPackFileCrc, nullptr,
                                nullptr, nullptr);
-    sqlite3_create_function_v2(db.Handle(), "pack_file_crc", 1, SQLITE_UTF8, user, &SqlPackFileCrc, nullptr, nullptr,
-                               nullptr);
 }
 
-}  // namespace mailstore
+} // namespace mailstore

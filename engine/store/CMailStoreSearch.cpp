@@ -12,8 +12,7 @@
 #include <thread>
 #include <unordered_set>
 
-namespace
-{
+namespace {
 using Clock = std::chrono::steady_clock;
 
 // Extracting a message's words holds its source, its parse and its text at once: several times
@@ -35,7 +34,8 @@ bool TextContains(const std::string& folded, const std::string& q)
     if (nl == std::string::npos)
         return folded.find(q) != std::string::npos;
     const std::string_view all(folded);
-    return all.substr(0, nl).find(q) != std::string_view::npos || all.substr(nl + 1).find(q) != std::string_view::npos;
+    return all.substr(0, nl).find(q) != std::string_view::npos ||
+           all.substr(nl + 1).find(q) != std::string_view::npos;
 }
 
 // What the index says about a query, read in one snapshot: the messages it does not hold yet,
@@ -45,7 +45,7 @@ struct TIndexAnswer
     std::unordered_set<std::int64_t> unindexed;
     bool narrowed = false;
     std::unordered_set<std::int64_t> candidates;
-    bool exact = false;  // a candidate surely matches
+    bool exact = false; // a candidate surely matches
 };
 
 // The index terms matching one query word, or nothing when there are too many.
@@ -61,8 +61,9 @@ std::optional<std::vector<std::string>> TermsFor(CSqlDb& db, const SearchText::T
         return terms;
     }
     // UTF-8 never holds 0xFF, so every term with the prefix sorts below prefix + 0xFF.
-    CSqlStmt st = w.match == M::Prefix ? db.Prepare("SELECT term FROM search_terms WHERE term >= ?1 AND term < ?2")
-                                       : db.Prepare("SELECT term FROM search_terms");
+    CSqlStmt st = w.match == M::Prefix
+                      ? db.Prepare("SELECT term FROM search_terms WHERE term >= ?1 AND term < ?2")
+                      : db.Prepare("SELECT term FROM search_terms");
     if (w.match == M::Prefix)
         st.Bind(1, w.text).Bind(2, w.text + '\xFF');
     while (st.Step()) {
@@ -81,7 +82,8 @@ TIndexAnswer AskIndex(CSqlDb& db, FolderID folder, const SearchText::TQuery& que
     TIndexAnswer a;
     CSqlReadTxn snapshot(db);
     {
-        CSqlStmt st = db.Prepare("SELECT id FROM messages INDEXED BY messages_unindexed WHERE folder = ? AND indexed = 0");
+        CSqlStmt st = db.Prepare(
+            "SELECT id FROM messages INDEXED BY messages_unindexed WHERE folder = ? AND indexed = 0");
         st.Bind(1, static_cast<std::int64_t>(folder));
         while (st.Step())
             a.unindexed.insert(st.Int(0));
@@ -112,10 +114,11 @@ TIndexAnswer AskIndex(CSqlDb& db, FolderID folder, const SearchText::TQuery& que
     }
     return a;
 }
-}  // namespace
+} // namespace
 
-std::ptrdiff_t CMailStore::SearchIds(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
-                                     bool firstOnly, const std::atomic<bool>* cancel, const TSearchProgress& progress,
+std::ptrdiff_t CMailStore::SearchIds(FolderID folder, const std::string& text,
+                                     const std::vector<MessageID>& ids, bool firstOnly,
+                                     const std::atomic<bool>* cancel, const TSearchProgress& progress,
                                      std::vector<std::size_t>* all) const
 {
     const std::string q = SearchText::Fold(text);
@@ -135,7 +138,7 @@ std::ptrdiff_t CMailStore::SearchIds(FolderID folder, const std::string& text, c
         try {
             index = AskIndex(db, folder, query);
         } catch (const CSqlError&) {
-            index = TIndexAnswer{};  // unreadable index: read every message
+            index = TIndexAnswer{}; // unreadable index: read every message
             CSqlStmt st = db.Prepare("SELECT id FROM messages WHERE folder = ?");
             st.Bind(1, static_cast<std::int64_t>(folder));
             while (st.Step())
@@ -185,13 +188,15 @@ std::ptrdiff_t CMailStore::SearchIds(FolderID folder, const std::string& text, c
     return first;
 }
 
-std::ptrdiff_t CMailStore::FindFirst(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
-                                     const std::atomic<bool>* cancel, const TSearchProgress& progress) const
+std::ptrdiff_t CMailStore::FindFirst(FolderID folder, const std::string& text,
+                                     const std::vector<MessageID>& ids, const std::atomic<bool>* cancel,
+                                     const TSearchProgress& progress) const
 {
     return SearchIds(folder, text, ids, true, cancel, progress, nullptr);
 }
 
-std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text, std::optional<MessageID> only) const
+std::vector<MessageID> CMailStore::Find(FolderID folder, const std::string& text,
+                                        std::optional<MessageID> only) const
 {
     std::vector<MessageID> ids;
     if (only) {
@@ -261,7 +266,7 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
         std::int64_t id = 0;
         std::string raw;
         std::string text;
-        bool parsed = false;  // under readMutex
+        bool parsed = false; // under readMutex
     };
     std::vector<TItem> batch(limit);
     // The parse is most of the cost: a few threads share it, each taking the next message as soon
@@ -292,8 +297,8 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
             parsedCv.notify_one();
         }
     };
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1,
-                                                        std::min<std::size_t>(8, limit));
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, std::min<std::size_t>(8, limit));
     std::vector<std::thread> pool;
     struct TJoin
     {
@@ -375,11 +380,16 @@ std::size_t CMailStore::IndexBatch(std::size_t limit)
             std::unique_lock<std::mutex> lk(readMutex);
             parsedCv.wait(lk, [&] { return item.parsed; });
         }
-        m_indexDb.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0").Bind(1, item.id).Run();
+        m_indexDb.Prepare("UPDATE messages SET indexed = 1 WHERE id = ? AND indexed = 0")
+            .Bind(1, item.id)
+            .Run();
         // Gone or indexed meanwhile: nothing to add (words twice would only waste room).
         if (m_indexDb.Changes() != 1)
             continue;
-        m_indexDb.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)").Bind(1, item.id).Bind(2, item.text).Run();
+        m_indexDb.Prepare("INSERT INTO search(rowid, text) VALUES (?, ?)")
+            .Bind(1, item.id)
+            .Bind(2, item.text)
+            .Run();
     }
     txn->Commit();
     if (!othersPending) {
@@ -394,7 +404,8 @@ std::size_t CMailStore::PendingIndexCount() const
 {
     std::size_t n = 0;
     const_cast<CMailStore*>(this)->Guard([&] {
-        CSqlStmt st = m_db.Prepare("SELECT count(*) FROM messages INDEXED BY messages_unindexed WHERE indexed = 0");
+        CSqlStmt st =
+            m_db.Prepare("SELECT count(*) FROM messages INDEXED BY messages_unindexed WHERE indexed = 0");
         if (st.Step())
             n = static_cast<std::size_t>(st.Int(0));
         return true;

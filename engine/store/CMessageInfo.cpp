@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr std::size_t kFixedSlots = 4;  // subject, sender name, sender address, send error
+namespace {
+constexpr std::size_t kFixedSlots = 4; // subject, sender name, sender address, send error
 constexpr std::size_t kHeader = 3 * sizeof(std::uint16_t);
 
 std::uint16_t Count(const char* block, int list)
@@ -34,13 +33,13 @@ std::size_t BlockBytes(const char* block)
     const std::size_t slots = SlotCount(block);
     return kHeader + slots * sizeof(std::uint32_t) + End(block, slots - 1);
 }
-}  // namespace
+} // namespace
 
 CMessageInfo::CMessageInfo(const CMessageInfo& other)
     : m_received(other.m_received), m_headerDate(other.m_headerDate), m_sent(other.m_sent),
-      m_messageId(other.m_messageId), m_folderId(other.m_folderId), m_size(other.m_size), m_state(other.m_state),
-      m_unread(other.m_unread), m_hasAttachments(other.m_hasAttachments), m_hasSender(other.m_hasSender),
-      m_bodyType(other.m_bodyType)
+      m_messageId(other.m_messageId), m_folderId(other.m_folderId), m_size(other.m_size),
+      m_state(other.m_state), m_unread(other.m_unread), m_hasAttachments(other.m_hasAttachments),
+      m_hasSender(other.m_hasSender), m_bodyType(other.m_bodyType)
 {
     if (const std::size_t n = BlockBytes(other.m_block.get())) {
         m_block = std::make_unique_for_overwrite<char[]>(n);
@@ -87,7 +86,8 @@ CMessageInfo::TTexts CMessageInfo::Unpack() const
 void CMessageInfo::SetTexts(const TTexts& t)
 {
     std::vector<std::string_view> strings{t.subject, t.hasSender ? t.sender.name : std::string_view{},
-                                          t.hasSender ? t.sender.address : std::string_view{}, t.lastSendError};
+                                          t.hasSender ? t.sender.address : std::string_view{},
+                                          t.lastSendError};
     std::uint16_t counts[3] = {};
     for (int l = 0; l < 3; ++l) {
         // A record never holds more than 65535 recipients per list; the rest are not shown.
@@ -155,7 +155,7 @@ std::string_view CMessageInfo::GetSubject() const
 
 void CMessageInfo::SetSubject(std::string_view subject)
 {
-    const std::string copy(subject);  // subject may be a view into this record
+    const std::string copy(subject); // subject may be a view into this record
     TTexts t = Unpack();
     t.subject = copy;
     SetTexts(t);

@@ -24,16 +24,16 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-}  // namespace
+} // namespace
 
 CMessageMgr::CMessageMgr(CMailStore& store) : m_store(store), d(std::make_unique<Impl>())
 {
@@ -365,8 +365,8 @@ bool CMessageMgr::CleanInbox(int days)
 // ---------------------------------------------------------------------------------------------
 // Adding mail
 
-bool CMessageMgr::AddRawMessageToFolder(const std::string& raw, FolderID folder, MessageID& newId, MailDate received,
-                                        bool unread)
+bool CMessageMgr::AddRawMessageToFolder(const std::string& raw, FolderID folder, MessageID& newId,
+                                        MailDate received, bool unread)
 {
     d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
@@ -449,14 +449,16 @@ void CMessageMgr::FileReceivedMessage(FolderID folder, MessageID message)
     FolderID at = folder;
     for (const TFilterOutcome& o : m_filters->Evaluate(fm)) {
         if (o.junk) {
-            const FolderID to = o.folderId != INVALID_FOLDER_ID && m_store.Folder(o.folderId) ? o.folderId : junk;
+            const FolderID to =
+                o.folderId != INVALID_FOLDER_ID && m_store.Folder(o.folderId) ? o.folderId : junk;
             if (to != INVALID_FOLDER_ID && to != at && m_store.Move(at, {message}, to))
                 at = to;
             break;
         }
         switch (o.action) {
         case FA_MOVE:
-            if (o.folderId != at && CanMoveMessagesIntoFolder(at, o.folderId) && m_store.Move(at, {message}, o.folderId))
+            if (o.folderId != at && CanMoveMessagesIntoFolder(at, o.folderId) &&
+                m_store.Move(at, {message}, o.folderId))
                 at = o.folderId;
             break;
         case FA_COPY:

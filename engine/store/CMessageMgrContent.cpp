@@ -16,8 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 // The fields a built message is stored with: what its headers say, as a draft of ours.
 TStoredFields DraftFields(const std::string& raw, std::uint32_t state)
 {
@@ -27,7 +26,7 @@ TStoredFields DraftFields(const std::string& raw, std::uint32_t state)
     f.received = NULL_MAIL_DATE;
     return f;
 }
-}  // namespace
+} // namespace
 
 bool CMessageMgr::OpenMessage(FolderID folder, MessageID message, std::string& path)
 {
@@ -137,7 +136,8 @@ std::uint32_t CMessageMgr::GetAttachmentCount(FolderID folder, MessageID message
     return static_cast<std::uint32_t>(GetAttachments(folder, message).size());
 }
 
-bool CMessageMgr::GetAttachmentData(FolderID folder, MessageID message, std::uint32_t index, std::string& data) const
+bool CMessageMgr::GetAttachmentData(FolderID folder, MessageID message, std::uint32_t index,
+                                    std::string& data) const
 {
     std::string raw;
     return m_store.Raw(folder, message, raw) && mime::GetAttachmentData(raw, index, data);
@@ -233,9 +233,10 @@ std::vector<MessageID> CMessageMgr::FindMessagesInFolder(FolderID folder, const 
     return m_store.Find(folder, text);
 }
 
-std::ptrdiff_t CMessageMgr::FindFirstMessage(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
-                                             const std::atomic<bool>* cancel,
-                                             const std::function<void(std::size_t, std::size_t)>& progress) const
+std::ptrdiff_t
+CMessageMgr::FindFirstMessage(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
+                              const std::atomic<bool>* cancel,
+                              const std::function<void(std::size_t, std::size_t)>& progress) const
 {
     static_assert(kFindNoMatch == CMailStore::kNoMatch && kFindCancelled == CMailStore::kCancelled);
     return m_store.FindFirst(folder, text, ids, cancel, progress);
@@ -244,8 +245,7 @@ std::ptrdiff_t CMessageMgr::FindFirstMessage(FolderID folder, const std::string&
 // ---------------------------------------------------------------------------------------------
 // Composition
 
-namespace
-{
+namespace {
 // A profile without an account has no address of its own, yet a message without a From is no
 // message (RFC 5322 requires one). The login name at "localhost" says who wrote it and claims
 // nothing about this machine or any domain; the user can still change the profile before sending.
@@ -256,14 +256,14 @@ std::string StandInAddress()
         login = pw->pw_name;
     std::string clean;
     for (char c : login)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-            c == '-')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '_' || c == '-')
             clean += c;
     return (clean.empty() ? std::string("user") : clean) + "@localhost";
 }
 
 bool DraftFromRecord(const CMessageInfo& record, const std::string& body,
-                    const std::vector<CAttachmentInfo*>& attachments, CMessageMgr& mgr, mime::TDraft& draft)
+                     const std::vector<CAttachmentInfo*>& attachments, CMessageMgr& mgr, mime::TDraft& draft)
 {
     if (record.HasSender())
         draft.from = record.GetSenderView().ToAddress();
@@ -286,7 +286,7 @@ bool DraftFromRecord(const CMessageInfo& record, const std::string& body,
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool CMessageMgr::CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
                                       const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
@@ -326,7 +326,8 @@ bool CMessageMgr::ReplaceDraftInFolder(const CMessageInfo& record, const std::st
     if (!mime::BuildMessage(draft, raw))
         return false;
     const TFolderInfo* f = m_store.Folder(folder);
-    const std::uint32_t state = f && f->kind == FK_OUTBOX ? MS_WAITING : (*old == MS_ORDINARY ? MS_DRAFT : *old);
+    const std::uint32_t state =
+        f && f->kind == FK_OUTBOX ? MS_WAITING : (*old == MS_ORDINARY ? MS_DRAFT : *old);
     return m_store.Replace(folder, message, DraftFields(raw, state), raw, newId);
 }
 
@@ -338,8 +339,8 @@ bool CMessageMgr::CreateDraftMessageInFolder(FolderID folder, const std::string&
     return CreateDraftInFolder(record, body, {}, folder, newId);
 }
 
-bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, FolderID draftsFolder, bool all,
-                                           MessageID& newId)
+bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, FolderID draftsFolder,
+                                           bool all, MessageID& newId)
 {
     d->AwaitQueued();
     newId = INVALID_MESSAGE_ID;
@@ -355,8 +356,8 @@ bool CMessageMgr::CreateEmptyReplyInFolder(FolderID folder, MessageID message, F
     std::string out;
     if (!mime::BuildMessage(draft, out))
         return false;
-    return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT), out,
-                          newId);
+    return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT),
+                          out, newId);
 }
 
 bool CMessageMgr::CreateEmptyForwardInFolder(FolderID folder, MessageID message, FolderID draftsFolder,
@@ -371,10 +372,11 @@ bool CMessageMgr::CreateEmptyForwardInFolder(FolderID folder, MessageID message,
     mime::TDraft draft;
     if (!mime::BuildForward(raw, draft))
         return false;
-    draft.from = TAddress{m_mail ? m_mail->GetSendName() : std::string(), m_mail ? m_mail->GetName() : std::string()};
+    draft.from =
+        TAddress{m_mail ? m_mail->GetSendName() : std::string(), m_mail ? m_mail->GetName() : std::string()};
     std::string out;
     if (!mime::BuildMessage(draft, out))
         return false;
-    return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT), out,
-                          newId);
+    return m_store.Insert(draftsFolder, DraftFields(out, drafts->kind == FK_OUTBOX ? MS_WAITING : MS_DRAFT),
+                          out, newId);
 }

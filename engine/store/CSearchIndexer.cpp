@@ -12,7 +12,7 @@ constexpr auto kBetweenBatches = std::chrono::milliseconds(1);
 // Mail stored by a receive run or another process is picked up this soon (the look is an empty
 // partial index scan when nothing waits).
 constexpr auto kIdleCheck = std::chrono::seconds(1);
-}  // namespace
+} // namespace
 
 CSearchIndexer::CSearchIndexer(CMailStore& store) : m_store(store), m_thread([this] { Run(); }) {}
 
@@ -42,7 +42,7 @@ void CSearchIndexer::Run()
         try {
             done = m_store.IndexSomePending(kBatch);
         } catch (...) {
-            done = 0;  // a failing batch is retried at the next wake-up, never in a tight loop
+            done = 0; // a failing batch is retried at the next wake-up, never in a tight loop
         }
         std::unique_lock<std::mutex> lk(m_mutex);
         m_cv.wait_for(lk, done ? kBetweenBatches : kIdleCheck, [this] { return m_stop || m_woken; });

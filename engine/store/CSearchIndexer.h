@@ -12,7 +12,7 @@ class CSearchIndexer
 {
 public:
     explicit CSearchIndexer(CMailStore& store);
-    ~CSearchIndexer();  // stops and joins the thread
+    ~CSearchIndexer(); // stops and joins the thread
     CSearchIndexer(const CSearchIndexer&) = delete;
     CSearchIndexer& operator=(const CSearchIndexer&) = delete;
 

@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 constexpr const char* kSuffix = ".pack";
 
 bool SyncPath(const std::string& path)
@@ -25,7 +24,10 @@ bool SyncPath(const std::string& path)
     return ok;
 }
 
-std::string PackPath(const std::string& dir, std::int64_t id) { return dir + "/" + std::to_string(id) + kSuffix; }
+std::string PackPath(const std::string& dir, std::int64_t id)
+{
+    return dir + "/" + std::to_string(id) + kSuffix;
+}
 
 std::vector<std::int64_t> PacksIn(const std::string& dir)
 {
@@ -41,7 +43,8 @@ std::vector<std::int64_t> PacksIn(const std::string& dir)
         if (name.size() <= suffix || name.substr(name.size() - suffix) != kSuffix)
             continue;
         const std::string_view digits = name.substr(0, name.size() - suffix);
-        if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 18 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         out.push_back(std::stoll(std::string(digits)));
     }
@@ -50,7 +53,7 @@ std::vector<std::int64_t> PacksIn(const std::string& dir)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 void CSourcePacks::SetFolder(const std::string& dataDir)
 {
@@ -81,7 +84,9 @@ bool CSourcePacks::EnsureFolder(std::string& error)
     }
     if (m_folderSynced)
         return true;
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (::lstat(m_dir.c_str(), &sb) != 0) {
         if (::mkdir(m_dir.c_str(), 0700) != 0 && errno != EEXIST) {
             error = std::string("cannot make ") + m_dir + ": " + std::strerror(errno);
@@ -125,11 +130,10 @@ bool CSourcePacks::Create(std::int64_t minId, std::int64_t& id, std::string& err
     return true;
 }
 
-namespace
-{
+namespace {
 // Large enough that a fast link costs few system calls, small beside the receive's memory bound.
 constexpr std::size_t kGather = 1u << 20;
-}  // namespace
+} // namespace
 
 CSourcePacks::CWriter::CWriter(const CSourcePacks& packs, std::int64_t id)
     : m_dir(packs.Folder()), m_path(PackPath(m_dir, id)), m_id(id)
@@ -241,12 +245,17 @@ bool CSourcePacks::Remove(std::int64_t id) const
     return !dir.empty() && (::unlink(PackPath(dir, id).c_str()) == 0 || errno == ENOENT);
 }
 
-std::vector<std::int64_t> CSourcePacks::Present() const { return PacksIn(Folder()); }
+std::vector<std::int64_t> CSourcePacks::Present() const
+{
+    return PacksIn(Folder());
+}
 
 std::int64_t CSourcePacks::Size(std::int64_t id) const
 {
     const std::string dir = Folder();
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (dir.empty() || ::lstat(PackPath(dir, id).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
         return -1;
     return static_cast<std::int64_t>(sb.st_size);

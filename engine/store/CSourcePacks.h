@@ -52,8 +52,8 @@ public:
         // False (here and below): Error says why; the pack is not to be used then.
         bool Ok() const { return m_fd >= 0 && m_error.empty(); }
         bool Append(std::string_view bytes);
-        bool Cut(std::uint64_t size);  // to size bytes, size <= Size()
-        bool Flush();                  // what is gathered to the file (readable, not yet durable)
+        bool Cut(std::uint64_t size); // to size bytes, size <= Size()
+        bool Flush();                 // what is gathered to the file (readable, not yet durable)
         bool Sync();
         std::uint64_t Size() const { return m_size; }
         const std::string& Error() const { return m_error; }
@@ -63,7 +63,7 @@ public:
         std::string m_dir, m_path;
         std::int64_t m_id;
         int m_fd = -1;
-        std::uint64_t m_size = 0;  // written plus gathered
+        std::uint64_t m_size = 0; // written plus gathered
         std::string m_gathered;
         std::string m_error;
     };
@@ -103,9 +103,9 @@ private:
     bool EnsureFolder(std::string& error);
     std::string DataFolder() const;
 
-    mutable std::mutex m_mutex;  // m_dataDir, m_dir, m_last, m_folderSynced
+    mutable std::mutex m_mutex; // m_dataDir, m_dir, m_last, m_folderSynced
     std::string m_dataDir;
     std::string m_dir;
-    std::int64_t m_last = 0;  // the highest id this object wrote or saw
+    std::int64_t m_last = 0; // the highest id this object wrote or saw
     bool m_folderSynced = false;
 };

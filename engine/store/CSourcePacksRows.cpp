@@ -17,7 +17,8 @@ bool CSourcePacks::ReadSource(const CSqlStmt& st, int col, std::string& out) con
     } else {
         const std::int64_t offset = st.Int(col + 2), length = st.Int(col + 3);
         if (offset < 0 || length < 0 ||
-            !Read(st.Int(col + 1), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length), out))
+            !Read(st.Int(col + 1), static_cast<std::uint64_t>(offset), static_cast<std::uint64_t>(length),
+                  out))
             return false;
     }
     // NULL: a row whose source could not be read when checksums came in; nothing to hold it to.
@@ -102,9 +103,10 @@ void CSourcePacks::ForgetPack(CSqlDb& db, std::int64_t id) const
 
 void CSourcePacks::UnpackSparse(CSqlDb& db) const
 {
-    std::vector<std::pair<std::int64_t, std::int64_t>> live;  // pack, bytes still used
+    std::vector<std::pair<std::int64_t, std::int64_t>> live; // pack, bytes still used
     {
-        CSqlStmt st = db.Prepare("SELECT pack, sum(pack_length) FROM sources WHERE pack IS NOT NULL GROUP BY pack");
+        CSqlStmt st =
+            db.Prepare("SELECT pack, sum(pack_length) FROM sources WHERE pack IS NOT NULL GROUP BY pack");
         while (st.Step())
             live.emplace_back(st.Int(0), st.Int(1));
     }
@@ -130,7 +132,8 @@ void CSourcePacks::UnpackSparse(CSqlDb& db) const
             continue;
         CSqlTxn txn(db);
         for (const auto& [id, raw] : moved)
-            db.Prepare("UPDATE sources SET raw = ?, pack = NULL, pack_offset = 0, pack_length = 0 WHERE id = ?")
+            db.Prepare(
+                  "UPDATE sources SET raw = ?, pack = NULL, pack_offset = 0, pack_length = 0 WHERE id = ?")
                 .BindBlob(1, raw)
                 .Bind(2, id)
                 .Run();

@@ -5,11 +5,10 @@
 #include <chrono>
 #include <pthread.h>
 
-namespace
-{
+namespace {
 // No commit for this long counts as a pause.
 constexpr auto kPause = std::chrono::milliseconds(50);
-}  // namespace
+} // namespace
 
 CWalCheckpointer::~CWalCheckpointer()
 {
@@ -114,6 +113,6 @@ void CWalCheckpointer::Work(std::unique_ptr<CSqlDb> db)
         sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         std::lock_guard<std::mutex> lk(m_mutex);
         ++m_done;
-        m_logPages = 0;  // the next commit says how much is left
+        m_logPages = 0; // the next commit says how much is left
     }
 }

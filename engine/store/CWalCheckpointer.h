@@ -26,7 +26,7 @@ public:
     static constexpr std::uint64_t kBusyBytes = 64u << 20;
 
     CWalCheckpointer() = default;
-    ~CWalCheckpointer();  // Stop()
+    ~CWalCheckpointer(); // Stop()
     CWalCheckpointer(const CWalCheckpointer&) = delete;
     CWalCheckpointer& operator=(const CWalCheckpointer&) = delete;
 

@@ -5,20 +5,20 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace diskfull
-{
-namespace
-{
+namespace diskfull {
+namespace {
 bool Exists(const std::string& path, off_t* size = nullptr)
 {
-    struct stat sb{};
+    struct stat sb
+    {
+    };
     if (::lstat(path.c_str(), &sb) != 0)
         return false;
     if (size)
         *size = sb.st_size;
     return true;
 }
-}  // namespace
+} // namespace
 
 bool IsNoSpace(sqlite3* db, int rc)
 {
@@ -30,7 +30,9 @@ bool IsNoSpace(sqlite3* db, int rc)
 
 bool FolderIsFull(const std::string& dir)
 {
-    struct statvfs sv{};
+    struct statvfs sv
+    {
+    };
     return ::statvfs(dir.c_str(), &sv) == 0 && sv.f_bavail == 0;
 }
 
@@ -67,4 +69,4 @@ std::string ReadingOnlyUri(const std::string& dbPath)
     }
     return uri + "?mode=ro&immutable=1";
 }
-}  // namespace diskfull
+} // namespace diskfull

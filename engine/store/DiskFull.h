@@ -8,11 +8,9 @@
 // Threads: any.
 
 #include <sqlite3.h>
-
 #include <string>
 
-namespace diskfull
-{
+namespace diskfull {
 // Whether the failed call (result rc) on db failed for want of space (or quota).
 bool IsNoSpace(sqlite3* db, int rc);
 // Whether the folder's file system has no space left for an ordinary user.
@@ -32,4 +30,4 @@ void RemoveMadeSideFiles(const std::string& dbPath, TSideFiles before);
 // kReadingOnlyFlags). Empty when a log with content is there: what it holds could not be read so.
 std::string ReadingOnlyUri(const std::string& dbPath);
 constexpr int kReadingOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-}  // namespace diskfull
+} // namespace diskfull

@@ -30,15 +30,14 @@ struct CMailStore::Change
         std::uint32_t value;
     };
     std::vector<Event> events;
-    std::map<FolderID, std::uint32_t> unreadBefore;  // folders whose counts this change touches
-    std::map<FolderID, std::pair<std::int64_t, std::int64_t>> delta;  // total, unread
+    std::map<FolderID, std::uint32_t> unreadBefore; // folders whose counts this change touches
+    std::map<FolderID, std::pair<std::int64_t, std::int64_t>> delta; // total, unread
     bool foldersChanged = false;
-    bool sourcesDropped = false;  // packs may have lost their last user
+    bool sourcesDropped = false; // packs may have lost their last user
     std::uint64_t folderEventsFrom = 0;
 };
 
-namespace mailstore
-{
+namespace mailstore {
 // The schema: the steps from the version a file has to the current one (each in a transaction
 // of its own), and the SQL functions the steps and the checks call.
 void Migrate(CSqlDb& db, int from);
@@ -58,5 +57,6 @@ void FillInfo(const CSqlStmt& st, CMessageInfo& info);
 // The one INSERT of a message record: the fields, the size of its source, and whether the search
 // index holds its words already. The id it was given; throws CSqlError (the caller's transaction
 // rolls back) on a failed step and when ids run out. Its source row is the caller's to add.
-MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size, bool indexed);
-}  // namespace mailstore
+MessageID InsertMessageRow(CSqlDb& db, FolderID folder, const TStoredFields& f, std::uint64_t size,
+                           bool indexed);
+} // namespace mailstore

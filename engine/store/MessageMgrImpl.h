@@ -38,7 +38,7 @@ struct CMessageMgr::Impl
     std::condition_variable jobCv;
     std::condition_variable idleCv;
     std::deque<Job> jobs;
-    bool running = false;  // a job is being worked on
+    bool running = false; // a job is being worked on
     bool stopping = false;
     std::thread worker;
     // Completion windows: one channel per window, so a post reaches only that window and a
@@ -143,4 +143,3 @@ struct CMessageMgr::Impl
         return tempRoot;
     }
 };
-

@@ -39,7 +39,7 @@ struct TTwoByteFolds
     struct TFold
     {
         char bytes[7];
-        unsigned char length;  // 0: not kept, ask GLib
+        unsigned char length; // 0: not kept, ask GLib
     };
     TFold fold[0x800 - 0x80];
     TTwoByteFolds()
@@ -106,7 +106,10 @@ int Create(void*, const char**, int, Fts5Tokenizer** out)
     return SQLITE_OK;
 }
 
-void Delete(Fts5Tokenizer* t) { delete reinterpret_cast<TTokenizer*>(t); }
+void Delete(Fts5Tokenizer* t)
+{
+    delete reinterpret_cast<TTokenizer*>(t);
+}
 
 int Tokenize(Fts5Tokenizer*, void* ctx, int, const char* text, int n,
              int (*token)(void*, int, const char*, int, int, int))
@@ -131,7 +134,7 @@ fts5_api* Fts5Api(sqlite3* db)
     sqlite3_finalize(st);
     return api;
 }
-}  // namespace
+} // namespace
 
 std::string Fold(std::string_view s)
 {
@@ -233,4 +236,4 @@ int RegisterTokenizer(sqlite3* db)
     return api->xCreateTokenizer(api, "mbword", nullptr, &tokenizer, nullptr);
 }
 
-}  // namespace SearchText
+} // namespace SearchText

@@ -7,7 +7,6 @@
 // Threads: any; no state.
 
 #include <sqlite3.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +25,17 @@ struct TQuery
 {
     enum class EMatch
     {
-        Exact,     // a word of the text equals it
-        Prefix,    // a word begins with it
-        Suffix,    // a word ends with it
-        Contains,  // a word contains it
+        Exact,    // a word of the text equals it
+        Prefix,   // a word begins with it
+        Suffix,   // a word ends with it
+        Contains, // a word contains it
     };
     struct TWord
     {
         std::string text;
         EMatch match;
     };
-    std::vector<TWord> words;  // empty: the query has no word characters at all
+    std::vector<TWord> words; // empty: the query has no word characters at all
     // A text holds a word matching the only word of the query exactly when it contains the
     // query (one word, no separators around it): the index answers alone, nothing is read.
     bool indexAnswers = false;
@@ -51,4 +50,4 @@ bool TermMatches(std::string_view term, const TQuery::TWord& word);
 // Returns an SQLite result code.
 int RegisterTokenizer(sqlite3* db);
 
-}  // namespace SearchText
+} // namespace SearchText

@@ -5,8 +5,8 @@
 void CSourceChecksum::Add(std::string_view bytes)
 {
     if (!bytes.empty())
-        m_crc = static_cast<std::uint32_t>(
-            crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<z_size_t>(bytes.size())));
+        m_crc = static_cast<std::uint32_t>(crc32_z(m_crc, reinterpret_cast<const Bytef*>(bytes.data()),
+                                                   static_cast<z_size_t>(bytes.size())));
 }
 
 std::uint32_t CSourceChecksum::Combine(std::uint32_t a, std::uint32_t b, std::uint64_t lengthB)

@@ -28,5 +28,5 @@ public:
     static std::uint32_t Combine(std::uint32_t a, std::uint32_t b, std::uint64_t lengthB);
 
 private:
-    std::uint32_t m_crc = 0;  // the CRC of no bytes
+    std::uint32_t m_crc = 0; // the CRC of no bytes
 };

@@ -2,13 +2,12 @@
 
 #include "engine/store/SearchText.h"
 
-namespace
-{
+namespace {
 [[noreturn]] void Fail(sqlite3* db, int rc)
 {
     throw CSqlError(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
-}  // namespace
+} // namespace
 
 CSqlStmt& CSqlStmt::Bind(int index, std::int64_t v)
 {

@@ -48,7 +48,7 @@ public:
 
     std::int64_t Int(int col) const { return sqlite3_column_int64(m_stmt, col); }
     std::string Text(int col) const;
-    std::string_view View(int col) const;  // valid until the next Step or Reset
+    std::string_view View(int col) const; // valid until the next Step or Reset
     bool IsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
 
     sqlite3_stmt* Handle() const { return m_stmt; }

@@ -45,8 +45,9 @@ CGeneralSettingsPage::CGeneralSettingsPage(QWidget* parent)
       m_cleanInbox(named(new QCheckBox(tr("&Clean read mail out of the Inbox after"), this), "cleanInbox")),
       m_cleanInboxDays(named(new QSpinBox(this), "cleanInboxDays")),
       m_sound(named(new QComboBox(this), "sound")), m_soundFile(named(new QLineEdit(this), "soundFile")),
-      m_desktopNotification(named(new QCheckBox(tr("Show a desktop &notification when new mail arrives"), this),
-                                  "desktopNotification")),
+      m_desktopNotification(
+          named(new QCheckBox(tr("Show a desktop &notification when new mail arrives"), this),
+                "desktopNotification")),
       m_spellCheck(named(new QCheckBox(tr("Check &spelling before sending"), this), "spellCheck")),
       m_checkDefault(
           named(new QCheckBox(tr("Check at start-up that MailBox is the &default mail program"), this),

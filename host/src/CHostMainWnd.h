@@ -61,7 +61,8 @@ private:
     void RouteToActiveChild(std::uint32_t commandId);
     QAction* ActiveChildAction(std::uint32_t commandId) const;
     class CBaseMDIChildWnd* ActiveDocumentWindow() const;
-    QAction* AddStandardEntry(QMenu* menu, std::uint32_t textId, std::uint32_t commandId, QKeySequence::StandardKey key);
+    QAction* AddStandardEntry(QMenu* menu, std::uint32_t textId, std::uint32_t commandId,
+                              QKeySequence::StandardKey key);
     void RunStandardEntry(std::uint32_t commandId);
     void ShowConnectionState();
     void SaveToolbarSettings() const;

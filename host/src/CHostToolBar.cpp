@@ -25,7 +25,8 @@ QPixmap cell(const QPixmap* strip, int index, QSize size)
         return {};
     // The component draws its strips for the screen's pixel density; the sizes are logical.
     const qreal ratio = strip->devicePixelRatio();
-    const QRect r = QRectF(index * size.width() * ratio, 0, size.width() * ratio, size.height() * ratio).toRect();
+    const QRect r =
+        QRectF(index * size.width() * ratio, 0, size.width() * ratio, size.height() * ratio).toRect();
     if (r.right() >= strip->width() || r.bottom() >= strip->height())
         return {};
     QPixmap cell = strip->copy(r);

@@ -32,10 +32,10 @@ CMailSettingsDlg::CMailSettingsDlg(const QString& profile, QWidget* parent)
     m_tabs->addTab(m_incoming, CStringTable::Load(HostStr::IncomingPage));
     m_tabs->addTab(m_outgoing, CStringTable::Load(HostStr::OutgoingPage));
     connect(m_incoming, &CIncomingSettingsPage::signInRequested, this, &CMailSettingsDlg::SignIn);
-    connect(m_incoming, &CIncomingSettingsPage::addFromAddressRequested, this, &CMailSettingsDlg::AddFromAddress);
-    connect(m_signIn, &CSignInRunner::finished, this, [this](bool, const QString& message) {
-        m_incoming->Editor()->ShowSignIn(false, message);
-    });
+    connect(m_incoming, &CIncomingSettingsPage::addFromAddressRequested, this,
+            &CMailSettingsDlg::AddFromAddress);
+    connect(m_signIn, &CSignInRunner::finished, this,
+            [this](bool, const QString& message) { m_incoming->Editor()->ShowSignIn(false, message); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -111,7 +111,8 @@ void CMailSettingsDlg::SignIn()
     if (account.empty() || !Save())
         return;
     if (!m_signIn->Start(QString::fromStdString(m_profile), QString::fromStdString(account))) {
-        m_incoming->Editor()->ShowSignIn(false, tr("The sign-in tool (maileng) is not installed beside the program."));
+        m_incoming->Editor()->ShowSignIn(
+            false, tr("The sign-in tool (maileng) is not installed beside the program."));
         return;
     }
     m_incoming->Editor()->ShowSignIn(true, tr("Waiting for the browser..."));
@@ -123,4 +124,7 @@ void CMailSettingsDlg::accept()
         CVDialog::accept();
 }
 
-bool CMailSettingsDlg::Run() { return exec() == QDialog::Accepted; }
+bool CMailSettingsDlg::Run()
+{
+    return exec() == QDialog::Accepted;
+}

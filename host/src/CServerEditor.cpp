@@ -26,8 +26,9 @@ CServerEditor::CServerEditor(EServerRole role, const QString& namePrefix, QWidge
     named(m_signInWith, "signInWith");
     m_signInWith->addItem(tr("Password"), QString());
     for (const TOAuthProvider& p : OAuthProviders::All())
-        m_signInWith->addItem(tr("OAuth2: %1").arg(QString::fromStdString(p.title.empty() ? p.name : p.title)),
-                              QString::fromStdString(p.name));
+        m_signInWith->addItem(
+            tr("OAuth2: %1").arg(QString::fromStdString(p.title.empty() ? p.name : p.title)),
+            QString::fromStdString(p.name));
 
     m_port->setRange(0, 65535);
     m_security->addItem(tr("None (plain text)"), SEC_NONE);

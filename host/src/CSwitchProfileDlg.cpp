@@ -53,4 +53,7 @@ void CSwitchProfileDlg::accept()
     CVDialog::accept();
 }
 
-bool CSwitchProfileDlg::Run() { return exec() == QDialog::Accepted; }
+bool CSwitchProfileDlg::Run()
+{
+    return exec() == QDialog::Accepted;
+}

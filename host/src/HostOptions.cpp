@@ -24,8 +24,8 @@ THostOptions THostOptions::Parse(const QStringList& args)
     QCommandLineParser parser;
     // "-abc" is one unknown option, not -a -b -c.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOptions({opt.componentDir, opt.screenshot, opt.profile, opt.command, opt.help, opt.registerComponent,
-                       opt.unregisterComponent});
+    parser.addOptions({opt.componentDir, opt.screenshot, opt.profile, opt.command, opt.help,
+                       opt.registerComponent, opt.unregisterComponent});
     // The parser skips the first argument as the program's name.
     if (!parser.parse(QStringList{QStringLiteral("vantoric")} + args))
         o.error = parser.errorText();
@@ -51,11 +51,13 @@ THostOptions THostOptions::Parse(const QStringList& args)
 QString THostOptions::Usage()
 {
     return QStringLiteral(
-        "Usage: vantoric [--component-dir DIR] [--profile NAME] [--screenshot FILE] [--command ID]... [mailto:URL] "
+        "Usage: vantoric [--component-dir DIR] [--profile NAME] [--screenshot FILE] [--command ID]... "
+        "[mailto:URL] "
         "[/checkmail]\n"
         "       vantoric [--component-dir DIR] --register | --unregister\n"
         "  --component-dir DIR  load libMailDoc.so from DIR (default: $VANTORIC_COMPONENT_DIR, else the\n"
-        "                       suite's library folder of the installed tree, else ../lib beside the program)\n"
+        "                       suite's library folder of the installed tree, else ../lib beside the "
+        "program)\n"
         "  --profile NAME       sign on with profile NAME (default: the user's own name)\n"
         "  --screenshot FILE    save a picture of the main window after 2 seconds as FILE, then quit\n"
         "  --command ID         run a command of the component once started (602 MailBox, 605 Write Mail)\n"

@@ -76,7 +76,7 @@ void applyState(QImage& img, State state)
         }
     }
 }
-}  // namespace
+} // namespace
 
 std::uint32_t BitmapTable::ResolveId(std::uint32_t normalId, bool lowColor)
 {
@@ -125,7 +125,7 @@ QPixmap BitmapTable::Load(std::uint32_t id, qreal ratio)
     strip.fill(Qt::transparent);
     const int cell = e->width / static_cast<int>(e->icons.size());
     QPainter p(&strip);
-    p.scale(ratio, ratio);  // the drawing below counts in logical pixels
+    p.scale(ratio, ratio); // the drawing below counts in logical pixels
     p.setRenderHint(QPainter::Antialiasing);
     for (std::size_t i = 0; i < e->icons.size(); ++i) {
         QSvgRenderer svg(QStringLiteral(":/maildoc/icons/%1.svg").arg(QLatin1String(e->icons[i])));

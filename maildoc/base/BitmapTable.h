@@ -4,7 +4,6 @@
 // 256-colour palette.
 
 #include <QPixmap>
-
 #include <cstdint>
 #include <vector>
 
@@ -49,4 +48,4 @@ QPixmap Load(std::uint32_t id, qreal ratio);
 QPixmap Cell(const QPixmap& strip, int x, int y, int width, int height);
 // Its size in pixels, as the table gives it; an empty size for an unknown id.
 QSize Size(std::uint32_t id);
-}  // namespace BitmapTable
+} // namespace BitmapTable

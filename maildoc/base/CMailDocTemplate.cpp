@@ -11,7 +11,10 @@ bool CMailDocTemplate::IsTemplateEnabled() const
     return !(mail && mail->GetRestrictEmail());
 }
 
-CMailBaseDocument::CMailBaseDocument() { SetHelpFileName(QStringLiteral("MAILBOX.HLP")); }
+CMailBaseDocument::CMailBaseDocument()
+{
+    SetHelpFileName(QStringLiteral("MAILBOX.HLP"));
+}
 
 namespace {
 struct Factories
@@ -24,7 +27,7 @@ std::map<std::uint32_t, Factories>& factories()
     static std::map<std::uint32_t, Factories> f;
     return f;
 }
-}  // namespace
+} // namespace
 
 void MailDocFactories::Register(std::uint32_t id, CBaseMultiDocTemplate::DocFactory makeDoc,
                                 CBaseMultiDocTemplate::FrameFactory makeFrame)

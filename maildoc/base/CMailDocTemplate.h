@@ -31,7 +31,7 @@ void Register(std::uint32_t resourceId, CBaseMultiDocTemplate::DocFactory makeDo
               CBaseMultiDocTemplate::FrameFactory makeFrame);
 CBaseMultiDocTemplate::DocFactory DocFactory(std::uint32_t resourceId);
 CBaseMultiDocTemplate::FrameFactory FrameFactory(std::uint32_t resourceId);
-}  // namespace MailDocFactories
+} // namespace MailDocFactories
 
 // The template ids in the order the host notifications visit them: read, write, mailbox.
 inline constexpr std::uint32_t kTemplateVisitOrder[] = {603, 604, 600};

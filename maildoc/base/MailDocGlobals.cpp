@@ -23,7 +23,7 @@ const Registered& registered()
 }
 // Registers the messages at library load, as the host may use the numbers before calling us.
 [[maybe_unused]] const Registered& g_registeredAtLoad = registered();
-}  // namespace
+} // namespace
 
 CMailEngine& GetMailEngine()
 {
@@ -31,12 +31,30 @@ CMailEngine& GetMailEngine()
     return engine;
 }
 
-CMail* GetMailProfile() { return GetMailEngine().GetProfile(); }
-CMailFolderTree* GetMailFolderTree() { return GetMailEngine().GetMailFolderTree(); }
-CMessageMgr* GetMessageMgr() { return GetMailEngine().GetMessageMgr(); }
-CMailCommunicator* GetMailCommunicator() { return GetMailEngine().GetMailCommunicator(); }
-CPersonList* GetAddressBook() { return GetMailEngine().GetAddressBook(); }
-CPersonList* GetBlockedSenderList() { return GetMailEngine().GetBlockedSenderList(); }
+CMail* GetMailProfile()
+{
+    return GetMailEngine().GetProfile();
+}
+CMailFolderTree* GetMailFolderTree()
+{
+    return GetMailEngine().GetMailFolderTree();
+}
+CMessageMgr* GetMessageMgr()
+{
+    return GetMailEngine().GetMessageMgr();
+}
+CMailCommunicator* GetMailCommunicator()
+{
+    return GetMailEngine().GetMailCommunicator();
+}
+CPersonList* GetAddressBook()
+{
+    return GetMailEngine().GetAddressBook();
+}
+CPersonList* GetBlockedSenderList()
+{
+    return GetMailEngine().GetBlockedSenderList();
+}
 
 void ReloadMailSettings()
 {
@@ -46,9 +64,18 @@ void ReloadMailSettings()
             mailbox->GetDocuments().front()->LoadNewSettings();
 }
 
-std::uint32_t WM_HX_CONNECT_REQUEST() { return registered().connectRequest; }
-std::uint32_t WM_HX_CONNECT_STATUS() { return registered().connectStatus; }
-std::uint32_t WM_HX_SHOW_SANDBOX_TOOLBAR() { return registered().showSandboxToolbar; }
+std::uint32_t WM_HX_CONNECT_REQUEST()
+{
+    return registered().connectRequest;
+}
+std::uint32_t WM_HX_CONNECT_STATUS()
+{
+    return registered().connectStatus;
+}
+std::uint32_t WM_HX_SHOW_SANDBOX_TOOLBAR()
+{
+    return registered().showSandboxToolbar;
+}
 
 const char* GetComponentLibraryPath()
 {

@@ -14,12 +14,18 @@ int MailMessageBox(QWidget* parent, std::uint32_t textId, std::uint32_t type, st
 std::uint32_t OpenResultMessageId(int result)
 {
     switch (result) {
-    case 0: return 7818;
-    case 2: return 7816;
-    case 3: return 7817;
-    case 4: return 7819;
-    case 5: return 7820;
-    default: return 0;
+    case 0:
+        return 7818;
+    case 2:
+        return 7816;
+    case 3:
+        return 7817;
+    case 4:
+        return 7819;
+    case 5:
+        return 7820;
+    default:
+        return 0;
     }
 }
 

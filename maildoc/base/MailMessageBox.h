@@ -5,10 +5,10 @@
 
 class QWidget;
 
-int MailMessageBox(QWidget* parent, std::uint32_t textId, std::uint32_t type, std::uint32_t checkBoxTextId = 0,
-                   int checkBoxInitiallyTicked = 0);
+int MailMessageBox(QWidget* parent, std::uint32_t textId, std::uint32_t type,
+                   std::uint32_t checkBoxTextId = 0, int checkBoxInitiallyTicked = 0);
 
 // The message for an open-profile result (nothing for 1 and for values outside 0..5), with the
 // warning icon.
 void OpenResultMessage(int result, QWidget* parent);
-std::uint32_t OpenResultMessageId(int result);  // 0 when there is no message
+std::uint32_t OpenResultMessageId(int result); // 0 when there is no message

@@ -44,4 +44,4 @@ void OfferAccountSetupOnce(QWidget* parent)
         AddAccount(parent);
 }
 
-}  // namespace AccountSetup
+} // namespace AccountSetup

@@ -12,4 +12,4 @@ bool AddAccount(QWidget* parent);
 // Opens Add Account at the first start of a profile without an account (CMail::GetOfferAccountSetup),
 // once: the profile remembers that it was offered before the dialog shows.
 void OfferAccountSetupOnce(QWidget* parent);
-}  // namespace AccountSetup
+} // namespace AccountSetup

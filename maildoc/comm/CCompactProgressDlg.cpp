@@ -19,13 +19,15 @@ CCompactProgressDlg::TWork CCompactProgressDlg::EngineWork()
         if (comm)
             comm->EnableCommunication();
     };
-    work.stages = {[engine] { return engine->CompactFolders(); }, [engine] { return engine->CompactAddressBook(); },
+    work.stages = {[engine] { return engine->CompactFolders(); },
+                   [engine] { return engine->CompactAddressBook(); },
                    [engine] { return engine->CompactBlockedSenderList(); }};
     return work;
 }
 
 CCompactProgressDlg::CCompactProgressDlg(QWidget* parent, TWork work)
-    : CVDialog(kDialogId, parent), m_work(std::move(work)), m_text(new QLabel(QStringLiteral("Compacting..."), this))
+    : CVDialog(kDialogId, parent), m_work(std::move(work)),
+      m_text(new QLabel(QStringLiteral("Compacting..."), this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(kDialogId));
@@ -45,7 +47,10 @@ CCompactProgressDlg::~CCompactProgressDlg()
         m_worker.join();
 }
 
-QString CCompactProgressDlg::GetStageText() const { return m_text->text(); }
+QString CCompactProgressDlg::GetStageText() const
+{
+    return m_text->text();
+}
 
 int CCompactProgressDlg::Run()
 {

@@ -8,7 +8,6 @@
 #include "suite/WindowMessages.h"
 
 #include <QStringList>
-
 #include <array>
 #include <cstdint>
 #include <functional>

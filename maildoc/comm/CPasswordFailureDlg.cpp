@@ -21,7 +21,7 @@ constexpr std::uint32_t kSignInPrompt = 7068;
 constexpr std::uint32_t kWaitingForBrowser = 7071;
 constexpr std::uint32_t kSignInFailed = 7072;
 constexpr std::uint32_t kNoBrowser = 7073;
-}  // namespace
+} // namespace
 
 CPasswordFailureDlg::CPasswordFailureDlg(const QString& account, const QString& server, QWidget* parent)
     : CVDialog(kDialogId, parent)
@@ -55,14 +55,16 @@ CPasswordFailureDlg::CPasswordFailureDlg(const QString& account, const QString& 
     m_edit->setFocus();
 }
 
-CPasswordFailureDlg::CPasswordFailureDlg(const CMailServer& account, const std::string& profile, QWidget* parent)
+CPasswordFailureDlg::CPasswordFailureDlg(const CMailServer& account, const std::string& profile,
+                                         QWidget* parent)
     : CVDialog(kDialogId, parent), m_account(account), m_profile(profile)
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(CStringTable::Load(kDialogId));
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
 
-    m_prompt = new QLabel(FormatString(kSignInPrompt, {account.GetUserName(), account.GetIncomingServer()}), this);
+    m_prompt =
+        new QLabel(FormatString(kSignInPrompt, {account.GetUserName(), account.GetIncomingServer()}), this);
     m_prompt->setWordWrap(true);
     m_prompt->setMinimumWidth(340);
     SetControlId(m_prompt, kIdPrompt);
@@ -98,7 +100,10 @@ void CPasswordFailureDlg::AddButtons(QPushButton* ok)
     layout()->addWidget(buttons);
 }
 
-QString CPasswordFailureDlg::GetPromptText() const { return m_prompt->text(); }
+QString CPasswordFailureDlg::GetPromptText() const
+{
+    return m_prompt->text();
+}
 
 void CPasswordFailureDlg::accept()
 {
@@ -122,7 +127,7 @@ void CPasswordFailureDlg::reject()
 void CPasswordFailureDlg::SignIn()
 {
     if (m_signIn)
-        return;  // one sign-in at a time; Enter while waiting does nothing
+        return; // one sign-in at a time; Enter while waiting does nothing
     m_rejected = false;
     m_signIn = std::make_unique<COAuthSignIn>();
     std::string error;
@@ -161,4 +166,7 @@ void CPasswordFailureDlg::ShowStatus(const QString& text)
     adjustSize();
 }
 
-int CPasswordFailureDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
+int CPasswordFailureDlg::DoModal()
+{
+    return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}

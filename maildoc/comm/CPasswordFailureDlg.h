@@ -69,6 +69,6 @@ private:
     std::string m_profile;
     QPushButton* m_signInButton = nullptr;
     QLabel* m_status = nullptr;
-    std::unique_ptr<COAuthSignIn> m_signIn;  // while one waits for the browser
+    std::unique_ptr<COAuthSignIn> m_signIn; // while one waits for the browser
     bool m_rejected = false;
 };

@@ -32,27 +32,41 @@ AttachmentActions::Launcher& CustomLauncher()
 bool RunsAsProgram(const QMimeType& type)
 {
     static const char* const kTypes[] = {
-        "application/x-executable",   "application/x-sharedlib",    "application/x-shellscript",
-        "application/x-desktop",      "application/x-ms-dos-executable", "application/x-msdownload",
-        "application/x-msi",          "application/x-java-archive", "application/x-appimage",
-        "application/vnd.microsoft.portable-executable", "application/x-perl", "text/x-python",
-        "text/x-python3",             "application/x-ruby",         "application/x-csh",
-        "application/x-deb",          "application/x-rpm",          "application/vnd.flatpak.ref",
+        "application/x-executable",
+        "application/x-sharedlib",
+        "application/x-shellscript",
+        "application/x-desktop",
+        "application/x-ms-dos-executable",
+        "application/x-msdownload",
+        "application/x-msi",
+        "application/x-java-archive",
+        "application/x-appimage",
+        "application/vnd.microsoft.portable-executable",
+        "application/x-perl",
+        "text/x-python",
+        "text/x-python3",
+        "application/x-ruby",
+        "application/x-csh",
+        "application/x-deb",
+        "application/x-rpm",
+        "application/vnd.flatpak.ref",
     };
     for (const char* t : kTypes)
         if (type.inherits(QLatin1String(t)))
             return true;
     return false;
 }
-}  // namespace
+} // namespace
 
-AttachmentActions::ELaunchResult AttachmentActions::LaunchWithSystem(const QString& file, const QString& directory)
+AttachmentActions::ELaunchResult AttachmentActions::LaunchWithSystem(const QString& file,
+                                                                     const QString& directory)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
     if (!type.isValid() || RunsAsProgram(type))
         return ELaunchResult::NoApplication;
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type.name()});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), type.name()});
     if (query.waitForStarted(3000) && query.waitForFinished(5000)) {
         if (query.exitCode() != 0 || query.readAllStandardOutput().trimmed().isEmpty())
             return ELaunchResult::NoApplication;
@@ -62,12 +76,17 @@ AttachmentActions::ELaunchResult AttachmentActions::LaunchWithSystem(const QStri
     query.kill();
     query.waitForFinished(1000);
     // Without the desktop's tools the toolkit's own opener is all there is; it cannot tell why it failed.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? ELaunchResult::Started : ELaunchResult::Failed;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? ELaunchResult::Started
+                                                                : ELaunchResult::Failed;
 }
 
-void AttachmentActions::SetLauncher(Launcher launcher) { CustomLauncher() = std::move(launcher); }
+void AttachmentActions::SetLauncher(Launcher launcher)
+{
+    CustomLauncher() = std::move(launcher);
+}
 
-void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent, QString* saveFolder)
+void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidget* parent,
+                                       QString* saveFolder)
 {
     CMessageMgr* mgr = GetMessageMgr();
     if (!mgr)
@@ -95,8 +114,8 @@ void AttachmentActions::OpenAttachment(const CAttachmentInfo& attachment, QWidge
         SaveAttachment(attachment, parent, saveFolder);
 }
 
-AttachmentActions::ESaveResult AttachmentActions::SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent,
-                                                                 QString* saveFolder)
+AttachmentActions::ESaveResult AttachmentActions::SaveAttachment(const CAttachmentInfo& attachment,
+                                                                 QWidget* parent, QString* saveFolder)
 {
     CMessageMgr* mgr = GetMessageMgr();
     if (!mgr)

@@ -4,7 +4,6 @@
 // window. User-interface thread.
 
 #include <QString>
-
 #include <functional>
 
 class CAttachmentInfo;
@@ -13,9 +12,9 @@ class QWidget;
 namespace AttachmentActions {
 enum class ELaunchResult
 {
-    Started,        // a viewer took the file (it may keep it open for long)
-    NoApplication,  // nothing is associated with the file's type
-    Failed,         // the viewer could not be started
+    Started,       // a viewer took the file (it may keep it open for long)
+    NoApplication, // nothing is associated with the file's type
+    Failed,        // the viewer could not be started
 };
 // Starts the associated viewer on file with directory as its working directory.
 using Launcher = std::function<ELaunchResult(const QString& file, const QString& directory)>;
@@ -37,10 +36,10 @@ enum class ESaveResult
 {
     Saved,
     Cancelled,
-    Failed,  // the user was told (7971)
+    Failed, // the user was told (7971)
 };
 // "Save Attachment As" with the attachment's name proposed, in *saveFolder when given (else the
 // documents folder); the folder the chooser showed last goes back to *saveFolder, also on Cancel.
 // A save that fails is reported.
 ESaveResult SaveAttachment(const CAttachmentInfo& attachment, QWidget* parent, QString* saveFolder = nullptr);
-}  // namespace AttachmentActions
+} // namespace AttachmentActions

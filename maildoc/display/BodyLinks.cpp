@@ -13,7 +13,7 @@ BodyLinks::Opener& mailtoRoute()
     static BodyLinks::Opener r;
     return r;
 }
-}  // namespace
+} // namespace
 
 namespace BodyLinks {
 
@@ -37,7 +37,13 @@ bool HandOn(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-void SetOpener(Opener o) { opener() = std::move(o); }
-void SetMailtoRoute(Opener route) { mailtoRoute() = std::move(route); }
+void SetOpener(Opener o)
+{
+    opener() = std::move(o);
+}
+void SetMailtoRoute(Opener route)
+{
+    mailtoRoute() = std::move(route);
+}
 
-}  // namespace BodyLinks
+} // namespace BodyLinks

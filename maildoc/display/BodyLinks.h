@@ -4,7 +4,6 @@
 // message can neither open local files nor start programs. User-interface thread.
 
 #include <QUrl>
-
 #include <functional>
 
 namespace BodyLinks {
@@ -21,4 +20,4 @@ void SetOpener(Opener opener);
 // Where mailto links go: the message frame manager lays this road when the component loads, so
 // the body displays need not know the windows above them. Without one a mailto link is refused.
 void SetMailtoRoute(Opener route);
-}  // namespace BodyLinks
+} // namespace BodyLinks

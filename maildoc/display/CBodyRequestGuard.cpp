@@ -37,7 +37,7 @@ bool IsRemotePicture(const QWebEngineUrlRequestInfo& info)
         return false;
     }
 }
-}  // namespace
+} // namespace
 
 void CBodyRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info)
 {

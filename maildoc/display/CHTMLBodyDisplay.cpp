@@ -29,7 +29,8 @@ CHTMLBodyDisplay::CHTMLBodyDisplay(QObject* commandWnd, QWidget* parent)
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
     // Remote content a user lets in must not carry or set cookies either.
-    m_profile->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest&) { return false; });
+    m_profile->cookieStore()->setCookieFilter(
+        [](const QWebEngineCookieStore::FilterRequest&) { return false; });
     // The guard must outlive the profile that calls it: the profile owns it.
     m_guard = new CBodyRequestGuard(m_profile);
     m_profile->setUrlRequestInterceptor(m_guard);
@@ -144,8 +145,14 @@ void CHTMLBodyDisplay::ShowPage(QString& pageFile, std::uint32_t stringId)
     Navigate(pageFile, stringId);
 }
 
-void CHTMLBodyDisplay::ShowLockedNotice() { ShowPage(m_lockedPageFile, 7680); }
-void CHTMLBodyDisplay::ShowEmpty() { ShowPage(m_emptyPageFile, 7642); }
+void CHTMLBodyDisplay::ShowLockedNotice()
+{
+    ShowPage(m_lockedPageFile, 7680);
+}
+void CHTMLBodyDisplay::ShowEmpty()
+{
+    ShowPage(m_emptyPageFile, 7642);
+}
 
 void CHTMLBodyDisplay::Refresh()
 {
@@ -165,7 +172,8 @@ bool CHTMLBodyDisplay::IsOwnFile(const QUrl& url) const
     return QDir::cleanPath(url.toLocalFile()) == QDir::cleanPath(QFileInfo(m_currentFile).absoluteFilePath());
 }
 
-bool CHTMLBodyDisplay::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+bool CHTMLBodyDisplay::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type,
+                                           bool isMainFrame)
 {
     // The frames of a frameset load with the page itself, from beside it.
     if (!isMainFrame && m_navigationPending)
@@ -181,7 +189,10 @@ bool CHTMLBodyDisplay::OnNavigationRequest(const QUrl& url, QWebEnginePage::Navi
     return false;
 }
 
-void CHTMLBodyDisplay::FocusDisplay() { setFocus(Qt::OtherFocusReason); }
+void CHTMLBodyDisplay::FocusDisplay()
+{
+    setFocus(Qt::OtherFocusReason);
+}
 
 bool CHTMLBodyDisplay::HasFocus() const
 {
@@ -189,11 +200,26 @@ bool CHTMLBodyDisplay::HasFocus() const
     return focus && (focus == this || isAncestorOf(focus));
 }
 
-void CHTMLBodyDisplay::Cut() { m_page->triggerAction(QWebEnginePage::Cut); }
-bool CHTMLBodyDisplay::CanCopy() const { return m_page->hasSelection(); }
-void CHTMLBodyDisplay::Copy() { m_page->triggerAction(QWebEnginePage::Copy); }
-void CHTMLBodyDisplay::Paste() { m_page->triggerAction(QWebEnginePage::Paste); }
-void CHTMLBodyDisplay::SelectAll() { m_page->triggerAction(QWebEnginePage::SelectAll); }
+void CHTMLBodyDisplay::Cut()
+{
+    m_page->triggerAction(QWebEnginePage::Cut);
+}
+bool CHTMLBodyDisplay::CanCopy() const
+{
+    return m_page->hasSelection();
+}
+void CHTMLBodyDisplay::Copy()
+{
+    m_page->triggerAction(QWebEnginePage::Copy);
+}
+void CHTMLBodyDisplay::Paste()
+{
+    m_page->triggerAction(QWebEnginePage::Paste);
+}
+void CHTMLBodyDisplay::SelectAll()
+{
+    m_page->triggerAction(QWebEnginePage::SelectAll);
+}
 
 void CHTMLBodyDisplay::SetMessage(FolderID folder, MessageID message, const QString& sender)
 {
@@ -208,7 +234,10 @@ void CHTMLBodyDisplay::SetMessage(FolderID folder, MessageID message, const QStr
     m_sender = sender.trimmed();
 }
 
-bool CHTMLBodyDisplay::IsShowingRemoteContent() const { return m_guard->IsRemoteAllowed(); }
+bool CHTMLBodyDisplay::IsShowingRemoteContent() const
+{
+    return m_guard->IsRemoteAllowed();
+}
 
 void CHTMLBodyDisplay::ApplyRemoteContent(const QString& path)
 {
@@ -221,10 +250,12 @@ void CHTMLBodyDisplay::ApplyRemoteContent(const QString& path)
     bool asks = false;
     if (!path.isEmpty() && path != m_emptyPageFile && path != m_lockedPageFile) {
         QFile f(path);
-        asks = f.open(QIODevice::ReadOnly) && RemoteContent::AsksForRemoteContent(QString::fromUtf8(f.readAll()));
+        asks = f.open(QIODevice::ReadOnly) &&
+               RemoteContent::AsksForRemoteContent(QString::fromUtf8(f.readAll()));
     }
     const bool known = m_folder != INVALID_FOLDER_ID && m_message != INVALID_MESSAGE_ID;
-    const bool allowed = asks && (!m_onceFile.isEmpty() || (known && RemoteContent::IsAllowed(m_folder, m_message, m_sender)) ||
+    const bool allowed = asks && (!m_onceFile.isEmpty() ||
+                                  (known && RemoteContent::IsAllowed(m_folder, m_message, m_sender)) ||
                                   RemoteContent::IsAlwaysAllowed(m_sender));
     SetRemoteAllowed(allowed);
     m_always->setEnabled(!m_sender.isEmpty());

@@ -33,7 +33,7 @@ protected:
 private:
     bool m_done = false;
 };
-}  // namespace
+} // namespace
 
 CHTMLBodyPage::CHTMLBodyPage(QWebEngineProfile* profile, NavigationRule rule, QObject* parent)
     : QWebEnginePage(profile, parent), m_rule(std::move(rule))
@@ -44,14 +44,29 @@ CHTMLBodyPage::CHTMLBodyPage(QWebEngineProfile* profile, NavigationRule rule, QO
 void CHTMLBodyPage::MakeSafe(QWebEngineSettings* s)
 {
     using S = QWebEngineSettings;
-    for (S::WebAttribute off :
-         {S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard, S::JavascriptCanPaste,
-          S::LocalStorageEnabled, S::LocalContentCanAccessRemoteUrls, S::HyperlinkAuditingEnabled, S::PluginsEnabled,
-          S::PdfViewerEnabled, S::FullScreenSupportEnabled, S::ScreenCaptureEnabled, S::WebGLEnabled,
-          S::Accelerated2dCanvasEnabled, S::AutoLoadIconsForPage, S::TouchIconsEnabled, S::FocusOnNavigationEnabled,
-          S::AllowRunningInsecureContent, S::AllowGeolocationOnInsecureOrigins,
-          S::AllowWindowActivationFromJavaScript, S::DnsPrefetchEnabled, S::NavigateOnDropEnabled,
-          S::ErrorPageEnabled, S::LinksIncludedInFocusChain})
+    for (S::WebAttribute off : {S::JavascriptEnabled,
+                                S::JavascriptCanOpenWindows,
+                                S::JavascriptCanAccessClipboard,
+                                S::JavascriptCanPaste,
+                                S::LocalStorageEnabled,
+                                S::LocalContentCanAccessRemoteUrls,
+                                S::HyperlinkAuditingEnabled,
+                                S::PluginsEnabled,
+                                S::PdfViewerEnabled,
+                                S::FullScreenSupportEnabled,
+                                S::ScreenCaptureEnabled,
+                                S::WebGLEnabled,
+                                S::Accelerated2dCanvasEnabled,
+                                S::AutoLoadIconsForPage,
+                                S::TouchIconsEnabled,
+                                S::FocusOnNavigationEnabled,
+                                S::AllowRunningInsecureContent,
+                                S::AllowGeolocationOnInsecureOrigins,
+                                S::AllowWindowActivationFromJavaScript,
+                                S::DnsPrefetchEnabled,
+                                S::NavigateOnDropEnabled,
+                                S::ErrorPageEnabled,
+                                S::LinksIncludedInFocusChain})
         s->setAttribute(off, false);
     // Inline parts are local files beside the body.
     s->setAttribute(S::LocalContentCanAccessFileUrls, true);
@@ -70,4 +85,7 @@ bool CHTMLBodyPage::acceptNavigationRequest(const QUrl& url, NavigationType type
     return m_rule && m_rule(url, type, isMainFrame);
 }
 
-QWebEnginePage* CHTMLBodyPage::createWindow(WebWindowType) { return new CLinkCatcherPage(profile(), this); }
+QWebEnginePage* CHTMLBodyPage::createWindow(WebWindowType)
+{
+    return new CLinkCatcherPage(profile(), this);
+}

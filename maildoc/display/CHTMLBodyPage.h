@@ -4,7 +4,6 @@
 // User-interface thread.
 
 #include <QWebEnginePage>
-
 #include <functional>
 
 class CHTMLBodyPage : public QWebEnginePage
@@ -23,7 +22,9 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     // What the engine says about a message (refused loads, for instance) is of no use in our log.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override
+    {
+    }
 
 private:
     NavigationRule m_rule;

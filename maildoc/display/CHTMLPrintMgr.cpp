@@ -23,10 +23,14 @@ CHTMLPrintMgr::CHTMLPrintMgr(QWidget* parent) : CHTMLBodyDisplay(nullptr, parent
     SetRemoteContentBarEnabled(false);
     connect(page(), &QWebEnginePage::loadFinished, this, &CHTMLPrintMgr::OnLoadFinished);
     connect(this, &QWebEngineView::printFinished, this, [this](bool) { OnPrintFinished(); });
-    connect(page(), &QWebEnginePage::pdfPrintingFinished, this, [this](const QString&, bool) { OnPrintFinished(); });
+    connect(page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString&, bool) { OnPrintFinished(); });
 }
 
-CHTMLPrintMgr::~CHTMLPrintMgr() { ReleaseMessages(); }
+CHTMLPrintMgr::~CHTMLPrintMgr()
+{
+    ReleaseMessages();
+}
 
 void CHTMLPrintMgr::ReleaseMessages()
 {
@@ -94,7 +98,10 @@ bool CHTMLPrintMgr::Print(FolderID folder, MessageID message, CMessagePrinter& p
     return true;
 }
 
-bool CHTMLPrintMgr::IsPrinting() const { return m_printPending || m_printer || m_startQueued; }
+bool CHTMLPrintMgr::IsPrinting() const
+{
+    return m_printPending || m_printer || m_startQueued;
+}
 
 void CHTMLPrintMgr::StartNext()
 {

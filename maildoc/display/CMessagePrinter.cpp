@@ -29,8 +29,14 @@ void CMessagePrinter::Create(QWidget* parent)
     }
 }
 
-CHTMLPrintMgr* CMessagePrinter::GetHTMLPrintMgr() const { return m_html.data(); }
-CRichEditPrintMgr* CMessagePrinter::GetRichEditPrintMgr() const { return m_richEdit.data(); }
+CHTMLPrintMgr* CMessagePrinter::GetHTMLPrintMgr() const
+{
+    return m_html.data();
+}
+CRichEditPrintMgr* CMessagePrinter::GetRichEditPrintMgr() const
+{
+    return m_richEdit.data();
+}
 
 void CMessagePrinter::Destroy()
 {
@@ -47,8 +53,9 @@ bool CMessagePrinter::Print(FolderID folder, MessageID message)
     if (!mgr->OpenMessage(folder, message, path))
         return false;
     Create(nullptr);
-    const bool result = mgr->GetMessageBodyType(folder, message) == 1 ? m_html->Print(folder, message, *this)
-                                                                      : m_richEdit->Print(folder, message, *this);
+    const bool result = mgr->GetMessageBodyType(folder, message) == 1
+                            ? m_html->Print(folder, message, *this)
+                            : m_richEdit->Print(folder, message, *this);
     // Closing only gives back the open copy; false means it was not open: nothing to undo.
     (void)mgr->CloseMessage(folder, message);
     return result;

@@ -14,7 +14,8 @@ COpenAttachmentDlg::COpenAttachmentDlg(QWidget* parent) : CVDialog(kDialogId, pa
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
 
     auto* question = new QLabel(QStringLiteral("What would you like to do with this attachment?"), this);
-    m_open = new QRadioButton(QStringLiteral("Open a temporary copy of the attachment using the associated viewer"), this);
+    m_open = new QRadioButton(
+        QStringLiteral("Open a temporary copy of the attachment using the associated viewer"), this);
     m_save = new QRadioButton(QStringLiteral("Save this attachment"), this);
     auto* group = new QButtonGroup(this);
     group->addButton(m_open, 0);

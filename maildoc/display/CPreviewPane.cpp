@@ -12,7 +12,7 @@
 namespace {
 // Far outside the pane: a hidden display keeps its size and its page.
 const QPoint kHiddenAt(-10000, -10000);
-}  // namespace
+} // namespace
 
 CPreviewPane::CPreviewPane(CBaseDocument* doc, QWidget* parent) : CBaseView(doc, parent)
 {
@@ -57,8 +57,14 @@ void CPreviewPane::ClearHeader()
     RemoteContent::SetDisplayMessage(*m_htmlDisplay, nullptr);
 }
 
-void CPreviewPane::UseHTMLDisplay() { Use(m_htmlDisplay, m_plainDisplay); }
-void CPreviewPane::UsePlainDisplay() { Use(m_plainDisplay, m_htmlDisplay); }
+void CPreviewPane::UseHTMLDisplay()
+{
+    Use(m_htmlDisplay, m_plainDisplay);
+}
+void CPreviewPane::UsePlainDisplay()
+{
+    Use(m_plainDisplay, m_htmlDisplay);
+}
 
 void CPreviewPane::Use(CBodyDisplay* display, CBodyDisplay* other)
 {

@@ -19,7 +19,10 @@
 #include <QTimer>
 
 namespace {
-QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // 7649 "%s (%lu KB)", filled by hand so that a "%" in a file name stays as it is.
 QString AttachmentItemText(const CAttachmentInfo& a)
@@ -41,8 +44,11 @@ QString AttachmentItemText(const CAttachmentInfo& a)
 }
 
 // The height that single-line measuring gives a text in a font.
-int TextHeight(const QFont& font) { return QFontMetrics(font).height(); }
-}  // namespace
+int TextHeight(const QFont& font)
+{
+    return QFontMetrics(font).height();
+}
+} // namespace
 
 CPreviewPaneHeaderBar::CPreviewPaneHeaderBar(QWidget* parent) : QWidget(parent)
 {
@@ -176,7 +182,8 @@ QString CPreviewPaneHeaderBar::ElideAtWord(const QFontMetrics& fm, const QString
         if (space <= 0)
             break;
         head = head.left(space);
-        while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char(';')) || head.endsWith(QLatin1Char(',')))
+        while (head.endsWith(QLatin1Char(' ')) || head.endsWith(QLatin1Char(';')) ||
+               head.endsWith(QLatin1Char(',')))
             head.chop(1);
         if (!head.isEmpty() && fm.horizontalAdvance(head + ellipsis) <= width)
             return head + ellipsis;

@@ -10,7 +10,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -13,7 +13,8 @@
 #include <QTextCursor>
 
 CRichEditBodyDisplay::CRichEditBodyDisplay(QObject* commandWnd, QWidget* parent)
-    : QPlainTextEdit(parent), CBodyDisplay(commandWnd), m_settings([]() -> const CMail* { return GetMailProfile(); })
+    : QPlainTextEdit(parent), CBodyDisplay(commandWnd),
+      m_settings([]() -> const CMail* { return GetMailProfile(); })
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
@@ -32,7 +33,10 @@ CRichEditBodyDisplay::CRichEditBodyDisplay(QObject* commandWnd, QWidget* parent)
     });
 }
 
-void CRichEditBodyDisplay::SetReadFont() { setFont(MakeReadPlaintextFont(m_settings ? m_settings() : nullptr)); }
+void CRichEditBodyDisplay::SetReadFont()
+{
+    setFont(MakeReadPlaintextFont(m_settings ? m_settings() : nullptr));
+}
 
 void CRichEditBodyDisplay::ReplaceText(const QString& text)
 {
@@ -83,7 +87,7 @@ QString RawMessageText(const QByteArray& raw)
     }
     return QString::fromLatin1(raw);
 }
-}  // namespace
+} // namespace
 
 void CRichEditBodyDisplay::ShowRawFile(const QString& path)
 {
@@ -127,7 +131,10 @@ void CRichEditBodyDisplay::Refresh()
         ShowEmpty();
 }
 
-void CRichEditBodyDisplay::FocusDisplay() { setFocus(Qt::OtherFocusReason); }
+void CRichEditBodyDisplay::FocusDisplay()
+{
+    setFocus(Qt::OtherFocusReason);
+}
 
 bool CRichEditBodyDisplay::HasFocus() const
 {
@@ -135,7 +142,10 @@ bool CRichEditBodyDisplay::HasFocus() const
     return focus && (focus == this || isAncestorOf(focus));
 }
 
-bool CRichEditBodyDisplay::CanCopy() const { return textCursor().hasSelection(); }
+bool CRichEditBodyDisplay::CanCopy() const
+{
+    return textCursor().hasSelection();
+}
 
 void CRichEditBodyDisplay::Copy()
 {
@@ -143,7 +153,10 @@ void CRichEditBodyDisplay::Copy()
         copy();
 }
 
-void CRichEditBodyDisplay::SelectAll() { selectAll(); }
+void CRichEditBodyDisplay::SelectAll()
+{
+    selectAll();
+}
 
 void CRichEditBodyDisplay::contextMenuEvent(QContextMenuEvent* e)
 {

@@ -53,7 +53,7 @@ void DrawBand(QTextDocument& doc, QPainter& painter, const QRectF& band)
     }
 }
 
-}  // namespace
+} // namespace
 
 CRichEditPrintMgr::CRichEditPrintMgr(QWidget* parent) : QTextEdit(parent)
 {

@@ -6,7 +6,6 @@
 #include "maileng/Types.h"
 
 #include <QTextEdit>
-
 #include <cstdint>
 
 class CMessagePrinter;

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CTempFileCreator::~CTempFileCreator() { DeleteTempFiles(); }
+CTempFileCreator::~CTempFileCreator()
+{
+    DeleteTempFiles();
+}
 
 QString CTempFileCreator::TempDirectory()
 {
@@ -18,7 +21,8 @@ QString CTempFileCreator::TempDirectory()
     QString temp = QDir::tempPath();
     if (!temp.isEmpty() && QFileInfo(temp).isDir())
         return temp;
-    for (const QStandardPaths::StandardLocation where : {QStandardPaths::RuntimeLocation, QStandardPaths::CacheLocation}) {
+    for (const QStandardPaths::StandardLocation where :
+         {QStandardPaths::RuntimeLocation, QStandardPaths::CacheLocation}) {
         QString dir = QStandardPaths::writableLocation(where);
         if (!dir.isEmpty() && QDir::isAbsolutePath(dir) && QDir().mkpath(dir))
             return dir;
@@ -43,7 +47,9 @@ QString CTempFileCreator::CreateTempFile(QString& name, const QString& prefix, c
     const int fd = mkostemps(pattern.data(), static_cast<int>(tail.size()), O_CLOEXEC);
     if (fd < 0)
         return name;
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool known = fstat(fd, &st) == 0;
     ::close(fd);
     if (!known) {
@@ -60,15 +66,17 @@ void CTempFileCreator::DeleteTempFiles()
     std::vector<Entry> kept;
     for (const Entry& e : m_files) {
         const QByteArray path = QFile::encodeName(e.name);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (lstat(path.constData(), &st) != 0) {
             if (errno == ENOENT)
-                continue;  // gone already
+                continue; // gone already
             kept.push_back(e);
             continue;
         }
         if (st.st_dev != e.device || st.st_ino != e.inode)
-            continue;  // not ours any more
+            continue; // not ours any more
         if (::unlink(path.constData()) != 0 && errno != ENOENT)
             kept.push_back(e);
     }

@@ -4,9 +4,7 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <sys/types.h>
-
 #include <vector>
 
 class CTempFileCreator

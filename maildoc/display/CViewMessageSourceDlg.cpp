@@ -11,10 +11,11 @@ namespace {
 QSize DialogUnits(const QWidget* w, int x, int y)
 {
     const QFontMetrics fm(w->font());
-    const int avg = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
+    const int avg =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52;
     return {x * avg / 4, y * fm.height() / 8};
 }
-}  // namespace
+} // namespace
 
 CViewMessageSourceDlg::CViewMessageSourceDlg(const QString& sourceFile, QWidget* parent)
     : CVDialog(kDialogId, parent), m_sourceFile(sourceFile)
@@ -43,7 +44,10 @@ CViewMessageSourceDlg::CViewMessageSourceDlg(const QString& sourceFile, QWidget*
 
 CViewMessageSourceDlg::~CViewMessageSourceDlg() = default;
 
-int CViewMessageSourceDlg::Run() { return exec(); }
+int CViewMessageSourceDlg::Run()
+{
+    return exec();
+}
 
 std::intptr_t CViewMessageSourceDlg::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t)
 {

@@ -79,11 +79,13 @@ void collectOpenDescriptors(const std::string& pidDir, const std::set<FileId>& w
     const std::string fdDir = pidDir + "/fd";
     DIR* d = opendir(fdDir.c_str());
     if (!d)
-        return;  // another user's process, or gone meanwhile
+        return; // another user's process, or gone meanwhile
     while (dirent* e = readdir(d)) {
         if (!isDigits(e->d_name))
             continue;
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (stat((fdDir + "/" + e->d_name).c_str(), &st) == 0 && wanted.count({st.st_dev, st.st_ino}))
             busy.insert({st.st_dev, st.st_ino});
     }
@@ -155,7 +157,7 @@ std::set<FileId> filesInUse(const std::set<FileId>& wanted)
     closedir(proc);
     return busy;
 }
-}  // namespace
+} // namespace
 
 QString PendingDeletionsFile()
 {
@@ -192,7 +194,7 @@ void listEntry(const QString& entry)
         return;
     QStringList entries;
     if (!readList(list, entries))
-        return;  // never rewrite a list we could not read: its entries would be lost
+        return; // never rewrite a list we could not read: its entries would be lost
     entries.removeAll(entry);
     entries.prepend(entry);
     writeList(list, entries);
@@ -204,12 +206,14 @@ QString checkedPath(const QString& path, mode_t kind)
     if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
         return {};
     QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (lstat(QFile::encodeName(absolute).constData(), &st) != 0 || (st.st_mode & S_IFMT) != kind)
         return {};
     return absolute;
 }
-}  // namespace
+} // namespace
 
 void DeleteFileAtNextBoot(const QString& path)
 {
@@ -252,7 +256,9 @@ void ProcessPendingDeletions()
             folders << e;
             continue;
         }
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (lstat(QFile::encodeName(e).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
         candidates.push_back({e, {st.st_dev, st.st_ino}});
@@ -267,12 +273,15 @@ void ProcessPendingDeletions()
     }
     for (const QString& folder : std::as_const(folders)) {
         const QString path = folder.chopped(1);
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             continue;
         if (::rmdir(QFile::encodeName(path).constData()) == 0)
             continue;
-        const bool holdsKept = std::any_of(kept.cbegin(), kept.cend(), [&](const QString& f) { return f.startsWith(folder); });
+        const bool holdsKept =
+            std::any_of(kept.cbegin(), kept.cend(), [&](const QString& f) { return f.startsWith(folder); });
         if (holdsKept)
             kept << folder;
     }

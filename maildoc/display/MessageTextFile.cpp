@@ -23,7 +23,7 @@ QString documentsFolder()
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
 }
-}  // namespace
+} // namespace
 
 QString ChooseMessageTextFile(QWidget* parent)
 {

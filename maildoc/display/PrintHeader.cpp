@@ -8,7 +8,10 @@
 #include <QStringList>
 
 namespace {
-QString FromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString FromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QString JoinedNames(const CMessageInfo& info, ERecipientList list)
 {
@@ -28,7 +31,7 @@ qsizetype TagEnd(const QString& body, const QString& name)
     const qsizetype close = body.indexOf(QLatin1Char('>'), open + 1 + name.size());
     return close < 0 ? -1 : close + 1;
 }
-}  // namespace
+} // namespace
 
 std::vector<TPrintHeaderLine> PrintHeaderLines(const CMessageInfo& info)
 {
@@ -77,11 +80,20 @@ QString EscapeHtml(const QString& text)
     out.reserve(text.size());
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -5,7 +5,6 @@
 #include "maileng/Types.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +12,7 @@ class CMessageInfo;
 
 struct TPrintHeaderLine
 {
-    std::uint32_t labelId;  // the label's string (7508 "From:" ...)
+    std::uint32_t labelId; // the label's string (7508 "From:" ...)
     QString value;
 };
 

@@ -7,7 +7,7 @@
 namespace {
 constexpr int kFallbackSize = 100;
 constexpr int kMaxSize = 16380;
-}  // namespace
+} // namespace
 
 QFont MakeReadPlaintextFont(const CMail* mail)
 {

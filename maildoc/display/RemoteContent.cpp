@@ -15,7 +15,7 @@ std::map<std::pair<FolderID, MessageID>, int>& Showing()
     static std::map<std::pair<FolderID, MessageID>, int> showing;
     return showing;
 }
-}  // namespace
+} // namespace
 
 bool RemoteContent::AsksForRemoteContent(const QString& html)
 {
@@ -52,7 +52,10 @@ bool RemoteContent::AllowAlways(const QString& sender)
     return true;
 }
 
-void RemoteContent::ShowingOnce(FolderID folder, MessageID message) { ++Showing()[{folder, message}]; }
+void RemoteContent::ShowingOnce(FolderID folder, MessageID message)
+{
+    ++Showing()[{folder, message}];
+}
 
 void RemoteContent::NoLongerShowing(FolderID folder, MessageID message)
 {

@@ -29,4 +29,4 @@ bool IsAllowed(FolderID folder, MessageID message, const QString& sender);
 
 // Tells the display which message (null: none) it shows next.
 void SetDisplayMessage(CHTMLBodyDisplay& display, const CMessageInfo* info);
-}  // namespace RemoteContent
+} // namespace RemoteContent

@@ -15,7 +15,10 @@ const QByteArray& Current()
     return token;
 }
 
-void Write(QDataStream& out) { out.writeRawData(Current().constData(), int(Current().size())); }
+void Write(QDataStream& out)
+{
+    out.writeRawData(Current().constData(), int(Current().size()));
+}
 
 bool ReadAndCheck(QDataStream& in)
 {
@@ -23,4 +26,4 @@ bool ReadAndCheck(QDataStream& in)
     return in.readRawData(got.data(), int(got.size())) == got.size() && got == Current();
 }
 
-}  // namespace DragToken
+} // namespace DragToken

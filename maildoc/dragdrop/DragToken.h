@@ -14,4 +14,4 @@ void Write(QDataStream& out);
 // Reads a token from the stream: true only when it is this process's.
 bool ReadAndCheck(QDataStream& in);
 
-}  // namespace DragToken
+} // namespace DragToken

@@ -34,4 +34,4 @@ bool ReadMimeData(const QMimeData* data, FolderID& folder)
     return true;
 }
 
-}  // namespace FolderDrag
+} // namespace FolderDrag

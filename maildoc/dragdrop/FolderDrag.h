@@ -15,4 +15,4 @@ QMimeData* MakeMimeData(FolderID folder);
 // True (and the folder) when the data offers the format, reads whole and comes from this process.
 bool ReadMimeData(const QMimeData* data, FolderID& folder);
 
-}  // namespace FolderDrag
+} // namespace FolderDrag

@@ -27,7 +27,7 @@ bool ReadMimeData(const QMimeData* data, TMessagesRecord& record)
     const QByteArray bytes = data->data(QLatin1String(kFormat));
     QDataStream in(bytes);
     if (!DragToken::ReadAndCheck(in))
-        return false;  // another program's data: its ids mean nothing here
+        return false; // another program's data: its ids mean nothing here
     quint32 folder = 0, n = 0;
     in >> folder >> n;
     if (in.status() != QDataStream::Ok || n > quint32(bytes.size() / 4))
@@ -46,4 +46,4 @@ bool ReadMimeData(const QMimeData* data, TMessagesRecord& record)
     return true;
 }
 
-}  // namespace MessageDrag
+} // namespace MessageDrag

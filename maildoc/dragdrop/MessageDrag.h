@@ -6,7 +6,6 @@
 #include "maileng/Types.h"
 
 #include <QMimeData>
-
 #include <vector>
 
 namespace MessageDrag {
@@ -24,4 +23,4 @@ QMimeData* MakeMimeData(const TMessagesRecord& record);
 // True (and the record) when the data offers the format, reads whole and comes from this process.
 bool ReadMimeData(const QMimeData* data, TMessagesRecord& record);
 
-}  // namespace MessageDrag
+} // namespace MessageDrag

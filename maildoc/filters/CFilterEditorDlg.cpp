@@ -15,9 +15,11 @@
 
 CFilterEditorDlg::CFilterEditorDlg(CFilterRules* rules, QWidget* parent)
     : CVDialog(kDialogId, parent), m_list(new CFilterRuleListCtrl(this)),
-      m_add(new QPushButton(QStringLiteral("&Add..."), this)), m_edit(new QPushButton(QStringLiteral("&Edit..."), this)),
+      m_add(new QPushButton(QStringLiteral("&Add..."), this)),
+      m_edit(new QPushButton(QStringLiteral("&Edit..."), this)),
       m_delete(new QPushButton(QStringLiteral("&Delete"), this)),
-      m_up(new QPushButton(QStringLiteral("Move &Up"), this)), m_down(new QPushButton(QStringLiteral("Move Do&wn"), this))
+      m_up(new QPushButton(QStringLiteral("Move &Up"), this)),
+      m_down(new QPushButton(QStringLiteral("Move Do&wn"), this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(QStringLiteral("Filter Editor"));
@@ -76,7 +78,10 @@ CFilterEditorDlg::CFilterEditorDlg(CFilterRules* rules, QWidget* parent)
     m_list->setFocus();
 }
 
-QPushButton* CFilterEditorDlg::GetButton(std::uint32_t id) const { return qobject_cast<QPushButton*>(GetDlgItem(id)); }
+QPushButton* CFilterEditorDlg::GetButton(std::uint32_t id) const
+{
+    return qobject_cast<QPushButton*>(GetDlgItem(id));
+}
 
 void CFilterEditorDlg::UpdateButtons()
 {
@@ -134,7 +139,10 @@ void CFilterEditorDlg::OnClose()
     done(IDOK);
 }
 
-void CFilterEditorDlg::reject() { OnClose(); }
+void CFilterEditorDlg::reject()
+{
+    OnClose();
+}
 
 std::intptr_t CFilterEditorDlg::OnWindowMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t)
 {

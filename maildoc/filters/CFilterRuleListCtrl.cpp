@@ -58,7 +58,8 @@ void CFilterRuleListCtrl::KeepSelectionVisible()
     m_settingPalette = true;
     QPalette p = palette();
     p.setBrush(QPalette::Inactive, QPalette::Highlight, p.brush(QPalette::Active, QPalette::Highlight));
-    p.setBrush(QPalette::Inactive, QPalette::HighlightedText, p.brush(QPalette::Active, QPalette::HighlightedText));
+    p.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+               p.brush(QPalette::Active, QPalette::HighlightedText));
     setPalette(p);
     m_settingPalette = false;
 }
@@ -71,7 +72,10 @@ void CFilterRuleListCtrl::changeEvent(QEvent* e)
         KeepSelectionVisible();
 }
 
-CFilterRuleListCtrl::~CFilterRuleListCtrl() { EndVTips(this); }
+CFilterRuleListCtrl::~CFilterRuleListCtrl()
+{
+    EndVTips(this);
+}
 
 QIcon CFilterRuleListCtrl::StateImage(std::uint32_t state)
 {
@@ -134,7 +138,10 @@ const CFilterRule* CFilterRuleListCtrl::GetRule(int row) const
     return item ? &item->Rule() : nullptr;
 }
 
-const CFilterRule* CFilterRuleListCtrl::GetSelectedRule() const { return GetRule(GetSelectedRow()); }
+const CFilterRule* CFilterRuleListCtrl::GetSelectedRule() const
+{
+    return GetRule(GetSelectedRow());
+}
 
 bool CFilterRuleListCtrl::CanEditSelected() const
 {
@@ -148,7 +155,10 @@ bool CFilterRuleListCtrl::CanDeleteSelected() const
     return rule && rule->MayBeDeleted();
 }
 
-bool CFilterRuleListCtrl::CanMoveUp() const { return GetSelectedRow() > 0; }
+bool CFilterRuleListCtrl::CanMoveUp() const
+{
+    return GetSelectedRow() > 0;
+}
 
 bool CFilterRuleListCtrl::CanMoveDown() const
 {

@@ -39,7 +39,7 @@ public:
     // The selected row's rule (the row's own copy), or null.
     const CFilterRule* GetSelectedRule() const;
     const CFilterRule* GetRule(int row) const;
-    int GetSelectedRow() const;  // -1 when none
+    int GetSelectedRow() const; // -1 when none
     void SelectRow(int row);
 
     bool CanAdd() const { return true; }

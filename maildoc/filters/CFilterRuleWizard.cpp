@@ -14,7 +14,8 @@
 CFilterRuleWizard::CFilterRuleWizard(const CFilterRule* rule, QWidget* parent)
     : CVWizard(parent), m_rule(rule ? *rule : CFilterRule()),
       m_conditions(new CFilterRuleWizardConditionPage(m_rule, this)),
-      m_action(new CFilterRuleWizardActionPage(m_rule, this)), m_add(new CFilterRuleWizardAddPage(m_rule, this))
+      m_action(new CFilterRuleWizardActionPage(m_rule, this)),
+      m_add(new CFilterRuleWizardAddPage(m_rule, this))
 {
     setObjectName(QLatin1String(kScriptName));
     setWizardStyle(QWizard::ClassicStyle);
@@ -48,7 +49,7 @@ void CFilterRuleWizard::SizeForLargestPage()
     QSize largest;
     for (int id : pageIds()) {
         QWizardPage* p = page(id);
-        p->ensurePolished();  // with its children
+        p->ensurePolished(); // with its children
         if (QLayout* l = p->layout())
             l->invalidate();
         largest = largest.expandedTo(p->sizeHint()).expandedTo(p->minimumSizeHint());
@@ -62,7 +63,10 @@ void CFilterRuleWizard::SizeForLargestPage()
     resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
-CFilterRuleWizardPage* CFilterRuleWizard::Page(int id) const { return qobject_cast<CFilterRuleWizardPage*>(page(id)); }
+CFilterRuleWizardPage* CFilterRuleWizard::Page(int id) const
+{
+    return qobject_cast<CFilterRuleWizardPage*>(page(id));
+}
 
 void CFilterRuleWizard::OnPageChanged(int id)
 {
@@ -76,7 +80,11 @@ void CFilterRuleWizard::OnPageChanged(int id)
 bool CFilterRuleWizard::OnHelp()
 {
     const CFilterRuleWizardPage* current = Page(currentId());
-    return current && HelpViewer::Open(QStringLiteral("MAILBOX.HLP"), CVDialog::kHelpContextBase + current->GetDialogId());
+    return current && HelpViewer::Open(QStringLiteral("MAILBOX.HLP"),
+                                       CVDialog::kHelpContextBase + current->GetDialogId());
 }
 
-int CFilterRuleWizard::DoModal() { return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL; }
+int CFilterRuleWizard::DoModal()
+{
+    return exec() == QDialog::Accepted ? ID_WIZFINISH : IDCANCEL;
+}

@@ -5,7 +5,6 @@
 // UI thread only.
 
 #include "maileng/CFilterRule.h"
-
 #include "suite/CVWizard.h"
 
 class CFilterRuleWizardActionPage;

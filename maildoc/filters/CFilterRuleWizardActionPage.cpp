@@ -29,19 +29,21 @@ constexpr std::uint32_t kFolderCaption = 7647, kFolderPrompt = 7648;
 constexpr std::uint32_t kPersonCaption = 7619, kPersonLabel = 7620;
 constexpr std::uint32_t kReplyFilter = 7589, kReplyTitle = 7590;
 
-const char* const kChoiceCaptions[6] = {"Move the message to the folder:", "Copy the message to the folder:",
-                                        "Permanently delete the message",  "Forward the message to the address(es):",
-                                        "Reply to the message with the file:", "Nothing"};
-}  // namespace
+const char* const kChoiceCaptions[6] = {
+    "Move the message to the folder:",     "Copy the message to the folder:",
+    "Permanently delete the message",      "Forward the message to the address(es):",
+    "Reply to the message with the file:", "Nothing"};
+} // namespace
 
 CFilterRuleWizardActionPage::CFilterRuleWizardActionPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 2: Select the Action"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 2: Select the Action"),
+                            parent),
       m_moveName(new QLineEdit(this)), m_copyName(new QLineEdit(this)), m_addresses(new QLineEdit(this)),
       m_replyFile(new QLineEdit(this)),
       m_stop(new QCheckBox(QStringLiteral("Stop processing rules if message meets conditions"), this))
 {
-    auto* box = new QGroupBox(QStringLiteral("What should be done with messages which meet the conditions you selected?"),
-                              this);
+    auto* box = new QGroupBox(
+        QStringLiteral("What should be done with messages which meet the conditions you selected?"), this);
     auto* grid = new QGridLayout(box);
     grid->setColumnStretch(1, 1);
     auto* group = new QButtonGroup(this);
@@ -59,7 +61,8 @@ CFilterRuleWizardActionPage::CFilterRuleWizardActionPage(CFilterRule& rule, QWid
     m_moveName->setReadOnly(true);
     m_copyName->setReadOnly(true);
     const std::array<QLineEdit*, 4> fields = {m_moveName, m_copyName, m_addresses, m_replyFile};
-    const std::array<std::uint32_t, 4> fieldIds = {IDC_MOVE_FOLDER, IDC_COPY_FOLDER, IDC_ADDRESSES, IDC_REPLY_FILE};
+    const std::array<std::uint32_t, 4> fieldIds = {IDC_MOVE_FOLDER, IDC_COPY_FOLDER, IDC_ADDRESSES,
+                                                   IDC_REPLY_FILE};
     const std::array<std::uint32_t, 4> browseIds = {IDC_MOVE_BROWSE, IDC_COPY_BROWSE, IDC_FORWARD_BROWSE,
                                                     IDC_REPLY_BROWSE};
     const std::array<int, 4> rows = {kMove, kCopy, kForward, kReply};
@@ -106,17 +109,29 @@ void CFilterRuleWizardActionPage::Load()
     const CFilterAction& action = m_rule.GetAction();
     int choice = kMove;
     switch (action.GetAction()) {
-    case FA_COPY: choice = kCopy; break;
-    case FA_DELETE: choice = kDelete; break;
-    case FA_FORWARD: choice = kForward; break;
-    case FA_REPLY: choice = kReply; break;
-    case FA_NOTHING: choice = kNothing; break;
-    default: break;
+    case FA_COPY:
+        choice = kCopy;
+        break;
+    case FA_DELETE:
+        choice = kDelete;
+        break;
+    case FA_FORWARD:
+        choice = kForward;
+        break;
+    case FA_REPLY:
+        choice = kReply;
+        break;
+    case FA_NOTHING:
+        choice = kNothing;
+        break;
+    default:
+        break;
     }
     if (choice == kMove || choice == kCopy) {
         QString name;
         const bool exists = GetFilterFolderName(action.GetTargetFolderID(), name);
-        (choice == kCopy ? m_copyFolder : m_moveFolder) = exists ? action.GetTargetFolderID() : INVALID_FOLDER_ID;
+        (choice == kCopy ? m_copyFolder : m_moveFolder) =
+            exists ? action.GetTargetFolderID() : INVALID_FOLDER_ID;
         GetFolderEdit(choice == kCopy)->setText(name);
     } else if (choice == kForward) {
         m_addresses->setText(QString::fromStdString(action.GetText()));
@@ -174,7 +189,8 @@ bool CFilterRuleWizardActionPage::CanSelectFolder(FolderID folderId)
 void CFilterRuleWizardActionPage::OnBrowseFolder(bool copy)
 {
     FolderID& target = copy ? m_copyFolder : m_moveFolder;
-    CSelectFolderDlg dlg(CStringTable::Load(kFolderCaption), CStringTable::Load(kFolderPrompt), target, this, this);
+    CSelectFolderDlg dlg(CStringTable::Load(kFolderCaption), CStringTable::Load(kFolderPrompt), target, this,
+                         this);
     if (dlg.DoModal() != IDOK)
         return;
     QString name;
@@ -186,7 +202,8 @@ void CFilterRuleWizardActionPage::OnBrowseFolder(bool copy)
 
 void CFilterRuleWizardActionPage::OnBrowseAddresses()
 {
-    CPersonSelectDlg dlg(CStringTable::Load(kPersonCaption), CStringTable::Load(kPersonLabel), GetAddressBook(), this);
+    CPersonSelectDlg dlg(CStringTable::Load(kPersonCaption), CStringTable::Load(kPersonLabel),
+                         GetAddressBook(), this);
     if (dlg.DoModal() != IDOK)
         return;
     QStringList chosen;
@@ -202,8 +219,9 @@ void CFilterRuleWizardActionPage::OnBrowseAddresses()
 
 void CFilterRuleWizardActionPage::OnBrowseReplyFile()
 {
-    const QString path = VFileDialog::GetOpenFileName(this, CStringTable::Load(kReplyTitle), m_replyFile->text(),
-                                                      FileFilterFromTable(CStringTable::Load(kReplyFilter)));
+    const QString path =
+        VFileDialog::GetOpenFileName(this, CStringTable::Load(kReplyTitle), m_replyFile->text(),
+                                     FileFilterFromTable(CStringTable::Load(kReplyFilter)));
     // The chooser shows only files that exist; a scripted or vanished one is not taken either.
     if (!path.isEmpty() && QFileInfo(path).isFile())
         m_replyFile->setText(path);
@@ -252,12 +270,24 @@ bool CFilterRuleWizardActionPage::OnWizardNext()
 void CFilterRuleWizardActionPage::OnLeave()
 {
     switch (GetChoice()) {
-    case kMove: m_rule.SetAction({FA_MOVE, m_moveFolder, {}}); break;
-    case kCopy: m_rule.SetAction({FA_COPY, m_copyFolder, {}}); break;
-    case kDelete: m_rule.SetAction({FA_DELETE, INVALID_FOLDER_ID, {}}); break;
-    case kForward: m_rule.SetAction({FA_FORWARD, INVALID_FOLDER_ID, m_addresses->text().toStdString()}); break;
-    case kReply: m_rule.SetAction({FA_REPLY, INVALID_FOLDER_ID, m_replyFile->text().toStdString()}); break;
-    default: m_rule.SetAction({FA_NOTHING, INVALID_FOLDER_ID, {}}); break;
+    case kMove:
+        m_rule.SetAction({FA_MOVE, m_moveFolder, {}});
+        break;
+    case kCopy:
+        m_rule.SetAction({FA_COPY, m_copyFolder, {}});
+        break;
+    case kDelete:
+        m_rule.SetAction({FA_DELETE, INVALID_FOLDER_ID, {}});
+        break;
+    case kForward:
+        m_rule.SetAction({FA_FORWARD, INVALID_FOLDER_ID, m_addresses->text().toStdString()});
+        break;
+    case kReply:
+        m_rule.SetAction({FA_REPLY, INVALID_FOLDER_ID, m_replyFile->text().toStdString()});
+        break;
+    default:
+        m_rule.SetAction({FA_NOTHING, INVALID_FOLDER_ID, {}});
+        break;
     }
     m_rule.SetStopIfActionTaken(m_stop->isChecked());
 }

@@ -68,7 +68,7 @@ private:
     QLineEdit* m_copyName;
     QLineEdit* m_addresses;
     QLineEdit* m_replyFile;
-    std::array<QPushButton*, 4> m_browse{};  // move, copy, forward, reply
+    std::array<QPushButton*, 4> m_browse{}; // move, copy, forward, reply
     QCheckBox* m_stop;
     FolderID m_moveFolder = INVALID_FOLDER_ID;
     FolderID m_copyFolder = INVALID_FOLDER_ID;

@@ -22,17 +22,19 @@ QString WithoutTrailingBlanks(QString name)
     name.truncate(end);
     return name;
 }
-}  // namespace
+} // namespace
 
 CFilterRuleWizardAddPage::CFilterRuleWizardAddPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId,
+                            QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"), parent),
       m_description(new QListWidget(this)), m_name(new QLineEdit(this))
 {
     auto* looks = new QLabel(QStringLiteral("Your filter rule now looks like this:"), this);
     auto* nameLabel = new QLabel(QStringLiteral("Rule &Name:"), this);
     nameLabel->setBuddy(m_name);
     auto* finish = new QLabel(
-        QStringLiteral("If you are finished editing your filter rule, click Finish below to save it in the collection."),
+        QStringLiteral(
+            "If you are finished editing your filter rule, click Finish below to save it in the collection."),
         this);
     finish->setWordWrap(true);
     m_description->setSelectionMode(QAbstractItemView::NoSelection);

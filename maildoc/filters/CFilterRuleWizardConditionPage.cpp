@@ -16,7 +16,7 @@
 namespace {
 constexpr std::uint32_t kNoConditionsQuestion = 7587;
 constexpr std::uint32_t kEmptyText = 7653;
-}  // namespace
+} // namespace
 
 const std::array<CFilterRuleWizardConditionPage::TTextTest, 7>& CFilterRuleWizardConditionPage::TextTests()
 {
@@ -24,7 +24,8 @@ const std::array<CFilterRuleWizardConditionPage::TTextTest, 7>& CFilterRuleWizar
         {1004, 1017, FF_FROM, FC_CONTAINS, "If the From field contains the following text:"},
         {1058, 1022, FF_FROM, FC_NOT_CONTAINS, "If the From field does NOT contain the following text:"},
         {1005, 1020, FF_TO_OR_CC, FC_CONTAINS, "If the To or Cc fields contain the following text:"},
-        {1059, 1026, FF_TO_OR_CC, FC_NOT_CONTAINS, "If the To or Cc fields do NOT contain the following text:"},
+        {1059, 1026, FF_TO_OR_CC, FC_NOT_CONTAINS,
+         "If the To or Cc fields do NOT contain the following text:"},
         {1015, 1021, FF_SUBJECT, FC_CONTAINS, "If the Subject field contains the following text:"},
         {1016, 1023, FF_BODY, FC_CONTAINS, "If the message body contains the following text:"},
         {7044, 1027, FF_HEADERS, FC_CONTAINS, "If the message's headers contain the following text:"},
@@ -33,15 +34,16 @@ const std::array<CFilterRuleWizardConditionPage::TTextTest, 7>& CFilterRuleWizar
 }
 
 CFilterRuleWizardConditionPage::CFilterRuleWizardConditionPage(CFilterRule& rule, QWidget* parent)
-    : CFilterRuleWizardPage(rule, kDialogId, QStringLiteral("Filter Rule Wizard - Step 1: Select the Conditions"), parent),
+    : CFilterRuleWizardPage(rule, kDialogId,
+                            QStringLiteral("Filter Rule Wizard - Step 1: Select the Conditions"), parent),
       m_fromBook(new QCheckBox(QStringLiteral("If the From field contains an address which is:"), this)),
       m_inBook(new QRadioButton(QStringLiteral("in my address book"), this)),
       m_notInBook(new QRadioButton(QStringLiteral("not in my address book"), this)),
       m_all(new QRadioButton(QStringLiteral("Message must satisfy all of the conditions"), this)),
       m_any(new QRadioButton(QStringLiteral("Message must satisfy any of the conditions"), this))
 {
-    auto* tests = new QGroupBox(QStringLiteral("Select the conditions which each incoming message will be checked for:"),
-                                this);
+    auto* tests = new QGroupBox(
+        QStringLiteral("Select the conditions which each incoming message will be checked for:"), this);
     auto* grid = new QGridLayout(tests);
     grid->setColumnStretch(1, 1);
     SetControlId(m_fromBook, IDC_FROM_BOOK);
@@ -72,8 +74,8 @@ CFilterRuleWizardConditionPage::CFilterRuleWizardConditionPage(CFilterRule& rule
         connect(m_checks[i], &QCheckBox::toggled, this, &CFilterRuleWizardConditionPage::UpdateEnabled);
     }
 
-    auto* howMany =
-        new QGroupBox(QStringLiteral("How many of these conditions must the message satisfy to activate this rule?"), this);
+    auto* howMany = new QGroupBox(
+        QStringLiteral("How many of these conditions must the message satisfy to activate this rule?"), this);
     auto* howLayout = new QVBoxLayout(howMany);
     SetControlId(m_all, IDC_ALL);
     SetControlId(m_any, IDC_ANY);
@@ -103,7 +105,10 @@ CFilterRuleWizardConditionPage::CFilterRuleWizardConditionPage(CFilterRule& rule
     Load();
 }
 
-QCheckBox* CFilterRuleWizardConditionPage::GetCheck(std::uint32_t id) const { return Item<QCheckBox>(id); }
+QCheckBox* CFilterRuleWizardConditionPage::GetCheck(std::uint32_t id) const
+{
+    return Item<QCheckBox>(id);
+}
 
 QLineEdit* CFilterRuleWizardConditionPage::GetEdit(std::uint32_t checkId) const
 {
@@ -127,7 +132,8 @@ void CFilterRuleWizardConditionPage::Load()
 {
     ClearAll();
     for (const CFilterCondition& c : m_rule.GetConditions()) {
-        if (c.GetField() == FF_FROM && (c.GetComparison() == FC_IN_ADDRESS_BOOK || c.GetComparison() == FC_NOT_IN_ADDRESS_BOOK)) {
+        if (c.GetField() == FF_FROM &&
+            (c.GetComparison() == FC_IN_ADDRESS_BOOK || c.GetComparison() == FC_NOT_IN_ADDRESS_BOOK)) {
             m_fromBook->setChecked(true);
             (c.GetComparison() == FC_IN_ADDRESS_BOOK ? m_inBook : m_notInBook)->setChecked(true);
             continue;
@@ -177,10 +183,11 @@ void CFilterRuleWizardConditionPage::OnLeave()
 {
     m_rule.RemoveAllConditions();
     if (m_fromBook->isChecked())
-        m_rule.AddCondition({FT_USER, FF_FROM, m_inBook->isChecked() ? FC_IN_ADDRESS_BOOK : FC_NOT_IN_ADDRESS_BOOK, {}});
+        m_rule.AddCondition(
+            {FT_USER, FF_FROM, m_inBook->isChecked() ? FC_IN_ADDRESS_BOOK : FC_NOT_IN_ADDRESS_BOOK, {}});
     for (std::size_t i = 0; i < m_checks.size(); ++i)
         if (m_checks[i]->isChecked())
-            m_rule.AddCondition({FT_USER, TextTests()[i].field, TextTests()[i].comparison,
-                                 m_edits[i]->text().toStdString()});
+            m_rule.AddCondition(
+                {FT_USER, TextTests()[i].field, TextTests()[i].comparison, m_edits[i]->text().toStdString()});
     m_rule.SetAllConditionsMustBeTrue(m_all->isChecked());
 }

@@ -8,10 +8,10 @@
 namespace {
 const char* const kIdProperty = "filterWizardControlId";
 constexpr int kTipWidth = 300;
-}  // namespace
+} // namespace
 
-CFilterRuleWizardPage::CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId, const QString& caption,
-                                             QWidget* parent)
+CFilterRuleWizardPage::CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId,
+                                             const QString& caption, QWidget* parent)
     : QWizardPage(parent), m_rule(rule), m_dialogId(dialogId), m_caption(caption)
 {
 }
@@ -36,10 +36,11 @@ void CFilterRuleWizardPage::SetControlId(QWidget* control, std::uint32_t id)
     if (QFontMetrics(control->font()).horizontalAdvance(tip) <= kTipWidth)
         control->setToolTip(tip);
     else
-        control->setToolTip(QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"1\"><tr><td>%2</td></tr>"
-                                           "</table>")
-                                .arg(kTipWidth)
-                                .arg(tip.toHtmlEscaped()));
+        control->setToolTip(
+            QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"1\"><tr><td>%2</td></tr>"
+                           "</table>")
+                .arg(kTipWidth)
+                .arg(tip.toHtmlEscaped()));
 }
 
 bool CFilterRuleWizardPage::validatePage()
@@ -50,4 +51,7 @@ bool CFilterRuleWizardPage::validatePage()
     return true;
 }
 
-void CFilterRuleWizardPage::cleanupPage() { OnLeave(); }
+void CFilterRuleWizardPage::cleanupPage()
+{
+    OnLeave();
+}

@@ -6,7 +6,6 @@
 // UI thread only.
 
 #include <QWizardPage>
-
 #include <cstdint>
 
 class CFilterRule;
@@ -15,7 +14,8 @@ class CFilterRuleWizardPage : public QWizardPage
 {
     Q_OBJECT
 public:
-    CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId, const QString& caption, QWidget* parent = nullptr);
+    CFilterRuleWizardPage(CFilterRule& rule, std::uint32_t dialogId, const QString& caption,
+                          QWidget* parent = nullptr);
 
     // The page's help topic is the dialog id's, as for any dialog.
     std::uint32_t GetDialogId() const { return m_dialogId; }

@@ -11,7 +11,7 @@
 
 namespace {
 constexpr std::uint32_t kSaveFailedText = 7995;
-}  // namespace
+} // namespace
 
 bool EditFilterRulesModal(QWidget* parent, CFilterRules* rules)
 {

@@ -9,11 +9,9 @@
 #include <QPushButton>
 
 CFolderPickerDlg::CFolderPickerDlg(std::uint32_t dialogId, FolderID initialFolder, QWidget* parent)
-    : CVDialog(dialogId, parent),
-      m_tree(new CMailFolderTreeCtrl(this)),
+    : CVDialog(dialogId, parent), m_tree(new CMailFolderTreeCtrl(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)),
-      m_ok(m_buttons->button(QDialogButtonBox::Ok)),
-      m_initialFolder(initialFolder)
+      m_ok(m_buttons->button(QDialogButtonBox::Ok)), m_initialFolder(initialFolder)
 {
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), dialogId);
     m_ok->setDefault(true);
@@ -27,7 +25,10 @@ CFolderPickerDlg::CFolderPickerDlg(std::uint32_t dialogId, FolderID initialFolde
     m_tree->setMinimumSize(240, 220);
 }
 
-QPushButton* CFolderPickerDlg::GetCancelButton() const { return m_buttons->button(QDialogButtonBox::Cancel); }
+QPushButton* CFolderPickerDlg::GetCancelButton() const
+{
+    return m_buttons->button(QDialogButtonBox::Cancel);
+}
 
 void CFolderPickerDlg::UpdateOkButton()
 {

@@ -26,7 +26,8 @@ namespace {
 class CFolderItem : public QTreeWidgetItem
 {
 public:
-    CFolderItem(FolderID id, const QString& name) : QTreeWidgetItem(QStringList{name}, QTreeWidgetItem::UserType)
+    CFolderItem(FolderID id, const QString& name)
+        : QTreeWidgetItem(QStringList{name}, QTreeWidgetItem::UserType)
     {
         setData(0, CMailFolderTreeCtrl::FolderIdRole, id);
     }
@@ -39,8 +40,11 @@ public:
 };
 
 // Icon slots of the kinds 0..7; every other kind is an ordinary folder.
-std::size_t IconSlot(std::uint32_t kind) { return kind <= FK_ORDINARY ? kind : FK_ORDINARY; }
-}  // namespace
+std::size_t IconSlot(std::uint32_t kind)
+{
+    return kind <= FK_ORDINARY ? kind : FK_ORDINARY;
+}
+} // namespace
 
 CMailFolderTreeCtrl::CMailFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 {
@@ -63,8 +67,9 @@ CMailFolderTreeCtrl::CMailFolderTreeCtrl(QWidget* parent) : QTreeWidget(parent)
     // From the keyboard the menu is the current folder's, as a right-click on its label gives.
     InstallKeyboardContextMenu(this, [this] {
         const QRect cell = visualRect(currentIndex());
-        const QPoint at = cell.isValid() ? QPoint(cell.left() + std::min(8, cell.width() / 2), cell.center().y())
-                                         : QPoint(0, 0);
+        const QPoint at = cell.isValid()
+                              ? QPoint(cell.left() + std::min(8, cell.width() / 2), cell.center().y())
+                              : QPoint(0, 0);
         return viewport()->mapTo(this, at);
     });
 }
@@ -116,7 +121,7 @@ void CMailFolderTreeCtrl::InitializeTree(bool selectOnly, FolderID initialFolder
     if (!folders->EnumerateMailFolders(this))
         --m_pendingEnumerations;
     if (!selectOnly)
-        folders->RegisterNotificationWnd(this);  // false only when already registered
+        folders->RegisterNotificationWnd(this); // false only when already registered
     // Only effective when the enumeration was delivered during the call; otherwise the end of
     // the enumeration expands it.
     if (QTreeWidgetItem* first = topLevelItem(0))
@@ -188,7 +193,10 @@ FolderID CMailFolderTreeCtrl::GetItemFolderID(const QTreeWidgetItem* item)
     return ok ? id : INVALID_FOLDER_ID;
 }
 
-FolderID CMailFolderTreeCtrl::GetSelectedFolderID() const { return GetItemFolderID(currentItem()); }
+FolderID CMailFolderTreeCtrl::GetSelectedFolderID() const
+{
+    return GetItemFolderID(currentItem());
+}
 
 void CMailFolderTreeCtrl::SelectFolder(FolderID id)
 {
@@ -247,7 +255,8 @@ void CMailFolderTreeCtrl::ForgetSubtree(QTreeWidgetItem* item)
 
 // ---- Engine notifications -------------------------------------------------------------------
 
-std::intptr_t CMailFolderTreeCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CMailFolderTreeCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                                   std::intptr_t lParam)
 {
     switch (msg) {
     case WM_ME_FOLDER_ENUMERATED:
@@ -286,7 +295,7 @@ std::intptr_t CMailFolderTreeCtrl::OnEngineMessage(std::uint32_t msg, std::uintp
 std::intptr_t CMailFolderTreeCtrl::OnFolderEnumerated(const TFolderInfo* info)
 {
     if (m_pendingEnumerations > 1)
-        return 0;  // an earlier enumeration, superseded by the one still to come
+        return 0; // an earlier enumeration, superseded by the one still to come
     if (!info)
         return 1;
     QTreeWidgetItem* parent = nullptr;
@@ -344,7 +353,7 @@ void CMailFolderTreeCtrl::OnEnumDone()
         select = first;
     if (select) {
         if (currentItem() == select)
-            OnCurrentItemChanged(select);  // the list must still be told what to show
+            OnCurrentItemChanged(select); // the list must still be told what to show
         else
             setCurrentItem(select);
     }
@@ -419,7 +428,8 @@ void CMailFolderTreeCtrl::OnCurrentItemChanged(QTreeWidgetItem* current)
     // The menu's temporary selection is never seen by the list.
     if (m_menuShowing || !current)
         return;
-    SendWindowMessage(parentWidget(), WM_MBX_TREE_SELCHANGED, 0, static_cast<std::intptr_t>(GetItemFolderID(current)));
+    SendWindowMessage(parentWidget(), WM_MBX_TREE_SELCHANGED, 0,
+                      static_cast<std::intptr_t>(GetItemFolderID(current)));
 }
 
 void CMailFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
@@ -430,7 +440,7 @@ void CMailFolderTreeCtrl::OnItemCollapsed(QTreeWidgetItem* item)
 }
 
 QItemSelectionModel::SelectionFlags CMailFolderTreeCtrl::selectionCommand(const QModelIndex& index,
-                                                                         const QEvent*) const
+                                                                          const QEvent*) const
 {
     // Exactly one folder is selected at any time: no Ctrl+click deselection, no empty selection.
     if (!index.isValid())
@@ -482,7 +492,7 @@ void CMailFolderTreeCtrl::ShowContextMenu(const QPoint& pos)
     const bool onItem = hit && IsOnIconOrLabel(hit, pos);
     const TFolderInfo* info = nullptr;
     if (onItem && (!folders || !folders->GetFolderInfo(GetItemFolderID(hit), info)))
-        return;  // a folder whose record cannot be read has no menu
+        return; // a folder whose record cannot be read has no menu
 
     m_menuShowing = true;
     std::unique_ptr<QMenu> popup = PopupMenu::Make();

@@ -23,7 +23,10 @@
 
 class CMailFolderTreeCtrlContextMenuHandler;
 
-class CMailFolderTreeCtrl : public QTreeWidget, public CEngineWnd, public IMessageReceiver, public CSelectFolderClient
+class CMailFolderTreeCtrl : public QTreeWidget,
+                            public CEngineWnd,
+                            public IMessageReceiver,
+                            public CSelectFolderClient
 {
     Q_OBJECT
     // The tree's value as a control: the selected folder, set as a click on its item would.
@@ -42,7 +45,8 @@ public:
     // Empties the tree and fills it again from the engine. Works whether the engine delivers the
     // enumeration during the call or later; the tree selects initialFolder (else the first
     // Inbox, else the root) and sends WM_MBX_FOLDERS_LOADED when the enumeration ends.
-    void InitializeTree(bool selectOnly, FolderID initialFolder, CMailFolderTreeCtrlContextMenuHandler* handler);
+    void InitializeTree(bool selectOnly, FolderID initialFolder,
+                        CMailFolderTreeCtrlContextMenuHandler* handler);
     void UnregisterFromEngine();
 
     // The selected item's folder, INVALID_FOLDER_ID when nothing is selected.

@@ -42,14 +42,17 @@ void CMailFolderTreeCtrl::startDrag(Qt::DropActions)
 }
 
 namespace {
-bool WantsCopy(const QDropEvent* e) { return e->modifiers() & Qt::ControlModifier; }
+bool WantsCopy(const QDropEvent* e)
+{
+    return e->modifiers() & Qt::ControlModifier;
+}
 bool OffersRecord(const QMimeData* data)
 {
     FolderID folder = INVALID_FOLDER_ID;
     MessageDrag::TMessagesRecord messages;
     return FolderDrag::ReadMimeData(data, folder) || MessageDrag::ReadMimeData(data, messages);
 }
-}  // namespace
+} // namespace
 
 QTreeWidgetItem* CMailFolderTreeCtrl::DropTargetFor(const QDropEvent* e, bool copy) const
 {

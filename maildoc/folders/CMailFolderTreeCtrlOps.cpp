@@ -13,13 +13,25 @@
 #include "suite/VMessageBox.h"
 #include "suite/WaitCursor.h"
 
-void CMailFolderTreeCtrl::Report(std::uint32_t textId) { MailMessageBox(this, textId, MB_OK | MB_ICONWARNING); }
+void CMailFolderTreeCtrl::Report(std::uint32_t textId)
+{
+    MailMessageBox(this, textId, MB_OK | MB_ICONWARNING);
+}
 
-void CMailFolderTreeCtrl::CreateFolderUnderSelection() { CreateFolderUnder(GetSelectedFolderID()); }
+void CMailFolderTreeCtrl::CreateFolderUnderSelection()
+{
+    CreateFolderUnder(GetSelectedFolderID());
+}
 
-void CMailFolderTreeCtrl::MoveSelectedFolder() { MoveFolder(GetSelectedFolderID()); }
+void CMailFolderTreeCtrl::MoveSelectedFolder()
+{
+    MoveFolder(GetSelectedFolderID());
+}
 
-bool CMailFolderTreeCtrl::DeleteSelectedFolder() { return DeleteFolder(GetSelectedFolderID()); }
+bool CMailFolderTreeCtrl::DeleteSelectedFolder()
+{
+    return DeleteFolder(GetSelectedFolderID());
+}
 
 void CMailFolderTreeCtrl::CreateFolderUnder(FolderID parent)
 {
@@ -95,7 +107,8 @@ void CMailFolderTreeCtrl::MoveFolder(FolderID id)
 bool CMailFolderTreeCtrl::CanSelectFolder(FolderID folderId)
 {
     CMailFolderTree* folders = GetMailFolderTree();
-    return folders && m_folderBeingMoved != INVALID_FOLDER_ID && folders->CanMoveFolderTo(m_folderBeingMoved, folderId);
+    return folders && m_folderBeingMoved != INVALID_FOLDER_ID &&
+           folders->CanMoveFolderTo(m_folderBeingMoved, folderId);
 }
 
 bool CMailFolderTreeCtrl::DeleteFolder(FolderID id)

@@ -15,7 +15,10 @@ CMailFolderTreeView::CMailFolderTreeView(CBaseDocument* doc, QWidget* parent)
     setFocusProxy(m_tree);
 }
 
-CMailFolderTreeView::~CMailFolderTreeView() { m_tree->UnregisterFromEngine(); }
+CMailFolderTreeView::~CMailFolderTreeView()
+{
+    m_tree->UnregisterFromEngine();
+}
 
 void CMailFolderTreeView::InitializeTree(bool selectOnly, FolderID initialFolder,
                                          CMailFolderTreeCtrlContextMenuHandler* handler)
@@ -23,13 +26,29 @@ void CMailFolderTreeView::InitializeTree(bool selectOnly, FolderID initialFolder
     m_tree->InitializeTree(selectOnly, initialFolder, handler);
 }
 
-FolderID CMailFolderTreeView::GetSelectedFolderID() const { return m_tree->GetSelectedFolderID(); }
-void CMailFolderTreeView::CreateFolderUnderSelection() { m_tree->CreateFolderUnderSelection(); }
-void CMailFolderTreeView::MoveSelectedFolder() { m_tree->MoveSelectedFolder(); }
-bool CMailFolderTreeView::DeleteSelectedFolder() { return m_tree->DeleteSelectedFolder(); }
-void CMailFolderTreeView::SetFocusToTree() { m_tree->setFocus(Qt::OtherFocusReason); }
+FolderID CMailFolderTreeView::GetSelectedFolderID() const
+{
+    return m_tree->GetSelectedFolderID();
+}
+void CMailFolderTreeView::CreateFolderUnderSelection()
+{
+    m_tree->CreateFolderUnderSelection();
+}
+void CMailFolderTreeView::MoveSelectedFolder()
+{
+    m_tree->MoveSelectedFolder();
+}
+bool CMailFolderTreeView::DeleteSelectedFolder()
+{
+    return m_tree->DeleteSelectedFolder();
+}
+void CMailFolderTreeView::SetFocusToTree()
+{
+    m_tree->setFocus(Qt::OtherFocusReason);
+}
 
-std::intptr_t CMailFolderTreeView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CMailFolderTreeView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                                   std::intptr_t lParam)
 {
     // The QPointer is the "window still exists" check of the relay.
     QObject* target = m_notifyWnd;

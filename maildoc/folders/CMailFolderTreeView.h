@@ -28,7 +28,8 @@ public:
     QObject* GetNotifyWnd() const { return m_notifyWnd; }
 
     // Forwarded to the tree.
-    void InitializeTree(bool selectOnly, FolderID initialFolder, CMailFolderTreeCtrlContextMenuHandler* handler);
+    void InitializeTree(bool selectOnly, FolderID initialFolder,
+                        CMailFolderTreeCtrlContextMenuHandler* handler);
     FolderID GetSelectedFolderID() const;
     void CreateFolderUnderSelection();
     void MoveSelectedFolder();

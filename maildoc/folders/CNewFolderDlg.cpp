@@ -64,6 +64,12 @@ void CNewFolderDlg::accept()
         done(result);
 }
 
-void CNewFolderDlg::reject() { done(IDCANCEL); }
+void CNewFolderDlg::reject()
+{
+    done(IDCANCEL);
+}
 
-int CNewFolderDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }
+int CNewFolderDlg::DoModal()
+{
+    return exec() == IDOK ? IDOK : IDCANCEL;
+}

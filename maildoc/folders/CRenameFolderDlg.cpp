@@ -25,7 +25,7 @@ QString TrimBlanks(const QString& s)
         --e;
     return s.mid(b, e - b);
 }
-}  // namespace
+} // namespace
 
 CRenameFolderDlg::CRenameFolderDlg(const QString& initialName, bool rename, QWidget* parent)
     : CVDialog(kDialogId, parent), m_edit(new QLineEdit(this))
@@ -84,6 +84,12 @@ void CRenameFolderDlg::accept()
         done(result);
 }
 
-void CRenameFolderDlg::reject() { done(IDCANCEL); }
+void CRenameFolderDlg::reject()
+{
+    done(IDCANCEL);
+}
 
-int CRenameFolderDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }
+int CRenameFolderDlg::DoModal()
+{
+    return exec() == IDOK ? IDOK : IDCANCEL;
+}

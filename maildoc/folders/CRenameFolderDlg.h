@@ -5,7 +5,6 @@
 #include "suite/CVDialog.h"
 
 #include <QString>
-
 #include <cstdint>
 
 class QLineEdit;

@@ -11,10 +11,8 @@
 
 CSelectFolderDlg::CSelectFolderDlg(const QString& caption, const QString& prompt, FolderID initialFolder,
                                    CSelectFolderClient* client, QWidget* parent)
-    : CFolderPickerDlg(kDialogId, initialFolder, parent),
-      m_prompt(new QLabel(prompt, this)),
-      m_initialFolder(initialFolder),
-      m_client(client)
+    : CFolderPickerDlg(kDialogId, initialFolder, parent), m_prompt(new QLabel(prompt, this)),
+      m_initialFolder(initialFolder), m_client(client)
 {
     setObjectName(QLatin1String(kScriptName));
     m_tree->setObjectName(QStringLiteral("folder"));
@@ -32,7 +30,10 @@ CSelectFolderDlg::CSelectFolderDlg(const QString& caption, const QString& prompt
     layout->addWidget(m_buttons);
 }
 
-bool CSelectFolderDlg::CanChooseFolder(FolderID folder) { return !m_client || m_client->CanSelectFolder(folder); }
+bool CSelectFolderDlg::CanChooseFolder(FolderID folder)
+{
+    return !m_client || m_client->CanSelectFolder(folder);
+}
 
 FolderID CSelectFolderDlg::GetSelectedFolderID() const
 {

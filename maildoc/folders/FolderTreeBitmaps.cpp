@@ -4,9 +4,13 @@
 
 void BitmapTable::AddFolderTreeRows(std::vector<Entry>& rows)
 {
-    rows.push_back({6005, 6064, 228, 16, State::Normal,
-                    {"folders/mailbox", "folders/tray_in", "folders/tray_out", "folders/envelope",
-                     "folders/trash_empty", "folders/trash_full", "folders/folder_page", "folders/folder_closed",
-                     "folders/folder_open", "folders/folder_open_page", "folders/folder_torn",
-                     "folders/folder_open_torn"}});
+    rows.push_back(
+        {6005,
+         6064,
+         228,
+         16,
+         State::Normal,
+         {"folders/mailbox", "folders/tray_in", "folders/tray_out", "folders/envelope", "folders/trash_empty",
+          "folders/trash_full", "folders/folder_page", "folders/folder_closed", "folders/folder_open",
+          "folders/folder_open_page", "folders/folder_torn", "folders/folder_open_torn"}});
 }

@@ -13,13 +13,22 @@ constexpr std::uint32_t kCreateQuestion = 7677;
 constexpr std::uint32_t kAddCaption = 7584;
 constexpr std::uint32_t kCaptionHost = 53028;
 
-QString nameOf(const CPerson& p) { return QString::fromStdString(p.GetDisplayName()); }
+QString nameOf(const CPerson& p)
+{
+    return QString::fromStdString(p.GetDisplayName());
+}
 
-bool startsWith(const CPerson& p, const QString& text) { return nameOf(p).startsWith(text, Qt::CaseInsensitive); }
+bool startsWith(const CPerson& p, const QString& text)
+{
+    return nameOf(p).startsWith(text, Qt::CaseInsensitive);
+}
 
-TAddress addressOf(const CPerson& p) { return TAddress{p.GetDisplayName(), p.GetAddress()}; }
+TAddress addressOf(const CPerson& p)
+{
+    return TAddress{p.GetDisplayName(), p.GetAddress()};
+}
 
-}  // namespace
+} // namespace
 
 bool AddressResolution::FindCompletion(const CPersonList& book, const QString& fragment, CPerson& person)
 {

@@ -8,7 +8,6 @@
 #include "maileng/Types.h"
 
 #include <QString>
-
 #include <vector>
 
 class CPersonList;
@@ -32,4 +31,4 @@ bool SharesWordStart(const QString& text, const QString& displayName);
 // Verification for several exact matches, Name Not Found for similar ones, and the offer of a new
 // entry for nothing at all. False when the user cancelled (or a new entry could not be added).
 bool ResolveName(QWidget* parent, CPersonList* book, const QString& text, TAddress& result);
-}  // namespace AddressResolution
+} // namespace AddressResolution

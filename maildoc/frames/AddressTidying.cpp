@@ -2,7 +2,8 @@
 
 using namespace AddressTidying;
 
-std::vector<TTokenInfo> AddressTidying::CutIntoTokens(const QString& text, const std::vector<TMarkedRange>& ranges)
+std::vector<TTokenInfo> AddressTidying::CutIntoTokens(const QString& text,
+                                                      const std::vector<TMarkedRange>& ranges)
 {
     std::vector<TTokenInfo> tokens;
     auto range = ranges.begin();
@@ -33,7 +34,8 @@ std::vector<TTokenInfo> AddressTidying::CutIntoTokens(const QString& text, const
     return tokens;
 }
 
-std::vector<TRecipientPiece> AddressTidying::Recipients(const QString& text, const std::vector<TMarkedRange>& ranges)
+std::vector<TRecipientPiece> AddressTidying::Recipients(const QString& text,
+                                                        const std::vector<TMarkedRange>& ranges)
 {
     const std::vector<TTokenInfo> tokens = CutIntoTokens(text, ranges);
     std::vector<TRecipientPiece> pieces;
@@ -52,8 +54,8 @@ std::vector<TRecipientPiece> AddressTidying::Recipients(const QString& text, con
             // recipients (a pasted one-per-line list, say).
             if (typedOpen && k > 1 && tokens[k - 1].kind == TK_SPACE &&
                 !(CAddressRichEditCtrl::LooksLikeAddress(part) &&
-                  CAddressRichEditCtrl::LooksLikeAddress(text.mid(tokens[k - 2].oldStart,
-                                                                  tokens[k - 2].oldEnd - tokens[k - 2].oldStart))))
+                  CAddressRichEditCtrl::LooksLikeAddress(
+                      text.mid(tokens[k - 2].oldStart, tokens[k - 2].oldEnd - tokens[k - 2].oldStart))))
                 pieces.back().text += QLatin1Char(' ') + part;
             else
                 pieces.push_back({part, nullptr});

@@ -22,7 +22,7 @@ struct TTokenInfo
     ETokenKind kind = TK_TYPED;
     int oldStart = 0, oldEnd = 0;
     int newStart = 0, newEnd = 0;
-    const TAddress* address = nullptr;  // entries only
+    const TAddress* address = nullptr; // entries only
 };
 
 // One recipient: typed text (address null) or an entry shown as text.
@@ -33,8 +33,14 @@ struct TRecipientPiece
 };
 
 namespace AddressTidying {
-inline bool IsSeparator(QChar c) { return c == QLatin1Char(';') || c == QLatin1Char(','); }
-inline bool IsBlank(QChar c) { return c == QLatin1Char(' '); }
+inline bool IsSeparator(QChar c)
+{
+    return c == QLatin1Char(';') || c == QLatin1Char(',');
+}
+inline bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ');
+}
 
 std::vector<TTokenInfo> CutIntoTokens(const QString& text, const std::vector<TMarkedRange>& ranges);
 // The recipients left to right: each entry, and each typed name with the blanks between its words
@@ -42,4 +48,4 @@ std::vector<TTokenInfo> CutIntoTokens(const QString& text, const std::vector<TMa
 std::vector<TRecipientPiece> Recipients(const QString& text, const std::vector<TMarkedRange>& ranges);
 // The recipients with "; " between them, and an entry range for each resolved one.
 void Join(const std::vector<TRecipientPiece>& pieces, QString& text, std::vector<TMarkedRange>& ranges);
-}  // namespace AddressTidying
+} // namespace AddressTidying

@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 CAddressChoiceDlg::CAddressChoiceDlg(const TSetup& setup, QWidget* parent)
-    : CVDialog(setup.dialogId, parent), m_chooseFirstTextId(setup.chooseFirstTextId), m_list(new QListWidget(this)),
+    : CVDialog(setup.dialogId, parent), m_chooseFirstTextId(setup.chooseFirstTextId),
+      m_list(new QListWidget(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName(QLatin1String(setup.scriptName));

@@ -26,7 +26,7 @@ protected:
         const char* scriptName = "";
         QString caption, text;
         std::uint32_t textId = 0, listId = 0;
-        std::uint32_t chooseFirstTextId = 0;  // shown for OK without a choice
+        std::uint32_t chooseFirstTextId = 0; // shown for OK without a choice
     };
     CAddressChoiceDlg(const TSetup& setup, QWidget* parent);
 

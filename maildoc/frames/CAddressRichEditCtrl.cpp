@@ -22,7 +22,10 @@
 #include <utility>
 
 namespace {
-bool isSeparator(QChar c) { return AddressTidying::IsSeparator(c); }
+bool isSeparator(QChar c)
+{
+    return AddressTidying::IsSeparator(c);
+}
 
 TAddress typedAddress(const QString& piece)
 {
@@ -38,7 +41,7 @@ QString trimRight(const QString& s)
         --n;
     return s.left(n);
 }
-}  // namespace
+} // namespace
 
 CAddressRichEditCtrl::CAddressRichEditCtrl(QWidget* parent) : QTextEdit(parent)
 {
@@ -108,7 +111,8 @@ bool CAddressRichEditCtrl::IsOneAddress(const QString& text)
     return true;
 }
 
-std::string CAddressRichEditCtrl::NameForAddressBook(const std::string& displayName, const std::string& address)
+std::string CAddressRichEditCtrl::NameForAddressBook(const std::string& displayName,
+                                                     const std::string& address)
 {
     return displayName.empty() ? address.substr(0, address.find('@')) : displayName;
 }
@@ -119,7 +123,10 @@ void CAddressRichEditCtrl::AddAddress(const QString& displayName, const QString&
            std::make_unique<TAddress>(TAddress{displayName.toStdString(), address.toStdString()}));
 }
 
-void CAddressRichEditCtrl::AddText(const QString& text) { Append(text, nullptr); }
+void CAddressRichEditCtrl::AddText(const QString& text)
+{
+    Append(text, nullptr);
+}
 
 void CAddressRichEditCtrl::Append(const QString& added, std::unique_ptr<TAddress> address)
 {
@@ -233,7 +240,10 @@ void CAddressRichEditCtrl::WidenSelection()
     m_widening = false;
 }
 
-bool CAddressRichEditCtrl::CanCut() const { return !m_readOnly && textCursor().hasSelection(); }
+bool CAddressRichEditCtrl::CanCut() const
+{
+    return !m_readOnly && textCursor().hasSelection();
+}
 
 void CAddressRichEditCtrl::Cut()
 {
@@ -244,7 +254,10 @@ void CAddressRichEditCtrl::Cut()
     DeleteStretch(c.selectionStart(), c.selectionEnd());
 }
 
-bool CAddressRichEditCtrl::CanCopy() const { return textCursor().hasSelection(); }
+bool CAddressRichEditCtrl::CanCopy() const
+{
+    return textCursor().hasSelection();
+}
 
 void CAddressRichEditCtrl::Copy()
 {
@@ -265,9 +278,15 @@ void CAddressRichEditCtrl::Paste()
     RunCompletion();
 }
 
-bool CAddressRichEditCtrl::CanSelectAll() const { return !document()->isEmpty(); }
+bool CAddressRichEditCtrl::CanSelectAll() const
+{
+    return !document()->isEmpty();
+}
 
-void CAddressRichEditCtrl::SelectAll() { selectAll(); }
+void CAddressRichEditCtrl::SelectAll()
+{
+    selectAll();
+}
 
 QMimeData* CAddressRichEditCtrl::createMimeDataFromSelection() const
 {
@@ -301,7 +320,8 @@ bool CAddressRichEditCtrl::event(QEvent* e)
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-            PostWindowMessage(parentWidget(), WM_MBX_ADDRESS_TAB, back ? 1 : 0, reinterpret_cast<std::intptr_t>(this));
+            PostWindowMessage(parentWidget(), WM_MBX_ADDRESS_TAB, back ? 1 : 0,
+                              reinterpret_cast<std::intptr_t>(this));
             return true;
         }
         if (key->matches(QKeySequence::Copy)) {

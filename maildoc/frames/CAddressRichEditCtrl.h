@@ -8,7 +8,6 @@
 #include "maileng/Types.h"
 
 #include <QTextEdit>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -36,7 +36,7 @@ private:
     bool& m_flag;
     bool m_old;
 };
-}  // namespace
+} // namespace
 
 void CAddressRichEditCtrl::DeleteStretch(int from, int to)
 {

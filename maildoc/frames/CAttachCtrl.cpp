@@ -24,15 +24,30 @@ QObject* CAttachCtrl::Frame() const
     return nullptr;
 }
 
-void CAttachCtrl::SetReadOnly(bool readOnly) { m_list->SetReadOnly(readOnly); }
+void CAttachCtrl::SetReadOnly(bool readOnly)
+{
+    m_list->SetReadOnly(readOnly);
+}
 
-bool CAttachCtrl::IsReadOnly() const { return m_list->IsReadOnly(); }
+bool CAttachCtrl::IsReadOnly() const
+{
+    return m_list->IsReadOnly();
+}
 
-bool CAttachCtrl::HasFocusWithin() const { return m_list->hasFocus() || hasFocus(); }
+bool CAttachCtrl::HasFocusWithin() const
+{
+    return m_list->hasFocus() || hasFocus();
+}
 
-bool CAttachCtrl::CanSelectAll() const { return m_list->count() > 0; }
+bool CAttachCtrl::CanSelectAll() const
+{
+    return m_list->count() > 0;
+}
 
-void CAttachCtrl::SelectAll() { m_list->SelectAll(); }
+void CAttachCtrl::SelectAll()
+{
+    m_list->SelectAll();
+}
 
 void CAttachCtrl::paintEvent(QPaintEvent*)
 {

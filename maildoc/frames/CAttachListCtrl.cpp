@@ -56,7 +56,7 @@ bool canOpenExclusively(const QString& path)
     ::close(fd);
     return free;
 }
-}  // namespace
+} // namespace
 
 CAttachListCtrl::CAttachListCtrl(QWidget* parent)
     : QListWidget(parent), m_addFolder(documentsFolder()), m_saveFolder(documentsFolder())
@@ -148,9 +148,8 @@ void CAttachListCtrl::AddFilesWithDialog()
     if (m_readOnly)
         return;
     // The folder the chooser showed last is kept also when the user cancels.
-    const QStringList files = VFileDialog::GetOpenFileNames(this, QString(), m_addFolder,
-                                                            FileFilterFromTable(CStringTable::Load(7571)), nullptr,
-                                                            &m_addFolder);
+    const QStringList files = VFileDialog::GetOpenFileNames(
+        this, QString(), m_addFolder, FileFilterFromTable(CStringTable::Load(7571)), nullptr, &m_addFolder);
     AddReadableFiles(files);
 }
 
@@ -254,7 +253,8 @@ void CAttachListCtrl::SaveSelected()
         CAttachmentInfo* info = item(i)->isSelected() ? Attachment(i) : nullptr;
         if (!info || !CheckStillReadable(*info))
             continue;
-        if (AttachmentActions::SaveAttachment(*info, this, &m_saveFolder) == AttachmentActions::ESaveResult::Cancelled)
+        if (AttachmentActions::SaveAttachment(*info, this, &m_saveFolder) ==
+            AttachmentActions::ESaveResult::Cancelled)
             return;
     }
 }

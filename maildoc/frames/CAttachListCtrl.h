@@ -6,7 +6,6 @@
 
 #include <QIcon>
 #include <QListWidget>
-
 #include <cstdint>
 #include <memory>
 #include <vector>

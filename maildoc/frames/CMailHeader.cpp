@@ -19,10 +19,16 @@ namespace {
 constexpr int kTopMargin = 10;
 constexpr std::uint32_t kNoneDate = 7643;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
 
-CMailHeader::CMailHeader(QWidget* parent) : QWidget(parent) { m_rows.fill(-1); }
+CMailHeader::CMailHeader(QWidget* parent) : QWidget(parent)
+{
+    m_rows.fill(-1);
+}
 
 CMailHeader::~CMailHeader() = default;
 
@@ -97,9 +103,15 @@ void CMailHeader::Layout()
     m_entry->setGeometry(pw + m_title->GetWidth(), 0, std::max(0, width() - pw - m_title->GetWidth()), h);
 }
 
-CAddressRichEditCtrl* CMailHeader::AddressCtrl(int row) const { return m_entry ? m_entry->AddressCtrl(row) : nullptr; }
+CAddressRichEditCtrl* CMailHeader::AddressCtrl(int row) const
+{
+    return m_entry ? m_entry->AddressCtrl(row) : nullptr;
+}
 
-CMailHeaderEditCtrl* CMailHeader::EditCtrl(int row) const { return m_entry ? m_entry->EditCtrl(row) : nullptr; }
+CMailHeaderEditCtrl* CMailHeader::EditCtrl(int row) const
+{
+    return m_entry ? m_entry->EditCtrl(row) : nullptr;
+}
 
 std::vector<TAddress> CMailHeader::TypedList(int row) const
 {
@@ -241,28 +253,34 @@ QWidget* CMailHeader::FocusedControl() const
     return row < 0 ? nullptr : m_entry->Control(row);
 }
 
-bool CMailHeader::PaneHasFocus() const { return m_pane && m_pane->List()->hasFocus(); }
+bool CMailHeader::PaneHasFocus() const
+{
+    return m_pane && m_pane->List()->hasFocus();
+}
 
-bool CMailHeader::HasFocusWithin() const { return PaneHasFocus() || FocusedControl() != nullptr; }
+bool CMailHeader::HasFocusWithin() const
+{
+    return PaneHasFocus() || FocusedControl() != nullptr;
+}
 
 // Each edit command goes to the focused field, whichever kind it is.
-#define MB_HEADER_EDIT(HeaderCan, HeaderDo, Can, Do)                              \
-    bool CMailHeader::HeaderCan() const                                           \
-    {                                                                             \
-        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                 \
-        if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c))                     \
-            return a->Can();                                                      \
-        if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c))                      \
-            return e->Can();                                                      \
-        return false;                                                             \
-    }                                                                             \
-    void CMailHeader::HeaderDo()                                                  \
-    {                                                                             \
-        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                 \
-        if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c); a && a->Can())      \
-            a->Do();                                                              \
-        else if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c); e && e->Can())  \
-            e->Do();                                                              \
+#define MB_HEADER_EDIT(HeaderCan, HeaderDo, Can, Do)                                                         \
+    bool CMailHeader::HeaderCan() const                                                                      \
+    {                                                                                                        \
+        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                                            \
+        if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c))                                                \
+            return a->Can();                                                                                 \
+        if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c))                                                 \
+            return e->Can();                                                                                 \
+        return false;                                                                                        \
+    }                                                                                                        \
+    void CMailHeader::HeaderDo()                                                                             \
+    {                                                                                                        \
+        QWidget* c = PaneHasFocus() ? nullptr : FocusedControl();                                            \
+        if (auto* a = qobject_cast<CAddressRichEditCtrl*>(c); a && a->Can())                                 \
+            a->Do();                                                                                         \
+        else if (auto* e = qobject_cast<CMailHeaderEditCtrl*>(c); e && e->Can())                             \
+            e->Do();                                                                                         \
     }
 MB_HEADER_EDIT(CanCut, Cut, CanCut, Cut)
 MB_HEADER_EDIT(CanCopy, Copy, CanCopy, Copy)

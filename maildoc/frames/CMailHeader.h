@@ -27,8 +27,8 @@ public:
     explicit CMailHeader(QWidget* parent = nullptr);
     ~CMailHeader() override;
 
-    void Configure(bool from, bool to, bool cc, bool bcc, bool date, bool subject, bool paneAllowed, bool paneShown,
-                   bool readOnly, bool editable);
+    void Configure(bool from, bool to, bool cc, bool bcc, bool date, bool subject, bool paneAllowed,
+                   bool paneShown, bool readOnly, bool editable);
     // Makes the window with its strip and fields as a child of parent. False when not configured.
     virtual bool Create(QWidget* parent, int controlId);
 
@@ -44,9 +44,18 @@ public:
     bool GetResolvedBcc(std::vector<TAddress>& list) { return ResolvedList(HR_BCC, list); }
     bool ResolvedList(int row, std::vector<TAddress>& list);
     QString GetSubject() const;
-    void AddTo(const QString& displayName, const QString& address) { AddAddress(HR_TO, displayName, address); }
-    void AddCc(const QString& displayName, const QString& address) { AddAddress(HR_CC, displayName, address); }
-    void AddBcc(const QString& displayName, const QString& address) { AddAddress(HR_BCC, displayName, address); }
+    void AddTo(const QString& displayName, const QString& address)
+    {
+        AddAddress(HR_TO, displayName, address);
+    }
+    void AddCc(const QString& displayName, const QString& address)
+    {
+        AddAddress(HR_CC, displayName, address);
+    }
+    void AddBcc(const QString& displayName, const QString& address)
+    {
+        AddAddress(HR_BCC, displayName, address);
+    }
     void AddToText(const QString& text) { AddRowText(HR_TO, text); }
     void AddCcText(const QString& text) { AddRowText(HR_CC, text); }
     void AddBccText(const QString& text) { AddRowText(HR_BCC, text); }

@@ -16,9 +16,10 @@
 namespace {
 constexpr std::uint32_t kAddCaption = 7584;
 constexpr std::uint32_t kEditCaption = 7585;
-}  // namespace
+} // namespace
 
-CMailHeaderAddressWnd::CMailHeaderAddressWnd(QObject* header, QWidget* parent) : QWidget(parent), m_header(header)
+CMailHeaderAddressWnd::CMailHeaderAddressWnd(QObject* header, QWidget* parent)
+    : QWidget(parent), m_header(header)
 {
     m_listWidth = QFontMetrics(QApplication::font()).horizontalAdvance(QString(16, QLatin1Char('M')));
     m_list = new CPersonListCtrl(GetAddressBook(), this);
@@ -38,7 +39,8 @@ void CMailHeaderAddressWnd::resizeEvent(QResizeEvent* e)
     m_list->setGeometry(5, 10, m_listWidth, std::max(0, height() - 20));
 }
 
-std::intptr_t CMailHeaderAddressWnd::AskPerson(const QString& caption, const QString& name, const QString& address)
+std::intptr_t CMailHeaderAddressWnd::AskPerson(const QString& caption, const QString& name,
+                                               const QString& address)
 {
     CEditPersonDlg dlg(caption, name, address, this);
     if (dlg.DoModal() != IDOK)

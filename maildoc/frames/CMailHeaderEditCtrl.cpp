@@ -6,7 +6,10 @@
 #include <QClipboard>
 #include <QKeyEvent>
 
-CMailHeaderEditCtrl::CMailHeaderEditCtrl(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
+CMailHeaderEditCtrl::CMailHeaderEditCtrl(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+}
 
 bool CMailHeaderEditCtrl::CanPaste() const
 {

@@ -28,7 +28,8 @@ void CMailHeaderEntryWnd::Configure(const THeaderRowPositions& rows, bool readOn
     for (int row = 0; row < HR_COUNT; ++row)
         if (m_rows[row] >= 0)
             m_order[n++] = {row, m_rows[row]};
-    std::sort(m_order.begin(), m_order.begin() + n, [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::sort(m_order.begin(), m_order.begin() + n,
+              [](const auto& a, const auto& b) { return a.second < b.second; });
     for (int i = n; i < HR_COUNT; ++i)
         m_order[i] = {0, -1};
 }
@@ -55,8 +56,9 @@ void CMailHeaderEntryWnd::Create()
         // The label beside the row is painted by the title window, so a screen reader cannot
         // borrow it: the row carries its own name.
         static const char* const kDescriptions[HR_COUNT] = {
-            "Who the message is from", "Who receives the message", "Who receives a copy",
-            "Who receives a copy the others do not see", "When the message was sent", "What the message is about"};
+            "Who the message is from",   "Who receives the message",
+            "Who receives a copy",       "Who receives a copy the others do not see",
+            "When the message was sent", "What the message is about"};
         QString name = CStringTable::Load(kHeaderRowLabelIds[row]);
         name.remove(QLatin1Char('&'));
         if (name.endsWith(QLatin1Char(':')))
@@ -157,7 +159,8 @@ void CMailHeaderEntryWnd::MoveFocus(QWidget* from, bool back)
     Control(back ? *(it - 1) : *(it + 1))->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
-std::intptr_t CMailHeaderEntryWnd::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CMailHeaderEntryWnd::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                                   std::intptr_t lParam)
 {
     // lParam names the control only to be compared with ours: it may be gone by now.
     const auto* control = reinterpret_cast<const QWidget*>(lParam);
@@ -201,7 +204,7 @@ void CMailHeaderEntryWnd::paintEvent(QPaintEvent*)
     if (!m_editable)
         return;
     QPainter p(this);
-    p.setPen(palette().color(QPalette::Dark));  // the theme's shadow, as a sunken field's edge
+    p.setPen(palette().color(QPalette::Dark)); // the theme's shadow, as a sunken field's edge
     for (int row = 0; row < HR_COUNT; ++row)
         if (QWidget* c = Control(row)) {
             // Two pixels out at the left and top, one at the right and bottom.

@@ -4,10 +4,9 @@
 #include "suite/CStringTable.h"
 
 #include <QFontMetrics>
-#include <QPalette>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,8 +23,9 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 constexpr std::uint32_t kButtonIds[3] = {7021, 7022, 7023};
-constexpr std::uint32_t kButtonMessages[3] = {WM_MBX_HEADER_ADD_TO, WM_MBX_HEADER_ADD_CC, WM_MBX_HEADER_ADD_BCC};
-}  // namespace
+constexpr std::uint32_t kButtonMessages[3] = {WM_MBX_HEADER_ADD_TO, WM_MBX_HEADER_ADD_CC,
+                                              WM_MBX_HEADER_ADD_BCC};
+} // namespace
 
 CMailHeaderTitleWnd::CMailHeaderTitleWnd(QWidget* parent) : QWidget(parent)
 {
@@ -114,7 +114,8 @@ void CMailHeaderTitleWnd::paintEvent(QPaintEvent*)
         if (m_buttonsShown && Button(row))
             continue;
         const QRect box(5, m_rows[row], width() - 8 - 5, m_labelHeight);
-        const QString label = fm.elidedText(CStringTable::Load(kHeaderRowLabelIds[row]), Qt::ElideRight, box.width());
+        const QString label =
+            fm.elidedText(CStringTable::Load(kHeaderRowLabelIds[row]), Qt::ElideRight, box.width());
         p.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, label);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The grey strip at the left of a message header with the row labels in bold, light on the
-// theme's shadow colour, right-aligned. In the write window, with the address-book pane shown, the To, Cc and Bcc labels
-// become buttons that add the pane's selection to that row. User-interface thread.
+// theme's shadow colour, right-aligned. In the write window, with the address-book pane shown, the To, Cc and
+// Bcc labels become buttons that add the pane's selection to that row. User-interface thread.
 
 #include "maildoc/frames/MailHeaderRows.h"
 

@@ -43,7 +43,10 @@ bool CMailMessageFrame::Create()
     return true;
 }
 
-CMailHeader* CMailMessageFrame::CreateHeader() { return new CMailHeader; }
+CMailHeader* CMailMessageFrame::CreateHeader()
+{
+    return new CMailHeader;
+}
 
 bool CMailMessageFrame::OnCreateClient()
 {
@@ -92,7 +95,10 @@ bool CMailMessageFrame::OnSharedCommand(std::uint32_t id, CToolBarOptions& optio
     return options.OnCommand(id);
 }
 
-bool CMailMessageFrame::AttachCtrlHasFocus() const { return m_attach && m_attach->HasFocusWithin(); }
+bool CMailMessageFrame::AttachCtrlHasFocus() const
+{
+    return m_attach && m_attach->HasFocusWithin();
+}
 
 void CMailMessageFrame::OnInitialUpdate()
 {

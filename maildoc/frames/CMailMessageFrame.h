@@ -93,7 +93,8 @@ protected:
     // the header.
     template <typename Body> bool CanEditFocused(const Body* body, bool bodyFocused, std::uint32_t id) const
     {
-        return MessageFrameEdit::CanRoute(body, bodyFocused, GetAttachCtrl(), AttachCtrlHasFocus(), GetHeader(), id);
+        return MessageFrameEdit::CanRoute(body, bodyFocused, GetAttachCtrl(), AttachCtrlHasFocus(),
+                                          GetHeader(), id);
     }
     template <typename Body> void EditFocused(Body* body, bool bodyFocused, std::uint32_t id)
     {

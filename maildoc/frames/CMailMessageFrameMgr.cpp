@@ -68,7 +68,7 @@ CMailMessageFrame* openDocument(std::uint32_t templateId, const std::function<bo
     });
     return true;
 }();
-}  // namespace
+} // namespace
 
 CMailMessageFrameMgr& GetMessageFrameMgr()
 {
@@ -114,7 +114,8 @@ bool CMailMessageFrameMgr::OpenReadWindow(const CMessageInfo* info)
     return frame != nullptr;
 }
 
-bool CMailMessageFrameMgr::OpenWriteWindow(FolderID folder, MessageID message, bool created, bool noRecipients)
+bool CMailMessageFrameMgr::OpenWriteWindow(FolderID folder, MessageID message, bool created,
+                                           bool noRecipients)
 {
     if (CMailMessageFrame* open = FindFrame(folder, message)) {
         open->ActivateMessageFrame();

@@ -37,7 +37,10 @@ public:
     bool NewMessageFromMailto(const QString& url);
 
     CMailMessageFrame* FindFrame(FolderID folder, MessageID message) const;
-    bool IsMessageOpen(FolderID folder, MessageID message) const { return FindFrame(folder, message) != nullptr; }
+    bool IsMessageOpen(FolderID folder, MessageID message) const
+    {
+        return FindFrame(folder, message) != nullptr;
+    }
     // True when no window shows the message, or when its window agreed to close.
     bool CloseMessageFrame(FolderID folder, MessageID message);
     bool HasOpenFrames() const;

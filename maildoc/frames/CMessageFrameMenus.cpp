@@ -47,7 +47,10 @@ QAction* CMessageFrameMenus::AddCommand(const char* text, std::uint32_t id)
     return a;
 }
 
-void CMessageFrameMenus::AddSeparator() { m_menu->addSeparator(); }
+void CMessageFrameMenus::AddSeparator()
+{
+    m_menu->addSeparator();
+}
 
 void CMessageFrameMenus::AddRoutedCommands(std::initializer_list<std::uint32_t> ids)
 {

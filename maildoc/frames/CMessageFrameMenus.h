@@ -6,7 +6,6 @@
 // thread.
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

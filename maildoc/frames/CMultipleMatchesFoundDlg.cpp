@@ -7,13 +7,13 @@
 namespace {
 constexpr std::uint32_t kQuestion = 7675;
 constexpr std::uint32_t kChooseFirst = 7676;
-}  // namespace
+} // namespace
 
-CMultipleMatchesFoundDlg::CMultipleMatchesFoundDlg(const QString& typedText, const std::vector<CPerson>& matches,
-                                                   QWidget* parent)
+CMultipleMatchesFoundDlg::CMultipleMatchesFoundDlg(const QString& typedText,
+                                                   const std::vector<CPerson>& matches, QWidget* parent)
     : CAddressChoiceDlg({kDialogId, kScriptName, QStringLiteral("Address Verification"),
-                         CStringTable::Load(kQuestion).replace(QLatin1String("%s"), typedText), IDC_TEXT, IDC_LIST,
-                         kChooseFirst},
+                         CStringTable::Load(kQuestion).replace(QLatin1String("%s"), typedText), IDC_TEXT,
+                         IDC_LIST, kChooseFirst},
                         parent)
 {
     for (const CPerson& p : matches) {

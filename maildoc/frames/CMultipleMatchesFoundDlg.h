@@ -23,7 +23,8 @@ public:
     static constexpr std::uint32_t IDC_LIST = 7057;
     static constexpr const char* kScriptName = "AddressVerification";
 
-    CMultipleMatchesFoundDlg(const QString& typedText, const std::vector<CPerson>& matches, QWidget* parent = nullptr);
+    CMultipleMatchesFoundDlg(const QString& typedText, const std::vector<CPerson>& matches,
+                             QWidget* parent = nullptr);
 
     // The chosen line, after OK.
     const TMatchedAddress& GetChoice() const { return m_choice; }

@@ -13,13 +13,13 @@ namespace {
 constexpr std::uint32_t kExplanation = 7678;
 constexpr std::uint32_t kChooseFirst = 7679;
 constexpr std::uint32_t kAddCaption = 7584;
-}  // namespace
+} // namespace
 
-CSuggestionsDlg::CSuggestionsDlg(const QString& typedText, const std::vector<CPerson>& similar, CPersonList* book,
-                                 QWidget* parent)
+CSuggestionsDlg::CSuggestionsDlg(const QString& typedText, const std::vector<CPerson>& similar,
+                                 CPersonList* book, QWidget* parent)
     : CAddressChoiceDlg({kDialogId, kScriptName, QStringLiteral("Name Not Found"),
-                         CStringTable::Load(kExplanation).replace(QLatin1String("%s"), typedText), IDC_TEXT, IDC_LIST,
-                         kChooseFirst},
+                         CStringTable::Load(kExplanation).replace(QLatin1String("%s"), typedText), IDC_TEXT,
+                         IDC_LIST, kChooseFirst},
                         parent),
       m_typed(typedText), m_similar(similar), m_book(book)
 {
@@ -34,7 +34,6 @@ CSuggestionsDlg::CSuggestionsDlg(const QString& typedText, const std::vector<CPe
             done(IDOK);
     });
 }
-
 
 bool CSuggestionsDlg::OnAddNew()
 {

@@ -15,9 +15,10 @@ constexpr int kButtonWidth = 34;
 constexpr int kLargeHeight = 26;
 constexpr int kSmallHeight = 16;
 const QString kSection = QStringLiteral("MailDoc");
-}  // namespace
+} // namespace
 
-CToolBarOptions::CToolBarOptions(const QString& settingsName, std::vector<Button> buttons, Strips large, Strips small)
+CToolBarOptions::CToolBarOptions(const QString& settingsName, std::vector<Button> buttons, Strips large,
+                                 Strips small)
     : m_name(settingsName), m_buttons(std::move(buttons)), m_large(large), m_smallStrips(small)
 {
     const CProfileReg reg(CProfileReg::GetDefaultProfileName());
@@ -60,8 +61,9 @@ void CToolBarOptions::LoadImages()
         const QIcon::Mode modes[3] = {QIcon::Normal, QIcon::Active, QIcon::Disabled};
         for (int s = 0; s < 3; ++s)
             if (!strips[s].isNull())
-                icon.addPixmap(BitmapTable::Cell(strips[s], static_cast<int>(i) * kButtonWidth, 0, kButtonWidth, h),
-                               modes[s]);
+                icon.addPixmap(
+                    BitmapTable::Cell(strips[s], static_cast<int>(i) * kButtonWidth, 0, kButtonWidth, h),
+                    modes[s]);
         a->setIcon(icon);
     }
 }

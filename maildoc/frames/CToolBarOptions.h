@@ -5,7 +5,6 @@
 // kind starts with them. User-interface thread.
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <memory>

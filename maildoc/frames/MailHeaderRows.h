@@ -18,6 +18,11 @@ enum EHeaderRow : int
 // y of each row in the header, -1 for a row the header does not have.
 using THeaderRowPositions = std::array<int, HR_COUNT>;
 
-inline constexpr std::array<std::uint32_t, HR_COUNT> kHeaderRowLabelIds = {7508, 7510, 7512, 7514, 7516, 7518};
-inline constexpr std::array<std::uint32_t, HR_COUNT> kHeaderRowControlIds = {7013, 7014, 7015, 7016, 7017, 7018};
-inline constexpr bool IsAddressRow(int row) { return row >= HR_FROM && row <= HR_BCC; }
+inline constexpr std::array<std::uint32_t, HR_COUNT> kHeaderRowLabelIds = {7508, 7510, 7512,
+                                                                           7514, 7516, 7518};
+inline constexpr std::array<std::uint32_t, HR_COUNT> kHeaderRowControlIds = {7013, 7014, 7015,
+                                                                             7016, 7017, 7018};
+inline constexpr bool IsAddressRow(int row)
+{
+    return row >= HR_FROM && row <= HR_BCC;
+}

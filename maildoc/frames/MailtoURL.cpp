@@ -55,7 +55,7 @@ QString singleLine(const QString& value)
     const qsizetype cut = value.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
     return cut < 0 ? value : value.left(cut);
 }
-}  // namespace
+} // namespace
 
 bool MailURL::ParseMailtoURL(const QString& url, QStringList& toList, QStringList& ccList, QString& subject,
                              QString& body)
@@ -66,7 +66,8 @@ bool MailURL::ParseMailtoURL(const QString& url, QStringList& toList, QStringLis
     body.clear();
     QString scheme, path;
     QList<Parameter> parameters;
-    if (!ParseURL(url, scheme, path, parameters) || scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+    if (!ParseURL(url, scheme, path, parameters) ||
+        scheme.compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
         return false;
     QString to = singleLine(decoded(path)), cc;
     bool haveTo = false, haveCc = false, haveSubject = false, haveBody = false;
@@ -74,7 +75,8 @@ bool MailURL::ParseMailtoURL(const QString& url, QStringList& toList, QStringLis
         const QString name = decoded(p.first).toLower();
         // Header values stay on one line, also when the break was encoded; the body is text, where
         // line breaks are the user's.
-        const QString value = name == QLatin1String("body") ? decoded(p.second) : singleLine(decoded(p.second));
+        const QString value =
+            name == QLatin1String("body") ? decoded(p.second) : singleLine(decoded(p.second));
         if (name == QLatin1String("to") && !haveTo) {
             haveTo = true;
             to = to.isEmpty() ? value : to + QLatin1Char(',') + value;

@@ -19,9 +19,10 @@ bool ParseURL(const QString& url, QString& scheme, QString& path, QList<Paramete
 // (path first) make the To list; only the first "cc", "subject" and "body" count. Any other
 // parameter, "attach" and "attachment" among them, is ignored: a link must never make us attach a
 // local file. Names and values are percent-decoded (UTF-8); a header value is then cut at its
-// first line break, so that a link cannot add header lines of its own. False (outputs empty) for anything that is not a mailto URL.
+// first line break, so that a link cannot add header lines of its own. False (outputs empty) for anything
+// that is not a mailto URL.
 bool ParseMailtoURL(const QString& url, QStringList& to, QStringList& cc, QString& subject, QString& body);
-}  // namespace MailURL
+} // namespace MailURL
 
 // The text cut at any of the separator characters into trimmed pieces; empty pieces between two
 // separators in a row are skipped, a piece of white space only is kept as an empty string.

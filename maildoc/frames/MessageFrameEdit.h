@@ -38,7 +38,11 @@ template <typename Part> void Run(Part& part, std::uint32_t id)
         part.SelectAll();
         return;
     }
-    if constexpr (requires { part.Cut(); part.Copy(); part.Paste(); }) {
+    if constexpr (requires {
+                      part.Cut();
+                      part.Copy();
+                      part.Paste();
+                  }) {
         if (id == ID_EDIT_CUT)
             part.Cut();
         else if (id == ID_EDIT_COPY)
@@ -71,4 +75,4 @@ void Route(Body* body, bool bodyFocused, Strip* strip, bool stripFocused, Header
         Run(*header, id);
 }
 
-}  // namespace MessageFrameEdit
+} // namespace MessageFrameEdit

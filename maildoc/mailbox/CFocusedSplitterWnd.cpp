@@ -17,7 +17,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override
     {
         if (e->button() != Qt::LeftButton) {
-            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's
+            // drag
             QWidget::mousePressEvent(e);
             return;
         }
@@ -28,7 +29,8 @@ protected:
     {
         // Only while this bar is tracked and the button that holds the capture is down.
         if (!m_owner->IsTracking() || !(e->buttons() & Qt::LeftButton)) {
-            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's
+            // drag
             QWidget::mouseMoveEvent(e);
             return;
         }
@@ -38,7 +40,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() != Qt::LeftButton || !m_owner->IsTracking()) {
-            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's drag
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call): the splitter's own tracking replaces the handle's
+            // drag
             QWidget::mouseReleaseEvent(e);
             return;
         }
@@ -55,7 +58,7 @@ private:
     }
     CFocusedSplitterWnd* m_owner;
 };
-}  // namespace
+} // namespace
 
 CFocusedSplitterWnd::CFocusedSplitterWnd(int rows, int columns, QWidget* parent)
     : CSplitterWnd(rows, columns, parent,
@@ -80,7 +83,8 @@ void CFocusedSplitterWnd::TrackTo(int pointer)
     if (!IsTracking())
         return;
     const int extent = orientation() == Qt::Horizontal ? width() : height();
-    const int clamped = SplitMath::ClampTrackPoint(pointer, AxisPanes(), m_trackBar, GetGap(), GetBorder(), extent);
+    const int clamped =
+        SplitMath::ClampTrackPoint(pointer, AxisPanes(), m_trackBar, GetGap(), GetBorder(), extent);
     const int pos = clamped - m_grabOffset;
     if (opaqueResize()) {
         moveSplitter(pos, m_trackBar + 1);

@@ -11,10 +11,8 @@
 
 CMDI3WaySplitWnd::CMDI3WaySplitWnd(CBaseDocument* doc, PaneFactory leftPane, PaneFactory upperRightPane,
                                    PaneFactory lowerRightPane, QWidget* parent)
-    : CBaseMDIChildWnd(doc, parent),
-      m_makeLeft(std::move(leftPane)),
-      m_makeUpperRight(std::move(upperRightPane)),
-      m_makeLowerRight(std::move(lowerRightPane))
+    : CBaseMDIChildWnd(doc, parent), m_makeLeft(std::move(leftPane)),
+      m_makeUpperRight(std::move(upperRightPane)), m_makeLowerRight(std::move(lowerRightPane))
 {
 }
 
@@ -42,7 +40,10 @@ QSize CMDI3WaySplitWnd::GetClientAreaSize()
     return centralWidget()->size();
 }
 
-bool CMDI3WaySplitWnd::CreatePanes() { return CreatePanes(GetClientAreaSize()); }
+bool CMDI3WaySplitWnd::CreatePanes()
+{
+    return CreatePanes(GetClientAreaSize());
+}
 
 bool CMDI3WaySplitWnd::CreatePanes(const QSize& clientSize)
 {
@@ -89,9 +90,18 @@ bool CMDI3WaySplitWnd::CreatePanes(const QSize& clientSize)
     return true;
 }
 
-QWidget* CMDI3WaySplitWnd::GetLeftPane() const { return m_outer ? m_outer->GetPane(0, 0) : nullptr; }
-QWidget* CMDI3WaySplitWnd::GetUpperRightPane() const { return m_inner ? m_inner->GetPane(0, 0) : nullptr; }
-QWidget* CMDI3WaySplitWnd::GetLowerRightPane() const { return m_inner ? m_inner->GetPane(1, 0) : nullptr; }
+QWidget* CMDI3WaySplitWnd::GetLeftPane() const
+{
+    return m_outer ? m_outer->GetPane(0, 0) : nullptr;
+}
+QWidget* CMDI3WaySplitWnd::GetUpperRightPane() const
+{
+    return m_inner ? m_inner->GetPane(0, 0) : nullptr;
+}
+QWidget* CMDI3WaySplitWnd::GetLowerRightPane() const
+{
+    return m_inner ? m_inner->GetPane(1, 0) : nullptr;
+}
 
 QWidget* CMDI3WaySplitWnd::GetActivePane() const
 {
@@ -167,7 +177,8 @@ void CMDI3WaySplitWnd::KeepMinimumSize()
     if (!outer || m_adjusting || outer->isMinimized())
         return;
     const QRect requested = outer->geometry();
-    if (requested == m_lastGeometry && requested.size().expandedTo(GetMinimumWindowSize()) == requested.size())
+    if (requested == m_lastGeometry &&
+        requested.size().expandedTo(GetMinimumWindowSize()) == requested.size())
         return;
     const QRect kept = SplitMath::KeepMinimumSize(m_lastGeometry, requested, GetMinimumWindowSize());
     if (kept != requested) {

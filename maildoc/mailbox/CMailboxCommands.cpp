@@ -51,7 +51,7 @@ QMdiArea* hostMdiArea()
     CBaseMDIFrameWnd* main = app ? app->GetMainWnd() : nullptr;
     return main ? main->GetMdiArea() : nullptr;
 }
-}  // namespace
+} // namespace
 
 CMailboxCommands::CMailboxCommands(CBaseMDIChildWnd* frame, IMailboxCommandPanes* panes)
     : QObject(frame), m_frame(frame), m_panes(panes)
@@ -67,7 +67,10 @@ CMailboxCommands::CMailboxCommands(CBaseMDIChildWnd* frame, std::unique_ptr<IMai
     m_ownedPanes = std::move(panes);
 }
 
-CMailboxCommands::~CMailboxCommands() { OnActivateFrame(false); }
+CMailboxCommands::~CMailboxCommands()
+{
+    OnActivateFrame(false);
+}
 
 bool CMailboxCommands::IsMailboxCommand(std::uint32_t id)
 {
@@ -111,7 +114,8 @@ bool CMailboxCommands::IsEnabled(std::uint32_t id) const
 {
     const int selected = m_panes->GetSelectedCount();
     const int locked = m_panes->GetSelectedCountInState(MS_LOCKED);
-    const int special = m_panes->GetSelectedCountInState(MS_DRAFT) + m_panes->GetSelectedCountInState(MS_WAITING) + locked;
+    const int special =
+        m_panes->GetSelectedCountInState(MS_DRAFT) + m_panes->GetSelectedCountInState(MS_WAITING) + locked;
     const EPane active = m_panes->GetActivePane();
     auto treeFolderIsNotOutbox = [this] {
         const CMailFolderTree* folders = GetMailFolderTree();
@@ -356,7 +360,8 @@ void CMailboxCommands::RunTransferNow(EConnectAction action)
     }
 }
 
-bool CMailboxCommands::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t, std::intptr_t& result)
+bool CMailboxCommands::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t,
+                                       std::intptr_t& result)
 {
     if (msg != WM_HX_CONNECT_STATUS())
         return false;

@@ -53,7 +53,8 @@ public:
 
     // "HXConnectStatus" (and any other window message): true when it was that message; result is
     // then the answer (0).
-    bool OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam, std::intptr_t& result);
+    bool OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam,
+                         std::intptr_t& result);
     std::uint32_t GetPendingConnectAction() const { return m_pending; }
 
     // The frame became (true) or stopped being (false) the active child of the host.

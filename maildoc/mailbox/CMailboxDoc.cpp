@@ -2,9 +2,15 @@
 
 #include "maildoc/mailbox/CMailboxFrame.h"
 
-CMailboxFrame* CMailboxDoc::GetMailboxFrame() const { return qobject_cast<CMailboxFrame*>(GetFirstFrame()); }
+CMailboxFrame* CMailboxDoc::GetMailboxFrame() const
+{
+    return qobject_cast<CMailboxFrame*>(GetFirstFrame());
+}
 
-bool CMailboxDoc::OnNewDocument() { return CMailBaseDocument::OnNewDocument(); }
+bool CMailboxDoc::OnNewDocument()
+{
+    return CMailBaseDocument::OnNewDocument();
+}
 
 void CMailboxDoc::OnCloseDocument()
 {
@@ -24,8 +30,14 @@ bool CMailboxDoc::AskToClose()
     return !frame || frame->AskToClose();
 }
 
-bool CMailboxDoc::CanExitApplication() { return AskToClose(); }
-bool CMailboxDoc::CanChangeProfile() { return AskToClose(); }
+bool CMailboxDoc::CanExitApplication()
+{
+    return AskToClose();
+}
+bool CMailboxDoc::CanChangeProfile()
+{
+    return AskToClose();
+}
 
 void CMailboxDoc::LeaveAgreed()
 {

@@ -45,7 +45,10 @@ constexpr int kTabbedMarginX = 15;
 constexpr int kTabbedMarginY = 25;
 constexpr int kEdge = 5;
 
-CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
+CProfileReg settings()
+{
+    return CProfileReg(CProfileReg::GetDefaultProfileName());
+}
 
 QMdiArea* hostMdiArea()
 {
@@ -64,7 +67,7 @@ QSize subWindowDecoration()
     const int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, &option);
     return QSize(2 * border, caption + border);
 }
-}  // namespace
+} // namespace
 
 CMailboxFrame::CMailboxFrame(CBaseDocument* doc, const TMailboxPaneFactories& panes, QWidget* parent)
     : CMDI3WaySplitWnd(
@@ -85,9 +88,7 @@ CMailboxFrame::CMailboxFrame(CBaseDocument* doc, const TMailboxPaneFactories& pa
               return m_previewWidget;
           },
           parent),
-      m_factories(panes),
-      m_markAsReadTimer(new QTimer(this)),
-      m_progressTimer(new QTimer(this)),
+      m_factories(panes), m_markAsReadTimer(new QTimer(this)), m_progressTimer(new QTimer(this)),
       m_countTimer(new QTimer(this))
 {
     SetHelpFileName(QStringLiteral("MAILBOX.HLP"));
@@ -160,7 +161,8 @@ bool CMailboxFrame::Create()
     // Before the panes, so their client area is measured with the toolbar in place.
     m_mailboxToolBar = new CMailboxToolBar(this);
 
-    const std::uint32_t paneSizes = static_cast<std::uint32_t>(settings().GetProfileInt(kSection, kPaneSizesKey, 0));
+    const std::uint32_t paneSizes =
+        static_cast<std::uint32_t>(settings().GetProfileInt(kSection, kPaneSizesKey, 0));
     if (paneSizes != 0)
         SetInitialSizes(static_cast<int>(paneSizes >> 16), static_cast<int>(paneSizes & 0xFFFF));
     if (!CreatePanes())
@@ -218,9 +220,18 @@ bool CMailboxFrame::ShowInHost(bool makeVisible)
 
 // ---- Panes -------------------------------------------------------------------------------------
 
-IMailboxTreePane* CMailboxFrame::GetFolderTreeView() const { return m_treeWidget ? m_tree : nullptr; }
-IMailboxListPane* CMailboxFrame::GetMessageListView() const { return m_listWidget ? m_list : nullptr; }
-IMailboxPreviewPane* CMailboxFrame::GetPreviewPane() const { return m_previewWidget ? m_preview : nullptr; }
+IMailboxTreePane* CMailboxFrame::GetFolderTreeView() const
+{
+    return m_treeWidget ? m_tree : nullptr;
+}
+IMailboxListPane* CMailboxFrame::GetMessageListView() const
+{
+    return m_listWidget ? m_list : nullptr;
+}
+IMailboxPreviewPane* CMailboxFrame::GetPreviewPane() const
+{
+    return m_previewWidget ? m_preview : nullptr;
+}
 
 void CMailboxFrame::LoadNewSettings()
 {
@@ -305,9 +316,18 @@ void CMailboxFrame::OnMarkAsReadTimer()
                                         false); // gone: nothing to mark
 }
 
-bool CMailboxFrame::IsMarkAsReadTimerRunning() const { return m_markAsReadTimer->isActive(); }
-bool CMailboxFrame::IsProgressTimerRunning() const { return m_progressTimer->isActive(); }
-bool CMailboxFrame::IsCountTimerRunning() const { return m_countTimer->isActive(); }
+bool CMailboxFrame::IsMarkAsReadTimerRunning() const
+{
+    return m_markAsReadTimer->isActive();
+}
+bool CMailboxFrame::IsProgressTimerRunning() const
+{
+    return m_progressTimer->isActive();
+}
+bool CMailboxFrame::IsCountTimerRunning() const
+{
+    return m_countTimer->isActive();
+}
 
 // ---- Status bar --------------------------------------------------------------------------------
 
@@ -316,7 +336,8 @@ void CMailboxFrame::RefreshCounts()
     if (!m_statusBar)
         return;
     IMailboxListPane* list = GetMessageListView();
-    m_statusBar->RefreshCounts(list ? list->GetFolderID() : INVALID_FOLDER_ID, list ? list->GetSelectedCount() : 0);
+    m_statusBar->RefreshCounts(list ? list->GetFolderID() : INVALID_FOLDER_ID,
+                               list ? list->GetSelectedCount() : 0);
 }
 
 void CMailboxFrame::RefreshCommunicationLine()
@@ -346,7 +367,10 @@ void CMailboxFrame::OnProgressTimer()
 
 // ---- Messages ----------------------------------------------------------------------------------
 
-bool CMailboxFrame::IsFindNextInserted() const { return m_commands && m_commands->IsFindNextInserted(); }
+bool CMailboxFrame::IsFindNextInserted() const
+{
+    return m_commands && m_commands->IsFindNextInserted();
+}
 
 std::uint32_t CMailboxFrame::GetPendingConnectAction() const
 {
@@ -471,7 +495,7 @@ void CMailboxFrame::OnEmptyTrash()
         return;
     BeginWait();
     if (!messages->EmptyTrash(this))
-        EndWait();  // nothing started: no completion will come
+        EndWait(); // nothing started: no completion will come
 }
 
 void CMailboxFrame::JunkMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter)
@@ -508,7 +532,8 @@ void CMailboxFrame::DeleteMessages(FolderID folder, const std::vector<MessageID>
         EndWait();
 }
 
-void CMailboxFrame::MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, int rowAfter)
+void CMailboxFrame::MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target,
+                                 int rowAfter)
 {
     CMessageMgr* messages = GetMessageMgr();
     if (!messages)
@@ -587,7 +612,10 @@ void CMailboxFrame::ClosePrepared()
     CloseFrame();
 }
 
-bool CMailboxFrame::CanCloseFrame() { return PrepareToClose(); }
+bool CMailboxFrame::CanCloseFrame()
+{
+    return PrepareToClose();
+}
 
 void CMailboxFrame::closeEvent(QCloseEvent* e)
 {

@@ -97,7 +97,8 @@ public:
     void JunkMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter) override;
     void MarkMessages(FolderID folder, const std::vector<MessageID>& ids, bool unread) override;
     void DeleteMessages(FolderID folder, const std::vector<MessageID>& ids, int rowAfter) override;
-    void MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target, int rowAfter) override;
+    void MoveMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target,
+                      int rowAfter) override;
     void CopyMessages(FolderID folder, const std::vector<MessageID>& ids, FolderID target) override;
 
     // State, for the frame's commands and status bar.
@@ -169,7 +170,7 @@ private:
     bool m_firstListLoadSeen = false;
 
     CMailboxStatusBar* m_statusBar = nullptr;
-    CMailboxToolBar* m_mailboxToolBar = nullptr;  // children of the frame
+    CMailboxToolBar* m_mailboxToolBar = nullptr; // children of the frame
     CMailboxCommands* m_commands = nullptr;
     QTimer* m_markAsReadTimer;
     QTimer* m_progressTimer;

@@ -52,8 +52,9 @@ CMailboxStatusBar::CMailboxStatusBar(CBaseMDIChildWnd* frame)
     Relayout();
     for (int i = 0; i < m_bar->GetCount(); ++i)
         m_bar->SetPaneStyle(i, m_bar->GetPaneStyle(i) | SB::SBPS_OWNERDRAW);
-    m_bar->SetPaneAccessibleInfo(kCountPane, QStringLiteral("Messages"),
-                                 QStringLiteral("How many messages the folder holds, how many are unread and selected"));
+    m_bar->SetPaneAccessibleInfo(
+        kCountPane, QStringLiteral("Messages"),
+        QStringLiteral("How many messages the folder holds, how many are unread and selected"));
     m_bar->SetPaneAccessibleInfo(kCommunicationPane, QStringLiteral("Mail transfer"),
                                  QStringLiteral("What checking and sending mail are doing now"));
     m_bar->SetPaneAccessibleInfo(kButtonPane, QStringLiteral("Transfer buttons"),
@@ -157,7 +158,7 @@ void CMailboxStatusBar::RefreshCounts(FolderID folder, std::uint32_t selected)
     std::uint32_t total = 0;
     std::uint32_t unread = 0;
     if (const CMailFolderTree* tree = GetMailFolderTree())
-        (void)tree->GetMessageCounts(folder, total, unread);  // a folder being removed counts 0
+        (void)tree->GetMessageCounts(folder, total, unread); // a folder being removed counts 0
     if (total == m_lastTotal && unread == m_lastUnread && selected == m_lastSelected)
         return;
     m_bar->SetPaneText(kCountPane, FormatString(kCountText, {total, unread, selected}), false);

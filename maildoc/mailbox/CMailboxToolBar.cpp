@@ -39,7 +39,7 @@ constexpr std::uint32_t kLargeButtonsText = 53027;
 // Entries the host's menus route to the active window by id; the window has no visible place for
 // them besides its toolbar.
 constexpr std::uint32_t kRoutedIds[] = {kOpen, kSaveAs, kPrint, kCut, kCopy, kFind, kPaste, kSelectAll};
-}  // namespace
+} // namespace
 
 const std::array<CMailboxToolBar::TButton, CMailboxToolBar::kButtonCount>& CMailboxToolBar::Buttons()
 {
@@ -100,7 +100,8 @@ CMailboxToolBar::~CMailboxToolBar() = default;
 
 // ---- Menu and routed entries -------------------------------------------------------------------
 
-QAction* CMailboxToolBar::AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id, const QKeySequence& keys)
+QAction* CMailboxToolBar::AddMenuEntry(QMenu* menu, const char* text, std::uint32_t id,
+                                       const QKeySequence& keys)
 {
     QAction* a = menu->addAction(QString::fromUtf8(text));
     a->setData(id);
@@ -140,7 +141,8 @@ void CMailboxToolBar::BuildMenu()
     AddMenuEntry(folder, "&Move Folder...", kMoveFolder);
     AddMenuEntry(folder, "&Delete Folder...", kDeleteFolder);
     m_menu->addSeparator();
-    AddMenuEntry(m_menu, "Ed&it Address Book...", kEditAddressBook, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
+    AddMenuEntry(m_menu, "Ed&it Address Book...", kEditAddressBook,
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B));
     AddMenuEntry(m_menu, "Edit &Blocked Senders...", kEditBlockedSenders);
     AddMenuEntry(m_menu, "Edi&t Filters...", kEditFilters, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     m_menu->addSeparator();
@@ -273,7 +275,8 @@ void CMailboxToolBar::Relayout()
         labelled = labelled.expandedTo(button->sizeHint());
     }
     if (m_labels)
-        m_buttonSize = m_small ? labelled - QSize(0, kLargeButton.height() - kSmallButton.height()) : labelled;
+        m_buttonSize =
+            m_small ? labelled - QSize(0, kLargeButton.height() - kSmallButton.height()) : labelled;
     else
         m_buttonSize = m_small ? kSmallButton : kLargeButton;
 

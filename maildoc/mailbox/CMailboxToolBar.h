@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -45,4 +45,4 @@ inline constexpr std::uint32_t kSelectAll = 57642;
 inline constexpr std::uint32_t kMailboxMenu = 6023;
 inline constexpr std::uint32_t kHostEditMenuTitle = 53046;
 inline constexpr std::uint32_t kFindNextText = 7673;
-}  // namespace MailboxCmd
+} // namespace MailboxCmd

@@ -8,8 +8,7 @@
 
 namespace {
 // A pane's widget is the view itself or a holder around it.
-template <class T>
-T* viewIn(QWidget* pane)
+template <class T> T* viewIn(QWidget* pane)
 {
     if (!pane)
         return nullptr;
@@ -18,10 +17,19 @@ T* viewIn(QWidget* pane)
     return pane->findChild<T*>();
 }
 
-CMessageListView* listOf(const CMailboxFrame* f) { return viewIn<CMessageListView>(f->GetUpperRightPane()); }
-CMailFolderTreeView* treeOf(const CMailboxFrame* f) { return viewIn<CMailFolderTreeView>(f->GetLeftPane()); }
-CPreviewPane* previewOf(const CMailboxFrame* f) { return viewIn<CPreviewPane>(f->GetLowerRightPane()); }
-}  // namespace
+CMessageListView* listOf(const CMailboxFrame* f)
+{
+    return viewIn<CMessageListView>(f->GetUpperRightPane());
+}
+CMailFolderTreeView* treeOf(const CMailboxFrame* f)
+{
+    return viewIn<CMailFolderTreeView>(f->GetLeftPane());
+}
+CPreviewPane* previewOf(const CMailboxFrame* f)
+{
+    return viewIn<CPreviewPane>(f->GetLowerRightPane());
+}
+} // namespace
 
 IMailboxCommandPanes::EPane CMailboxFramePanes::GetActivePane() const
 {
@@ -37,7 +45,10 @@ IMailboxCommandPanes::EPane CMailboxFramePanes::GetActivePane() const
     return EPane::None;
 }
 
-FolderID CMailboxFramePanes::GetPreviewedFolderID() const { return m_frame->GetPreviewedFolderID(); }
+FolderID CMailboxFramePanes::GetPreviewedFolderID() const
+{
+    return m_frame->GetPreviewedFolderID();
+}
 
 FolderID CMailboxFramePanes::GetListFolderID() const
 {

@@ -70,7 +70,7 @@ TMailboxPaneFactories& current()
     static TMailboxPaneFactories f = MailboxPanes::Defaults();
     return f;
 }
-}  // namespace
+} // namespace
 
 TMailboxPaneFactories MailboxPanes::Defaults()
 {
@@ -87,6 +87,15 @@ TMailboxPaneFactories MailboxPanes::Defaults()
     return f;
 }
 
-const TMailboxPaneFactories& MailboxPanes::Current() { return current(); }
-void MailboxPanes::SetCurrent(const TMailboxPaneFactories& factories) { current() = factories; }
-void MailboxPanes::ResetCurrent() { current() = Defaults(); }
+const TMailboxPaneFactories& MailboxPanes::Current()
+{
+    return current();
+}
+void MailboxPanes::SetCurrent(const TMailboxPaneFactories& factories)
+{
+    current() = factories;
+}
+void MailboxPanes::ResetCurrent()
+{
+    current() = Defaults();
+}

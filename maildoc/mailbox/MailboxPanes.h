@@ -81,4 +81,4 @@ TMailboxPaneFactories Defaults();
 const TMailboxPaneFactories& Current();
 void SetCurrent(const TMailboxPaneFactories& factories);
 void ResetCurrent();
-}  // namespace MailboxPanes
+} // namespace MailboxPanes

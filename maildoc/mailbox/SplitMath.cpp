@@ -11,9 +11,15 @@ int InitialPaneSize(int stored, int extent, int divisor)
     return extent / divisor;
 }
 
-int InitialLeftWidth(int stored, int clientWidth) { return InitialPaneSize(stored, clientWidth, 5); }
+int InitialLeftWidth(int stored, int clientWidth)
+{
+    return InitialPaneSize(stored, clientWidth, 5);
+}
 
-int InitialUpperHeight(int stored, int clientHeight) { return InitialPaneSize(stored, clientHeight, 2); }
+int InitialUpperHeight(int stored, int clientHeight)
+{
+    return InitialPaneSize(stored, clientHeight, 2);
+}
 
 int TrackLowerBound(const std::vector<TPaneInfo>& panes, int bar, int gap, int border)
 {
@@ -85,4 +91,4 @@ QRect KeepMinimumSize(const QRect& current, const QRect& requested, const QSize&
     return r;
 }
 
-}  // namespace SplitMath
+} // namespace SplitMath

@@ -4,7 +4,6 @@
 
 #include <QRect>
 #include <QSize>
-
 #include <vector>
 
 namespace SplitMath {
@@ -47,4 +46,4 @@ int MinimumExtent(const std::vector<TPaneInfo>& panes, int gap, int border, int 
 // opposite edge stays where it was; otherwise the top-left corner stays.
 QRect KeepMinimumSize(const QRect& current, const QRect& requested, const QSize& minimum);
 
-}  // namespace SplitMath
+} // namespace SplitMath

@@ -6,17 +6,19 @@
 namespace {
 // A minimum of 0 would let the toolkit fall back to the pane widget's own size hint; the pane's
 // declared minimum is meant to be the only limit, so the least explicit value is one pixel.
-int ExplicitMinimum(int minimum) { return std::max(1, minimum); }
-}  // namespace
+int ExplicitMinimum(int minimum)
+{
+    return std::max(1, minimum);
+}
+} // namespace
 
-CSplitterWnd::CSplitterWnd(int rows, int columns, QWidget* parent) : CSplitterWnd(rows, columns, parent, {}) {}
+CSplitterWnd::CSplitterWnd(int rows, int columns, QWidget* parent) : CSplitterWnd(rows, columns, parent, {})
+{
+}
 
 CSplitterWnd::CSplitterWnd(int rows, int columns, QWidget* parent, HandleFactory makeHandle)
-    : QSplitter(parent),
-      m_makeHandle(std::move(makeHandle)),
-      m_rows(std::max(1, rows)),
-      m_columns(m_rows > 1 ? 1 : std::max(1, columns)),
-      m_rowInfo(static_cast<std::size_t>(m_rows)),
+    : QSplitter(parent), m_makeHandle(std::move(makeHandle)), m_rows(std::max(1, rows)),
+      m_columns(m_rows > 1 ? 1 : std::max(1, columns)), m_rowInfo(static_cast<std::size_t>(m_rows)),
       m_columnInfo(static_cast<std::size_t>(m_columns))
 {
     Q_ASSERT(rows == 1 || columns == 1);
@@ -24,13 +26,13 @@ CSplitterWnd::CSplitterWnd(int rows, int columns, QWidget* parent, HandleFactory
     setChildrenCollapsible(false);
     const int n = std::max(m_rows, m_columns);
     for (int i = 0; i < n; ++i) {
-        addWidget(new QWidget);  // an empty slot until SetPane fills it
+        addWidget(new QWidget); // an empty slot until SetPane fills it
         // The last pane takes what the window gains or loses; the others keep their size.
         setStretchFactor(i, i == n - 1 ? 1 : 0);
     }
     m_panes.resize(static_cast<std::size_t>(n));
-    m_focusConnection =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     connect(this, &QSplitter::splitterMoved, this, &CSplitterWnd::SizesChanged);
 }
 
@@ -177,7 +179,8 @@ void CSplitterWnd::ApplyIdealSizes()
     QList<int> wanted;
     int used = 0;
     for (int i = 0; i + 1 < n; ++i) {
-        const int size = std::max(info[static_cast<std::size_t>(i)].ideal, info[static_cast<std::size_t>(i)].minimum);
+        const int size =
+            std::max(info[static_cast<std::size_t>(i)].ideal, info[static_cast<std::size_t>(i)].minimum);
         wanted << size;
         used += size + handleWidth();
     }

@@ -55,4 +55,7 @@ void CFindMessageDlg::accept()
         m_edit->setFocus();
 }
 
-bool CFindMessageDlg::Run() { return exec() == QDialog::Accepted; }
+bool CFindMessageDlg::Run()
+{
+    return exec() == QDialog::Accepted;
+}

@@ -48,7 +48,10 @@ namespace {
 const QString kSection = QStringLiteral("MailDoc");
 const QString kSortFieldKey = QStringLiteral("MessageListCtrl_SortField");
 const QString kSortAscendingKey = QStringLiteral("MessageListCtrl_SortAscending");
-QString widthKey(int column) { return QStringLiteral("MessageListCtrl_Col%1Width").arg(column); }
+QString widthKey(int column)
+{
+    return QStringLiteral("MessageListCtrl_Col%1Width").arg(column);
+}
 
 constexpr std::uint32_t kNoMessagesText = 7799;
 constexpr std::uint32_t kContinueText = 7670;
@@ -58,7 +61,10 @@ constexpr std::uint32_t kSearchCancelText = 7901;
 // How often the status bar shows how far a running search got.
 constexpr int kSearchProgressMs = 100;
 
-CProfileReg settings() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
+CProfileReg settings()
+{
+    return CProfileReg(CProfileReg::GetDefaultProfileName());
+}
 
 // The folder's kind, or FK_ORDINARY when its record cannot be read (incoming, with columns).
 std::uint32_t folderKind(FolderID folder)
@@ -69,14 +75,11 @@ std::uint32_t folderKind(FolderID folder)
         return info.kind;
     return FK_ORDINARY;
 }
-}  // namespace
+} // namespace
 
 CMessageListCtrl::CMessageListCtrl(QWidget* parent)
-    : QTableView(parent),
-      m_model(new CMessageListModel(this)),
-      m_delegate(new CMessageListDelegate(this)),
-      m_header(new CVFlatHeaderCtrl(this)),
-      m_searchTimer(new QTimer(this))
+    : QTableView(parent), m_model(new CMessageListModel(this)), m_delegate(new CMessageListDelegate(this)),
+      m_header(new CVFlatHeaderCtrl(this)), m_searchTimer(new QTimer(this))
 {
     m_searchTimer->setInterval(kSearchProgressMs);
     connect(m_searchTimer, &QTimer::timeout, this, &CMessageListCtrl::ShowSearchProgress);
@@ -169,11 +172,20 @@ void CMessageListCtrl::ApplySortArrow()
     m_header->SetSortColumn(m_model->HasFolder() ? m_sortField : -1, m_ascending);
 }
 
-MessageSort::EKey CMessageListCtrl::GetSortKey() const { return m_model->SortKey(); }
+MessageSort::EKey CMessageListCtrl::GetSortKey() const
+{
+    return m_model->SortKey();
+}
 
-bool CMessageListCtrl::IsSortDescending() const { return m_model->IsDescending(); }
+bool CMessageListCtrl::IsSortDescending() const
+{
+    return m_model->IsDescending();
+}
 
-bool CMessageListCtrl::IsOutgoing() const { return m_model->IsOutgoing(); }
+bool CMessageListCtrl::IsOutgoing() const
+{
+    return m_model->IsOutgoing();
+}
 
 // ---- folder ----
 
@@ -210,7 +222,8 @@ void CMessageListCtrl::SetFolder(FolderID folder)
     const int ticket = ++m_loadTicket;
     if (mgr && folder != INVALID_FOLDER_ID)
         QMetaObject::invokeMethod(
-            this, [this, ticket] {
+            this,
+            [this, ticket] {
                 if (ticket == m_loadTicket)
                     LoadRows();
             },
@@ -237,27 +250,49 @@ void CMessageListCtrl::Resort()
 
 // ---- rows ----
 
-const CMessageInfo* CMessageListCtrl::GetMessageInfo(int row) const { return m_model->Record(row); }
+const CMessageInfo* CMessageListCtrl::GetMessageInfo(int row) const
+{
+    return m_model->Record(row);
+}
 
-MessageID CMessageListCtrl::GetMessageIDAt(int row) const { return m_model->MessageIdAt(row); }
+MessageID CMessageListCtrl::GetMessageIDAt(int row) const
+{
+    return m_model->MessageIdAt(row);
+}
 
-std::uint32_t CMessageListCtrl::GetStateAt(int row) const { return m_model->StateAt(row); }
+std::uint32_t CMessageListCtrl::GetStateAt(int row) const
+{
+    return m_model->StateAt(row);
+}
 
-bool CMessageListCtrl::GetUnreadAt(int row) const { return m_model->UnreadAt(row); }
+bool CMessageListCtrl::GetUnreadAt(int row) const
+{
+    return m_model->UnreadAt(row);
+}
 
-int CMessageListCtrl::GetItemCount() const { return m_model->Count(); }
+int CMessageListCtrl::GetItemCount() const
+{
+    return m_model->Count();
+}
 
-int CMessageListCtrl::FindRow(FolderID folder, MessageID message) const { return m_model->FindRow(folder, message); }
+int CMessageListCtrl::FindRow(FolderID folder, MessageID message) const
+{
+    return m_model->FindRow(folder, message);
+}
 
 void CMessageListCtrl::SelectAll()
 {
     if (m_model->Count() && m_model->columnCount())
-        selectionModel()->select(QItemSelection(m_model->index(0, 0),
-                                                m_model->index(m_model->Count() - 1, m_model->columnCount() - 1)),
-                                 QItemSelectionModel::Select);
+        selectionModel()->select(
+            QItemSelection(m_model->index(0, 0),
+                           m_model->index(m_model->Count() - 1, m_model->columnCount() - 1)),
+            QItemSelectionModel::Select);
 }
 
-void CMessageListCtrl::SelectNone() { selectionModel()->clearSelection(); }
+void CMessageListCtrl::SelectNone()
+{
+    selectionModel()->clearSelection();
+}
 
 void CMessageListCtrl::SelectOnly(int row)
 {
@@ -303,7 +338,8 @@ int CMessageListCtrl::GetSelectedCount() const
 
 // ---- engine notifications ----
 
-std::intptr_t CMessageListCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CMessageListCtrl::OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                                std::intptr_t lParam)
 {
     switch (msg) {
     case WM_ME_MESSAGE_ADDED:
@@ -447,8 +483,7 @@ QModelIndex CMessageListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifi
     return QTableView::moveCursor(action, modifiers);
 }
 
-namespace
-{
+namespace {
 // A folder of the user's own (runtime folder, else cache): in a shared temporary folder another
 // local user could plant files for the import hook to read or links for a save to follow. Empty
 // when it cannot be made, or is not plainly ours (a link, another owner, open to others); the
@@ -464,12 +499,15 @@ QString PrivateHookDirectory()
     const QByteArray path = QFile::encodeName(dir);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return {};
-    struct stat sb{};
-    if (::lstat(path.constData(), &sb) != 0 || !S_ISDIR(sb.st_mode) || sb.st_uid != ::getuid() || (sb.st_mode & 077))
+    struct stat sb
+    {
+    };
+    if (::lstat(path.constData(), &sb) != 0 || !S_ISDIR(sb.st_mode) || sb.st_uid != ::getuid() ||
+        (sb.st_mode & 077))
         return {};
     return dir;
 }
-}  // namespace
+} // namespace
 
 QString CMessageListCtrl::AttachmentHookDirectory() const
 {
@@ -540,7 +578,7 @@ struct CMessageListCtrl::TSearchRun
 {
     FolderID folder = INVALID_FOLDER_ID;
     std::string text;
-    std::vector<MessageID> ids;  // the rows walked, in the list's order
+    std::vector<MessageID> ids; // the rows walked, in the list's order
     int from = 0;
     bool wrapped = false;
     std::atomic<bool> cancel{false};
@@ -574,7 +612,8 @@ void CMessageListCtrl::Search(int from, bool wrapped)
         // The list joins this thread before it goes, so it is alive when the call is queued; a
         // call left in the queue of a list being destroyed is dropped with it.
         QMetaObject::invokeMethod(
-            self.data(), [self, run, found] {
+            self.data(),
+            [self, run, found] {
                 if (self)
                     self->OnSearchDone(run, found);
             },
@@ -639,7 +678,7 @@ void CMessageListCtrl::ShowSearchProgress()
 void CMessageListCtrl::OnSearchDone(const std::shared_ptr<TSearchRun>& run, std::ptrdiff_t found)
 {
     if (run != m_search)
-        return;  // a search cancelled or replaced meanwhile
+        return; // a search cancelled or replaced meanwhile
     EndSearch();
     if (found == CMessageMgr::kFindCancelled)
         return;
@@ -702,7 +741,7 @@ void CMessageListCtrl::focusOutEvent(QFocusEvent* e)
 
 void CMessageListCtrl::mousePressEvent(QMouseEvent* e)
 {
-    m_movedAway.reset();  // the user chooses again
+    m_movedAway.reset(); // the user chooses again
     m_pressRow = indexAt(e->position().toPoint()).row();
     QTableView::mousePressEvent(e);
 }
@@ -739,7 +778,7 @@ void CMessageListCtrl::startDrag(Qt::DropActions)
     drag->setMimeData(MessageDrag::MakeMimeData(record));
     const QPointer<CMessageListCtrl> self(this);
     const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    if (self)  // the window may have closed while the drag ran
+    if (self) // the window may have closed while the drag ran
         self->OnDragFinished(record, after, result);
 }
 

@@ -167,7 +167,7 @@ private:
     QString m_searchText;
     std::shared_ptr<TSearchRun> m_search;
     std::thread m_searchThread;
-    QPointer<QWidget> m_searchBar;  // in the window's status bar while a search runs
+    QPointer<QWidget> m_searchBar; // in the window's status bar while a search runs
     QTimer* m_searchTimer;
     QString m_attachmentDir;
     QPoint m_pressPos;

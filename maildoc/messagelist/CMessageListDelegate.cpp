@@ -67,7 +67,8 @@ QSize CMessageListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
     return QSize(100, RowHeight());
 }
 
-void CMessageListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CMessageListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     const auto* info =
         static_cast<const CMessageInfo*>(index.data(CMessageListModel::RecordRole).value<const void*>());

@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QPixmap>
 #include <QStyledItemDelegate>
-
 #include <cstdint>
 
 class CMessageInfo;
@@ -46,7 +45,8 @@ public:
     // The text the cell shows, already fitted to a cell of that width.
     QString FittedText(const CMessageInfo& info, int column, int cellWidth) const;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

@@ -79,7 +79,9 @@ int CMessageListModel::InsertSorted(std::unique_ptr<CMessageInfo> info)
     if (!info || m_rows.Contains(info->GetMessageID()))
         return -1;
     const CMessageListRows::TRow row = m_rows.Make(*info);
-    auto notAfter = [&](std::size_t r) { return m_rows.Compare(row, m_rows.Row(r), m_key, m_descending) <= 0; };
+    auto notAfter = [&](std::size_t r) {
+        return m_rows.Compare(row, m_rows.Row(r), m_key, m_descending) <= 0;
+    };
     std::size_t pos = 0;
     const std::size_t n = m_rows.Size();
     if (m_sorted) {
@@ -259,9 +261,15 @@ std::vector<int> CMessageListModel::Sort()
     return newRow;
 }
 
-int CMessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+int CMessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
 
-int CMessageListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+int CMessageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
 
 QVariant CMessageListModel::data(const QModelIndex& index, int role) const
 {

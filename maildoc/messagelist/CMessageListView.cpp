@@ -32,8 +32,8 @@ namespace {
 constexpr std::uint32_t kCaptionHost = 53028;
 constexpr std::uint32_t kOpenManyText = 7580, kReplyManyText = 7581, kForwardManyText = 7656,
                         kPrintManyText = 7691, kJunkText = 7666, kJunkOwnText = 7730, kTrashText = 7579,
-                        kOpenJunkText = 7739, kOpenDeleteText = 7740, kOpenMoveText = 7741, kMoveCaption = 7576,
-                        kMovePrompt = 7575, kCopyCaption = 7578, kCopyPrompt = 7577;
+                        kOpenJunkText = 7739, kOpenDeleteText = 7740, kOpenMoveText = 7741,
+                        kMoveCaption = 7576, kMovePrompt = 7575, kCopyCaption = 7578, kCopyPrompt = 7577;
 
 bool askYes(QWidget* parent, std::uint32_t textId)
 {
@@ -42,7 +42,8 @@ bool askYes(QWidget* parent, std::uint32_t textId)
 
 bool noRecipients(const CMessageInfo& info)
 {
-    return !info.GetRecipientCount(RL_TO) && !info.GetRecipientCount(RL_CC) && !info.GetRecipientCount(RL_BCC);
+    return !info.GetRecipientCount(RL_TO) && !info.GetRecipientCount(RL_CC) &&
+           !info.GetRecipientCount(RL_BCC);
 }
 
 QString appTitle()
@@ -50,7 +51,7 @@ QString appTitle()
     const QString name = QGuiApplication::applicationDisplayName();
     return name.isEmpty() ? CStringTable::Load(kCaptionHost) : name;
 }
-}  // namespace
+} // namespace
 
 CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
     : CBaseView(doc, parent), m_list(new CMessageListCtrl(this)), m_noAccount(new CNoAccountNotice(m_list))
@@ -70,11 +71,15 @@ CMessageListView::CMessageListView(CBaseDocument* doc, QWidget* parent)
         connect(m_list->GetModel(), signal, m_noAccount, &CNoAccountNotice::Update);
     connect(m_list->GetModel(), &QAbstractItemModel::modelReset, m_noAccount, &CNoAccountNotice::Update);
     // Saving the account reloads the settings, and the mailbox refreshes this view with them.
-    connect(m_noAccount, &CNoAccountNotice::addAccountRequested, this, [this] { AccountSetup::AddAccount(window()); });
+    connect(m_noAccount, &CNoAccountNotice::addAccountRequested, this,
+            [this] { AccountSetup::AddAccount(window()); });
     m_noAccount->Update();
 }
 
-void CMessageListView::RefreshAccountNotice() { m_noAccount->Update(); }
+void CMessageListView::RefreshAccountNotice()
+{
+    m_noAccount->Update();
+}
 
 CMessageListView::~CMessageListView()
 {
@@ -84,7 +89,10 @@ CMessageListView::~CMessageListView()
     disconnect(m_list->selectionModel(), nullptr, this, nullptr);
 }
 
-void CMessageListView::SetServices(CMessageListViewServices* services) { m_services = services; }
+void CMessageListView::SetServices(CMessageListViewServices* services)
+{
+    m_services = services;
+}
 
 CMessageListViewServices& CMessageListView::Services() const
 {
@@ -99,7 +107,10 @@ void CMessageListView::Notify(std::uint32_t msg, std::uintptr_t wParam, std::int
 
 // ---- selection ----
 
-int CMessageListView::GetSelectedCount() const { return m_list->GetSelectedCount(); }
+int CMessageListView::GetSelectedCount() const
+{
+    return m_list->GetSelectedCount();
+}
 
 int CMessageListView::GetSelectedCountInState(std::uint32_t state) const
 {
@@ -157,11 +168,15 @@ void CMessageListView::SelectOnly(int row)
     m_list->SelectOnly(row);
 }
 
-void CMessageListView::SetListFocus() { m_list->setFocus(Qt::OtherFocusReason); }
+void CMessageListView::SetListFocus()
+{
+    m_list->setFocus(Qt::OtherFocusReason);
+}
 
 // ---- messages ----
 
-std::intptr_t CMessageListView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t CMessageListView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam,
+                                                std::intptr_t lParam)
 {
     switch (msg) {
     case WM_MBX_LIST_ENTER_KEY:
@@ -191,19 +206,44 @@ void CMessageListView::OnCommand(std::uint32_t id)
 {
     using namespace MessageListCmd;
     switch (id) {
-    case kRead: OpenSelected(); break;
-    case kPrint: PrintSelected(); break;
-    case kReply: ReplyToSelected(false); break;
-    case kReplyAll: ReplyToSelected(true); break;
-    case kForward: ForwardSelected(); break;
-    case kJunk: JunkSelected(); break;
-    case kMarkRead: MarkSelected(false); break;
-    case kMarkUnread: MarkSelected(true); break;
-    case kCopyTo: CopySelected(); break;
-    case kMoveTo: MoveSelected(); break;
-    case kDelete: DeleteSelected(); break;
-    case kViewSource: ViewSourceOfSelected(); break;
-    default: break;
+    case kRead:
+        OpenSelected();
+        break;
+    case kPrint:
+        PrintSelected();
+        break;
+    case kReply:
+        ReplyToSelected(false);
+        break;
+    case kReplyAll:
+        ReplyToSelected(true);
+        break;
+    case kForward:
+        ForwardSelected();
+        break;
+    case kJunk:
+        JunkSelected();
+        break;
+    case kMarkRead:
+        MarkSelected(false);
+        break;
+    case kMarkUnread:
+        MarkSelected(true);
+        break;
+    case kCopyTo:
+        CopySelected();
+        break;
+    case kMoveTo:
+        MoveSelected();
+        break;
+    case kDelete:
+        DeleteSelected();
+        break;
+    case kViewSource:
+        ViewSourceOfSelected();
+        break;
+    default:
+        break;
     }
 }
 
@@ -258,7 +298,8 @@ void CMessageListView::contextMenuEvent(QContextMenuEvent* e)
 
 // ---- the already-open check and the row afterwards ----
 
-CMessageListView::EOpenCheck CMessageListView::CheckAlreadyOpen(const CMessageInfo& info, std::uint32_t textId)
+CMessageListView::EOpenCheck CMessageListView::CheckAlreadyOpen(const CMessageInfo& info,
+                                                                std::uint32_t textId)
 {
     CMessageListViewServices& services = Services();
     if (!services.IsMessageOpen(info.GetFolderID(), info.GetMessageID()))
@@ -287,7 +328,8 @@ bool CMessageListView::CollectUnopened(const std::vector<int>& rows, std::uint32
             ids.push_back(id);
             continue;
         }
-        std::unique_ptr<CMessageInfo> info = GetMessageMgr() ? GetMessageMgr()->GetMessageInfo(m_folder, id) : nullptr;
+        std::unique_ptr<CMessageInfo> info =
+            GetMessageMgr() ? GetMessageMgr()->GetMessageInfo(m_folder, id) : nullptr;
         if (!info) {
             info = std::make_unique<CMessageInfo>();
             info->SetFolderID(m_folder);
@@ -346,21 +388,24 @@ void CMessageListView::OpenSelected()
 
 void CMessageListView::ReplyToSelected(bool all)
 {
-    DraftsFromSelection(kReplyManyText, false,
-                        [all](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
-                            return mgr.CreateEmptyReplyInFolder(folder, message, drafts, all, id);
-                        });
+    DraftsFromSelection(
+        kReplyManyText, false,
+        [all](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
+            return mgr.CreateEmptyReplyInFolder(folder, message, drafts, all, id);
+        });
 }
 
 void CMessageListView::ForwardSelected()
 {
-    DraftsFromSelection(kForwardManyText, true,
-                        [](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
-                            return mgr.CreateEmptyForwardInFolder(folder, message, drafts, id);
-                        });
+    DraftsFromSelection(
+        kForwardManyText, true,
+        [](CMessageMgr& mgr, FolderID folder, MessageID message, FolderID drafts, MessageID& id) {
+            return mgr.CreateEmptyForwardInFolder(folder, message, drafts, id);
+        });
 }
 
-void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool forward, const TCreateDraft& create)
+void CMessageListView::DraftsFromSelection(std::uint32_t askManyTextId, bool forward,
+                                           const TCreateDraft& create)
 {
     const std::vector<int> rows = m_list->SelectedRows();
     if (rows.size() > 1 && !askYes(this, askManyTextId))
@@ -415,7 +460,8 @@ void CMessageListView::JunkSelected()
         const std::string_view address = info.GetSenderView().address;
         const bool fromUser =
             info.HasSender() && !own.isEmpty() &&
-            QString::fromUtf8(address.data(), qsizetype(address.size())).compare(own, Qt::CaseInsensitive) == 0;
+            QString::fromUtf8(address.data(), qsizetype(address.size())).compare(own, Qt::CaseInsensitive) ==
+                0;
         if (fromUser && !ownConfirmed) {
             const int r = MailMessageBox(this, kJunkOwnText, MB_YESNOCANCEL | MB_ICONQUESTION);
             if (r == IDNO)
@@ -457,8 +503,8 @@ void CMessageListView::MoveSelected()
     if (!m_handler || m_list->SelectedRows().empty())
         return;
     m_folderMode = EFolderMode::Move;
-    const FolderID target = Services().PickFolder(CStringTable::Load(kMoveCaption), CStringTable::Load(kMovePrompt),
-                                                  m_folder, this, this);
+    const FolderID target = Services().PickFolder(CStringTable::Load(kMoveCaption),
+                                                  CStringTable::Load(kMovePrompt), m_folder, this, this);
     m_folderMode = EFolderMode::None;
     if (target == INVALID_FOLDER_ID)
         return;
@@ -475,8 +521,8 @@ void CMessageListView::CopySelected()
     if (!m_handler || m_list->SelectedRows().empty())
         return;
     m_folderMode = EFolderMode::Copy;
-    const FolderID target = Services().PickFolder(CStringTable::Load(kCopyCaption), CStringTable::Load(kCopyPrompt),
-                                                  m_folder, this, this);
+    const FolderID target = Services().PickFolder(CStringTable::Load(kCopyCaption),
+                                                  CStringTable::Load(kCopyPrompt), m_folder, this, this);
     m_folderMode = EFolderMode::None;
     if (target == INVALID_FOLDER_ID)
         return;
@@ -547,14 +593,17 @@ void CMessageListView::RunImportHook()
             return;
         const QDir dir(folder);
         // Links are left alone: the folder is ours, but a link in it could lead anywhere.
-        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
+        for (const QString& name :
+             dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name))
             ImportFile(dir.filePath(name), filters);
         return;
     }
-    const QString path = VFileDialog::GetOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*)"));
+    const QString path =
+        VFileDialog::GetOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*)"));
     if (path.isEmpty())
         return;
-    const bool filters = VMessageBox(this, QStringLiteral("Apply all of the filters, etc.?"), title, MB_YESNO) == IDYES;
+    const bool filters =
+        VMessageBox(this, QStringLiteral("Apply all of the filters, etc.?"), title, MB_YESNO) == IDYES;
     ImportFile(path, filters);
 }
 

@@ -104,7 +104,8 @@ protected:
 private:
     // One draft per selected message (asking first when several are selected), each original
     // marked read and its draft opened.
-    using TCreateDraft = std::function<bool(CMessageMgr&, FolderID, MessageID, FolderID drafts, MessageID& newId)>;
+    using TCreateDraft =
+        std::function<bool(CMessageMgr&, FolderID, MessageID, FolderID drafts, MessageID& newId)>;
     void DraftsFromSelection(std::uint32_t askManyTextId, bool forward, const TCreateDraft& create);
 
     enum class EOpenCheck

@@ -27,8 +27,9 @@ bool CMessageListViewServices::OpenDraftWindow(FolderID folder, MessageID messag
     return GetMessageFrameMgr().OpenWriteWindow(folder, message, replyOrForward, noRecipients);
 }
 
-FolderID CMessageListViewServices::PickFolder(const QString& caption, const QString& prompt, FolderID initialFolder,
-                                              CSelectFolderClient* client, QWidget* parent)
+FolderID CMessageListViewServices::PickFolder(const QString& caption, const QString& prompt,
+                                              FolderID initialFolder, CSelectFolderClient* client,
+                                              QWidget* parent)
 {
     CSelectFolderDlg dlg(caption, prompt, initialFolder, client, parent);
     if (dlg.DoModal() != IDOK)

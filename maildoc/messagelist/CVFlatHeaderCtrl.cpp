@@ -65,7 +65,8 @@ QString CVFlatHeaderCtrl::DisplayedTitle(int logicalIndex) const
     if (!model())
         return QString();
     const QString title = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-    const TitleLayout l = LayoutTitle(SectionRect(logicalIndex), Margin(), logicalIndex == m_sortColumn, false);
+    const TitleLayout l =
+        LayoutTitle(SectionRect(logicalIndex), Margin(), logicalIndex == m_sortColumn, false);
     if (l.text.isEmpty())
         return QString();
     QFont f = font();

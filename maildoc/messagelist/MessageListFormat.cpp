@@ -13,8 +13,11 @@ namespace MessageListFormat {
 namespace {
 constexpr std::uint32_t kNoneText = 7643;
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
+QString fromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
 
 QString FormatDate(MailDate date)
 {
@@ -64,8 +67,8 @@ QString FitText(const QString& text, const QFontMetrics& fm, int cellWidth)
         }
     }
     if (best > 1 && text.at(best - 1).isHighSurrogate())
-        --best;  // never half a character
+        --best; // never half a character
     return best ? text.left(best) + dots : dots;
 }
 
-}  // namespace MessageListFormat
+} // namespace MessageListFormat

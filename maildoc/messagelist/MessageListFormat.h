@@ -24,4 +24,4 @@ QString CellText(const CMessageInfo& info, int column, bool outgoing);
 // character) that with "..." appended is narrower than the cell, or "..." alone.
 QString FitText(const QString& text, const QFontMetrics& fm, int cellWidth);
 
-}  // namespace MessageListFormat
+} // namespace MessageListFormat

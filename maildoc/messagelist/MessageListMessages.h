@@ -43,4 +43,4 @@ inline constexpr std::uint32_t kCopyTo = 6532;
 inline constexpr std::uint32_t kMoveTo = 6533;
 inline constexpr std::uint32_t kDelete = 6534;
 inline constexpr std::uint32_t kViewSource = 6604;
-}  // namespace MessageListCmd
+} // namespace MessageListCmd

@@ -31,13 +31,15 @@ std::uint64_t prefix(std::string_view s, std::size_t depth)
     return v;
 }
 
-std::uint64_t dateBits(std::int64_t d) { return static_cast<std::uint64_t>(d) ^ (std::uint64_t(1) << 63); }
+std::uint64_t dateBits(std::int64_t d)
+{
+    return static_cast<std::uint64_t>(d) ^ (std::uint64_t(1) << 63);
+}
 
 // Sorts items by (key, position); positions descending among equal keys when posDescending.
 // Buckets on the keys' leading bits first, then sorts the buckets on a few threads; finish runs on
 // each sorted bucket (ties of the leading bytes are resolved there).
-template <typename Finish>
-void sortItems(std::vector<TItem>& items, bool posDescending, const Finish& finish)
+template <typename Finish> void sortItems(std::vector<TItem>& items, bool posDescending, const Finish& finish)
 {
     const std::size_t n = items.size();
     auto less = [posDescending](const TItem& a, const TItem& b) {
@@ -84,7 +86,7 @@ void sortItems(std::vector<TItem>& items, bool posDescending, const Finish& fini
     };
     RunOnThreads(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4), work);
 }
-}  // namespace
+} // namespace
 
 void CMessageListRows::Clear(bool outgoing)
 {
@@ -180,9 +182,10 @@ std::uint32_t CMessageListRows::AddFolded(std::string_view text)
     return at;
 }
 
-CMessageListRows::TRow CMessageListRows::MakeRow(MessageID id, std::uint32_t state, bool unread, MailDate received,
-                                                 MailDate headerDate, MailDate sent, bool whoPresent,
-                                                 std::string_view who, bool whoFolded, std::string_view subject)
+CMessageListRows::TRow CMessageListRows::MakeRow(MessageID id, std::uint32_t state, bool unread,
+                                                 MailDate received, MailDate headerDate, MailDate sent,
+                                                 bool whoPresent, std::string_view who, bool whoFolded,
+                                                 std::string_view subject)
 {
     TRow r;
     r.id = id;
@@ -219,8 +222,9 @@ bool CMessageListRows::Append(const TListRow& row)
         m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent,
                                  !row.to.empty(), who, true, row.subject));
     } else {
-        m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent, row.hasSender,
-                                 row.hasSender ? row.sender.Display() : std::string_view(), false, row.subject));
+        m_rows.push_back(MakeRow(row.id, row.state, row.unread, row.received, row.headerDate, row.sent,
+                                 row.hasSender, row.hasSender ? row.sender.Display() : std::string_view(),
+                                 false, row.subject));
     }
     if (!m_ids.empty() && row.id < m_ids.back())
         m_idsSorted = false;
@@ -230,7 +234,8 @@ bool CMessageListRows::Append(const TListRow& row)
 
 CMessageListRows::TRow CMessageListRows::Make(const CMessageInfo& info)
 {
-    const MessageSort::SortKey who = MessageSort::MakeSortKey(info, m_outgoing ? MessageSort::kTo : MessageSort::kFrom);
+    const MessageSort::SortKey who =
+        MessageSort::MakeSortKey(info, m_outgoing ? MessageSort::kTo : MessageSort::kFrom);
     return MakeRow(info.GetMessageID(), info.GetState(), info.GetUnread(), info.GetReceivedDate(),
                    info.GetHeaderDate(), info.GetSentDate(), who.present, who.text, true, info.GetSubject());
 }
@@ -301,7 +306,10 @@ void CMessageListRows::Splice(CMessageListRows&& other)
     other.Clear(other.m_outgoing);
 }
 
-void CMessageListRows::Reverse() { std::reverse(m_rows.begin(), m_rows.end()); }
+void CMessageListRows::Reverse()
+{
+    std::reverse(m_rows.begin(), m_rows.end());
+}
 
 void CMessageListRows::Insert(std::size_t pos, const TRow& row)
 {
@@ -337,8 +345,8 @@ void CMessageListRows::CompactText()
         const auto at = static_cast<std::uint32_t>(m_text.size());
         m_text.append(old, offset, head + (head == 1 ? p[0] : 0));
         if (head == 4) {
-            const std::size_t len =
-                (std::size_t(p[0] & 0x7F) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+            const std::size_t len = (std::size_t(p[0] & 0x7F) << 24) | (std::size_t(p[1]) << 16) |
+                                    (std::size_t(p[2]) << 8) | p[3];
             m_text.append(old, offset + 4, len);
         }
         return at;
@@ -415,13 +423,18 @@ std::vector<std::uint32_t> CMessageListRows::Order(EKey key, bool descending) co
         order.insert(order.end(), absent.begin(), absent.end());
     if (textKey) {
         const bool subject = key == MessageSort::kSubject;
-        auto textOf = [&](std::uint32_t pos) { return Text(subject ? m_rows[pos].subject : m_rows[pos].who); };
+        auto textOf = [&](std::uint32_t pos) {
+            return Text(subject ? m_rows[pos].subject : m_rows[pos].who);
+        };
         // Descending is the ascending order of the texts with ties the other way round, reversed:
         // ties then keep their order.
         const bool posDescending = descending;
-        auto posLess = [posDescending](std::uint32_t a, std::uint32_t b) { return posDescending ? a > b : a < b; };
+        auto posLess = [posDescending](std::uint32_t a, std::uint32_t b) {
+            return posDescending ? a > b : a < b;
+        };
         // Runs of equal leading bytes are sorted on the next eight, until the texts end.
-        std::function<void(TItem*, TItem*, std::size_t)> resolve = [&](TItem* first, TItem* last, std::size_t depth) {
+        std::function<void(TItem*, TItem*, std::size_t)> resolve = [&](TItem* first, TItem* last,
+                                                                       std::size_t depth) {
             for (TItem* run = first; run != last;) {
                 TItem* end = run + 1;
                 while (end != last && end->key == run->key)

@@ -30,10 +30,10 @@ public:
     {
         std::int64_t date = 0;
         MessageID id = INVALID_MESSAGE_ID;
-        std::uint32_t who = 0;      // offset of the first column's key in the text block
-        std::uint32_t subject = 0;  // offset of the subject's key
+        std::uint32_t who = 0;     // offset of the first column's key in the text block
+        std::uint32_t subject = 0; // offset of the subject's key
         std::uint8_t state = 0;
-        std::uint8_t flags = 0;     // kUnread, kWhoPresent, kDatePresent
+        std::uint8_t flags = 0; // kUnread, kWhoPresent, kDatePresent
     };
 
     explicit CMessageListRows(bool outgoing = false) : m_outgoing(outgoing) {}
@@ -89,7 +89,8 @@ private:
     std::uint32_t AddFolded(std::string_view text);
     // who is folded already when whoFolded.
     TRow MakeRow(MessageID id, std::uint32_t state, bool unread, MailDate received, MailDate headerDate,
-                 MailDate sent, bool whoPresent, std::string_view who, bool whoFolded, std::string_view subject);
+                 MailDate sent, bool whoPresent, std::string_view who, bool whoFolded,
+                 std::string_view subject);
     // The key a column click means in this folder class.
     MessageSort::EKey Effective(MessageSort::EKey key) const;
     void SortIdsIfNeeded() const;
@@ -97,7 +98,7 @@ private:
 
     std::vector<TRow> m_rows;
     std::string m_text;
-    std::size_t m_deadText = 0;  // bytes of removed rows' keys, until the block is compacted
+    std::size_t m_deadText = 0; // bytes of removed rows' keys, until the block is compacted
     // Every row's id, sorted when m_idsSorted: "has a row" without a scan.
     mutable std::vector<MessageID> m_ids;
     mutable bool m_idsSorted = true;

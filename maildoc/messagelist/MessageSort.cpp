@@ -10,10 +10,16 @@ namespace {
 // The zero date of the rules: valid and earlier than any real date.
 constexpr std::int64_t kZeroDate = std::numeric_limits<std::int64_t>::min();
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
-int compareDates(std::int64_t a, std::int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-}  // namespace
+int compareDates(std::int64_t a, std::int64_t b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+} // namespace
 
 // Most names and subjects are ASCII: folded without a detour through UTF-16.
 std::string FoldText(std::string_view s)
@@ -33,7 +39,10 @@ std::string FoldText(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
 }
 
-std::int64_t ZeroDate() { return kZeroDate; }
+std::int64_t ZeroDate()
+{
+    return kZeroDate;
+}
 
 std::int64_t ReceivedDateKey(MailDate received, MailDate headerDate)
 {
@@ -63,9 +72,15 @@ int FieldFromKey(EKey key)
     }
 }
 
-EKey KeyFromColumn(int column, bool outgoing) { return KeyFromField(column < 0 ? 2 : column, outgoing); }
+EKey KeyFromColumn(int column, bool outgoing)
+{
+    return KeyFromField(column < 0 ? 2 : column, outgoing);
+}
 
-int ColumnFromKey(EKey key) { return FieldFromKey(key); }
+int ColumnFromKey(EKey key)
+{
+    return FieldFromKey(key);
+}
 
 MailDate ReceivedColumnDate(const CMessageInfo& info)
 {
@@ -135,7 +150,7 @@ int CompareKeys(const SortKey& a, const SortKey& b, EKey key, bool descending)
         if (!a.present && !b.present)
             return 0;
         if (!a.present || !b.present)
-            return a.present ? 1 : -1;  // the one without a valid date first, whatever the direction
+            return a.present ? 1 : -1; // the one without a valid date first, whatever the direction
         r = compareDates(a.date, b.date);
         break;
     }
@@ -147,4 +162,4 @@ int Compare(const CMessageInfo& a, const CMessageInfo& b, EKey key, bool descend
     return CompareKeys(MakeSortKey(a, key), MakeSortKey(b, key), key, descending);
 }
 
-}  // namespace MessageSort
+} // namespace MessageSort

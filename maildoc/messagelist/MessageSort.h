@@ -6,7 +6,6 @@
 #include "maileng/Types.h"
 
 #include <QString>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,4 +58,4 @@ SortKey MakeSortKey(const CMessageInfo& info, EKey key);
 int CompareKeys(const SortKey& a, const SortKey& b, EKey key, bool descending);
 int Compare(const CMessageInfo& a, const CMessageInfo& b, EKey key, bool descending);
 
-}  // namespace MessageSort
+} // namespace MessageSort

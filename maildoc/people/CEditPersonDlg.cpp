@@ -13,10 +13,10 @@ namespace {
 QLabel* Hint(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setEnabled(false);  // drawn gray: an example, not a value
+    label->setEnabled(false); // drawn gray: an example, not a value
     return label;
 }
-}  // namespace
+} // namespace
 
 CEditPersonDlg::CEditPersonDlg(const QString& caption, const QString& displayName, const QString& address,
                                QWidget* parent)
@@ -83,4 +83,7 @@ void CEditPersonDlg::accept()
         done(IDOK);
 }
 
-int CEditPersonDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }
+int CEditPersonDlg::DoModal()
+{
+    return exec() == IDOK ? IDOK : IDCANCEL;
+}

@@ -34,7 +34,7 @@ PersonID RowPersonID(const QTreeWidgetItem* item)
 {
     return item ? item->data(0, kPersonIdRole).value<PersonID>() : INVALID_PERSON_ID;
 }
-}  // namespace
+} // namespace
 
 CPersonListCtrl::CPersonListCtrl(CPersonList* list, QWidget* parent) : QTreeWidget(parent), m_list(list)
 {
@@ -124,7 +124,7 @@ void CPersonListCtrl::FillRows()
         CPerson person;
         if (m_list->GetPerson(id, person))
             AddRow(person, false);
-        if (id == max)  // the walk must end even when max is the largest id there is
+        if (id == max) // the walk must end even when max is the largest id there is
             break;
     }
 }
@@ -172,7 +172,10 @@ void CPersonListCtrl::RemoveRow(int row, bool moveSelection)
         keep->setSelected(true);
 }
 
-QObject* CPersonListCtrl::Owner() const { return m_owner ? m_owner.data() : parent(); }
+QObject* CPersonListCtrl::Owner() const
+{
+    return m_owner ? m_owner.data() : parent();
+}
 
 bool CPersonListCtrl::AddEntry(const QString& displayName, const QString& address)
 {
@@ -241,7 +244,7 @@ void CPersonListCtrl::DeleteSelectedEntries()
             return;
         // Only the last one hands its selection on; the others would select what is deleted next.
         if (!DeleteEntry(rows.first(), left == 1))
-            topLevelItem(rows.first())->setSelected(false);  // refused: the row stays, unselected
+            topLevelItem(rows.first())->setSelected(false); // refused: the row stays, unselected
     }
 }
 
@@ -277,7 +280,10 @@ int CPersonListCtrl::GetFirstSelectedRow() const
     return rows.isEmpty() ? -1 : rows.first();
 }
 
-int CPersonListCtrl::GetFocusedRow() const { return currentItem() ? indexOfTopLevelItem(currentItem()) : -1; }
+int CPersonListCtrl::GetFocusedRow() const
+{
+    return currentItem() ? indexOfTopLevelItem(currentItem()) : -1;
+}
 
 void CPersonListCtrl::SelectAllRows()
 {
@@ -285,7 +291,10 @@ void CPersonListCtrl::SelectAllRows()
         topLevelItem(row)->setSelected(true);
 }
 
-void CPersonListCtrl::RemoveAllRows() { clear(); }
+void CPersonListCtrl::RemoveAllRows()
+{
+    clear();
+}
 
 void CPersonListCtrl::SelectRow(int row, bool clearOthers)
 {
@@ -320,16 +329,23 @@ void CPersonListCtrl::SelectPeople(const QVariantList& ids)
             SelectRow(row, false);
 }
 
-bool CPersonListCtrl::CanEditOne() const { return !m_readOnly && GetSelectedRows().size() == 1; }
+bool CPersonListCtrl::CanEditOne() const
+{
+    return !m_readOnly && GetSelectedRows().size() == 1;
+}
 
-bool CPersonListCtrl::CanDeleteSome() const { return !m_readOnly && !GetSelectedRows().isEmpty(); }
+bool CPersonListCtrl::CanDeleteSome() const
+{
+    return !m_readOnly && !GetSelectedRows().isEmpty();
+}
 
 void CPersonListCtrl::OnAdd()
 {
     const std::unique_ptr<CPerson> person(
         reinterpret_cast<CPerson*>(SendWindowMessage(Owner(), WM_MBX_PERSON_ADD_REQUEST)));
     if (person)
-        AddEntry(QString::fromStdString(person->GetDisplayName()), QString::fromStdString(person->GetAddress()));
+        AddEntry(QString::fromStdString(person->GetDisplayName()),
+                 QString::fromStdString(person->GetAddress()));
 }
 
 void CPersonListCtrl::OnEdit()
@@ -457,4 +473,7 @@ std::intptr_t CPersonListCtrl::OnWindowMessage(std::uint32_t msg, std::uintptr_t
     return 0;
 }
 
-bool CPersonListCtrl::event(QEvent* e) { return DispatchWindowMessage(this, e) || QTreeWidget::event(e); }
+bool CPersonListCtrl::event(QEvent* e)
+{
+    return DispatchWindowMessage(this, e) || QTreeWidget::event(e);
+}

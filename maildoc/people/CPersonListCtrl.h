@@ -6,7 +6,6 @@
 #include "maileng/CEngineWnd.h"
 #include "maileng/CPerson.h"
 #include "maileng/Types.h"
-
 #include "suite/WindowMessages.h"
 
 #include <QPointer>
@@ -42,10 +41,10 @@ public:
 
     // A copy of the row's person (an empty one for a row that does not exist).
     CPerson GetEntry(int row) const;
-    int FindRow(PersonID id) const;  // -1 when the person has no row
-    int GetFirstSelectedRow() const;  // -1 when none
-    int GetFocusedRow() const;        // -1 when none
-    QList<int> GetSelectedRows() const;  // ascending
+    int FindRow(PersonID id) const;     // -1 when the person has no row
+    int GetFirstSelectedRow() const;    // -1 when none
+    int GetFocusedRow() const;          // -1 when none
+    QList<int> GetSelectedRows() const; // ascending
     void SelectAllRows();
     void RemoveAllRows();
     // Selected and focused, as the editor starts and as tests set it.
@@ -91,6 +90,6 @@ private:
     QPointer<QObject> m_owner;
     bool m_readOnly = false;
     bool m_subscribed = false;
-    int m_namePercent = -1;  // -1 until InitializeList
+    int m_namePercent = -1; // -1 until InitializeList
     int m_addressPercent = 0;
 };

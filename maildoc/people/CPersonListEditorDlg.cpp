@@ -16,14 +16,14 @@
 
 CPersonListEditorDlg::TUse CPersonListEditorDlg::AddressBookUse()
 {
-    return {CStringTable::Load(7582), CStringTable::Load(7583), CStringTable::Load(7584), CStringTable::Load(7585),
-            6058};
+    return {CStringTable::Load(7582), CStringTable::Load(7583), CStringTable::Load(7584),
+            CStringTable::Load(7585), 6058};
 }
 
 CPersonListEditorDlg::TUse CPersonListEditorDlg::BlockedSendersUse()
 {
-    return {CStringTable::Load(7615), CStringTable::Load(7616), CStringTable::Load(7617), CStringTable::Load(7618),
-            6059};
+    return {CStringTable::Load(7615), CStringTable::Load(7616), CStringTable::Load(7617),
+            CStringTable::Load(7618), 6059};
 }
 
 CPersonListEditorDlg::CPersonListEditorDlg(const TUse& use, CPersonList* list, QWidget* parent)
@@ -129,7 +129,8 @@ void CPersonListEditorDlg::OnEdit()
     if (m_list->CanEditOne()) {
         const int row = m_list->GetFirstSelectedRow();
         const CPerson current = m_list->GetEntry(row);
-        std::unique_ptr<CPerson> person(AskPerson(m_use.editCaption, QString::fromStdString(current.GetDisplayName()),
+        std::unique_ptr<CPerson> person(AskPerson(m_use.editCaption,
+                                                  QString::fromStdString(current.GetDisplayName()),
                                                   QString::fromStdString(current.GetAddress())));
         if (person)
             m_list->EditEntry(row, QString::fromStdString(person->GetDisplayName()),
@@ -169,7 +170,10 @@ std::intptr_t CPersonListEditorDlg::OnWindowMessage(std::uint32_t msg, std::uint
     }
 }
 
-bool CPersonListEditorDlg::event(QEvent* e) { return DispatchWindowMessage(this, e) || CVDialog::event(e); }
+bool CPersonListEditorDlg::event(QEvent* e)
+{
+    return DispatchWindowMessage(this, e) || CVDialog::event(e);
+}
 
 int CPersonListEditorDlg::DoModal()
 {

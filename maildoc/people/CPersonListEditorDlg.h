@@ -32,8 +32,8 @@ public:
         QString caption, label, addCaption, editCaption;
         std::uint32_t helpId = 0;
     };
-    static TUse AddressBookUse();     // strings 7582..7585, help 6058
-    static TUse BlockedSendersUse();  // strings 7615..7618, help 6059
+    static TUse AddressBookUse();    // strings 7582..7585, help 6058
+    static TUse BlockedSendersUse(); // strings 7615..7618, help 6059
 
     CPersonListEditorDlg(const TUse& use, CPersonList* list, QWidget* parent = nullptr);
     ~CPersonListEditorDlg() override;

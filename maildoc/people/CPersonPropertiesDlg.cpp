@@ -16,7 +16,7 @@ CPersonPropertiesDlg::CPersonPropertiesDlg(const QString& caption, const QString
     SetHelpInfo(QStringLiteral("MAILBOX.HLP"), kDialogId);
     auto value = [this](const QString& text, std::uint32_t id) {
         auto* label = new QLabel(text, this);
-        label->setTextFormat(Qt::PlainText);  // names come from received mail
+        label->setTextFormat(Qt::PlainText); // names come from received mail
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setMinimumWidth(260);
         SetControlId(label, id);

@@ -54,7 +54,10 @@ void CPersonSelectDlg::reject()
     done(IDCANCEL);
 }
 
-int CPersonSelectDlg::DoModal() { return exec() == IDOK ? IDOK : IDCANCEL; }
+int CPersonSelectDlg::DoModal()
+{
+    return exec() == IDOK ? IDOK : IDCANCEL;
+}
 
 bool CPersonSelectDlg::GetFirstSelectedPerson(CPerson& person)
 {
@@ -70,4 +73,7 @@ bool CPersonSelectDlg::GetNextSelectedPerson(CPerson& person)
     return true;
 }
 
-bool CPersonSelectDlg::event(QEvent* e) { return DispatchWindowMessage(this, e) || CVDialog::event(e); }
+bool CPersonSelectDlg::event(QEvent* e)
+{
+    return DispatchWindowMessage(this, e) || CVDialog::event(e);
+}

@@ -19,7 +19,8 @@ public:
     static constexpr std::uint32_t kDialogId = 6047;
     static constexpr const char* kScriptName = "PersonSelect";
 
-    CPersonSelectDlg(const QString& caption, const QString& label, CPersonList* list, QWidget* parent = nullptr);
+    CPersonSelectDlg(const QString& caption, const QString& label, CPersonList* list,
+                     QWidget* parent = nullptr);
 
     // IDOK or IDCANCEL.
     int DoModal();

@@ -10,13 +10,15 @@ bool EditPersonListModal(QWidget* parent, EPersonListKind kind)
     CPersonList* list = book ? GetAddressBook() : GetBlockedSenderList();
     if (!list)
         return false;
-    CPersonListEditorDlg dlg(book ? CPersonListEditorDlg::AddressBookUse() : CPersonListEditorDlg::BlockedSendersUse(),
+    CPersonListEditorDlg dlg(book ? CPersonListEditorDlg::AddressBookUse()
+                                  : CPersonListEditorDlg::BlockedSendersUse(),
                              list, parent);
     dlg.DoModal();
     return true;
 }
 
-void ShowAddressProperties(QWidget* parent, const QString& title, const QString& displayName, const QString& address)
+void ShowAddressProperties(QWidget* parent, const QString& title, const QString& displayName,
+                           const QString& address)
 {
     CPersonPropertiesDlg dlg(title, displayName, address, parent);
     dlg.DoModal();

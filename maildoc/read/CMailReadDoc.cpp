@@ -13,9 +13,15 @@ constexpr std::uint32_t kMailMessageTitle = 7564;
 
 CMailReadDoc::CMailReadDoc() = default;
 
-CMailReadDoc::~CMailReadDoc() { DeleteContents(); }
+CMailReadDoc::~CMailReadDoc()
+{
+    DeleteContents();
+}
 
-void CMailReadDoc::DeleteContents() { m_record.reset(); }
+void CMailReadDoc::DeleteContents()
+{
+    m_record.reset();
+}
 
 bool CMailReadDoc::LoadMessage(const CMessageInfo* info)
 {
@@ -32,8 +38,8 @@ bool CMailReadDoc::LoadMessage(const CMessageInfo* info)
         return false;
     }
     const std::string_view subject = m_record->GetSubject();
-    SetTitle(QString::fromUtf8(subject.data(), static_cast<qsizetype>(subject.size())) + QStringLiteral(" - ") +
-             mailMessage);
+    SetTitle(QString::fromUtf8(subject.data(), static_cast<qsizetype>(subject.size())) +
+             QStringLiteral(" - ") + mailMessage);
     return true;
 }
 

@@ -36,16 +36,16 @@
 
 namespace {
 const std::vector<CToolBarOptions::Button> kButtons = {
-    {CMailReadFrame::ID_MESSAGE_REPLY, 7548},       {CMailReadFrame::ID_MESSAGE_REPLY_ALL, 7549},
-    {CMailReadFrame::ID_MESSAGE_FORWARD, 7550},     {CMailReadFrame::ID_FILE_SAVE_AS, 7558},
-    {CMailReadFrame::ID_MESSAGE_DELETE, 7551},      {CMailReadFrame::ID_MESSAGE_JUNK, 7552},
-    {CMailReadFrame::ID_FILE_PRINT, 7554},          {CMailReadFrame::ID_MESSAGE_ADD_SENDER, 7559},
+    {CMailReadFrame::ID_MESSAGE_REPLY, 7548},        {CMailReadFrame::ID_MESSAGE_REPLY_ALL, 7549},
+    {CMailReadFrame::ID_MESSAGE_FORWARD, 7550},      {CMailReadFrame::ID_FILE_SAVE_AS, 7558},
+    {CMailReadFrame::ID_MESSAGE_DELETE, 7551},       {CMailReadFrame::ID_MESSAGE_JUNK, 7552},
+    {CMailReadFrame::ID_FILE_PRINT, 7554},           {CMailReadFrame::ID_MESSAGE_ADD_SENDER, 7559},
     {CMailReadFrame::ID_MESSAGE_EDIT_FILTERS, 7556},
 };
 constexpr std::uint32_t kDeleteFromTrashQuestion = 7579;
 constexpr std::uint32_t kJunkQuestion = 7666;
 constexpr int kActionUpdateMs = 250;
-}  // namespace
+} // namespace
 
 CMailReadFrame::CMailReadFrame(CMailReadDoc* doc, QWidget* parent)
     : CMailMessageFrame(doc, parent),
@@ -58,16 +58,25 @@ CMailReadFrame::CMailReadFrame(CMailReadDoc* doc, QWidget* parent)
     m_actionTimer->start();
 }
 
-CMailReadFrame::~CMailReadFrame() { OnDestroy(); }
+CMailReadFrame::~CMailReadFrame()
+{
+    OnDestroy();
+}
 
 CMailMessageFrame* CMailReadFrame::Make(CBaseDocument* doc)
 {
     return MakeMessageFrame<CMailReadFrame, CMailReadDoc>(doc);
 }
 
-CMailReadDoc* CMailReadFrame::GetReadDoc() const { return qobject_cast<CMailReadDoc*>(GetActiveDocument()); }
+CMailReadDoc* CMailReadFrame::GetReadDoc() const
+{
+    return qobject_cast<CMailReadDoc*>(GetActiveDocument());
+}
 
-CMailReadView* CMailReadFrame::GetReadView() const { return qobject_cast<CMailReadView*>(GetView()); }
+CMailReadView* CMailReadFrame::GetReadView() const
+{
+    return qobject_cast<CMailReadView*>(GetView());
+}
 
 bool CMailReadFrame::CreateToolBar()
 {
@@ -93,13 +102,19 @@ void CMailReadFrame::CreateMenus()
     m_menus.AddCommand("&View Message Source...", ID_MESSAGE_VIEW_SOURCE);
     // Commands the host routes to the active window by id (its Save As, Print and Edit entries):
     // the window answers them with actions of its own that have no place in its menu.
-    m_menus.AddRoutedCommands({ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                               ID_EDIT_SELECT_ALL});
+    m_menus.AddRoutedCommands(
+        {ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
-QMenu* CMailReadFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
+QMenu* CMailReadFrame::createPopupMenu()
+{
+    return m_toolBarOptions.CreateContextMenu(this).release();
+}
 
-void CMailReadFrame::UpdateActions() { m_menus.Update(); }
+void CMailReadFrame::UpdateActions()
+{
+    m_menus.Update();
+}
 
 QWidget* CMailReadFrame::CreateView(QWidget* parent)
 {
@@ -113,8 +128,8 @@ bool CMailReadFrame::OnCreateClient()
     const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
     if (!record)
         return false;
-    GetHeader()->Configure(true, true, record->GetRecipientCount(RL_CC) > 0, record->GetRecipientCount(RL_BCC) > 0,
-                           true, true, false, false, true, false);
+    GetHeader()->Configure(true, true, record->GetRecipientCount(RL_CC) > 0,
+                           record->GetRecipientCount(RL_BCC) > 0, true, true, false, false, true, false);
     if (!CMailMessageFrame::OnCreateClient())
         return false;
     GetAttachCtrl()->SetReadOnly(true);
@@ -158,7 +173,8 @@ bool CMailReadFrame::CloseMessageWindow()
 
 void CMailReadFrame::PostClose()
 {
-    QMetaObject::invokeMethod(this, [this] { CloseFrame(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CloseFrame(); }, Qt::QueuedConnection);
 }
 
 bool CMailReadFrame::IsCommandEnabled(std::uint32_t id)
@@ -185,7 +201,10 @@ bool CMailReadFrame::IsCommandEnabled(std::uint32_t id)
     }
 }
 
-void CMailReadFrame::OnUpdateCmdUI(CCmdUI& ui) { ui.Enable(IsCommandEnabled(ui.m_nID)); }
+void CMailReadFrame::OnUpdateCmdUI(CCmdUI& ui)
+{
+    ui.Enable(IsCommandEnabled(ui.m_nID));
+}
 
 bool CMailReadFrame::OnCommand(std::uint32_t id)
 {
@@ -294,7 +313,10 @@ void CMailReadFrame::AddSender()
     (void)book->AddPersonIfNew(name, address, id);
 }
 
-void CMailReadFrame::EditFilters() { EditAndSaveFilterRules(this); }
+void CMailReadFrame::EditFilters()
+{
+    EditAndSaveFilterRules(this);
+}
 
 void CMailReadFrame::ViewSource()
 {

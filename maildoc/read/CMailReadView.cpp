@@ -12,10 +12,11 @@
 namespace {
 // Hidden displays wait outside the view, keeping their size, so showing one is only a move.
 const QPoint kHiddenPos(-10000, -10000);
-}  // namespace
+} // namespace
 
 CMailReadView::CMailReadView(CBaseDocument* doc, QWidget* parent)
-    : CBaseView(doc, parent), m_html(new CHTMLBodyDisplay(this, this)), m_plain(new CRichEditBodyDisplay(this, this))
+    : CBaseView(doc, parent), m_html(new CHTMLBodyDisplay(this, this)),
+      m_plain(new CRichEditBodyDisplay(this, this))
 {
     m_html->setProperty("controlId", kHTMLDisplayId);
     m_plain->setProperty("controlId", kPlainDisplayId);
@@ -44,16 +45,24 @@ void CMailReadView::Use(CBodyDisplay* display)
     m_current->GetDisplayWnd()->setGeometry(rect());
 }
 
-void CMailReadView::UseHTMLDisplay() { Use(m_html); }
+void CMailReadView::UseHTMLDisplay()
+{
+    Use(m_html);
+}
 
-void CMailReadView::UsePlainDisplay() { Use(m_plain); }
+void CMailReadView::UsePlainDisplay()
+{
+    Use(m_plain);
+}
 
 void CMailReadView::OnInitialUpdate()
 {
     auto* doc = qobject_cast<CMailReadDoc*>(GetDocument());
     const CMessageInfo* record = doc ? doc->GetRecord() : nullptr;
     const std::uint32_t type =
-        record && GetMessageMgr() ? GetMessageMgr()->GetMessageBodyType(record->GetFolderID(), record->GetMessageID()) : 0;
+        record && GetMessageMgr()
+            ? GetMessageMgr()->GetMessageBodyType(record->GetFolderID(), record->GetMessageID())
+            : 0;
     RemoteContent::SetDisplayMessage(*m_html, record);
     if (type == 1)
         UseHTMLDisplay();
@@ -74,8 +83,6 @@ void CMailReadView::resizeEvent(QResizeEvent* e)
     if (m_current)
         m_current->GetDisplayWnd()->setGeometry(rect());
 }
-
-
 
 std::intptr_t CMailReadView::OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t)
 {

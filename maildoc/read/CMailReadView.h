@@ -31,7 +31,6 @@ public:
     CHTMLBodyDisplay* GetHTMLDisplay() const { return m_html; }
     CRichEditBodyDisplay* GetPlainDisplay() const { return m_plain; }
 
-
     // The displays' context menu commands (ID_BODY_COPY, ID_BODY_SELECT_ALL) arrive as WM_COMMAND.
     std::intptr_t OnWindowMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
 

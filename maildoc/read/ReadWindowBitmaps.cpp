@@ -5,9 +5,9 @@
 
 void BitmapTable::AddReadWindowRows(std::vector<Entry>& v)
 {
-    const std::vector<const char*> icons = {"toolbar/reply",  "toolbar/replyall", "toolbar/forward",
-                                            "read/save",      "toolbar/delete",   "toolbar/junk",
-                                            "toolbar/print",  "read/addsender",   "toolbar/filter"};
+    const std::vector<const char*> icons = {"toolbar/reply", "toolbar/replyall", "toolbar/forward",
+                                            "read/save",     "toolbar/delete",   "toolbar/junk",
+                                            "toolbar/print", "read/addsender",   "toolbar/filter"};
     v.push_back({6020, 6079, 306, 26, State::Normal, icons});
     v.push_back({6016, 6075, 306, 26, State::Hot, icons});
     v.push_back({6017, 6076, 306, 26, State::Disabled, icons});

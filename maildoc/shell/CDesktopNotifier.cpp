@@ -12,7 +12,7 @@
 namespace {
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr const char* kDefaultAction = "default";
-}  // namespace
+} // namespace
 
 CDesktopNotifier::CDesktopNotifier(QObject* parent) : QObject(parent) {}
 
@@ -28,7 +28,8 @@ QString CDesktopNotifier::Body(int count, const std::vector<TItem>& items)
         if (lines.size() == kListed)
             break;
         const QString subject = item.subject.isEmpty() ? tr("(no subject)") : item.subject;
-        lines << (item.sender.isEmpty() ? subject : item.sender + QStringLiteral(": ") + subject).toHtmlEscaped();
+        lines << (item.sender.isEmpty() ? subject : item.sender + QStringLiteral(": ") + subject)
+                     .toHtmlEscaped();
     }
     const int more = count - int(lines.size());
     if (!lines.isEmpty() && more > 0)
@@ -41,14 +42,15 @@ bool CDesktopNotifier::Show(int count, const std::vector<TItem>& items)
     if (count <= 0)
         return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(QLatin1String(kService)))
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(QLatin1String(kService)))
         return false;
     if (!m_listening) {
-        m_listening = bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                                  QStringLiteral("ActionInvoked"), this,
-                                  SLOT(OnActionInvoked(uint, QString))) &&
-                      bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
-                                  QStringLiteral("NotificationClosed"), this, SLOT(OnClosed(uint, uint)));
+        m_listening =
+            bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+                        QStringLiteral("ActionInvoked"), this, SLOT(OnActionInvoked(uint, QString))) &&
+            bus.connect(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+                        QStringLiteral("NotificationClosed"), this, SLOT(OnClosed(uint, uint)));
     }
 
     m_count = count;
@@ -69,7 +71,8 @@ void CDesktopNotifier::Send()
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.vantoric.Vantoric"));
     hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
     call << QStringLiteral("Vantoric") << uint(m_id) << QStringLiteral("mail-unread") << Summary(m_count)
-         << Body(m_count, m_items) << QStringList{QLatin1String(kDefaultAction), tr("Show")} << hints << int(-1);
+         << Body(m_count, m_items) << QStringList{QLatin1String(kDefaultAction), tr("Show")} << hints
+         << int(-1);
     m_inFlight = true;
     // Asynchronous: a slow or stuck notification service must never hold the window.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);

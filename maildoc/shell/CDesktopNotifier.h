@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,7 +47,7 @@ private slots:
 private:
     void Send();
 
-    std::uint32_t m_id = 0;  // the notice shown now, replaced by the next one
+    std::uint32_t m_id = 0; // the notice shown now, replaced by the next one
     bool m_listening = false;
     // One call at a time, so a notice sent before the last one's id came back cannot stack.
     bool m_inFlight = false;

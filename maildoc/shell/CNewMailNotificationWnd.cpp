@@ -48,14 +48,17 @@ std::string profileName(const CMail& mail)
 }
 
 // A login that was refused in the end means the last typed password is wrong too: keep none.
-bool loginAccepted(std::uint32_t error) { return error != RE_LOGIN && error != RE_LOGIN_CANCELED; }
+bool loginAccepted(std::uint32_t error)
+{
+    return error != RE_LOGIN && error != RE_LOGIN_CANCELED;
+}
 
 void reportSaveFailure(const std::string& account, const std::string& server, const std::string& reason)
 {
-    VMessageBox(hostMainWindow(), FormatString(kIdSaveFailed, {account, server, reason}), CStringTable::Load(53028),
-                MB_OK | MB_ICONWARNING);
+    VMessageBox(hostMainWindow(), FormatString(kIdSaveFailed, {account, server, reason}),
+                CStringTable::Load(53028), MB_OK | MB_ICONWARNING);
 }
-}  // namespace
+} // namespace
 
 CNewMailNotificationWnd::CNewMailNotificationWnd()
 {
@@ -67,7 +70,10 @@ CNewMailNotificationWnd::CNewMailNotificationWnd()
     connect(&m_desktop, &CDesktopNotifier::Activated, this, [] { ShowInbox(); });
 }
 
-CNewMailNotificationWnd::~CNewMailNotificationWnd() { Detach(); }
+CNewMailNotificationWnd::~CNewMailNotificationWnd()
+{
+    Detach();
+}
 
 void CNewMailNotificationWnd::Attach()
 {
@@ -99,9 +105,13 @@ void CNewMailNotificationWnd::Detach()
         tree->UnregisterNotificationWnd(this);
 }
 
-std::intptr_t CNewMailNotificationWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t CNewMailNotificationWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
 
-std::intptr_t CNewMailNotificationWnd::OnEngineMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t lParam)
+std::intptr_t CNewMailNotificationWnd::OnEngineMessage(std::uint32_t msg, std::uintptr_t,
+                                                       std::intptr_t lParam)
 {
     switch (msg) {
     case WM_ME_NEW_MAIL_RECEIVED:
@@ -308,14 +318,15 @@ void CNewMailNotificationWnd::NotifyDesktop()
     const std::vector<MessageID> ids = mgr->GetMessageIDs(inbox);
     const MessageID newest = ids.empty() ? 0 : ids.back();
     if (newest == m_lastListed)
-        return;  // nothing new to say
+        return; // nothing new to say
     m_lastListed = newest;
     m_newestSeen = std::max(m_newestSeen, newest);
     if (!mail->GetDesktopNotification())
         return;
     std::vector<CDesktopNotifier::TItem> items;
-    for (auto it = ids.rbegin(); it != ids.rend() && *it > m_runBaseline &&
-                                 items.size() < std::size_t(CDesktopNotifier::kListed); ++it) {
+    for (auto it = ids.rbegin();
+         it != ids.rend() && *it > m_runBaseline && items.size() < std::size_t(CDesktopNotifier::kListed);
+         ++it) {
         const std::unique_ptr<CMessageInfo> info = mgr->GetMessageInfo(inbox, *it);
         if (!info || !info->GetUnread())
             continue;

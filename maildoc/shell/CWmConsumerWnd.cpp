@@ -12,7 +12,10 @@ CWmConsumerWnd::CWmConsumerWnd()
     setProperty("controlId", QVariant(int(kControlId)));
 }
 
-void CWmConsumerWnd::PostEngineWakeup(std::uint32_t msg) { PostWindowMessage(this, msg); }
+void CWmConsumerWnd::PostEngineWakeup(std::uint32_t msg)
+{
+    PostWindowMessage(this, msg);
+}
 
 std::intptr_t CWmConsumerWnd::OnWindowMessage(std::uint32_t msg, std::uintptr_t, std::intptr_t)
 {

@@ -14,7 +14,7 @@ QString trimQuotes(const QString& text)
 {
     return CStringParser::TrimRight(CStringParser::TrimLeft(text, QChar('"')), QChar('"'));
 }
-}  // namespace
+} // namespace
 
 namespace MailDocComponent {
 
@@ -49,4 +49,4 @@ int ProcessCommandLineArgument(const char* argument)
     return handedOff ? 1 : 0;
 }
 
-}  // namespace MailDocComponent
+} // namespace MailDocComponent

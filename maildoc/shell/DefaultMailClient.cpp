@@ -17,9 +17,10 @@ bool isHandler()
     const QString open = CApplicationRegistration(QStringLiteral("mailto")).GetOpenCommand().toLower();
     if (!name.isEmpty() && !open.isEmpty())
         return open.contains(name);
-    return CApplicationRegistration(QStringLiteral("mailto")).IsApplicationRegistered(QStringLiteral("Browser"));
+    return CApplicationRegistration(QStringLiteral("mailto"))
+        .IsApplicationRegistered(QStringLiteral("Browser"));
 }
-}  // namespace
+} // namespace
 
 namespace MailDocComponent {
 
@@ -59,4 +60,4 @@ int SetDefaultMail(const char* programPath)
     return 1;
 }
 
-}  // namespace MailDocComponent
+} // namespace MailDocComponent

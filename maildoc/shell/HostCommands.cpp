@@ -27,13 +27,13 @@ void appendCommand(QMenu* menu, std::uint32_t commandId, std::uint32_t textId)
     QObject::connect(action, &QAction::triggered, action,
                      [commandId] { MailDocComponent::ProcessCommandID(commandId); });
 }
-}  // namespace
+} // namespace
 
 namespace MailDocComponent {
 
-int GetMainToolBarInfo(QPixmap** large1, QPixmap** large2, QPixmap** large3, QPixmap** small1, QPixmap** small2,
-                       QPixmap** small3, TMainToolBarButton* buttons, int capacity, int* count, int* largeWidth,
-                       int* largeHeight, int* smallWidth, int* smallHeight)
+int GetMainToolBarInfo(QPixmap** large1, QPixmap** large2, QPixmap** large3, QPixmap** small1,
+                       QPixmap** small2, QPixmap** small3, TMainToolBarButton* buttons, int capacity,
+                       int* count, int* largeWidth, int* largeHeight, int* smallWidth, int* smallHeight)
 {
     QPixmap** outs[] = {large1, large2, large3, small1, small2, small3};
     if (count)
@@ -108,8 +108,9 @@ int RegisterDocComponent()
     CRegistry reg;
     if (!reg.Connect(CRegistry::keyLocalMachine))
         return 0;
-    const QString key = QStringLiteral("%1\\%2\\%3").arg(QLatin1String(kBrowserKey), QStringLiteral("Component"),
-                                                         QLatin1String(kComponentGuid));
+    const QString key =
+        QStringLiteral("%1\\%2\\%3")
+            .arg(QLatin1String(kBrowserKey), QStringLiteral("Component"), QLatin1String(kComponentGuid));
     if (!reg.CreateKey(key, kAllAccess))
         return 0;
     reg.SetValue(QStringLiteral("Component"), QString::fromUtf8(GetComponentLibraryPath()).left(1024));
@@ -130,4 +131,4 @@ int UnRegisterDocComponent()
     return reg.DeleteKey(QLatin1String(kComponentGuid)) ? 1 : 0;
 }
 
-}  // namespace MailDocComponent
+} // namespace MailDocComponent

@@ -36,7 +36,10 @@
 #include <thread>
 
 // Resources of a static library are registered by hand; this must sit outside any namespace.
-static void initComponentResources() { Q_INIT_RESOURCE(maildoc); }
+static void initComponentResources()
+{
+    Q_INIT_RESOURCE(maildoc);
+}
 
 namespace {
 std::unique_ptr<CWmConsumerWnd> g_consumer;
@@ -101,15 +104,15 @@ int askProfileOpen(QWidget* parent)
         OpenResultMessage(result, parent);
     return result;
 }
-}  // namespace
+} // namespace
 
 namespace MailDocComponent {
 
 QStringList StringTables()
 {
     // Each subsystem keeps its texts in its own file under res/strings/.
-    QStringList files = QDir(QStringLiteral(":/maildoc/strings")).entryList({QStringLiteral("*.tsv")}, QDir::Files,
-                                                                              QDir::Name);
+    QStringList files = QDir(QStringLiteral(":/maildoc/strings"))
+                            .entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
     for (QString& f : files)
         f.prepend(QStringLiteral(":/maildoc/strings/"));
     return files;
@@ -134,7 +137,7 @@ int InitializeDocComponent()
     const EOpenProfileResult result =
         GetMailEngine().OpenProfile(CProfileReg::GetDefaultProfileName().toStdString());
     if (result != OPR_OPEN)
-        return 1;  // reported when the user asks for a mail window
+        return 1; // reported when the user asks for a mail window
     g_newMail->Attach();
 
     // Files shown or opened last time that could not be deleted then.
@@ -158,7 +161,7 @@ bool ShouldOfferDefaultMailClient(const QString& commandLine)
         return true;
     // There is deliberately no entry for 601.
     static const char* const options[] = {"/o:mailbox", "/o:mailread", "/o:mailwrite", "/o:600",
-                                          "/o:602",     "/o:603",      "/o:604",      "/o:605"};
+                                          "/o:602",     "/o:603",      "/o:604",       "/o:605"};
     for (const char* o : options)
         if (lower.contains(QLatin1String(o)))
             return true;
@@ -182,13 +185,12 @@ void LoadDocTemplate()
         const char* name;
         bool multiple;
     };
-    static const Row rows[] = {{600, 6023, "MAILBOX", false}, {603, 6030, "MAILREAD", true},
-                               {604, 6021, "MAILWRITE", true}};
+    static const Row rows[] = {
+        {600, 6023, "MAILBOX", false}, {603, 6030, "MAILREAD", true}, {604, 6021, "MAILWRITE", true}};
     for (const Row& r : rows)
-        app->AddDocTemplate(new CMailDocTemplate(r.id, MailDocFactories::DocFactory(r.id),
-                                                 MailDocFactories::FrameFactory(r.id), r.menu,
-                                                 QString::fromLatin1(r.name), r.multiple,
-                                                 GetComponentLibraryPath()));
+        app->AddDocTemplate(new CMailDocTemplate(
+            r.id, MailDocFactories::DocFactory(r.id), MailDocFactories::FrameFactory(r.id), r.menu,
+            QString::fromLatin1(r.name), r.multiple, GetComponentLibraryPath()));
 }
 
 int ShutdownDocComponent()
@@ -206,10 +208,19 @@ int ShutdownDocComponent()
     return 1;
 }
 
-bool IsInitialized() { return g_initialized; }
+bool IsInitialized()
+{
+    return g_initialized;
+}
 
-QObject* ConsumerWindow() { return g_consumer.get(); }
-QObject* NewMailNotificationWindow() { return g_newMail.get(); }
+QObject* ConsumerWindow()
+{
+    return g_consumer.get();
+}
+QObject* NewMailNotificationWindow()
+{
+    return g_newMail.get();
+}
 
 void CancelAndWaitForCommunication()
 {
@@ -234,8 +245,14 @@ bool BusyCommunicatingCheck()
     return true;
 }
 
-int CanExitApplication() { return canLeave(&CBaseMultiDocTemplate::CanExitApplication); }
-int CanChangeProfile() { return canLeave(&CBaseMultiDocTemplate::CanChangeProfile); }
+int CanExitApplication()
+{
+    return canLeave(&CBaseMultiDocTemplate::CanExitApplication);
+}
+int CanChangeProfile()
+{
+    return canLeave(&CBaseMultiDocTemplate::CanChangeProfile);
+}
 
 int CanDisconnectFromNetwork()
 {
@@ -266,7 +283,7 @@ void ConnectionTerminated()
 {
     if (CMailCommunicator* comm = GetMailCommunicator()) {
         comm->SetConnectedState(false);
-        comm->EnableCommunication();  // undoes a StopCurrentNetActivity
+        comm->EnableCommunication(); // undoes a StopCurrentNetActivity
     }
     eachTemplate([](CBaseMultiDocTemplate& t) { t.ConnectionTerminated(); });
 }
@@ -305,7 +322,8 @@ int NotifyCfgChange()
 
 int OpenMailDocument(const char* to, const char* subject, const char* body)
 {
-    GetMessageFrameMgr().NewMessage(QString::fromUtf8(to ? to : ""), QString(), QString::fromUtf8(subject ? subject : ""),
+    GetMessageFrameMgr().NewMessage(QString::fromUtf8(to ? to : ""), QString(),
+                                    QString::fromUtf8(subject ? subject : ""),
                                     QString::fromUtf8(body ? body : ""));
     return 1;
 }
@@ -354,4 +372,4 @@ int UpdateCommandUIComponent(CCmdUI* ui, unsigned int id)
     return 1;
 }
 
-}  // namespace MailDocComponent
+} // namespace MailDocComponent

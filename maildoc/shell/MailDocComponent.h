@@ -44,9 +44,9 @@ int OpenMailDocument(const char* to, const char* subject, const char* body);
 // Host commands, toolbar and menus.
 int ProcessCommandID(unsigned int id);
 int UpdateCommandUIComponent(CCmdUI* ui, unsigned int id);
-int GetMainToolBarInfo(QPixmap** large1, QPixmap** large2, QPixmap** large3, QPixmap** small1, QPixmap** small2,
-                       QPixmap** small3, TMainToolBarButton* buttons, int capacity, int* count, int* largeWidth,
-                       int* largeHeight, int* smallWidth, int* smallHeight);
+int GetMainToolBarInfo(QPixmap** large1, QPixmap** large2, QPixmap** large3, QPixmap** small1,
+                       QPixmap** small2, QPixmap** small3, TMainToolBarButton* buttons, int capacity,
+                       int* count, int* largeWidth, int* largeHeight, int* smallWidth, int* smallHeight);
 int ModifyStaticMenu(QMenuBar* mainMenu);
 int RegisterDocComponent();
 int UnRegisterDocComponent();
@@ -62,4 +62,4 @@ int DefaultMailClientCheck();
 // The hidden windows, for the window kinds that subscribe them and for tests.
 QObject* ConsumerWindow();
 QObject* NewMailNotificationWindow();
-}  // namespace MailDocComponent
+} // namespace MailDocComponent

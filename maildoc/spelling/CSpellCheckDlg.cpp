@@ -41,16 +41,12 @@ std::uint32_t LabelText(int eventId)
         return 7659;
     }
 }
-}  // namespace
+} // namespace
 
 CSpellCheckDlg::CSpellCheckDlg(CSpellCheckSource* source, QWidget* parent)
-    : CVDialog(kDialogId, parent),
-      m_spell(SpellDictionaries::SearchDirs()),
-      m_source(source),
-      m_problemLabel(new QLabel(CStringTable::Load(7659), this)),
-      m_wordEdit(new QLineEdit(this)),
-      m_replacementEdit(new QLineEdit(this)),
-      m_suggestions(new QListWidget(this)),
+    : CVDialog(kDialogId, parent), m_spell(SpellDictionaries::SearchDirs()), m_source(source),
+      m_problemLabel(new QLabel(CStringTable::Load(7659), this)), m_wordEdit(new QLineEdit(this)),
+      m_replacementEdit(new QLineEdit(this)), m_suggestions(new QListWidget(this)),
       m_ignore(new QPushButton(QStringLiteral("Ignore"), this)),
       m_ignoreAll(new QPushButton(QStringLiteral("Ignore All"), this)),
       m_change(new QPushButton(QStringLiteral("Change"), this)),
@@ -169,10 +165,12 @@ void CSpellCheckDlg::OnSpellEvent(int eventId, qint32 param)
         OnEndOfText();
         break;
     case CWSpell::SE_REPLACE_TEXT:
-        ReplaceRange(m_spell.GetReplacedOffset(), m_spell.GetReplacedText().size(), m_spell.GetReplacementText());
+        ReplaceRange(m_spell.GetReplacedOffset(), m_spell.GetReplacedText().size(),
+                     m_spell.GetReplacementText());
         break;
     case CWSpell::SE_REPLACE_PROBLEM_WORD:
-        ReplaceRange(m_spell.GetProblemOffset(), m_spell.GetProblemWord().size(), m_spell.GetReplacementWord());
+        ReplaceRange(m_spell.GetProblemOffset(), m_spell.GetProblemWord().size(),
+                     m_spell.GetReplacementWord());
         break;
     case CWSpell::SE_DELETE_WORD:
         ReplaceRange(param, m_spell.GetProblemWord().size(), QString());
@@ -207,7 +205,8 @@ void CSpellCheckDlg::ShowProblem(int eventId)
     if (m_textCtrl) {
         QTextCursor c = m_textCtrl->textCursor();
         c.setPosition(m_spell.GetProblemOffset());
-        c.setPosition(static_cast<int>(m_spell.GetProblemOffset() + m_spell.GetProblemWord().size()), QTextCursor::KeepAnchor);
+        c.setPosition(static_cast<int>(m_spell.GetProblemOffset() + m_spell.GetProblemWord().size()),
+                      QTextCursor::KeepAnchor);
         m_textCtrl->setTextCursor(c);
         m_textCtrl->ensureCursorVisible();
     }
@@ -273,7 +272,10 @@ void CSpellCheckDlg::EndCheck(int result)
     done(result);
 }
 
-void CSpellCheckDlg::reject() { EndCheck(IDCANCEL); }
+void CSpellCheckDlg::reject()
+{
+    EndCheck(IDCANCEL);
+}
 
 void CSpellCheckDlg::OnIgnore()
 {
@@ -317,7 +319,8 @@ void CSpellCheckDlg::OnUndo()
 
 void CSpellCheckDlg::OnAdd()
 {
-    const short r = m_spell.AddToLexicon(m_userDictionary, m_spell.GetProblemWord(), CWSpell::kActionIgnore, QString());
+    const short r =
+        m_spell.AddToLexicon(m_userDictionary, m_spell.GetProblemWord(), CWSpell::kActionIgnore, QString());
     if (r == CWSpell::kCannotSave)
         MailMessageBox(this, kWordNotSaved, MB_OK | MB_ICONWARNING);
     UpdateButtons();

@@ -23,7 +23,8 @@ class CSpellCheckDlg : public CVDialog
     Q_OBJECT
 public:
     static constexpr std::uint32_t kDialogId = 130;
-    enum : std::uint32_t {
+    enum : std::uint32_t
+    {
         IDC_SPELL = 1000,
         IDC_PROBLEM_LABEL = 1006,
         IDC_PROBLEM_WORD = 1007,

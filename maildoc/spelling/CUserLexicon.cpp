@@ -21,7 +21,7 @@ bool ReadLines(const QString& path, QStringList& lines)
         lines.removeLast();
     return true;
 }
-}  // namespace
+} // namespace
 
 bool CUserLexicon::Load(const QString& path)
 {

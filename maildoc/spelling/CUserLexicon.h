@@ -31,7 +31,7 @@ private:
 
     QString m_path;
     bool m_readable = true;
-    QStringList m_lines;  // the file as last read, so a save keeps what it does not understand
+    QStringList m_lines; // the file as last read, so a save keeps what it does not understand
     QStringList m_words;
     QHash<QString, QString> m_changes;
 };

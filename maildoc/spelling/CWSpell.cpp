@@ -14,7 +14,10 @@ constexpr qsizetype kMaxSuggestLength = 60;
 // The suite's own lexicons, named without a folder.
 const QString kSuiteLexiconDir = QStringLiteral(":/maildoc/spelling/");
 
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
 QString Capitalized(const QString& word)
 {
@@ -31,7 +34,7 @@ bool IsMixedCase(const QString& word)
 {
     return word != word.toLower() && word != word.toUpper() && word != Capitalized(word);
 }
-}  // namespace
+} // namespace
 
 CWSpell::CWSpell(const QStringList& dictionaryDirs, QObject* parent) : QObject(parent)
 {

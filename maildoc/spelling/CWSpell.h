@@ -21,7 +21,8 @@ class CWSpell : public QObject
 {
     Q_OBJECT
 public:
-    enum ESpellEvent : int {
+    enum ESpellEvent : int
+    {
         SE_NOT_IN_DICTIONARY = 1,
         SE_CONTAINS_DIGITS = 2,
         SE_MIXED_CASE = 3,
@@ -31,17 +32,17 @@ public:
         SE_END_OF_TEXT = 7,
         SE_REPLACE_TEXT = 8,
         SE_REPLACE_PROBLEM_WORD = 9,
-        SE_DELETE_WORD = 10,  // parameter: the position
+        SE_DELETE_WORD = 10, // parameter: the position
     };
     // Results of the methods that return one.
     static constexpr short kOk = 0;
     static constexpr short kNoDictionary = -1;
-    static constexpr short kNoProblem = -2;    // a correction asked for with no problem shown
-    static constexpr short kCannotSave = -3;   // the word is accepted, but its lexicon file was not written
+    static constexpr short kNoProblem = -2;  // a correction asked for with no problem shown
+    static constexpr short kCannotSave = -3; // the word is accepted, but its lexicon file was not written
     static constexpr short kBadArgument = -4;
     // AddToLexicon actions: accept the word; offer the other word in its place.
-    static constexpr short kActionIgnore = 105;  // 'i'
-    static constexpr short kActionChange = 99;   // 'c'
+    static constexpr short kActionIgnore = 105; // 'i'
+    static constexpr short kActionChange = 99;  // 'c'
 
     // Loads the first dictionary SpellDictionaries finds in dictionaryDirs (about 0.2 s).
     explicit CWSpell(const QStringList& dictionaryDirs, QObject* parent = nullptr);

@@ -19,13 +19,19 @@ bool Pair(const QString& dir, const QString& name, SpellDictionaries::TDictionar
     found = {name, base + QLatin1String(".aff"), base + QLatin1String(".dic")};
     return true;
 }
-}  // namespace
+} // namespace
 
 namespace SpellDictionaries {
 
-QStringList SearchDirs() { return Dirs(); }
+QStringList SearchDirs()
+{
+    return Dirs();
+}
 
-void SetSearchDirs(const QStringList& dirs) { Dirs() = dirs; }
+void SetSearchDirs(const QStringList& dirs)
+{
+    Dirs() = dirs;
+}
 
 bool Find(const QStringList& dirs, TDictionary& found)
 {
@@ -37,7 +43,8 @@ bool Find(const QStringList& dirs, TDictionary& found)
         }
     }
     for (const QString& dir : dirs) {
-        const QStringList english = QDir(dir).entryList({QStringLiteral("en_*.dic")}, QDir::Files, QDir::Name);
+        const QStringList english =
+            QDir(dir).entryList({QStringLiteral("en_*.dic")}, QDir::Files, QDir::Name);
         for (const QString& file : english) {
             if (Pair(dir, QFileInfo(file).completeBaseName(), found))
                 return true;
@@ -46,4 +53,4 @@ bool Find(const QStringList& dirs, TDictionary& found)
     return false;
 }
 
-}  // namespace SpellDictionaries
+} // namespace SpellDictionaries

@@ -9,7 +9,7 @@
 namespace SpellDictionaries {
 struct TDictionary
 {
-    QString name;  // "en_US"
+    QString name; // "en_US"
     QString affPath;
     QString dicPath;
 };
@@ -20,4 +20,4 @@ void SetSearchDirs(const QStringList& dirs);
 
 // False when no folder holds a dictionary of the languages above.
 bool Find(const QStringList& dirs, TDictionary& found);
-}  // namespace SpellDictionaries
+} // namespace SpellDictionaries

@@ -3,9 +3,15 @@
 #include <QStringView>
 
 namespace {
-bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
 
-bool IsApostrophe(QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); }
+bool IsApostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
 
 // The code point at i and how many UTF-16 units it takes.
 char32_t CodePointAt(const QString& text, qsizetype i, int& units)
@@ -27,7 +33,8 @@ bool IsWordCharAt(const QString& text, qsizetype i, int& units, bool& digit)
     if (QChar::isLetterOrNumber(cp))
         return true;
     const QChar::Category cat = QChar::category(cp);
-    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
 }
 
 bool IsWordCharAt(const QString& text, qsizetype i)
@@ -82,7 +89,10 @@ qsizetype NextLine(const QString& text, qsizetype pos)
     return nl < 0 ? text.size() : nl + 1;
 }
 
-bool IsQuotedLine(const QString& text, qsizetype pos) { return IsQuotedFrom(text, LineStart(text, pos)); }
+bool IsQuotedLine(const QString& text, qsizetype pos)
+{
+    return IsQuotedFrom(text, LineStart(text, pos));
+}
 
 // A forward carries the original message below this line, as the engine writes it; that text is
 // the original sender's, not the writer's.
@@ -106,7 +116,7 @@ qsizetype PassLines(const QString& text, qsizetype lineStart)
     }
     return i;
 }
-}  // namespace
+} // namespace
 
 namespace SpellWords {
 
@@ -188,4 +198,4 @@ QString Preceding(const QString& text, qsizetype offset)
     return text.mid(start, end - start);
 }
 
-}  // namespace SpellWords
+} // namespace SpellWords

@@ -1,7 +1,8 @@
 #pragma once
 // Where the words of a mail text are, for the spelling check. What a mail holds that is no prose of
 // the writer's is passed over: quoted lines (first non-blank character '>'), a forwarded message
-// (from the "-----Original Message-----" line on), e-mail addresses, URLs, paths and numbers. A word is a run of letters, digits and marks with apostrophes inside it
+// (from the "-----Original Message-----" line on), e-mail addresses, URLs, paths and numbers. A word is a run
+// of letters, digits and marks with apostrophes inside it
 // (' or the typographic one), so a hyphen or a slash parts two words. Positions are UTF-16 indexes
 // of the text, as a text control counts them.
 
@@ -23,4 +24,4 @@ bool Next(const QString& text, qsizetype from, TWord& word);
 // them and each stands alone between blanks, as in "the the" but not "the. The" or "x-the the";
 // empty otherwise.
 QString Preceding(const QString& text, qsizetype offset);
-}  // namespace SpellWords
+} // namespace SpellWords

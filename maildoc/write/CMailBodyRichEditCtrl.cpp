@@ -19,10 +19,10 @@
 
 namespace {
 const QString kFallbackFace = QStringLiteral("Courier New");
-constexpr int kFallbackSize = 100;  // tenths of a point
+constexpr int kFallbackSize = 100; // tenths of a point
 constexpr int kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4, kStyleStrikeOut = 8;
 constexpr std::uint32_t kCutText = 7745, kCopyText = 7746, kPasteText = 7747, kSelectAllText = 7748;
-}  // namespace
+} // namespace
 
 CMailBodyRichEditCtrl::CMailBodyRichEditCtrl(QWidget* parent) : QTextEdit(parent)
 {
@@ -94,7 +94,8 @@ void CMailBodyRichEditCtrl::SetText(const QString& text)
 void CMailBodyRichEditCtrl::InsertPlain(const QString& text)
 {
     QTextCursor c = textCursor();
-    const int room = kTextLimit - (document()->characterCount() - 1) + (c.selectionEnd() - c.selectionStart());
+    const int room =
+        kTextLimit - (document()->characterCount() - 1) + (c.selectionEnd() - c.selectionStart());
     if (room <= 0)
         return;
     c.insertText(text.left(room), m_format);
@@ -138,7 +139,10 @@ void CMailBodyRichEditCtrl::Paste()
         InsertPlain(data->text());
 }
 
-void CMailBodyRichEditCtrl::SelectAll() { selectAll(); }
+void CMailBodyRichEditCtrl::SelectAll()
+{
+    selectAll();
+}
 
 bool CMailBodyRichEditCtrl::canInsertFromMimeData(const QMimeData* source) const
 {
@@ -199,8 +203,8 @@ std::unique_ptr<QMenu> CMailBodyRichEditCtrl::CreateContextMenu(const QPoint& po
     setFocus(Qt::MouseFocusReason);
     QTextCursor c = textCursor();
     const int hit = cursorForPosition(pos).position();
-    const bool allSelected = c.selectionStart() == 0 && c.selectionEnd() == document()->characterCount() - 1 &&
-                             c.hasSelection();
+    const bool allSelected =
+        c.selectionStart() == 0 && c.selectionEnd() == document()->characterCount() - 1 && c.hasSelection();
     const bool inside = c.hasSelection() && hit >= c.selectionStart() && hit < c.selectionEnd();
     if (!inside && !allSelected) {
         c.setPosition(hit);

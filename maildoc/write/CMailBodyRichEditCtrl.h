@@ -6,7 +6,6 @@
 
 #include <QTextCharFormat>
 #include <QTextEdit>
-
 #include <cstdint>
 #include <memory>
 

@@ -13,12 +13,18 @@ namespace {
 constexpr std::uint32_t kMailMessageTitle = 7565;
 constexpr std::uint32_t kNewMessageTitle = 7726;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
+QString qs(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+} // namespace
 
 CMailWriteDoc::CMailWriteDoc() = default;
 
-CMailWriteFrame* CMailWriteDoc::ActiveFrame() const { return qobject_cast<CMailWriteFrame*>(GetFirstFrame()); }
+CMailWriteFrame* CMailWriteDoc::ActiveFrame() const
+{
+    return qobject_cast<CMailWriteFrame*>(GetFirstFrame());
+}
 
 void CMailWriteDoc::Initialize(FolderID folder, MessageID message, bool created, bool noRecipients)
 {

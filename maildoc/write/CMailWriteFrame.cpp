@@ -32,11 +32,10 @@ const std::vector<CToolBarOptions::Button> kButtons = {
 const QString kSection = QStringLiteral("MailDoc");
 const QString kShowAddressesKey = QStringLiteral("MailWrite_ShowAddresses");
 int g_autosaveInterval = 0;
-}  // namespace
+} // namespace
 
 CMailWriteFrame::CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent)
-    : CMailMessageFrame(doc, parent),
-      m_autosave(new QTimer(this)),
+    : CMailMessageFrame(doc, parent), m_autosave(new QTimer(this)),
       m_toolBarOptions(QStringLiteral("MailWrite"), kButtons, {6018, 6019, 6015}, {6045, 6044, 6043}),
       m_menus(
           this, [this](std::uint32_t id) { return IsCommandEnabled(id); },
@@ -53,18 +52,30 @@ CMailWriteFrame::CMailWriteFrame(CMailWriteDoc* doc, QWidget* parent)
         });
 }
 
-CMailWriteFrame::~CMailWriteFrame() { OnDestroy(); }
+CMailWriteFrame::~CMailWriteFrame()
+{
+    OnDestroy();
+}
 
-void CMailWriteFrame::SetAutosaveIntervalForTesting(int ms) { g_autosaveInterval = ms; }
+void CMailWriteFrame::SetAutosaveIntervalForTesting(int ms)
+{
+    g_autosaveInterval = ms;
+}
 
 CMailMessageFrame* CMailWriteFrame::Make(CBaseDocument* doc)
 {
     return MakeMessageFrame<CMailWriteFrame, CMailWriteDoc>(doc);
 }
 
-CMailWriteDoc* CMailWriteFrame::GetWriteDoc() const { return qobject_cast<CMailWriteDoc*>(GetActiveDocument()); }
+CMailWriteDoc* CMailWriteFrame::GetWriteDoc() const
+{
+    return qobject_cast<CMailWriteDoc*>(GetActiveDocument());
+}
 
-CMailWriteView* CMailWriteFrame::GetWriteView() const { return qobject_cast<CMailWriteView*>(GetView()); }
+CMailWriteView* CMailWriteFrame::GetWriteView() const
+{
+    return qobject_cast<CMailWriteView*>(GetView());
+}
 
 CMailBodyRichEditCtrl* CMailWriteFrame::GetBody() const
 {
@@ -72,7 +83,10 @@ CMailBodyRichEditCtrl* CMailWriteFrame::GetBody() const
     return view ? view->GetBody() : nullptr;
 }
 
-CMailHeader* CMailWriteFrame::CreateHeader() { return CreateMailWriteHeader(); }
+CMailHeader* CMailWriteFrame::CreateHeader()
+{
+    return CreateMailWriteHeader();
+}
 
 bool CMailWriteFrame::CreateToolBar()
 {
@@ -92,13 +106,19 @@ void CMailWriteFrame::CreateMenus()
     m_menus.AddCommand("Toggle &Addresses", ID_TOGGLE_ADDRESSES)->setCheckable(true);
     m_menus.AddCommand("&Attach File...", ID_ATTACH_FILE);
     // The host's File and Edit entries reach the active window by id.
-    m_menus.AddRoutedCommands({ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                               ID_EDIT_SELECT_ALL});
+    m_menus.AddRoutedCommands({ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_PRINT, ID_EDIT_CUT, ID_EDIT_COPY,
+                               ID_EDIT_PASTE, ID_EDIT_SELECT_ALL});
 }
 
-QMenu* CMailWriteFrame::createPopupMenu() { return m_toolBarOptions.CreateContextMenu(this).release(); }
+QMenu* CMailWriteFrame::createPopupMenu()
+{
+    return m_toolBarOptions.CreateContextMenu(this).release();
+}
 
-QWidget* CMailWriteFrame::CreateView(QWidget* parent) { return new CMailWriteView(GetActiveDocument(), parent); }
+QWidget* CMailWriteFrame::CreateView(QWidget* parent)
+{
+    return new CMailWriteView(GetActiveDocument(), parent);
+}
 
 bool CMailWriteFrame::OnCreateClient()
 {
@@ -135,7 +155,8 @@ void CMailWriteFrame::OnDestroy()
 
 void CMailWriteFrame::PostClose()
 {
-    QMetaObject::invokeMethod(this, [this] { CloseFrame(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { CloseFrame(); }, Qt::QueuedConnection);
 }
 
 bool CMailWriteFrame::CloseMessageWindow()

@@ -66,7 +66,7 @@ bool isValidPair(FolderID folder, MessageID message)
 {
     return folder != INVALID_FOLDER_ID && message != INVALID_MESSAGE_ID;
 }
-}  // namespace
+} // namespace
 
 void CMailWriteFrame::LoadMessage(FolderID folder, MessageID message)
 {
@@ -219,8 +219,8 @@ bool CMailWriteFrame::IsMessageEmpty() const
 {
     const CMailHeader* header = GetHeader();
     const CMailBodyRichEditCtrl* body = GetBody();
-    return (!body || body->GetText().isEmpty()) && header->GetTypedTo().empty() && header->GetTypedCc().empty() &&
-           header->GetTypedBcc().empty() && header->GetSubject().isEmpty() &&
+    return (!body || body->GetText().isEmpty()) && header->GetTypedTo().empty() &&
+           header->GetTypedCc().empty() && header->GetTypedBcc().empty() && header->GetSubject().isEmpty() &&
            GetAttachCtrl()->List()->GetCount() == 0;
 }
 
@@ -344,11 +344,13 @@ void CMailWriteFrame::OnSend()
         MailMessageBox(this, kNoRecipients, MB_OK | MB_ICONWARNING);
         return;
     }
-    if (record->GetSubject().empty() && MailMessageBox(this, kNoSubject, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+    if (record->GetSubject().empty() &&
+        MailMessageBox(this, kNoSubject, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
         return;
     if (const CMail* mail = GetMailProfile(); mail && mail->GetSpellCheck())
-        if (CMailWriteView* view = GetWriteView(); view && !view->RunSpellCheck(false) &&
-                                                   MailMessageBox(this, kSpellingIncomplete, MB_YESNO | MB_ICONQUESTION) == IDNO)
+        if (CMailWriteView* view = GetWriteView();
+            view && !view->RunSpellCheck(false) &&
+            MailMessageBox(this, kSpellingIncomplete, MB_YESNO | MB_ICONQUESTION) == IDNO)
             return;
     m_sent = true;
     const std::string body = GetBody() ? GetBody()->GetText().toStdString() : std::string();
@@ -374,7 +376,8 @@ void CMailWriteFrame::OnSend()
     } else {
         CProfileReg reg(CProfileReg::GetDefaultProfileName());
         if (reg.GetProfileInt(kSection, kDisableOfflineKey, 0) == 0) {
-            const int answer = MailMessageBox(this, kOfflineNotice, MB_OK | MB_ICONINFORMATION, kDontShowAgain);
+            const int answer =
+                MailMessageBox(this, kOfflineNotice, MB_OK | MB_ICONINFORMATION, kDontShowAgain);
             if (answer & MB_CHECKBOX_TICKED)
                 reg.WriteProfileInt(kSection, kDisableOfflineKey, 1);
         }

@@ -9,9 +9,15 @@ void CMailWriteHeader::ConfigureForWrite(bool paneShown)
     Configure(false, true, true, true, false, true, true, paneShown, false, true);
 }
 
-CMailHeader* CreateMailWriteHeader() { return new CMailWriteHeader; }
+CMailHeader* CreateMailWriteHeader()
+{
+    return new CMailWriteHeader;
+}
 
-bool ShowHeaderAddressPane(CMailHeader* header, bool show) { return header && header->ShowAddressPane(show); }
+bool ShowHeaderAddressPane(CMailHeader* header, bool show)
+{
+    return header && header->ShowAddressPane(show);
+}
 
 bool ResolveHeaderRecipients(CMailHeader* header, int row, std::vector<TAddress>& list)
 {

@@ -35,7 +35,7 @@ QStringList localFiles(const QMimeData* data)
             files << url.toLocalFile();
     return files;
 }
-}  // namespace
+} // namespace
 
 CMailWriteView::CMailWriteView(CBaseDocument* doc, QWidget* parent)
     : CBaseView(doc, parent), m_body(new CMailBodyRichEditCtrl(this))
@@ -45,7 +45,10 @@ CMailWriteView::CMailWriteView(CBaseDocument* doc, QWidget* parent)
     setFocusProxy(m_body);
 }
 
-CMailWriteView::~CMailWriteView() { CloseStoredMessage(); }
+CMailWriteView::~CMailWriteView()
+{
+    CloseStoredMessage();
+}
 
 CMailWriteFrame* CMailWriteView::Frame() const
 {
@@ -146,7 +149,10 @@ void CMailWriteView::CollapseBodySelection()
     m_body->setTextCursor(c);
 }
 
-void CMailWriteView::BeginSpellCheck() { m_handedOut = false; }
+void CMailWriteView::BeginSpellCheck()
+{
+    m_handedOut = false;
+}
 
 CMailBodyRichEditCtrl* CMailWriteView::GetNextSpellCheckControl()
 {
@@ -181,7 +187,7 @@ bool CMailWriteView::HandleDrag(QEvent* e)
     const QStringList files = localFiles(data);
     const bool messages = data && data->hasFormat(QLatin1String(MessageDrag::kFormat));
     if (files.isEmpty() && !messages)
-        return false;  // text: the editor's own drop
+        return false; // text: the editor's own drop
     if (e->type() == QEvent::Drop) {
         if (!files.isEmpty())
             if (CMailWriteFrame* frame = Frame()) {

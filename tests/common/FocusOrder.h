@@ -5,14 +5,13 @@
 // the controls beside it, and a column of buttons right of the fields comes after the fields.
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 
 namespace FocusOrder {
 
@@ -31,7 +30,10 @@ inline QString Name(const QWidget* w)
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), text.left(30));
 }
 
-inline QRect Place(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+inline QRect Place(const QWidget* w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
 
 // Side by side: their heights overlap by at least half the smaller one; beside a tall control (a
 // list twice the other's height) any overlap will do, as the buttons of a column beside a list
@@ -67,14 +69,14 @@ inline QList<QWidget*> TabWalk(QWidget* window)
         QWidget* now = QApplication::focusWidget();
         if (!now || (!walk.isEmpty() && now == walk.front()))
             break;
-        if (walk.contains(now)) {  // a loop that does not pass the first again
+        if (walk.contains(now)) { // a loop that does not pass the first again
             walk << now;
             break;
         }
         walk << now;
         QTest::keyClick(now, Qt::Key_Tab);
         if (QApplication::focusWidget() == now)
-            break;  // kept the Tab
+            break; // kept the Tab
     }
     return walk;
 }
@@ -132,4 +134,4 @@ inline QString Check(QWidget& window)
     return wrong + QStringLiteral("\n   walk: ") + steps.join(QStringLiteral(", "));
 }
 
-}  // namespace FocusOrder
+} // namespace FocusOrder

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 
 namespace ModalTest {
@@ -38,4 +37,4 @@ inline void WhenModalOpens(const std::function<void(QWidget*)>& act)
     timer->start();
 }
 
-}  // namespace ModalTest
+} // namespace ModalTest

@@ -36,4 +36,4 @@ inline QPalette Dark()
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, dimmed);
     return p;
 }
-}  // namespace Palettes
+} // namespace Palettes

@@ -35,4 +35,4 @@ inline bool Keep(QWidget& w, const QString& name)
     const QString dir = qEnvironmentVariable("MB_SCREENSHOT_DIR");
     return dir.isEmpty() || shot.save(QDir(dir).filePath(name));
 }
-}  // namespace Screenshots
+} // namespace Screenshots

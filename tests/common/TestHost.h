@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-
 #include <memory>
 
 class TestHost

@@ -72,7 +72,9 @@ private slots:
         std::string text;
         QVERIFY(FileUtil::ReadFile(path, text));
         QCOMPARE(text, std::string("new"));
-        struct stat sb{};
+        struct stat sb
+        {
+        };
         QVERIFY(::stat(path.c_str(), &sb) == 0);
         QCOMPARE(sb.st_mode & 07777, mode_t(0600));
         QCOMPARE(Names(), QStringList{"conf"});

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 const char* const kMessages[] = {
     // Encoded words, a display name with a comma, Cc and Bcc, a zone offset.
     "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <j@example.org>\n"
@@ -26,7 +25,8 @@ const char* const kMessages[] = {
     "From: a@example.org\nTo: b@example.org\nSubject: mixed\nMIME-Version: 1.0\n"
     "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
     "--Y\nContent-Type: text/plain\n\nplain\n--Y\nContent-Type: text/html\n\n<p>html</p>\n--Y--\n"
-    "--X\nContent-Type: application/pdf; name=\"r.pdf\"\nContent-Disposition: attachment; filename=\"r.pdf\"\n"
+    "--X\nContent-Type: application/pdf; name=\"r.pdf\"\nContent-Disposition: attachment; "
+    "filename=\"r.pdf\"\n"
     "Content-Transfer-Encoding: base64\n\nJVBERi0=\n--X--\n",
     // Not mail at all: kept, read as plain text.
     "\x01\x02 binary \xff\xfe garbage\r\n",
@@ -46,7 +46,7 @@ std::vector<std::string> Texts(const CMessageInfo& r)
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 class TestBatchImport : public QObject
 {
@@ -131,10 +131,10 @@ private slots:
     {
         QFETCH(QString, target);
         CMailFolderTree* tree = m_engine.GetMailFolderTree();
-        FolderID folder = target == "root"     ? tree->GetRootFolderID()
-                          : target == "outbox" ? tree->GetOutboxFolderID()
+        FolderID folder = target == "root"      ? tree->GetRootFolderID()
+                          : target == "outbox"  ? tree->GetOutboxFolderID()
                           : target == "unknown" ? 999999
-                                               : tree->GetInboxFolderID();
+                                                : tree->GetInboxFolderID();
         const std::string dir = target == "nostore" ? SuitePaths::ProfileDataDir("nobody-here")
                                                     : SuitePaths::ProfileDataDir("batch");
         CBatchImport batch;

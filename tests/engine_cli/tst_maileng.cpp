@@ -14,8 +14,7 @@
 #include <QtTest>
 #include <sys/time.h>
 
-namespace
-{
+namespace {
 struct TRun
 {
     int code = -1;
@@ -62,8 +61,9 @@ QList<QByteArrayList> Rows(const QByteArray& tsv)
 // quoted From lines, a CRLF message, a subject with a backslash.
 const QByteArray kMboxEntries[] = {
     "From alice@example.org Mon Jan  1 10:00:00 2024\n",
-    QByteArray("From: Alice <alice@example.org>\nTo: Bob <bob@example.org>, carol@example.org\nSubject: first\n"
-               "Date: Mon, 1 Jan 2024 12:00:00 +0200\n\nHello\n>From the quoted line\n>>From deeper\n\n"),
+    QByteArray(
+        "From: Alice <alice@example.org>\nTo: Bob <bob@example.org>, carol@example.org\nSubject: first\n"
+        "Date: Mon, 1 Jan 2024 12:00:00 +0200\n\nHello\n>From the quoted line\n>>From deeper\n\n"),
     "From bob@example.org Tue Jan  2 10:00:00 2024\n",
     "From: bob@example.org\r\nSubject: crlf\r\nDate: Tue, 2 Jan 2024 10:00:00 +0000\r\n\r\nline\r\n\n",
     "From carol@example.org Wed Jan  3 10:00:00 2024\n",
@@ -80,9 +80,11 @@ const QByteArray kMboxSources[] = {
 const QByteArray kRichMessage =
     "From: Dora <dora@example.org>\nTo: eve@example.org\nSubject: with attachment\nMIME-Version: 1.0\n"
     "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
-    "--Y\nContent-Type: text/plain; charset=utf-8\n\nplain part\n--Y\nContent-Type: text/html; charset=utf-8\n\n"
+    "--Y\nContent-Type: text/plain; charset=utf-8\n\nplain part\n--Y\nContent-Type: text/html; "
+    "charset=utf-8\n\n"
     "<p><b>html part</b></p>\n--Y--\n--X\nContent-Type: application/pdf; name=\"report.pdf\"\n"
-    "Content-Disposition: attachment; filename=\"report.pdf\"\nContent-Transfer-Encoding: base64\n\nJVBERi0=\n--X--\n";
+    "Content-Disposition: attachment; filename=\"report.pdf\"\nContent-Transfer-Encoding: "
+    "base64\n\nJVBERi0=\n--X--\n";
 
 QByteArray Mbox()
 {
@@ -96,7 +98,7 @@ QByteArray Simple(const QByteArray& from, const QByteArray& subject)
 {
     return "From: " + from + "\nTo: me@example.org\nSubject: " + subject + "\n\nbody of " + subject + "\n";
 }
-}  // namespace
+} // namespace
 
 class TestMaileng : public QObject
 {
@@ -128,9 +130,12 @@ private slots:
         // Delivery times in file times, names and flags as mail programs leave them; no Date
         // headers, so the list shows the received date that comes from the file.
         m_maildir = Path("Maildir");
-        QVERIFY(WriteFile(m_maildir + "/new/1700000000.A.host", Simple("m1@example.org", "new one"), 1700000000));
-        QVERIFY(WriteFile(m_maildir + "/cur/1700000100.B.host:2,S", Simple("m2@example.org", "seen"), 1700000100));
-        QVERIFY(WriteFile(m_maildir + "/cur/1700000200.C.host:2,RS", Simple("m3@example.org", "replied"), 1700000200));
+        QVERIFY(
+            WriteFile(m_maildir + "/new/1700000000.A.host", Simple("m1@example.org", "new one"), 1700000000));
+        QVERIFY(WriteFile(m_maildir + "/cur/1700000100.B.host:2,S", Simple("m2@example.org", "seen"),
+                          1700000100));
+        QVERIFY(WriteFile(m_maildir + "/cur/1700000200.C.host:2,RS", Simple("m3@example.org", "replied"),
+                          1700000200));
         QVERIFY(WriteFile(m_maildir + "/cur/.hidden", "not mail"));
         QVERIFY(WriteFile(m_maildir + "/tmp/1700000300.D.host", Simple("m4@example.org", "half delivered")));
         m_eml = Path("rich.eml");
@@ -142,7 +147,7 @@ private slots:
         const TRun r = Run({"--profile", "imp", "import", m_mbox, m_maildir, m_eml});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QByteArray("imported 7, failed 0\n"));
-        QCOMPARE(r.err, QByteArray());  // no terminal: no progress bar
+        QCOMPARE(r.err, QByteArray()); // no terminal: no progress bar
 
         const TRun list = Run({"--profile", "imp", "list", "Inbox"});
         QCOMPARE(list.code, 0);
@@ -156,7 +161,8 @@ private slots:
                                                  "2024-01-01T10:00:00Z"}));
         QCOMPARE(rows[2][6], QByteArray("back\\\\slash"));
         // Maildir order by delivery; new/ is unread, the S flag means read.
-        QCOMPARE(rows[3].mid(2, 1) + rows[3].mid(6), (QByteArrayList{"1", "new one", "2023-11-14T22:13:20Z"}));
+        QCOMPARE(rows[3].mid(2, 1) + rows[3].mid(6),
+                 (QByteArrayList{"1", "new one", "2023-11-14T22:13:20Z"}));
         QCOMPARE(rows[4].mid(2, 1) + rows[4].mid(6, 1), (QByteArrayList{"0", "seen"}));
         QCOMPARE(rows[5].mid(2, 1) + rows[5].mid(6, 1), (QByteArrayList{"0", "replied"}));
         QCOMPARE(rows[6].mid(3, 1) + rows[6].mid(6, 1), (QByteArrayList{"1", "with attachment"}));
@@ -210,7 +216,8 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::addColumn<bool>("exact");
         QTest::newRow("source") << "--source" << kRichMessage << true;
-        QTest::newRow("attachments") << "--attachments" << QByteArray("0\treport.pdf\tapplication/pdf\t5\n") << true;
+        QTest::newRow("attachments") << "--attachments" << QByteArray("0\treport.pdf\tapplication/pdf\t5\n")
+                                     << true;
         QTest::newRow("text") << "--text" << QByteArray("plain part") << false;
         QTest::newRow("html") << "--html" << QByteArray("<b>html part</b>") << false;
         QTest::newRow("readable") << "" << QByteArray("Subject: with attachment\n") << false;
@@ -242,15 +249,23 @@ private slots:
     void resolvesFolderPathsAndIds_data()
     {
         QTest::addColumn<QString>("folderArg");
-        QTest::addColumn<QString>("folder");  // path of the folder that must get the message; empty: none
-        QTest::newRow("top-level name") << "Inbox" << "Inbox";
-        QTest::newRow("nested, slashes at the ends") << "/Inbox/Work/" << "Inbox/Work";
-        QTest::newRow("deeper") << "Inbox/Work/Deep" << "Inbox/Work/Deep";
-        QTest::newRow("id") << "#Inbox/Work/Deep" << "Inbox/Work/Deep";
-        QTest::newRow("a name that looks like an id wins") << "#=3" << "3";
-        QTest::newRow("names are exact") << "inbox" << "";
-        QTest::newRow("unknown child") << "Inbox/Nope" << "";
-        QTest::newRow("unknown id") << "987654" << "";
+        QTest::addColumn<QString>("folder"); // path of the folder that must get the message; empty: none
+        QTest::newRow("top-level name") << "Inbox"
+                                        << "Inbox";
+        QTest::newRow("nested, slashes at the ends") << "/Inbox/Work/"
+                                                     << "Inbox/Work";
+        QTest::newRow("deeper") << "Inbox/Work/Deep"
+                                << "Inbox/Work/Deep";
+        QTest::newRow("id") << "#Inbox/Work/Deep"
+                            << "Inbox/Work/Deep";
+        QTest::newRow("a name that looks like an id wins") << "#=3"
+                                                           << "3";
+        QTest::newRow("names are exact") << "inbox"
+                                         << "";
+        QTest::newRow("unknown child") << "Inbox/Nope"
+                                       << "";
+        QTest::newRow("unknown id") << "987654"
+                                    << "";
     }
     void resolvesFolderPathsAndIds()
     {
@@ -334,7 +349,8 @@ private slots:
         QVERIFY(QDir().mkpath(mnt));
         QProcess mount;
         mount.start("mount", {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mnt});
-        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit ||
+            mount.exitCode() != 0)
             QSKIP("a small file system cannot be mounted here (needs root and mount)");
         struct Unmount
         {
@@ -376,7 +392,8 @@ private slots:
         QCOMPARE(run({"show", "Inbox", id, "--source"}).out, kRichMessage);
         const TRun import = run({"import", m_eml});
         QCOMPARE(import.code, 1);
-        QVERIFY2(import.err.contains("could not be stored (no space left on the disk)"), import.err.constData());
+        QVERIFY2(import.err.contains("could not be stored (no space left on the disk)"),
+                 import.err.constData());
         QCOMPARE(QDir(dataDir).entryList(QDir::Files, QDir::Name), files);
 
         QVERIFY(QFile::remove(mnt + "/filler"));
@@ -388,31 +405,34 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QByteArray>("text");  // in stdout or stderr
+        QTest::addColumn<QByteArray>("text"); // in stdout or stderr
         QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: maileng");
         QTest::newRow("command help") << QStringList{"list", "--help"} << 0 << QByteArray("Usage: maileng");
         QTest::newRow("no command") << QStringList{} << 2 << QByteArray("no command");
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << QByteArray("unknown command");
         QTest::newRow("profile without name") << QStringList{"--profile"} << 2 << QByteArray("needs a NAME");
-        QTest::newRow("unusable profile name") << QStringList{"--profile", "a/b", "folders"} << 3
-                                               << QByteArray("not a valid profile name");
+        QTest::newRow("unusable profile name")
+            << QStringList{"--profile", "a/b", "folders"} << 3 << QByteArray("not a valid profile name");
         QTest::newRow("list without folder") << QStringList{"list"} << 2 << QByteArray("needs one FOLDER");
-        QTest::newRow("unknown folder") << QStringList{"list", "Nope"} << 4 << QByteArray("no folder \"Nope\"");
-        QTest::newRow("unknown message") << QStringList{"show", "Inbox", "999"} << 4 << QByteArray("no message 999");
-        QTest::newRow("message id not a number") << QStringList{"show", "Inbox", "x1"} << 2
-                                                 << QByteArray("not a message id");
+        QTest::newRow("unknown folder")
+            << QStringList{"list", "Nope"} << 4 << QByteArray("no folder \"Nope\"");
+        QTest::newRow("unknown message")
+            << QStringList{"show", "Inbox", "999"} << 4 << QByteArray("no message 999");
+        QTest::newRow("message id not a number")
+            << QStringList{"show", "Inbox", "x1"} << 2 << QByteArray("not a message id");
         QTest::newRow("two forms") << QStringList{"show", "Inbox", "1", "--text", "--html"} << 2
                                    << QByteArray("one of");
         QTest::newRow("import without path") << QStringList{"import"} << 2 << QByteArray("at least one PATH");
-        QTest::newRow("unknown import option") << QStringList{"import", "--bogus", "x"} << 2
-                                               << QByteArray("unknown option --bogus");
-        QTest::newRow("missing file") << QStringList{"import", "$DIR/missing.mbox"} << 1
-                                      << QByteArray("missing.mbox: No such file");
-        QTest::newRow("folder that is not a maildir") << QStringList{"import", "$DIR/plain"} << 1
-                                                      << QByteArray("not a maildir");
-        QTest::newRow("into the Outbox") << QStringList{"import", "--folder", "Outbox", "$DIR/rich.eml"} << 1
-                                         << QByteArray("Outbox");
-        QTest::newRow("export without file") << QStringList{"export", "Inbox"} << 2 << QByteArray("--mbox FILE");
+        QTest::newRow("unknown import option")
+            << QStringList{"import", "--bogus", "x"} << 2 << QByteArray("unknown option --bogus");
+        QTest::newRow("missing file")
+            << QStringList{"import", "$DIR/missing.mbox"} << 1 << QByteArray("missing.mbox: No such file");
+        QTest::newRow("folder that is not a maildir")
+            << QStringList{"import", "$DIR/plain"} << 1 << QByteArray("not a maildir");
+        QTest::newRow("into the Outbox")
+            << QStringList{"import", "--folder", "Outbox", "$DIR/rich.eml"} << 1 << QByteArray("Outbox");
+        QTest::newRow("export without file")
+            << QStringList{"export", "Inbox"} << 2 << QByteArray("--mbox FILE");
     }
     void reportsErrors()
     {
@@ -467,7 +487,8 @@ private slots:
         const TRun r = Run({"--profile", "flt", "import", "--filter", Path("spam.eml"), Path("ham.eml")});
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out, QByteArray("imported 2, failed 0\n"));
-        QCOMPARE(Rows(Run({"--profile", "flt", "list", "Junk"}).out).value(0).value(6), QByteArray("buy now"));
+        QCOMPARE(Rows(Run({"--profile", "flt", "list", "Junk"}).out).value(0).value(6),
+                 QByteArray("buy now"));
         const auto inbox = Rows(Run({"--profile", "flt", "list", "Inbox"}).out);
         QCOMPARE(inbox.size(), 1);
         QCOMPARE(inbox[0][6], QByteArray("hello"));
@@ -490,10 +511,12 @@ private slots:
         const QString wal = QString::fromStdString(SuitePaths::ProfileDataDir("kill")) + "/mailstore.db-wal";
 
         QProcess p;
-        p.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), {"--profile", "kill", "import", Path("kill.mbox")});
+        p.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"),
+                {"--profile", "kill", "import", Path("kill.mbox")});
         QVERIFY(p.waitForStarted());
         // Killed once the first transactions are in the log, while the import still runs.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() > (1 << 20) || p.state() == QProcess::NotRunning, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() > (1 << 20) || p.state() == QProcess::NotRunning,
+                                 30000);
         p.kill();
         p.waitForFinished();
 

@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -21,8 +21,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 extern char** environ;
@@ -66,7 +64,6 @@ void StopGroup(pid_t& pid)
     waitpid(pid, nullptr, 0);
     pid = -1;
 }
-
 
 QByteArray ReadFile(const QString& path)
 {
@@ -125,7 +122,7 @@ bool SpawnAndReadPort(const QStringList& argv, const QString& dir, const char* w
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool StartOAuthServers(COAuthServer& auth, CDovecot& dovecot, CSmtpServer& smtp, const QString& certDir,
                        QString* error)
@@ -209,30 +206,35 @@ bool TTestCerts::Make(const QString& where, QString* error)
             *error = QString("%1: %2").arg(what, out);
         return false;
     };
-    if (!RunQuiet("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", caCert,
-                              "-days", "2", "-subj", "/CN=Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
-                              "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+    if (!RunQuiet("openssl",
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", caKey, "-out", caCert, "-days",
+                   "2", "-subj", "/CN=Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                   "keyUsage=critical,keyCertSign,cRLSign"},
                   &out))
         return fail("CA");
-    if (!RunQuiet("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", selfSignedKey, "-out",
-                              selfSignedCert, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                              "subjectAltName=DNS:localhost,IP:127.0.0.1"},
+    if (!RunQuiet("openssl",
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", selfSignedKey, "-out",
+                   selfSignedCert, "-days", "2", "-subj", "/CN=localhost", "-addext",
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1"},
                   &out))
         return fail("self-signed");
     const auto signedCert = [&](const QString& cert, const QString& key, const QString& san) {
         const QString csr = cert + ".csr";
         const QString ext = cert + ".ext";
         WriteFile(ext, ("subjectAltName=" + san + "\nbasicConstraints=CA:FALSE\n").toUtf8());
-        return RunQuiet("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj",
-                                    "/CN=localhost"},
+        return RunQuiet("openssl",
+                        {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj",
+                         "/CN=localhost"},
                         &out) &&
-               RunQuiet("openssl", {"x509", "-req", "-in", csr, "-CA", caCert, "-CAkey", caKey, "-CAcreateserial",
-                                    "-out", cert, "-days", "2", "-extfile", ext},
+               RunQuiet("openssl",
+                        {"x509", "-req", "-in", csr, "-CA", caCert, "-CAkey", caKey, "-CAcreateserial",
+                         "-out", cert, "-days", "2", "-extfile", ext},
                         &out);
     };
     // The .test names are the set-up tests' autoconfig hosts, reached through the lookup override.
     if (!signedCert(serverCert, serverKey,
-                    "DNS:localhost,IP:127.0.0.1,DNS:autoconfig.auto.test,DNS:wellknown.test,DNS:autoconfig.plain.test,"
+                    "DNS:localhost,IP:127.0.0.1,DNS:autoconfig.auto.test,DNS:wellknown.test,DNS:autoconfig."
+                    "plain.test,"
                     "DNS:autoconfig.plainonly.test"))
         return fail("server");
     if (!signedCert(nameOnlyCert, nameOnlyKey, "DNS:localhost"))
@@ -242,21 +244,29 @@ bool TTestCerts::Make(const QString& where, QString* error)
 
 // ------------------------------------------------------------------------------------------------
 
-CDovecot::~CDovecot() { Stop(); }
+CDovecot::~CDovecot()
+{
+    Stop();
+}
 
-QString CDovecot::UserHome(const QString& user) const { return m_dir + "/home/" + user; }
+QString CDovecot::UserHome(const QString& user) const
+{
+    return m_dir + "/home/" + user;
+}
 
 void CDovecot::GiveToServer(const QString& path) const
 {
     if (::geteuid() != 0)
         return;
-    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     [[maybe_unused]] int r = ::chown(path.toLocal8Bit().constData(), m_uid, m_gid);
     while (it.hasNext())
         r = ::lchown(it.next().toLocal8Bit().constData(), m_uid, m_gid);
 }
 
-bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error, const QString& oauthIntrospection)
+bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* error,
+                     const QString& oauthIntrospection)
 {
     // Dovecot refuses to run as root: as root it runs as nobody, so its folder must be reachable by
     // that user, hence a folder of its own under /tmp rather than the test's private one.
@@ -285,11 +295,17 @@ bool CDovecot::Start(const QString& certPath, const QString& keyPath, QString* e
     QFile::copy(keyPath, m_dir + "/key.pem");
     QByteArray passwd;
     for (int i = 1; i <= 60; ++i)
-        passwd += QString("u%1:{PLAIN}secret:%2:%3::%4::\n").arg(i).arg(m_uid).arg(m_gid).arg(UserHome(QString("u%1").arg(i))).toUtf8();
+        passwd += QString("u%1:{PLAIN}secret:%2:%3::%4::\n")
+                      .arg(i)
+                      .arg(m_uid)
+                      .arg(m_gid)
+                      .arg(UserHome(QString("u%1").arg(i)))
+                      .toUtf8();
     WriteFile(m_dir + "/passwd", passwd);
     m_plainPort = FreePort();
     m_tlsPort = FreePort();
-    const QString conf = QString(R"(protocols = pop3
+    const QString conf =
+        QString(R"(protocols = pop3
 listen = 127.0.0.1
 base_dir = %1/run
 state_dir = %1/state
@@ -343,30 +359,34 @@ service stats {
   }
 }
 )")
-                             .arg(m_dir)
-                             .arg(QFileInfo(m_dir).fileName())
-                             .arg(userName)
-                             .arg(::geteuid() == 0 ? QString("nogroup") : userName)
-                             .arg(m_plainPort)
-                             .arg(m_tlsPort)
-                             .arg(oauthIntrospection.isEmpty() ? QString() : QString(" xoauth2 oauthbearer"))
-                             .arg(oauthIntrospection.isEmpty() ? QString()
-                                                               : QString("\npassdb {\n  driver = oauth2\n"
-                                                                         "  mechanisms = xoauth2 oauthbearer\n"
-                                                                         "  args = %1/oauth2.conf.ext\n}")
-                                                                     .arg(m_dir));
+            .arg(m_dir)
+            .arg(QFileInfo(m_dir).fileName())
+            .arg(userName)
+            .arg(::geteuid() == 0 ? QString("nogroup") : userName)
+            .arg(m_plainPort)
+            .arg(m_tlsPort)
+            .arg(oauthIntrospection.isEmpty() ? QString() : QString(" xoauth2 oauthbearer"))
+            .arg(oauthIntrospection.isEmpty() ? QString()
+                                              : QString("\npassdb {\n  driver = oauth2\n"
+                                                        "  mechanisms = xoauth2 oauthbearer\n"
+                                                        "  args = %1/oauth2.conf.ext\n}")
+                                                    .arg(m_dir));
     if (!oauthIntrospection.isEmpty())
-        WriteFile(m_dir + "/oauth2.conf.ext", QString("introspection_url = %1\nintrospection_mode = post\n"
-                                                      "force_introspection = yes\nusername_attribute = username\n"
-                                                      "active_attribute = active\nactive_value = true\n")
-                                                  .arg(oauthIntrospection)
-                                                  .toUtf8());
+        WriteFile(m_dir + "/oauth2.conf.ext",
+                  QString("introspection_url = %1\nintrospection_mode = post\n"
+                          "force_introspection = yes\nusername_attribute = username\n"
+                          "active_attribute = active\nactive_value = true\n")
+                      .arg(oauthIntrospection)
+                      .toUtf8());
     WriteFile(m_dir + "/dovecot.conf", conf.toUtf8());
     GiveToServer(m_dir);
     QStringList argv;
     if (::geteuid() == 0)
-        argv << "setpriv" << QString("--reuid=%1").arg(m_uid) << QString("--regid=%1").arg(m_gid) << "--clear-groups";
-    argv << "dovecot" << "-F" << "-c" << m_dir + "/dovecot.conf";
+        argv << "setpriv" << QString("--reuid=%1").arg(m_uid) << QString("--regid=%1").arg(m_gid)
+             << "--clear-groups";
+    argv << "dovecot"
+         << "-F"
+         << "-c" << m_dir + "/dovecot.conf";
     m_pid = SpawnGroup(argv, m_dir + "/stdout.log");
     if (m_pid <= 0) {
         *error = "cannot start dovecot";
@@ -409,7 +429,8 @@ void CDovecot::Seed(const QString& user, const QList<QByteArray>& messages)
     const QString dir = UserHome(user) + "/Maildir/new/";
     for (const QByteArray& m : messages) {
         ++m_seeded;
-        const QString name = QString("%1.M%2P1.test,S=%3").arg(1700000000 + m_seeded).arg(m_seeded).arg(m.size());
+        const QString name =
+            QString("%1.M%2P1.test,S=%3").arg(1700000000 + m_seeded).arg(m_seeded).arg(m.size());
         WriteFile(dir + name, m);
     }
     GiveToServer(UserHome(user));
@@ -426,11 +447,17 @@ QList<QByteArray> CDovecot::Messages(const QString& user) const
     return out;
 }
 
-QString CDovecot::Log() const { return QString::fromLocal8Bit(ReadFile(m_dir + "/dovecot.log")); }
+QString CDovecot::Log() const
+{
+    return QString::fromLocal8Bit(ReadFile(m_dir + "/dovecot.log"));
+}
 
 // ------------------------------------------------------------------------------------------------
 
-CSmtpServer::~CSmtpServer() { Stop(); }
+CSmtpServer::~CSmtpServer()
+{
+    Stop();
+}
 
 bool CSmtpServer::Start(const TOptions& o, QString* error)
 {
@@ -440,8 +467,14 @@ bool CSmtpServer::Start(const TOptions& o, QString* error)
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/smtp_server.py"), "--dir", m_dir + "/mail",
-                     "--port-file", m_dir + "/port", "--mode", o.mode};
+    QStringList argv{"/usr/bin/python3",
+                     QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/smtp_server.py"),
+                     "--dir",
+                     m_dir + "/mail",
+                     "--port-file",
+                     m_dir + "/port",
+                     "--mode",
+                     o.mode};
     if (!o.cert.isEmpty())
         argv << "--cert" << o.cert << "--key" << o.key;
     if (!o.user.isEmpty())
@@ -490,7 +523,10 @@ QList<CSmtpServer::TReceived> CSmtpServer::Received() const
 
 // ------------------------------------------------------------------------------------------------
 
-COAuthServer::~COAuthServer() { Stop(); }
+COAuthServer::~COAuthServer()
+{
+    Stop();
+}
 
 bool COAuthServer::Start(QString* error, const QString& clientId)
 {
@@ -500,8 +536,10 @@ bool COAuthServer::Start(QString* error, const QString& clientId)
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    const QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py"), "--port-file",
-                           m_dir + "/port", "--client-id", clientId};
+    const QStringList argv{
+        "/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/oauth_server.py"),
+        "--port-file",      m_dir + "/port",
+        "--client-id",      clientId};
     return SpawnAndReadPort(argv, m_dir, "oauth server", m_pid, m_port, error);
 }
 
@@ -516,9 +554,10 @@ void COAuthServer::Stop()
 bool COAuthServer::Control(const QJsonObject& settings) const
 {
     QString out;
-    return RunQuiet("curl", {"-sf", "-X", "POST", "--data-binary",
-                             QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)),
-                             Base() + "/control"},
+    return RunQuiet("curl",
+                    {"-sf", "-X", "POST", "--data-binary",
+                     QString::fromUtf8(QJsonDocument(settings).toJson(QJsonDocument::Compact)),
+                     Base() + "/control"},
                     &out);
 }
 
@@ -543,7 +582,10 @@ bool COAuthServer::WriteUserProviders(const QString& clientId) const
 
 // ------------------------------------------------------------------------------------------------
 
-CHttpsServer::~CHttpsServer() { Stop(); }
+CHttpsServer::~CHttpsServer()
+{
+    Stop();
+}
 
 bool CHttpsServer::Start(const QString& root, const QString& cert, const QString& key, QString* error)
 {
@@ -553,8 +595,16 @@ bool CHttpsServer::Start(const QString& root, const QString& cert, const QString
         return false;
     }
     m_dir = QString::fromLocal8Bit(tmpl);
-    const QStringList argv{"/usr/bin/python3", QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/https_server.py"), "--root", root,
-                           "--cert", cert, "--key", key, "--port-file", m_dir + "/port"};
+    const QStringList argv{"/usr/bin/python3",
+                           QStringLiteral(MB_SOURCE_DIR "/tests/engine_comm/https_server.py"),
+                           "--root",
+                           root,
+                           "--cert",
+                           cert,
+                           "--key",
+                           key,
+                           "--port-file",
+                           m_dir + "/port"};
     return SpawnAndReadPort(argv, m_dir, "https server", m_pid, m_port, error);
 }
 

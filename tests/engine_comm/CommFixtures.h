@@ -4,11 +4,10 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
 #include <sys/types.h>
 
 // A private CA and server certificates made for one test run.
@@ -16,11 +15,11 @@ struct TTestCerts
 {
     QString dir;
     QString caCert;
-    QString serverCert;  // signed by the CA, SAN DNS:localhost, IP:127.0.0.1
+    QString serverCert; // signed by the CA, SAN DNS:localhost, IP:127.0.0.1
     QString serverKey;
-    QString selfSignedCert;  // not signed by anyone, SAN DNS:localhost, IP:127.0.0.1
+    QString selfSignedCert; // not signed by anyone, SAN DNS:localhost, IP:127.0.0.1
     QString selfSignedKey;
-    QString nameOnlyCert;  // signed by the CA, SAN DNS:localhost only
+    QString nameOnlyCert; // signed by the CA, SAN DNS:localhost only
     QString nameOnlyKey;
     bool Make(const QString& dir, QString* error);
 };
@@ -104,12 +103,12 @@ class CSmtpServer
 public:
     struct TOptions
     {
-        QString mode = "plain";  // plain, starttls, tls
+        QString mode = "plain"; // plain, starttls, tls
         QString cert, key;
-        QString user, password;  // AUTH required when user is set
-        QStringList refuse;      // recipients answered 550
+        QString user, password; // AUTH required when user is set
+        QStringList refuse;     // recipients answered 550
         QStringList refuseSender;
-        QString oauthIntrospection;  // offer XOAUTH2/OAUTHBEARER, checking bearers there
+        QString oauthIntrospection; // offer XOAUTH2/OAUTHBEARER, checking bearers there
     };
     struct TReceived
     {

@@ -41,11 +41,14 @@ public:
         }
         return 0;
     }
-    int Count(std::uint32_t msg) const { return static_cast<int>(std::count(messages.begin(), messages.end(), msg)); }
+    int Count(std::uint32_t msg) const
+    {
+        return static_cast<int>(std::count(messages.begin(), messages.end(), msg));
+    }
 
     std::vector<std::uint32_t> messages;
     std::vector<std::uint32_t> states;
-    std::deque<std::string> answers;  // typed passwords, in order; empty = cancel
+    std::deque<std::string> answers; // typed passwords, in order; empty = cancel
     std::vector<std::string> askedFor;
 
 private:
@@ -75,8 +78,8 @@ public:
     std::intptr_t OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t) override { return 0; }
 };
 
-inline CMailServer Pop3Account(const std::string& name, int port, EServerSecurity sec, const std::string& user,
-                               const std::string& password)
+inline CMailServer Pop3Account(const std::string& name, int port, EServerSecurity sec,
+                               const std::string& user, const std::string& password)
 {
     CMailServer s(ROLE_INCOMING_POP3);
     s.SetAccountName(name);

@@ -70,8 +70,8 @@ public:
         std::size_t m_start = 0;
     };
     std::unique_ptr<IReceivePack> NewReceivePack(std::string&) override { return std::make_unique<CPack>(); }
-    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw, FolderID& folder,
-                     MessageID& message) override
+    bool AddReceived(const std::string& account, const std::string& uidl, const std::string& raw,
+                     FolderID& folder, MessageID& message) override
     {
         std::function<bool()> hook;
         {
@@ -89,7 +89,8 @@ public:
         return true;
     }
     bool AddReceivedBatch(const std::string& account, std::unique_ptr<IReceivePack> pack,
-                          const std::vector<ReceivedItem>& items, FolderID& folder, std::vector<MessageID>& ids) override
+                          const std::vector<ReceivedItem>& items, FolderID& folder,
+                          std::vector<MessageID>& ids) override
     {
         ids.assign(items.size(), INVALID_MESSAGE_ID);
         auto* sources = dynamic_cast<CPack*>(pack.get());
@@ -122,7 +123,8 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         m_filed.push_back(message);
     }
-    void ForgetUidlsNotIn(const std::string& account, const std::unordered_set<std::string>& onServer) override
+    void ForgetUidlsNotIn(const std::string& account,
+                          const std::unordered_set<std::string>& onServer) override
     {
         std::lock_guard<std::mutex> lk(m_mutex);
         std::erase_if(m_uidls[account], [&](const auto& u) { return !onServer.count(u.first); });

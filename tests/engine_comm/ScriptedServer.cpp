@@ -1,10 +1,8 @@
 #include "ScriptedServer.h"
 
 #include <QElapsedTimer>
-
-#include <algorithm>
 #include <QThread>
-
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -29,7 +27,7 @@ QByteArray Unescape(const QString& s)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 CScriptedServer::CScriptedServer(QList<QStringList> scripts) : m_scripts(std::move(scripts))
 {

@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
-
 #include <functional>
 
 class CStandInBrowser : public QObject
@@ -17,7 +16,7 @@ class CStandInBrowser : public QObject
 public:
     QByteArray page;
     int opened = 0;
-    QList<QUrl> addresses;  // every address it was asked to open
+    QList<QUrl> addresses; // every address it was asked to open
     // Called as each address arrives, before it is loaded (the sign-in waits meanwhile).
     std::function<void(const QUrl&)> onOpen;
 

@@ -39,9 +39,12 @@ QByteArray Server(const char* element, const char* type, const char* host, int p
         .toUtf8();
 }
 
-const char* Security(EServerSecurity s) { return s == SEC_TLS ? "tls" : s == SEC_STARTTLS ? "starttls" : "none"; }
+const char* Security(EServerSecurity s)
+{
+    return s == SEC_TLS ? "tls" : s == SEC_STARTTLS ? "starttls" : "none";
+}
 
-}  // namespace
+} // namespace
 
 class TestAccountDiscovery : public QObject
 {
@@ -50,7 +53,7 @@ class TestAccountDiscovery : public QObject
     QTemporaryDir m_tmp;
     TTestCerts m_certs;
     CHttpsServer m_https;
-    COAuthServer m_plainHttp;  // any plain-http server: a document there must never be fetched
+    COAuthServer m_plainHttp; // any plain-http server: a document there must never be fetched
     CDovecot m_dovecot;
     CSmtpServer m_smtp;
 
@@ -110,27 +113,39 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("pop3");  // host:port:security:user[:oauth2], empty when none
+        QTest::addColumn<QString>("pop3"); // host:port:security:user[:oauth2], empty when none
         QTest::addColumn<QString>("smtp");
         QTest::addColumn<bool>("plainText");
         QTest::newRow("autoconfig document, encrypted choice first")
-            << "ann@auto.test" << "autoconfig" << "pop.auto.test:995:tls:ann" << "smtp.auto.test:587:starttls:ann"
-            << false;
-        QTest::newRow("well-known document, OAuth2")
-            << "bob@wellknown.test" << "autoconfig" << "mail.wellknown.test:995:tls:bob:oauth2" << "" << false;
-        QTest::newRow("plain document does not overrule SRV's TLS")
-            << "cy@plain.test" << "autoconfig" << "pops.plain.test:995:tls:cy" << "smtps.plain.test:465:tls:cy"
-            << false;
-        QTest::newRow("plain document without SRV is marked")
-            << "di@plainonly.test" << "autoconfig" << "pop.plainonly.test:110:none:di" << "" << true;
+            << "ann@auto.test"
+            << "autoconfig"
+            << "pop.auto.test:995:tls:ann"
+            << "smtp.auto.test:587:starttls:ann" << false;
+        QTest::newRow("well-known document, OAuth2") << "bob@wellknown.test"
+                                                     << "autoconfig"
+                                                     << "mail.wellknown.test:995:tls:bob:oauth2"
+                                                     << "" << false;
+        QTest::newRow("plain document does not overrule SRV's TLS") << "cy@plain.test"
+                                                                    << "autoconfig"
+                                                                    << "pops.plain.test:995:tls:cy"
+                                                                    << "smtps.plain.test:465:tls:cy" << false;
+        QTest::newRow("plain document without SRV is marked") << "di@plainonly.test"
+                                                              << "autoconfig"
+                                                              << "pop.plainonly.test:110:none:di"
+                                                              << "" << true;
         QTest::newRow("SRV: a \".\" target is no service, lowest priority wins")
-            << "ed@srv.test" << "dns" << "pop.srv.test:110:starttls:ed@srv.test"
+            << "ed@srv.test"
+            << "dns"
+            << "pop.srv.test:110:starttls:ed@srv.test"
             << "smtp.srv.test:587:starttls:ed@srv.test" << false;
-        QTest::newRow("table of providers") << "fi@big.test" << "table" << "pop.bigmail.test:995:tls:fi@big.test:oauth2"
+        QTest::newRow("table of providers") << "fi@big.test"
+                                            << "table"
+                                            << "pop.bigmail.test:995:tls:fi@big.test:oauth2"
                                             << "smtp.bigmail.test:587:starttls:fi@big.test:oauth2" << false;
-        QTest::newRow("probe: plain text only, marked")
-            << "gu@probe.test" << "probe" << "pop.probe.test:110:none:gu@probe.test"
-            << "smtp.probe.test:587:none:gu@probe.test" << true;
+        QTest::newRow("probe: plain text only, marked") << "gu@probe.test"
+                                                        << "probe"
+                                                        << "pop.probe.test:110:none:gu@probe.test"
+                                                        << "smtp.probe.test:587:none:gu@probe.test" << true;
     }
     void order()
     {
@@ -161,10 +176,14 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("error");
-        QTest::newRow("document over plain http is not trusted") << "ha@httponly.test" << "No mail servers were found";
-        QTest::newRow("no servers anywhere") << "io@nothing.test" << "No mail servers were found";
-        QTest::newRow("not an address") << "no-at-sign" << "is not a mail address";
-        QTest::newRow("domain with a slash") << "x@a/b.test" << "is not a mail address";
+        QTest::newRow("document over plain http is not trusted") << "ha@httponly.test"
+                                                                 << "No mail servers were found";
+        QTest::newRow("no servers anywhere") << "io@nothing.test"
+                                             << "No mail servers were found";
+        QTest::newRow("not an address") << "no-at-sign"
+                                        << "is not a mail address";
+        QTest::newRow("domain with a slash") << "x@a/b.test"
+                                             << "is not a mail address";
     }
     void nothingFound()
     {
@@ -183,7 +202,8 @@ private slots:
     {
         TRun r = RunMaileng({"--profile", "auto", "account", "add", "main", "--auto", "ann@auto.test"});
         QVERIFY2(r.code == 0, r.err.constData());
-        QVERIFY2(r.out.startsWith("Found by autoconfig:\n  pop3\tpop.auto.test:995\ttls\tann\n"), r.out.constData());
+        QVERIFY2(r.out.startsWith("Found by autoconfig:\n  pop3\tpop.auto.test:995\ttls\tann\n"),
+                 r.out.constData());
         CMail mail;
         QVERIFY(mail.Load("auto"));
         QCOMPARE(mail.GetServers().size(), std::size_t(1));
@@ -195,9 +215,11 @@ private slots:
         r = RunMaileng({"--profile", "auto2", "account", "add", "main", "--auto", "di@plainonly.test"});
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains("plain text only") && r.err.contains("--allow-plain"), r.err.constData());
-        QVERIFY(!QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantoric/profiles/auto2/mail.conf") ||
-                RunMaileng({"--profile", "auto2", "account", "list"}).out.isEmpty());
-        r = RunMaileng({"--profile", "auto2", "account", "add", "main", "--auto", "di@plainonly.test", "--allow-plain"});
+        QVERIFY(
+            !QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantoric/profiles/auto2/mail.conf") ||
+            RunMaileng({"--profile", "auto2", "account", "list"}).out.isEmpty());
+        r = RunMaileng(
+            {"--profile", "auto2", "account", "add", "main", "--auto", "di@plainonly.test", "--allow-plain"});
         QVERIFY2(r.code == 0, r.err.constData());
     }
 };

@@ -131,7 +131,7 @@ void RunAndKill(const QStringList& args, const QProcessEnvironment& env, int del
     p.waitForFinished(30000);
 }
 
-}  // namespace
+} // namespace
 
 class TestCliTransfer : public QObject
 {
@@ -158,10 +158,21 @@ class TestCliTransfer : public QObject
 
     QStringList AddAccount(const QString& profile, const QString& user, const QStringList& extra = {})
     {
-        return QStringList{"--profile", profile, "account", "add", "main", "--pop3",
-                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()), "--smtp",
-                           QString("127.0.0.1:%1").arg(m_smtp.Port()), "--security", "none", "--user", user,
-                           "--address", "me@example.org"} +
+        return QStringList{"--profile",
+                           profile,
+                           "account",
+                           "add",
+                           "main",
+                           "--pop3",
+                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()),
+                           "--smtp",
+                           QString("127.0.0.1:%1").arg(m_smtp.Port()),
+                           "--security",
+                           "none",
+                           "--user",
+                           user,
+                           "--address",
+                           "me@example.org"} +
                extra;
     }
 
@@ -178,8 +189,9 @@ class TestCliTransfer : public QObject
             record.SetTo({{"Ann", "ann@example.org"}});
             record.SetSubject("queued " + std::to_string(i));
             MessageID id = INVALID_MESSAGE_ID;
-            QVERIFY(engine.GetMessageMgr()->CreateDraftInFolder(record, "body " + std::to_string(i), {},
-                                                                engine.GetMailFolderTree()->GetOutboxFolderID(), id));
+            QVERIFY(engine.GetMessageMgr()->CreateDraftInFolder(
+                record, "body " + std::to_string(i), {}, engine.GetMailFolderTree()->GetOutboxFolderID(),
+                id));
         }
         engine.CloseProfile();
         engine.SetWmConsumer(nullptr, 0);
@@ -208,7 +220,8 @@ private slots:
             seeded << Message(i, 200 + i * 300);
         m_dovecot.Seed(user, seeded);
 
-        TRun r = RunMaileng(AddAccount("acc", user, {"--delete-after-download", "--password-stdin"}), "secret\n");
+        TRun r =
+            RunMaileng(AddAccount("acc", user, {"--delete-after-download", "--password-stdin"}), "secret\n");
         QVERIFY2(r.code == 0, r.err.constData());
         r = RunMaileng({"--profile", "acc", "account", "list"});
         QCOMPARE(r.code, 0);
@@ -217,7 +230,7 @@ private slots:
                             .arg(m_smtp.Port())
                             .arg(user)
                             .toUtf8());
-        QCOMPARE(RunMaileng(AddAccount("acc", user)).code, 1);  // the name is taken
+        QCOMPARE(RunMaileng(AddAccount("acc", user)).code, 1); // the name is taken
 
         r = RunMaileng({"--profile", "acc", "receive"});
         QVERIFY2(r.code == 0, r.err.constData());
@@ -246,12 +259,12 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("says");
-        QTest::newRow("wrong password") << QStringList{"receive", "--password-from-env", "MB_TEST_PASSWORD"} << "wrong"
-                                        << 1 << "Error: Could not login to server";
-        QTest::newRow("variable not set") << QStringList{"receive", "--password-from-env", "MB_NOT_SET"} << "secret"
-                                          << 1 << "MB_NOT_SET is not set";
-        QTest::newRow("password on the command line") << QStringList{"receive", "--password", "secret"} << "secret"
-                                                       << 2 << "unknown argument --password";
+        QTest::newRow("wrong password") << QStringList{"receive", "--password-from-env", "MB_TEST_PASSWORD"}
+                                        << "wrong" << 1 << "Error: Could not login to server";
+        QTest::newRow("variable not set") << QStringList{"receive", "--password-from-env", "MB_NOT_SET"}
+                                          << "secret" << 1 << "MB_NOT_SET is not set";
+        QTest::newRow("password on the command line") << QStringList{"receive", "--password", "secret"}
+                                                      << "secret" << 2 << "unknown argument --password";
         QTest::newRow("check sends and receives, mail left on the server")
             << QStringList{"check", "--password-from-env", "MB_TEST_PASSWORD"} << "secret" << 0
             << "2 message(s) received";
@@ -279,17 +292,19 @@ private slots:
     {
         // Message i of a script is "Subject: <tag><i>", its UIDL the same tag and number.
         const auto script = [](const QString& tag, const QList<std::pair<qint64, QStringList>>& messages) {
-            QStringList s{"S: +OK ready", "C: CAPA", "S: +OK", "S: UIDL", "S: USER", "S: .",
-                          "C: USER bob",  "S: +OK",  "C: PASS pw", "S: +OK", "C: UIDL", "S: +OK"};
+            QStringList s{"S: +OK ready", "C: CAPA", "S: +OK",     "S: UIDL", "S: USER", "S: .",
+                          "C: USER bob",  "S: +OK",  "C: PASS pw", "S: +OK",  "C: UIDL", "S: +OK"};
             for (int i = 0; i < messages.size(); ++i)
                 s << QString("S: %1 %2").arg(i + 1).arg(tag + QString::number(i + 1));
-            s << "S: ." << "C: LIST" << "S: +OK";
+            s << "S: ."
+              << "C: LIST"
+              << "S: +OK";
             for (int i = 0; i < messages.size(); ++i)
                 s << QString("S: %1 %2").arg(i + 1).arg(messages[i].first);
             s << "S: .";
             for (int i = 0; i < messages.size(); ++i)
-                s << QString("C: RETR %1").arg(i + 1) << "S: +OK" << QString("S: Subject: %1%2").arg(tag).arg(i + 1)
-                  << "S: " << messages[i].second;
+                s << QString("C: RETR %1").arg(i + 1) << "S: +OK"
+                  << QString("S: Subject: %1%2").arg(tag).arg(i + 1) << "S: " << messages[i].second;
             return s;
         };
         const QStringList small{"S: small", "S: ."};
@@ -300,11 +315,12 @@ private slots:
                                              {1000, {"FILL 2000000000", "STALL"}}})});
         QProcessEnvironment env = WithPassword("pw");
         // Freed blocks the address sanitizer holds back would count as the process's own.
-        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
+        env.insert("ASAN_OPTIONS",
+                   env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
         const QString profile = "memory" + QString::number(QRandomGenerator::global()->bounded(1 << 30));
         QCOMPARE(RunMaileng({"--profile", profile, "account", "add", "main", "--pop3",
-                      QString("127.0.0.1:%1").arg(server.Port()), "--smtp", "127.0.0.1:1", "--security", "none",
-                      "--user", "bob", "--address", "me@example.org"})
+                             QString("127.0.0.1:%1").arg(server.Port()), "--smtp", "127.0.0.1:1",
+                             "--security", "none", "--user", "bob", "--address", "me@example.org"})
                      .code,
                  0);
         const QStringList receive{"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"};
@@ -312,7 +328,8 @@ private slots:
         QVERIFY2(baseline.code == 0, baseline.out.constData());
         const TMeasured big = RunMeasured(receive, env, m_tmp.path() + "/big.out");
         QVERIFY2(big.code == 1, big.out.constData());
-        QVERIFY2(big.out.contains("Message 4 on the server (unique id b4) is larger than the largest message accepted"),
+        QVERIFY2(big.out.contains(
+                     "Message 4 on the server (unique id b4) is larger than the largest message accepted"),
                  big.out.constData());
         // Peak memory of this receive beyond that of a receive of one small message.
         qInfo("peak resident memory: %ld KB, of a one-message receive %ld KB", big.peakKb, baseline.peakKb);
@@ -326,9 +343,10 @@ private slots:
             stored[raw.substr(0, raw.find('\r'))] = raw.size() > 1000 ? std::to_string(raw.size()) : raw;
         // b2 sent far more than it announced, b4 never ended: both left on the server. b3 went
         // into the pack b2 had begun, after b2 was cut off again.
-        QCOMPARE(stored, (std::map<std::string, std::string>{{"Subject: a1", "Subject: a1\r\n\r\nsmall\r\n"},
-                                                             {"Subject: b1", std::to_string(15 + 200'000'000)},
-                                                             {"Subject: b3", "Subject: b3\r\n\r\nsmall\r\n"}}));
+        QCOMPARE(stored,
+                 (std::map<std::string, std::string>{{"Subject: a1", "Subject: a1\r\n\r\nsmall\r\n"},
+                                                     {"Subject: b1", std::to_string(15 + 200'000'000)},
+                                                     {"Subject: b3", "Subject: b3\r\n\r\nsmall\r\n"}}));
     }
 
     void noAccountIsAnError()
@@ -366,11 +384,15 @@ private slots:
         QFile::remove(db + ".before");
         QVERIFY(QFile::copy(db, db + ".before"));
         const QProcessEnvironment env = WithPassword("secret");
-        QCOMPARE(RunMaileng({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(
+            RunMaileng({"--profile", profile, "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env)
+                .code,
+            0);
         QCOMPARE(m_dovecot.Messages(user).size(), 0);
         const auto packs = [&] {
             QStringList out;
-            for (const QFileInfo& f : QDir(dataDir + "/packs").entryInfoList({"*.pack"}, QDir::Files, QDir::Name))
+            for (const QFileInfo& f :
+                 QDir(dataDir + "/packs").entryInfoList({"*.pack"}, QDir::Files, QDir::Name))
                 out << f.fileName() + " " + QString::number(f.size());
             return out;
         };
@@ -390,7 +412,8 @@ private slots:
             const TRun v = RunMaileng({"--profile", profile, "verify"});
             QCOMPARE(v.code, 1);
             for (const QString& p : before)
-                QVERIFY2(v.out.contains(("unknown pack\tpacks/" + p.section(' ', 0, 0) + "\n").toUtf8()), v.out.constData());
+                QVERIFY2(v.out.contains(("unknown pack\tpacks/" + p.section(' ', 0, 0) + "\n").toUtf8()),
+                         v.out.constData());
         } else {
             QCOMPARE(r.code, 3);
             QVERIFY2(r.err.contains("damaged"), r.err.constData());
@@ -421,7 +444,10 @@ private slots:
         QVERIFY(!account("calibrate").isEmpty());
         QElapsedTimer t;
         t.start();
-        QCOMPARE(RunMaileng({"--profile", "calibrate", "receive", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", "calibrate", "receive", "--password-from-env", "MB_TEST_PASSWORD"},
+                            {}, env)
+                     .code,
+                 0);
         const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
 
         const QString user = account("crash");
@@ -439,12 +465,14 @@ private slots:
             RunAndKill(receive, env, static_cast<int>(rng.bounded(fullMs / 2 + 1)));
             const std::multiset<std::string> stored = FolderContents("crash", FK_INBOX);
             const std::set<std::string> unique(stored.begin(), stored.end());
-            QVERIFY2(unique.size() == stored.size(), qPrintable(QString("kill %1: a message stored twice").arg(kill)));
+            QVERIFY2(unique.size() == stored.size(),
+                     qPrintable(QString("kill %1: a message stored twice").arg(kill)));
             std::multiset<std::string> together = stored;
             for (const QByteArray& m : SettledMessages(user))
                 together.insert(m.toStdString());
             for (const std::string& m : all)
-                QVERIFY2(together.count(m) >= 1, qPrintable(QString("kill %1: a message was lost").arg(kill)));
+                QVERIFY2(together.count(m) >= 1,
+                         qPrintable(QString("kill %1: a message was lost").arg(kill)));
         }
         const TRun last = RunMaileng(receive, {}, env);
         QVERIFY2(last.code == 0, (last.out + last.err).constData());
@@ -468,7 +496,10 @@ private slots:
         QVERIFY(queued("sendcalibrate"));
         QElapsedTimer t;
         t.start();
-        QCOMPARE(RunMaileng({"--profile", "sendcalibrate", "send", "--password-from-env", "MB_TEST_PASSWORD"}, {}, env).code, 0);
+        QCOMPARE(RunMaileng({"--profile", "sendcalibrate", "send", "--password-from-env", "MB_TEST_PASSWORD"},
+                            {}, env)
+                     .code,
+                 0);
         const int fullMs = std::max<int>(50, static_cast<int>(t.elapsed()));
 
         QVERIFY(queued("sendcrash"));

@@ -28,7 +28,7 @@ QStringList Pop3Login(bool pipelining)
     return s;
 }
 
-using TListing = QList<std::pair<QString, qint64>>;  // UIDL and announced size, by message number
+using TListing = QList<std::pair<QString, qint64>>; // UIDL and announced size, by message number
 
 QStringList Pop3ListOf(const TListing& messages)
 {
@@ -57,9 +57,12 @@ QStringList Pop3Message(int i)
     return {"S: +OK", QString("S: Subject: message %1").arg(i), "S: ", "S: body", "S: ."};
 }
 
-QByteArray Stored(int i) { return QString("Subject: message %1\r\n\r\nbody\r\n").arg(i).toUtf8(); }
+QByteArray Stored(int i)
+{
+    return QString("Subject: message %1\r\n\r\nbody\r\n").arg(i).toUtf8();
+}
 
-}  // namespace
+} // namespace
 
 class TestCommFaults : public QObject
 {
@@ -124,7 +127,10 @@ class TestCommFaults : public QObject
     };
 
 private slots:
-    void initTestCase() { CNotificationQueue::Instance().SetConsumer(&m_consumer, WM_MBX_CONSUME_ENGINE_MESSAGES); }
+    void initTestCase()
+    {
+        CNotificationQueue::Instance().SetConsumer(&m_consumer, WM_MBX_CONSUME_ENGINE_MESSAGES);
+    }
     void cleanupTestCase() { CNotificationQueue::Instance().SetConsumer(nullptr, 0); }
 
     void pop3Faults_data()
@@ -143,22 +149,26 @@ private slots:
             << (Pop3Login(false) + Pop3List(2) + QStringList{"C: RETR 1", "S: -ERR gone"} +
                 QStringList{"C: RETR 2"} + Pop3Message(2) + QStringList{"C: QUIT", "S: +OK"})
             << std::uint32_t(RE_DOWNLOAD) << 1;
-        QTest::newRow("not a POP3 server") << QStringList{"S: * OK IMAP4rev1 ready", "STALL"}
-                                           << std::uint32_t(RE_SESSION) << 0;
-        QTest::newRow("login refused, no window")
-            << QStringList{"S: +OK", "C: CAPA", "S: -ERR what", "C: USER bob", "S: +OK", "C: PASS pw",
-                           "S: -ERR [AUTH] wrong password"}
-            << std::uint32_t(RE_LOGIN) << 0;
+        QTest::newRow("not a POP3 server")
+            << QStringList{"S: * OK IMAP4rev1 ready", "STALL"} << std::uint32_t(RE_SESSION) << 0;
+        QTest::newRow("login refused, no window") << QStringList{"S: +OK",
+                                                                 "C: CAPA",
+                                                                 "S: -ERR what",
+                                                                 "C: USER bob",
+                                                                 "S: +OK",
+                                                                 "C: PASS pw",
+                                                                 "S: -ERR [AUTH] wrong password"}
+                                                  << std::uint32_t(RE_LOGIN) << 0;
         QTest::newRow("mailbox in use is not a wrong password")
-            << QStringList{"S: +OK", "C: CAPA", "S: -ERR what", "C: USER bob", "S: +OK", "C: PASS pw",
-                           "S: -ERR [IN-USE] locked"}
+            << QStringList{"S: +OK", "C: CAPA",    "S: -ERR what",           "C: USER bob",
+                           "S: +OK", "C: PASS pw", "S: -ERR [IN-USE] locked"}
             << std::uint32_t(RE_LOGIN) << 0;
-        QTest::newRow("no UIDL")
-            << (Pop3Login(false) + QStringList{"C: UIDL", "S: -ERR unknown command", "C: QUIT", "S: +OK"})
-            << std::uint32_t(RE_ERROR) << 0;
+        QTest::newRow("no UIDL") << (Pop3Login(false) +
+                                     QStringList{"C: UIDL", "S: -ERR unknown command", "C: QUIT", "S: +OK"})
+                                 << std::uint32_t(RE_ERROR) << 0;
         QTest::newRow("malformed listing")
-            << (Pop3Login(false) + QStringList{"C: UIDL", "S: +OK", "S: one two", "S: .", "C: LIST", "S: +OK", "S: .",
-                                               "C: QUIT", "S: +OK"})
+            << (Pop3Login(false) + QStringList{"C: UIDL", "S: +OK", "S: one two", "S: .", "C: LIST", "S: +OK",
+                                               "S: .", "C: QUIT", "S: +OK"})
             << std::uint32_t(RE_DOWNLOAD) << 0;
     }
     void pop3Faults()
@@ -185,7 +195,8 @@ private slots:
         const QStringList first = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 1"} + Pop3Message(1) +
                                   QStringList{"DROP-INPUT", "STALL"};
         const QStringList second = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 2"} + Pop3Message(2) +
-                                   QStringList{"C: RETR 3"} + Pop3Message(3) + QStringList{"C: QUIT", "S: +OK"};
+                                   QStringList{"C: RETR 3"} + Pop3Message(3) +
+                                   QStringList{"C: QUIT", "S: +OK"};
         CScriptedServer server({first, second});
         TRig rig("127.0.0.1", server.Port());
         const TLastCommunicationStatus st = rig.Receive();
@@ -206,7 +217,7 @@ private slots:
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<QList<int>>("stored");
         QTest::addColumn<QList<int>>("deleted");
-        QTest::addColumn<QString>("named");  // what the error names
+        QTest::addColumn<QString>("named"); // what the error names
         const QStringList quit{"C: QUIT", "S: +OK"};
         QTest::newRow("message larger than announced")
             << (Pop3Login(false) + Pop3ListOf({{"uid-1", 40}, {"uid-2", 1000}, {"uid-3", 40}}) +
@@ -215,8 +226,8 @@ private slots:
                 QStringList{"C: RETR 3"} + Pop3Message(3) + quit)
             << QList<int>{1, 3} << QList<int>{1, 3} << "Message 2 on the server (unique id uid-2)";
         QTest::newRow("announced larger than the largest message accepted")
-            << (Pop3Login(false) + Pop3ListOf({{"uid-1", 4000000000}, {"uid-2", 40}}) + QStringList{"C: RETR 2"} +
-                Pop3Message(2) + quit)
+            << (Pop3Login(false) + Pop3ListOf({{"uid-1", 4000000000}, {"uid-2", 40}}) +
+                QStringList{"C: RETR 2"} + Pop3Message(2) + quit)
             << QList<int>{2} << QList<int>{2} << "Message 1 on the server (unique id uid-1)";
         QTest::newRow("a message that never ends")
             << (Pop3Login(false) + Pop3ListOf({{"uid-1", 1000}}) +
@@ -234,7 +245,8 @@ private slots:
         TRig rig("127.0.0.1", server.Port(), true);
         const TLastCommunicationStatus st = rig.Receive();
         QVERIFY2(st.servers[0].error == RE_DOWNLOAD, qPrintable(StatusText(st)));
-        QVERIFY2(QString::fromStdString(st.servers[0].errorText).startsWith(named), qPrintable(StatusText(st)));
+        QVERIFY2(QString::fromStdString(st.servers[0].errorText).startsWith(named),
+                 qPrintable(StatusText(st)));
         QList<QByteArray> got;
         for (const auto& r : rig.store.Received())
             got << QByteArray::fromStdString(r.raw);
@@ -252,7 +264,7 @@ private slots:
     // bytes were committed in this session or its UIDL was stored from it (same size at least).
     void repeatedUidls_data()
     {
-        QTest::addColumn<qint64>("storedSize");  // of "same", stored by an earlier run; -1: none
+        QTest::addColumn<qint64>("storedSize"); // of "same", stored by an earlier run; -1: none
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<QList<int>>("stored");
         QTest::addColumn<QList<int>>("deleted");
@@ -260,20 +272,21 @@ private slots:
         const QStringList quit{"C: QUIT", "S: +OK"};
         QTest::newRow("none stored yet: each fetched, deleted once committed")
             << qint64(-1)
-            << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}, {"same", 40}}) + QStringList{"C: RETR 1"} +
-                Pop3Message(1) + QStringList{"C: RETR 2"} + Pop3Message(2) + QStringList{"C: RETR 3"} +
-                Pop3Message(3) + quit)
+            << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}, {"same", 40}}) +
+                QStringList{"C: RETR 1"} + Pop3Message(1) + QStringList{"C: RETR 2"} + Pop3Message(2) +
+                QStringList{"C: RETR 3"} + Pop3Message(3) + quit)
             << QList<int>{1, 2, 3} << QList<int>{1, 2, 3} << 0;
         QTest::newRow("stored before: none of the repeats deleted unseen")
-            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}}) + quit) << QList<int>{}
-            << QList<int>{} << 2;
+            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}, {"same", 40}}) + quit)
+            << QList<int>{} << QList<int>{} << 2;
         QTest::newRow("stored from a message of another size: new mail")
-            << qint64(999) << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + QStringList{"C: RETR 1"} +
-                               Pop3Message(1) + quit)
+            << qint64(999)
+            << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + QStringList{"C: RETR 1"} + Pop3Message(1) +
+                quit)
             << QList<int>{1} << QList<int>{1} << 0;
         QTest::newRow("stored from this very message: deleted as stored")
-            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + quit) << QList<int>{} << QList<int>{1}
-            << 0;
+            << qint64(40) << (Pop3Login(false) + Pop3ListOf({{"same", 40}}) + quit) << QList<int>{}
+            << QList<int>{1} << 0;
     }
     void repeatedUidls()
     {
@@ -309,11 +322,13 @@ private slots:
     // time, nothing of the stray line stored.
     void strayLineEndsThePipeline()
     {
-        const QStringList first = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 1", "C: RETR 2", "C: RETR 3"} +
-                                  Pop3Message(1) + QStringList{"S: +OK injected"} + Pop3Message(2) +
-                                  Pop3Message(3) + QStringList{"STALL"};
+        const QStringList first = Pop3Login(true) + Pop3List(3) +
+                                  QStringList{"C: RETR 1", "C: RETR 2", "C: RETR 3"} + Pop3Message(1) +
+                                  QStringList{"S: +OK injected"} + Pop3Message(2) + Pop3Message(3) +
+                                  QStringList{"STALL"};
         const QStringList second = Pop3Login(true) + Pop3List(3) + QStringList{"C: RETR 2"} + Pop3Message(2) +
-                                   QStringList{"C: RETR 3"} + Pop3Message(3) + QStringList{"C: QUIT", "S: +OK"};
+                                   QStringList{"C: RETR 3"} + Pop3Message(3) +
+                                   QStringList{"C: QUIT", "S: +OK"};
         CScriptedServer server({first, second});
         TRig rig("127.0.0.1", server.Port());
         const TLastCommunicationStatus st = rig.Receive();
@@ -332,9 +347,10 @@ private slots:
     {
         QTest::addColumn<bool>("send");
         QTest::addColumn<QStringList>("script");
-        QTest::newRow("POP3 message") << false
-                                      << (Pop3Login(false) + Pop3List(1) +
-                                          QStringList{"C: RETR 1", "S: +OK", "S: Subject: x", "S: ", "DRIP 100 100"});
+        QTest::newRow("POP3 message")
+            << false
+            << (Pop3Login(false) + Pop3List(1) +
+                QStringList{"C: RETR 1", "S: +OK", "S: Subject: x", "S: ", "DRIP 100 100"});
         QTest::newRow("SMTP greeting") << true << QStringList{"S+ 220 ", "DRIP 100 100"};
     }
     void tricklingServerEndsTheRun()
@@ -367,8 +383,9 @@ private slots:
 
     void cancelStopsWithinASecondMidMessage()
     {
-        CScriptedServer server({Pop3Login(false) + Pop3List(1) +
-                                QStringList{"C: RETR 1", "S: +OK", "S+ Subject: message 1\\r\\n\\r\\nstart", "STALL"}});
+        CScriptedServer server(
+            {Pop3Login(false) + Pop3List(1) +
+             QStringList{"C: RETR 1", "S: +OK", "S+ Subject: message 1\\r\\n\\r\\nstart", "STALL"}});
         TRig rig("127.0.0.1", server.Port());
         rig.comm.SetNetworkTimeout(60);
         QVERIFY(rig.comm.ReceiveNow(false, true));
@@ -396,9 +413,10 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<std::uint32_t>("receiveError");
         QTest::addColumn<std::uint32_t>("sendError");
-        QTest::newRow("connection refused") << "127.0.0.1" << std::uint32_t(RE_CONNECT) << std::uint32_t(SE_CONNECT);
-        QTest::newRow("unknown host") << "no-such-host.invalid" << std::uint32_t(RE_CONNECT)
-                                      << std::uint32_t(SE_RESOLVE);
+        QTest::newRow("connection refused")
+            << "127.0.0.1" << std::uint32_t(RE_CONNECT) << std::uint32_t(SE_CONNECT);
+        QTest::newRow("unknown host")
+            << "no-such-host.invalid" << std::uint32_t(RE_CONNECT) << std::uint32_t(SE_RESOLVE);
     }
     void unreachable()
     {
@@ -421,27 +439,27 @@ private slots:
         const QStringList hello{"S: 220 ready", "C: EHLO *", "S: 250-test", "S: 250 PIPELINING"};
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<std::uint32_t>("error");
-        QTest::addColumn<bool>("perMessage");  // the message itself carries the error
+        QTest::addColumn<bool>("perMessage"); // the message itself carries the error
         QTest::newRow("connection dropped during DATA")
             << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
-                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok", "C: DATA",
-                                    "S: 354 go", "C: Subject: x", "CLOSE"})
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok",
+                                    "C: DATA", "S: 354 go", "C: Subject: x", "CLOSE"})
             << std::uint32_t(SE_BAD_RESPONSE) << true;
         QTest::newRow("pipelined envelope, second recipient refused")
             << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
-                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 550 no such user",
-                                    "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye"})
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok",
+                                    "S: 550 no such user", "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye"})
             << std::uint32_t(SE_RECIPIENT_REFUSED) << true;
         QTest::newRow("message refused after DATA")
             << (hello + QStringList{"C: MAIL FROM:<me@example.org>", "C: RCPT TO:<a@example.org>",
-                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok", "C: DATA",
-                                    "S: 354 go", "C: Subject: x", "C: ", "C: x", "C: .", "S: 554 spam", "C: RSET",
-                                    "S: 250 ok", "C: QUIT", "S: 221 bye"})
+                                    "C: RCPT TO:<b@example.org>", "S: 250 ok", "S: 250 ok", "S: 250 ok",
+                                    "C: DATA", "S: 354 go", "C: Subject: x", "C: ", "C: x", "C: .",
+                                    "S: 554 spam", "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye"})
             << std::uint32_t(SE_ERROR) << true;
-        QTest::newRow("not an SMTP server") << QStringList{"S: +OK POP3 ready", "STALL"}
-                                            << std::uint32_t(SE_BAD_RESPONSE) << false;
-        QTest::newRow("greeting refuses service") << QStringList{"S: 554 go away", "STALL"}
-                                                  << std::uint32_t(SE_SESSION) << false;
+        QTest::newRow("not an SMTP server")
+            << QStringList{"S: +OK POP3 ready", "STALL"} << std::uint32_t(SE_BAD_RESPONSE) << false;
+        QTest::newRow("greeting refuses service")
+            << QStringList{"S: 554 go away", "STALL"} << std::uint32_t(SE_SESSION) << false;
     }
     void smtpFaults()
     {
@@ -450,7 +468,8 @@ private slots:
         QFETCH(bool, perMessage);
         CScriptedServer server({script});
         TRig rig("127.0.0.1", server.Port());
-        const MessageID id = rig.store.AddOutgoing("Subject: x\r\n\r\nx\r\n", {"a@example.org", "b@example.org"});
+        const MessageID id =
+            rig.store.AddOutgoing("Subject: x\r\n\r\nx\r\n", {"a@example.org", "b@example.org"});
         const TLastCommunicationStatus st = rig.Send();
         QVERIFY2(st.sendError == error, qPrintable(StatusText(st)));
         QCOMPARE(st.sent, 0u);

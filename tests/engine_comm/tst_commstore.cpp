@@ -30,7 +30,8 @@ private slots:
         const QString user = dovecot.NewUser();
         QList<QByteArray> seeded;
         for (int i = 0; i < 12; ++i)
-            seeded << QString("From: s%1@example.org\r\nTo: me@example.org\r\nSubject: n%1\r\n\r\n.dot\r\nbody %1\r\n")
+            seeded << QString("From: s%1@example.org\r\nTo: me@example.org\r\nSubject: "
+                              "n%1\r\n\r\n.dot\r\nbody %1\r\n")
                           .arg(i)
                           .toUtf8();
         dovecot.Seed(user, seeded);

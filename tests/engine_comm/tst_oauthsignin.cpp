@@ -34,7 +34,7 @@ QString MailConf(const QString& profile)
     return qEnvironmentVariable("XDG_CONFIG_HOME") + "/vantoric/profiles/" + profile + "/mail.conf";
 }
 
-}  // namespace
+} // namespace
 
 class TestOAuthSignIn : public QObject
 {
@@ -44,7 +44,7 @@ class TestOAuthSignIn : public QObject
     COAuthServer m_auth;
     CDovecot m_dovecot;
     CSmtpServer m_smtp;
-    QString m_browserDir;  // holds the stand-in xdg-open
+    QString m_browserDir; // holds the stand-in xdg-open
 
     QProcessEnvironment Env() const
     {
@@ -53,14 +53,32 @@ class TestOAuthSignIn : public QObject
         return env;
     }
 
-    TRun Run(const QStringList& args, const QByteArray& input = {}) const { return RunMaileng(args, input, Env()); }
+    TRun Run(const QStringList& args, const QByteArray& input = {}) const
+    {
+        return RunMaileng(args, input, Env());
+    }
 
     QStringList Add(const QString& profile, const QString& user, const QStringList& extra = {}) const
     {
-        return QStringList{"--profile", profile, "account", "add", "main", "--pop3",
-                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()), "--smtp",
-                           QString("127.0.0.1:%1").arg(m_smtp.Port()), "--security", "none", "--user", user,
-                           "--address", user + "@example.org", "--auth", "oauth2", "--provider", "local"} +
+        return QStringList{"--profile",
+                           profile,
+                           "account",
+                           "add",
+                           "main",
+                           "--pop3",
+                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()),
+                           "--smtp",
+                           QString("127.0.0.1:%1").arg(m_smtp.Port()),
+                           "--security",
+                           "none",
+                           "--user",
+                           user,
+                           "--address",
+                           user + "@example.org",
+                           "--auth",
+                           "oauth2",
+                           "--provider",
+                           "local"} +
                extra;
     }
 
@@ -77,7 +95,8 @@ class TestOAuthSignIn : public QObject
         CMailServer a = Account(profile);
         if (a.GetAccountName().empty())
             a.SetAccountName("main");
-        return a.GetOAuthRefreshToken(profile.toStdString(), token) ? QString::fromStdString(token) : QString();
+        return a.GetOAuthRefreshToken(profile.toStdString(), token) ? QString::fromStdString(token)
+                                                                    : QString();
     }
 
     // A profile with one OAuth2 account, signed in through the stand-in browser.
@@ -101,8 +120,8 @@ class TestOAuthSignIn : public QObject
         record.SetTo({{"Ann", "ann@example.org"}});
         record.SetSubject(subject);
         MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(engine.GetMessageMgr()->CreateDraftInFolder(record, "body", {},
-                                                            engine.GetMailFolderTree()->GetOutboxFolderID(), id));
+        QVERIFY(engine.GetMessageMgr()->CreateDraftInFolder(
+            record, "body", {}, engine.GetMailFolderTree()->GetOutboxFolderID(), id));
         engine.CloseProfile();
         engine.SetWmConsumer(nullptr, 0);
         CNotificationQueue::Instance().ConsumeMessages();
@@ -114,7 +133,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error), qPrintable(error));
+        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error),
+                 qPrintable(error));
         // The browser: follows the authorization redirect to the loopback listener, as a browser would.
         m_browserDir = m_tmp.path() + "/browser";
         QDir().mkpath(m_browserDir);
@@ -125,8 +145,15 @@ private slots:
         open.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void init() { QVERIFY(m_auth.Control({{"token_fail", ""}, {"wrong_state", false}, {"authorize_error", ""},
-                                          {"no_refresh_token", false}, {"access_lifetime", 3600}, {"user", ""}})); }
+    void init()
+    {
+        QVERIFY(m_auth.Control({{"token_fail", ""},
+                                {"wrong_state", false},
+                                {"authorize_error", ""},
+                                {"no_refresh_token", false},
+                                {"access_lifetime", 3600},
+                                {"user", ""}}));
+    }
 
     // The whole road: sign in, receive and send with the token; the refresh token is in the
     // keyring and nowhere in the settings.
@@ -246,11 +273,13 @@ private slots:
         QTest::newRow("error parameter") << QJsonObject{{"authorize_error", "access_denied"}}
                                          << "refused the sign-in: access_denied (The user said no.)";
         QTest::newRow("garbage token answer") << QJsonObject{{"token_fail", "garbage"}} << "not a token";
-        QTest::newRow("token endpoint error") << QJsonObject{{"token_fail", "server_error"}}
-                                              << "refused: temporarily_unavailable";
-        QTest::newRow("token endpoint times out") << QJsonObject{{"token_fail", "timeout"}} << "did not answer in time";
+        QTest::newRow("token endpoint error")
+            << QJsonObject{{"token_fail", "server_error"}} << "refused: temporarily_unavailable";
+        QTest::newRow("token endpoint times out")
+            << QJsonObject{{"token_fail", "timeout"}} << "did not answer in time";
         QTest::newRow("expired token") << QJsonObject{{"token_fail", "expired"}} << "already expired";
-        QTest::newRow("no refresh token") << QJsonObject{{"no_refresh_token", true}} << "gave no refresh token";
+        QTest::newRow("no refresh token")
+            << QJsonObject{{"no_refresh_token", true}} << "gave no refresh token";
     }
     void badSignInLeavesTheAccountUnchanged()
     {
@@ -275,14 +304,16 @@ private slots:
         const QString user = m_dovecot.NewUser();
         QCOMPARE(Run(Add("paste", user)).code, 0);
         QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());  // no stand-in browser
-        p.start(kMaileng, {"--profile", "paste", "account", "signin", "main", "--no-browser", "--timeout", "60"});
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment()); // no stand-in browser
+        p.start(kMaileng,
+                {"--profile", "paste", "account", "signin", "main", "--no-browser", "--timeout", "60"});
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += p.readAllStandardOutput()).count('\n') >= 2, 10000);
         QVERIFY2(said.startsWith("Sign in at this address:\n"), said.constData());
         const QString url = QString::fromUtf8(said.split('\n').at(1)).trimmed();
         QVERIFY(url.startsWith(m_auth.Base() + "/authorize?"));
-        QVERIFY(url.contains("code_challenge_method=S256") && url.contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
+        QVERIFY(url.contains("code_challenge_method=S256") &&
+                url.contains("redirect_uri=http%3A%2F%2F127.0.0.1%3A"));
         // The browser elsewhere: takes the redirect's address without following it.
         QString headers;
         QVERIFY(RunQuiet("curl", {"-s", "-o", "/dev/null", "-w", "%{redirect_url}", url}, &headers));
@@ -298,8 +329,10 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown provider") << QStringList{"--provider", "nowhere"} << 1 << "not in the providers file";
-        QTest::newRow("unknown auth") << QStringList{"--auth", "kerberos"} << 2 << "--auth is password or oauth2";
+        QTest::newRow("unknown provider")
+            << QStringList{"--provider", "nowhere"} << 1 << "not in the providers file";
+        QTest::newRow("unknown auth")
+            << QStringList{"--auth", "kerberos"} << 2 << "--auth is password or oauth2";
         QTest::newRow("password for oauth") << QStringList{"--password-stdin"} << 2 << "has no password";
     }
     void badAccountArguments()

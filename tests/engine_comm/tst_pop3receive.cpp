@@ -22,10 +22,11 @@ namespace {
 
 QByteArray Message(int i, int bodyBytes = 200)
 {
-    QByteArray m = QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: message %1\r\n"
-                           "Message-ID: <m%1@example.org>\r\n\r\n")
-                       .arg(i)
-                       .toUtf8();
+    QByteArray m =
+        QString("From: Sender %1 <s%1@example.org>\r\nTo: me@example.org\r\nSubject: message %1\r\n"
+                "Message-ID: <m%1@example.org>\r\n\r\n")
+            .arg(i)
+            .toUtf8();
     // A line that starts with a dot must come back with its dot (the server stuffs it).
     m += ".a line with a leading dot\r\n..two dots\r\n";
     while (m.size() < bodyBytes)
@@ -41,7 +42,7 @@ std::multiset<std::string> AsSet(const QList<QByteArray>& list)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class TestPop3Receive : public QObject
 {
@@ -122,8 +123,9 @@ private slots:
             seeded << Message(i, 300 + i * 97);
         m_dovecot.Seed(user, seeded);
 
-        CMailServer account = Pop3Account("acct", security == SEC_TLS ? m_dovecot.TlsPort() : m_dovecot.PlainPort(),
-                                          security, user.toStdString(), "secret");
+        CMailServer account =
+            Pop3Account("acct", security == SEC_TLS ? m_dovecot.TlsPort() : m_dovecot.PlainPort(), security,
+                        user.toStdString(), "secret");
         account.SetLeaveMailOnServer(!deleteAfter);
         if (security != SEC_NONE)
             account.SetPinnedCertificate(m_fingerprint);
@@ -138,7 +140,7 @@ private slots:
         QList<QByteArray> got;
         for (const auto& r : rig.store.Received())
             got << QByteArray::fromStdString(r.raw);
-        QVERIFY(AsSet(got) == AsSet(seeded));  // byte-exact, dot lines included
+        QVERIFY(AsSet(got) == AsSet(seeded)); // byte-exact, dot lines included
         QCOMPARE(rig.store.FiledCount(), std::size_t(40));
         QCOMPARE(rig.wnd.Count(WM_ME_NEW_MAIL_RECEIVED), 40);
         QCOMPARE(m_dovecot.Messages(user).size(), deleteAfter ? 0 : 40);
@@ -150,7 +152,8 @@ private slots:
 
         // Nothing is new the second time.
         const TLastCommunicationStatus again = rig.Receive();
-        QVERIFY2(again.servers.size() == 1 && again.servers[0].error == RE_NONE, qPrintable(StatusText(again)));
+        QVERIFY2(again.servers.size() == 1 && again.servers[0].error == RE_NONE,
+                 qPrintable(StatusText(again)));
         QCOMPARE(again.receivedTotal, 0u);
         QCOMPARE(rig.store.Received().size(), std::size_t(40));
     }
@@ -166,7 +169,8 @@ private slots:
         for (int i = 0; i < kSeeded; ++i)
             seeded << Message(100 + i);
         m_dovecot.Seed(user, seeded);
-        CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
+        CMailServer account =
+            Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
         account.SetLeaveMailOnServer(false);
         TRig rig(account);
         rig.store.SetAfterAdd([&] {
@@ -178,7 +182,7 @@ private slots:
         const std::size_t first = rig.store.Received().size();
         QVERIFY(first >= 1 && first < std::size_t(kSeeded));
         QCOMPARE(st.receivedTotal, std::uint32_t(first));
-        QCOMPARE(m_dovecot.Messages(user).size(), kSeeded);  // no QUIT, so no DELE was committed
+        QCOMPARE(m_dovecot.Messages(user).size(), kSeeded); // no QUIT, so no DELE was committed
 
         rig.store.SetAfterAdd({});
         st = rig.Receive();
@@ -198,7 +202,8 @@ private slots:
     {
         const QString user = m_dovecot.NewUser();
         m_dovecot.Seed(user, {Message(1), Message(2)});
-        CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
+        CMailServer account =
+            Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
         account.SetLeaveMailOnServer(false);
         TRig rig(account);
         rig.store.SetFailAdd(true);
@@ -220,7 +225,8 @@ private slots:
         for (int i = 0; i < kSeeded; ++i)
             seeded << Message(300 + i);
         m_dovecot.Seed(user, seeded);
-        CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
+        CMailServer account =
+            Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
         account.SetLeaveMailOnServer(false);
         TRig rig(account);
         rig.store.SetAfterAdd([&] {
@@ -255,7 +261,8 @@ private slots:
     {
         const QString user = m_dovecot.NewUser();
         m_dovecot.Seed(user, {Message(1, 500), Message(2, 5000), Message(3, 800)});
-        CMailServer account = Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
+        CMailServer account =
+            Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret");
         account.SetSkipLargerThanKB(1);
         TRig rig(account);
         TLastCommunicationStatus st = rig.Receive();
@@ -282,14 +289,14 @@ private slots:
         TRig rig(Pop3Account("acct", m_dovecot.PlainPort(), SEC_NONE, user.toStdString(), "secret"));
         rig.mail.SetNotifyOnly(true);
 
-        TLastCommunicationStatus st = rig.Receive(false, false);  // an automatic check
+        TLastCommunicationStatus st = rig.Receive(false, false); // an automatic check
         QCOMPARE(st.availableTotal, 3u);
         QCOMPARE(st.servers[0].available, 3u);
         QCOMPARE(st.receivedTotal, 0u);
         QCOMPARE(rig.store.Received().size(), std::size_t(0));
         QCOMPARE(rig.wnd.Count(WM_ME_NEW_MAIL_ON_SERVER), 1);
 
-        st = rig.Receive(false, true);  // the user asks
+        st = rig.Receive(false, true); // the user asks
         QCOMPARE(st.receivedTotal, 3u);
         QCOMPARE(st.availableTotal, 0u);
         QCOMPARE(rig.wnd.Count(WM_ME_SERVER_NOTICE_CLEARED), 1);
@@ -306,14 +313,16 @@ private slots:
         QFETCH(EServerSecurity, security);
         const QString user = m_dovecot.NewUser();
         m_dovecot.Seed(user, {Message(1)});
-        CMailServer account = Pop3Account("acct", security == SEC_TLS ? m_dovecot.TlsPort() : m_dovecot.PlainPort(),
-                                          security, user.toStdString(), "secret");
-        account.SetPinnedCertificate(std::string(64, 'a'));  // some other certificate
+        CMailServer account =
+            Pop3Account("acct", security == SEC_TLS ? m_dovecot.TlsPort() : m_dovecot.PlainPort(), security,
+                        user.toStdString(), "secret");
+        account.SetPinnedCertificate(std::string(64, 'a')); // some other certificate
         TRig rig(account);
         const TLastCommunicationStatus st = rig.Receive();
         QCOMPARE(st.servers[0].error, std::uint32_t(RE_SESSION));
         // The reason names the certificate so the user can decide to trust it.
-        QVERIFY2(st.servers[0].errorText.find(m_fingerprint) != std::string::npos, st.servers[0].errorText.c_str());
+        QVERIFY2(st.servers[0].errorText.find(m_fingerprint) != std::string::npos,
+                 st.servers[0].errorText.c_str());
         QCOMPARE(st.receivedTotal, 0u);
         QVERIFY(!m_dovecot.Log().contains("Login: user=<" + user + ">"));
     }
@@ -325,7 +334,8 @@ private slots:
         QTest::addColumn<std::uint32_t>("error");
         QTest::addColumn<int>("asked");
         QTest::newRow("typed right") << QStringList{"secret"} << true << std::uint32_t(RE_NONE) << 1;
-        QTest::newRow("wrong, then right") << QStringList{"nope", "secret"} << true << std::uint32_t(RE_NONE) << 2;
+        QTest::newRow("wrong, then right")
+            << QStringList{"nope", "secret"} << true << std::uint32_t(RE_NONE) << 2;
         QTest::newRow("cancelled") << QStringList{} << true << std::uint32_t(RE_LOGIN_CANCELED) << 1;
         QTest::newRow("nobody to ask") << QStringList{} << false << std::uint32_t(RE_LOGIN) << 0;
     }
@@ -386,14 +396,16 @@ private slots:
         m_dovecot.Seed(a, {Message(1), Message(2)});
         m_dovecot.Seed(b, {Message(3)});
         TRig rig(Pop3Account("first", m_dovecot.PlainPort(), SEC_NONE, a.toStdString(), "secret"));
-        rig.mail.GetServers().push_back(Pop3Account("second", m_dovecot.PlainPort(), SEC_NONE, b.toStdString(), "bad"));
-        rig.mail.GetServers().push_back(Pop3Account("third", m_dovecot.PlainPort(), SEC_NONE, b.toStdString(), "secret"));
+        rig.mail.GetServers().push_back(
+            Pop3Account("second", m_dovecot.PlainPort(), SEC_NONE, b.toStdString(), "bad"));
+        rig.mail.GetServers().push_back(
+            Pop3Account("third", m_dovecot.PlainPort(), SEC_NONE, b.toStdString(), "secret"));
         rig.comm.SetAskPasswordWnd(nullptr);
         const TLastCommunicationStatus st = rig.Receive();
         QCOMPARE(st.servers.size(), std::size_t(3));
         QCOMPARE(st.servers[0].accountName, std::string("first"));
         QCOMPARE(st.servers[0].received, 2u);
-        QCOMPARE(st.servers[1].error, std::uint32_t(RE_LOGIN));  // one refused login stops only its account
+        QCOMPARE(st.servers[1].error, std::uint32_t(RE_LOGIN)); // one refused login stops only its account
         QCOMPARE(st.servers[2].received, 1u);
         QCOMPARE(st.servers[2].port, std::uint32_t(m_dovecot.PlainPort()));
         QCOMPARE(st.receivedTotal, 3u);

@@ -13,24 +13,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QByteArray>("data");
-        QTest::newRow("plain message") << QByteArray("Subject: a\r\n\r\nbody\r\n")
-                                       << QByteArray("Subject: a\r\n\r\nbody\r\n.\r\n");
-        QTest::newRow("no final line break") << QByteArray("Subject: a\r\n\r\nbody")
-                                             << QByteArray("Subject: a\r\n\r\nbody\r\n.\r\n");
+        QTest::newRow("plain message")
+            << QByteArray("Subject: a\r\n\r\nbody\r\n") << QByteArray("Subject: a\r\n\r\nbody\r\n.\r\n");
+        QTest::newRow("no final line break")
+            << QByteArray("Subject: a\r\n\r\nbody") << QByteArray("Subject: a\r\n\r\nbody\r\n.\r\n");
         QTest::newRow("dots stuffed") << QByteArray("S: a\r\n\r\n.\r\n..x\r\n.y\r\nz.\r\n")
                                       << QByteArray("S: a\r\n\r\n..\r\n...x\r\n..y\r\nz.\r\n.\r\n");
-        QTest::newRow("bare LF and CR become CRLF") << QByteArray("S: a\n\nx\ry\n")
-                                                    << QByteArray("S: a\r\n\r\nx\r\ny\r\n.\r\n");
+        QTest::newRow("bare LF and CR become CRLF")
+            << QByteArray("S: a\n\nx\ry\n") << QByteArray("S: a\r\n\r\nx\r\ny\r\n.\r\n");
         QTest::newRow("Bcc with folding removed, in any case")
             << QByteArray("To: a@x\r\nbcc: b@x,\r\n c@x\r\nBCC\t: d@x\r\nSubject: s\r\n\r\nBcc: body\r\n")
             << QByteArray("To: a@x\r\nSubject: s\r\n\r\nBcc: body\r\n.\r\n");
         QTest::newRow("Resent-Bcc removed, Bcc-like names kept")
             << QByteArray("Resent-Bcc: r@x\r\nX-Bcc-Note: keep\r\nBccx: keep\r\n\r\nb\r\n")
             << QByteArray("X-Bcc-Note: keep\r\nBccx: keep\r\n\r\nb\r\n.\r\n");
-        QTest::newRow("last header field is Bcc") << QByteArray("To: a@x\r\nBcc: b@x\r\n\r\nb\r\n")
-                                                  << QByteArray("To: a@x\r\n\r\nb\r\n.\r\n");
-        QTest::newRow("exactly 998 octets") << QByteArray("S: a\r\n\r\n") + QByteArray(998, 'x') + "\r\n"
-                                            << QByteArray("S: a\r\n\r\n") + QByteArray(998, 'x') + "\r\n.\r\n";
+        QTest::newRow("last header field is Bcc")
+            << QByteArray("To: a@x\r\nBcc: b@x\r\n\r\nb\r\n") << QByteArray("To: a@x\r\n\r\nb\r\n.\r\n");
+        QTest::newRow("exactly 998 octets")
+            << QByteArray("S: a\r\n\r\n") + QByteArray(998, 'x') + "\r\n"
+            << QByteArray("S: a\r\n\r\n") + QByteArray(998, 'x') + "\r\n.\r\n";
     }
     void prepare()
     {

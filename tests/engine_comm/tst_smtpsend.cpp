@@ -33,12 +33,13 @@ const std::string kFoldedSent = "From: Me <me@example.org>\r\n"
                                 ".leading dot\r\n"
                                 ".\r\n"
                                 "end\r\n";
-const std::string kBareLf = "From: me@example.org\nTo: bob@example.org\nBCC : x@example.org\nSubject: lf\n\nline\n";
+const std::string kBareLf =
+    "From: me@example.org\nTo: bob@example.org\nBCC : x@example.org\nSubject: lf\n\nline\n";
 const std::string kBareLfSent = "From: me@example.org\r\nTo: bob@example.org\r\nSubject: lf\r\n\r\nline\r\n";
 const std::string kEightBit = "From: me@example.org\r\nTo: bob@example.org\r\nSubject: 8bit\r\n"
                               "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xc3\xbc\xc3\x9f\x65\r\n";
 
-}  // namespace
+} // namespace
 
 class TestSmtpSend : public QObject
 {
@@ -55,7 +56,8 @@ class TestSmtpSend : public QObject
         CMailCommunicator comm;
         CRecorderWnd wnd{&comm};
         QTemporaryDir dataDir;
-        TRig(const std::string& host, int port, EServerSecurity sec, const std::string& user, const std::string& pw)
+        TRig(const std::string& host, int port, EServerSecurity sec, const std::string& user,
+             const std::string& pw)
         {
             mail.SetName("me@example.org");
             CMailServer& out = mail.GetOutgoingServer();
@@ -130,7 +132,8 @@ private slots:
         QString error;
         QVERIFY2(server.Start(o, &error), qPrintable(error));
         TRig rig("127.0.0.1", server.Port(), security, auth ? "bob" : "", auth ? "pw" : "");
-        const MessageID a = rig.store.AddOutgoing(kFolded, {"ann@example.org", "hidden@example.org", "secret@example.org"});
+        const MessageID a =
+            rig.store.AddOutgoing(kFolded, {"ann@example.org", "hidden@example.org", "secret@example.org"});
         const MessageID b = rig.store.AddOutgoing(kBareLf, {"bob@example.org", "x@example.org"});
         const MessageID c = rig.store.AddOutgoing(kEightBit, {"bob@example.org"});
 
@@ -143,7 +146,7 @@ private slots:
 
         const QList<CSmtpServer::TReceived> got = server.Received();
         QCOMPARE(got.size(), 3);
-        QCOMPARE(got[0].raw, QByteArray::fromStdString(kFoldedSent));  // Bcc gone, everything else exact
+        QCOMPARE(got[0].raw, QByteArray::fromStdString(kFoldedSent)); // Bcc gone, everything else exact
         QCOMPARE(got[0].from, QString("me@example.org"));
         QCOMPARE(got[0].to, (QStringList{"ann@example.org", "hidden@example.org", "secret@example.org"}));
         QCOMPARE(got[1].raw, QByteArray::fromStdString(kBareLfSent));

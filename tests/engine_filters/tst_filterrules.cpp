@@ -2,13 +2,11 @@
 #include "maileng/CPersonList.h"
 
 #include <QtTest>
-
 #include <set>
 
 Q_DECLARE_METATYPE(TFilterMessage)
 
-namespace
-{
+namespace {
 TFilterMessage Ordinary()
 {
     TFilterMessage m;
@@ -17,14 +15,16 @@ TFilterMessage Ordinary()
     m.cc = {{"", "carol@example.net"}};
     m.subject = "Quarterly Report";
     m.bodyText = "Please find the numbers below.\n";
-    m.headers = "From: Ann Smith <ann@example.com>\r\nTo: Bob <bob@example.org>\r\nList-Id: <team.example.com>\r\n"
-                "Subject: Quarterly Report\r\n\r\nnot a header: body\r\n";
+    m.headers =
+        "From: Ann Smith <ann@example.com>\r\nTo: Bob <bob@example.org>\r\nList-Id: <team.example.com>\r\n"
+        "Subject: Quarterly Report\r\n\r\nnot a header: body\r\n";
     m.ownAddresses = {"bob@example.org"};
     return m;
 }
 
 // "field:comparison:text" conditions joined by '|'; type 0.
-CFilterRule RuleOf(const QString& ruleText, bool all, const CFilterAction& action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, ""))
+CFilterRule RuleOf(const QString& ruleText, bool all,
+                   const CFilterAction& action = CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, ""))
 {
     CFilterRule r;
     r.SetRuleName(ruleText.toStdString());
@@ -45,7 +45,7 @@ std::vector<std::uint32_t> Actions(const std::vector<TFilterOutcome>& outcomes)
         out.push_back(o.action);
     return out;
 }
-}  // namespace
+} // namespace
 
 class TestFilterRules : public QObject
 {
@@ -62,7 +62,7 @@ private:
         if (!rs->Open(Path(file)))
             return nullptr;
         CFilterRules edit(*rs);
-        edit.ClearRules();  // the built-in rules come back by themselves, disabled
+        edit.ClearRules(); // the built-in rules come back by themselves, disabled
         for (const auto& r : rules)
             edit.AddRule(r);
         if (!rs->SaveRules(edit))
@@ -79,7 +79,8 @@ private slots:
         CFilterRule work = RuleOf("3:1:invoice", false, CFilterAction(FA_COPY, 12, ""));
         work.SetStopIfActionTaken(false);
         work.SetState(FRS_DISABLED);
-        const CFilterRule fwd = RuleOf("1:3:|2:2:boss", true, CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "a@x.org; b@y.org"));
+        const CFilterRule fwd =
+            RuleOf("1:3:|2:2:boss", true, CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "a@x.org; b@y.org"));
         {
             CFilterRules rules;
             QVERIFY(rules.Open(path));
@@ -107,7 +108,7 @@ private slots:
             QVERIFY(rules.SaveRules(edit));
             edit.GetRules()[1]->SetRuleName("too late");
             QCOMPARE(rules.GetRules()[1]->GetRuleName(), std::string("changed in the copy only after this"));
-            QVERIFY(!edit.Save());  // a copy has no database
+            QVERIFY(!edit.Save()); // a copy has no database
         }
         CFilterRules reopened;
         QVERIFY(reopened.Open(path));
@@ -138,12 +139,13 @@ private slots:
         edit.ClearRules();
         edit.AddRule(RuleOf("3:1:x", true));
         edit.AddRule(tampered);
-        edit.AddRule(tampered);  // a duplicate goes
+        edit.AddRule(tampered); // a duplicate goes
         QVERIFY(rules.SaveRules(edit));
 
         const auto& rs = rules.GetRules();
         QCOMPARE(rs.size(), std::size_t(3));
-        QCOMPARE(rs[0]->GetConditions()[0].GetType(), std::uint32_t(FT_AGGRESSIVE_JUNK));  // put back at the top
+        QCOMPARE(rs[0]->GetConditions()[0].GetType(),
+                 std::uint32_t(FT_AGGRESSIVE_JUNK)); // put back at the top
         QCOMPARE(rs[0]->GetState(), std::uint32_t(FRS_DISABLED));
         QCOMPARE(rs[1]->GetRuleName(), std::string("3:1:x"));
         CFilterRule expected = CFilterRules::MakeStandardJunkRule();
@@ -152,7 +154,7 @@ private slots:
 
         // The editor's helpers refuse what the rules do not allow.
         CFilterRules again(rules);
-        QVERIFY(!again.DeleteRule(0));  // built-in
+        QVERIFY(!again.DeleteRule(0)); // built-in
         QVERIFY(!again.DeleteRule(3));
         QVERIFY(!again.MoveRule(0, 3));
         QVERIFY(again.MoveRule(2, 0));
@@ -214,9 +216,11 @@ private slots:
         off.SetState(FRS_DISABLED);
         CFilterRule forward = RuleOf("", true, CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "x@example.com"));
         forward.SetStopIfActionTaken(false);
-        const CFilterRule reply = RuleOf("", true, CFilterAction(FA_REPLY, INVALID_FOLDER_ID, "/tmp/away.txt"));
+        const CFilterRule reply =
+            RuleOf("", true, CFilterAction(FA_REPLY, INVALID_FOLDER_ID, "/tmp/away.txt"));
         const CFilterRule never = RuleOf("", true, CFilterAction(FA_DELETE, INVALID_FOLDER_ID, ""));
-        for (const CFilterRule* r : std::initializer_list<const CFilterRule*>{&copy, &off, &forward, &reply, &never})
+        for (const CFilterRule* r :
+             std::initializer_list<const CFilterRule*>{&copy, &off, &forward, &reply, &never})
             rules.AddRule(*r);
         auto out = rules.Evaluate(Ordinary());
         QCOMPARE(Actions(out), (std::vector<std::uint32_t>{FA_COPY, FA_FORWARD, FA_REPLY}));
@@ -230,7 +234,8 @@ private slots:
         // A move or delete ends evaluation even when its stop flag is off.
         for (std::uint32_t final : {std::uint32_t(FA_MOVE), std::uint32_t(FA_DELETE)}) {
             CFilterRules two;
-            CFilterRule first = RuleOf("", true, CFilterAction(final, final == FA_MOVE ? 11 : INVALID_FOLDER_ID, ""));
+            CFilterRule first =
+                RuleOf("", true, CFilterAction(final, final == FA_MOVE ? 11 : INVALID_FOLDER_ID, ""));
             first.SetStopIfActionTaken(false);
             two.AddRule(first);
             two.AddRule(copy);
@@ -255,26 +260,27 @@ private slots:
             copy.SetStopIfActionTaken(false);
             edit.AddRule(copy);
             edit.GetRules()[3]->SetStopIfActionTaken(false);
-            std::swap(edit.GetRules()[2], edit.GetRules()[3]);  // copy first, then move
+            std::swap(edit.GetRules()[2], edit.GetRules()[3]); // copy first, then move
             QVERIFY(rules.SaveRules(edit));
             QCOMPARE(Actions(rules.Evaluate(Ordinary())), (std::vector<std::uint32_t>{FA_COPY, FA_MOVE}));
 
             folders.erase(10);
             // Not yet brought up to date: evaluation already leaves the rule out.
             QCOMPARE(Actions(rules.Evaluate(Ordinary())), std::vector<std::uint32_t>{FA_COPY});
-            QCOMPARE(CFilterRules(rules).GetRules()[3]->GetState(), std::uint32_t(FRS_NEEDS_FOLDER));  // the editor sees it
+            QCOMPARE(CFilterRules(rules).GetRules()[3]->GetState(),
+                     std::uint32_t(FRS_NEEDS_FOLDER)); // the editor sees it
             QVERIFY(rules.UpdateFolderStates());
             QCOMPARE(rules.GetRules()[3]->GetState(), std::uint32_t(FRS_NEEDS_FOLDER));
             QCOMPARE(rules.GetRules()[2]->GetState(), std::uint32_t(FRS_ENABLED));
         }
         folders.erase(11);
-        CFilterRules reopened;  // without a folder test: the state 2 was saved
+        CFilterRules reopened; // without a folder test: the state 2 was saved
         QVERIFY(reopened.Open(path));
         QCOMPARE(reopened.GetRules()[3]->GetState(), std::uint32_t(FRS_NEEDS_FOLDER));
         QCOMPARE(reopened.GetRules()[2]->GetState(), std::uint32_t(FRS_ENABLED));
         CFilterRules withTest;
         withTest.SetFolderExists(exists);
-        QVERIFY(withTest.Open(path));  // opening finds the copy target gone too
+        QVERIFY(withTest.Open(path)); // opening finds the copy target gone too
         QCOMPARE(withTest.GetRules()[2]->GetState(), std::uint32_t(FRS_NEEDS_FOLDER));
         QVERIFY(withTest.Evaluate(Ordinary()).empty());
 
@@ -340,7 +346,7 @@ private slots:
             rules->SetJunkFolderID(6);
             CFilterRules edit(*rules);
             edit.GetRules()[useAggressive ? 1 : 0]->SetState(FRS_ENABLED);
-            edit.AddRule(RuleOf("", true));  // would match everything: must not be reached on a hit
+            edit.AddRule(RuleOf("", true)); // would match everything: must not be reached on a hit
             QVERIFY(rules->SaveRules(edit));
             const auto out = rules->Evaluate(msg);
             const bool expectJunk = useAggressive ? aggressive : standard;

@@ -13,12 +13,12 @@
 
 using namespace mime;
 
-namespace
-{
+namespace {
 
 bool IsUtf8(const std::string& s)
 {
-    return QString::fromUtf8(s.data(), qsizetype(s.size())).toUtf8() == QByteArray(s.data(), qsizetype(s.size()));
+    return QString::fromUtf8(s.data(), qsizetype(s.size())).toUtf8() ==
+           QByteArray(s.data(), qsizetype(s.size()));
 }
 
 // What a reader would call the message's content: the bytes after the header block, or all of
@@ -49,7 +49,7 @@ QStringList FilesUnder(const QString& dir)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestMimeBroken : public QObject
 {
@@ -77,7 +77,8 @@ void TestMimeBroken::noCrashNoLoss()
 {
     QFETCH(QString, path);
     const std::string raw = ReadAll(path);
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the bytes before parsing, compared after it
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the bytes before parsing, compared after
+    // it
     const std::string copy = raw;
 
     const TParsedHeaders h = ParseHeaders(raw);
@@ -122,7 +123,8 @@ void TestMimeBroken::noCrashNoLoss()
     }
     QCOMPARE(saved, int(atts.size()));
     QCOMPARE(FilesUnder(attDir).size(), qsizetype(saved));
-    const QStringList top = QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList top =
+        QDir(root.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(top, (QStringList{"att", "body"}));
 
     TDraft reply, forward;

@@ -8,8 +8,7 @@
 
 using namespace mime;
 
-namespace
-{
+namespace {
 
 // The header block of a built message (everything before the first blank line).
 std::string HeaderPart(const std::string& raw)
@@ -32,7 +31,7 @@ TDraft SampleDraft()
     return d;
 }
 
-}  // namespace
+} // namespace
 
 class TestMimeBuild : public QObject
 {
@@ -57,17 +56,18 @@ void TestMimeBuild::roundTrip()
     std::string raw;
     QVERIFY(BuildMessage(d, raw));
     const std::string headers = HeaderPart(raw);
-    QVERIFY2(std::all_of(headers.begin(), headers.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }),
+    QVERIFY2(std::all_of(headers.begin(), headers.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x80; }),
              headers.c_str());
     QVERIFY(Q(headers).contains("MIME-Version: 1.0"));
-    QVERIFY(raw.find("\n\n") == std::string::npos);  // wire line ends throughout
+    QVERIFY(raw.find("\n\n") == std::string::npos); // wire line ends throughout
 
     const TParsedHeaders h = ParseHeaders(raw);
     QCOMPARE(Q(h.subject), Q(d.subject));
     QCOMPARE(Addresses({h.from}), Addresses({d.from}));
     QCOMPARE(Addresses(h.to), Addresses(d.to));
     QCOMPARE(Addresses(h.cc), Addresses(d.cc));
-    QCOMPARE(Addresses(h.bcc), Addresses(d.bcc));  // the stored draft keeps Bcc
+    QCOMPARE(Addresses(h.bcc), Addresses(d.bcc)); // the stored draft keeps Bcc
     QCOMPARE(h.date, d.date);
     QVERIFY(Q(h.messageId).endsWith("@example.org"));
     QCOMPARE(Q(h.inReplyTo), QString("parent@example.org"));
@@ -89,7 +89,9 @@ void TestMimeBuild::headerInjectionIsNeutralised()
     d.from = {"Evil\r\nBcc: victim@example.org", "me@example.org"};
     d.to = {{"", "to@example.org\r\nX-Injected: 1"}};
     d.subject = "Hi\r\nBcc: victim@example.org";
-    d.extraHeaders = {{"X-Ok", "fine\nX-Injected: 2"}, {"Bad Name", "x"}, {"Content-Type", "text/html"},
+    d.extraHeaders = {{"X-Ok", "fine\nX-Injected: 2"},
+                      {"Bad Name", "x"},
+                      {"Content-Type", "text/html"},
                       {"X-Priority", "3"}};
     d.textBody = "body";
     std::string raw;
@@ -162,37 +164,39 @@ void TestMimeBuild::reply_data()
     QTest::addColumn<QString>("subject");
     const QByteArray base = "From: Ann <ann@example.org>\nTo: Me <ME@example.org>, bob@example.org\n"
                             "Cc: carol@example.org, me@EXAMPLE.org\n";
-    QTest::newRow("reply goes to the sender") << base + "Subject: Hello\n" << false
-                                              << QStringList{"Ann <ann@example.org>"} << QStringList{}
-                                              << QString("Re: Hello");
+    QTest::newRow("reply goes to the sender")
+        << base + "Subject: Hello\n"
+        << false << QStringList{"Ann <ann@example.org>"} << QStringList{} << QString("Re: Hello");
     QTest::newRow("reply-all less own address")
-        << base + "Subject: Hello\n" << true << QStringList{"Ann <ann@example.org>", " <bob@example.org>"}
+        << base + "Subject: Hello\n"
+        << true << QStringList{"Ann <ann@example.org>", " <bob@example.org>"}
         << QStringList{" <carol@example.org>"} << QString("Re: Hello");
-    QTest::newRow("reply-to honoured") << base + "Reply-To: List <list@example.org>\nSubject: x\n" << false
-                                       << QStringList{"List <list@example.org>"} << QStringList{}
-                                       << QString("Re: x");
+    QTest::newRow("reply-to honoured")
+        << base + "Reply-To: List <list@example.org>\nSubject: x\n"
+        << false << QStringList{"List <list@example.org>"} << QStringList{} << QString("Re: x");
     QTest::newRow("reply-all with reply-to")
-        << base + "Reply-To: list@example.org\nSubject: x\n" << true
-        << QStringList{" <list@example.org>", " <bob@example.org>"} << QStringList{" <carol@example.org>"}
+        << base + "Reply-To: list@example.org\nSubject: x\n"
+        << true << QStringList{" <list@example.org>", " <bob@example.org>"}
+        << QStringList{" <carol@example.org>"} << QString("Re: x");
+    QTest::newRow("no duplicates")
+        << QByteArray("From: ann@example.org\nTo: ann@example.org, Bob <bob@example.org>\n"
+                      "Cc: BOB@example.org\nSubject: x\n")
+        << true << QStringList{" <ann@example.org>", "Bob <bob@example.org>"} << QStringList{}
         << QString("Re: x");
-    QTest::newRow("no duplicates") << QByteArray("From: ann@example.org\nTo: ann@example.org, Bob <bob@example.org>\n"
-                                                 "Cc: BOB@example.org\nSubject: x\n")
-                                   << true << QStringList{" <ann@example.org>", "Bob <bob@example.org>"}
-                                   << QStringList{} << QString("Re: x");
-    QTest::newRow("prefix not doubled") << base + "Subject: RE: Hello\n" << false
-                                        << QStringList{"Ann <ann@example.org>"} << QStringList{}
-                                        << QString("RE: Hello");
-    QTest::newRow("prefix without space") << base + "Subject: re:Hello\n" << false
-                                          << QStringList{"Ann <ann@example.org>"} << QStringList{}
-                                          << QString("re:Hello");
-    QTest::newRow("encoded subject with prefix") << base + "Subject: =?utf-8?q?Re=3A_caf=C3=A9?=\n" << false
-                                                 << QStringList{"Ann <ann@example.org>"} << QStringList{}
-                                                 << QString::fromUtf8("Re: café");
+    QTest::newRow("prefix not doubled")
+        << base + "Subject: RE: Hello\n"
+        << false << QStringList{"Ann <ann@example.org>"} << QStringList{} << QString("RE: Hello");
+    QTest::newRow("prefix without space")
+        << base + "Subject: re:Hello\n"
+        << false << QStringList{"Ann <ann@example.org>"} << QStringList{} << QString("re:Hello");
+    QTest::newRow("encoded subject with prefix")
+        << base + "Subject: =?utf-8?q?Re=3A_caf=C3=A9?=\n"
+        << false << QStringList{"Ann <ann@example.org>"} << QStringList{} << QString::fromUtf8("Re: café");
     QTest::newRow("no subject") << base << false << QStringList{"Ann <ann@example.org>"} << QStringList{}
                                 << QString("Re: ");
-    QTest::newRow("prefix inside is not a prefix") << base + "Subject: Are: you there\n" << false
-                                                   << QStringList{"Ann <ann@example.org>"} << QStringList{}
-                                                   << QString("Re: Are: you there");
+    QTest::newRow("prefix inside is not a prefix")
+        << base + "Subject: Are: you there\n"
+        << false << QStringList{"Ann <ann@example.org>"} << QStringList{} << QString("Re: Are: you there");
 }
 
 void TestMimeBuild::reply()
@@ -213,10 +217,11 @@ void TestMimeBuild::reply()
 
 void TestMimeBuild::replyBodyAndThreading()
 {
-    const std::string original = Msg("From: Ann <ann@example.org>\nDate: Tue, 1 Jul 2003 10:52:37 +0200\n"
-                                     "Message-ID: <m2@example.org>\nReferences: <m0@example.org> <m1@example.org>\n"
-                                     "Subject: Plan\n",
-                                     "First line\r\n\r\n> earlier quote\r\nlast\r\n\r\n");
+    const std::string original =
+        Msg("From: Ann <ann@example.org>\nDate: Tue, 1 Jul 2003 10:52:37 +0200\n"
+            "Message-ID: <m2@example.org>\nReferences: <m0@example.org> <m1@example.org>\n"
+            "Subject: Plan\n",
+            "First line\r\n\r\n> earlier quote\r\nlast\r\n\r\n");
     TDraft d;
     // The date as the reader's clock shows it (three hours east of UTC), not as the sender wrote it.
     const QByteArray tz = qgetenv("TZ");
@@ -278,7 +283,8 @@ void TestMimeBuild::forward()
     QFETCH(QByteArray, subject);
     QFETCH(QString, expected);
     const std::string original = Msg("From: Ann <ann@example.org>\nTo: bob@example.org\nCc: c@example.org\n"
-                                     "Date: Tue, 1 Jul 2003 10:52:37 +0200\nSubject: " + Bytes(subject) + "\n",
+                                     "Date: Tue, 1 Jul 2003 10:52:37 +0200\nSubject: " +
+                                         Bytes(subject) + "\n",
                                      "The body.\r\n");
     TDraft d;
     QVERIFY(BuildForward(original, d));
@@ -293,14 +299,14 @@ void TestMimeBuild::forward()
 
 void TestMimeBuild::forwardKeepsAttachments()
 {
-    const std::string original = Msg(
-        "From: ann@example.org\nSubject: files\nContent-Type: multipart/mixed; boundary=b\n",
-        "--b\r\nContent-Type: text/plain\r\n\r\nsee files\r\n"
-        "--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf\r\n\r\nAAECAw==\r\n"
-        "--b\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; filename=old.eml\r\n\r\n"
-        "From: x@example.org\r\nSubject: Old\r\n\r\nold body\r\n"
-        "--b--\r\n");
+    const std::string original =
+        Msg("From: ann@example.org\nSubject: files\nContent-Type: multipart/mixed; boundary=b\n",
+            "--b\r\nContent-Type: text/plain\r\n\r\nsee files\r\n"
+            "--b\r\nContent-Type: application/pdf\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename*=utf-8''r%C3%A9sum%C3%A9.pdf\r\n\r\nAAECAw==\r\n"
+            "--b\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; filename=old.eml\r\n\r\n"
+            "From: x@example.org\r\nSubject: Old\r\n\r\nold body\r\n"
+            "--b--\r\n");
     TDraft d;
     QVERIFY(BuildForward(original, d));
     QCOMPARE(d.attachments.size(), std::size_t(2));

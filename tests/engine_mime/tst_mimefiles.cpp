@@ -11,13 +11,12 @@
 
 using namespace mime;
 
-namespace
-{
+namespace {
 
 std::string AttachmentPart(const std::string& name, const std::string& content)
 {
-    return "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" + name +
-           "\"\r\n\r\n" + content + "\r\n";
+    return "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" +
+           name + "\"\r\n\r\n" + content + "\r\n";
 }
 
 std::string WithAttachments(const std::vector<std::pair<std::string, std::string>>& parts)
@@ -30,10 +29,11 @@ std::string WithAttachments(const std::vector<std::pair<std::string, std::string
 
 QStringList Entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::Name);
 }
 
-}  // namespace
+} // namespace
 
 class TestMimeFiles : public QObject
 {
@@ -63,9 +63,11 @@ void TestMimeFiles::safeFileName_data()
     QTest::newRow("trailing dots and spaces") << QByteArray("name.txt. . ") << QString("name.txt");
     QTest::newRow("control characters") << QByteArray("a\x01\x1b[31mb\x7f\t.txt") << QString("a[31mb.txt");
     QTest::newRow("refused punctuation") << QByteArray("a<b>c:d\"e|f?g*.txt") << QString("abcdefg.txt");
-    QTest::newRow("direction override") << QByteArray("invoice\xe2\x80\xaegpj.exe") << QString("invoicegpj.exe");
+    QTest::newRow("direction override")
+        << QByteArray("invoice\xe2\x80\xaegpj.exe") << QString("invoicegpj.exe");
     QTest::newRow("invalid utf-8") << QByteArray("caf\xe9.txt") << QString::fromUtf8("caf\uFFFD.txt");
-    QTest::newRow("unicode kept") << QByteArray("r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.pdf") << QString::fromUtf8("résumé 日.pdf");
+    QTest::newRow("unicode kept") << QByteArray("r\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.pdf")
+                                  << QString::fromUtf8("résumé 日.pdf");
     QTest::newRow("empty") << QByteArray("") << QString("attachment");
     QTest::newRow("dots only") << QByteArray("..") << QString("attachment");
     QTest::newRow("separator only") << QByteArray("dir/") << QString("attachment");
@@ -134,7 +136,8 @@ void TestMimeFiles::uniqueNamesNeverReplace()
     std::string chosen;
     QVERIFY(SaveAttachmentAs(raw, 0, folder, "../My Copy.txt", chosen, false));
     QCOMPARE(QFileInfo(Q(chosen)).fileName(), QString("My Copy.txt"));
-    QCOMPARE(Entries(dir.path()), (QStringList{"My Copy.txt", "archive (2).tar.gz", "archive.tar.gz", "same (2).txt", "same.txt"}));
+    QCOMPARE(Entries(dir.path()), (QStringList{"My Copy.txt", "archive (2).tar.gz", "archive.tar.gz",
+                                               "same (2).txt", "same.txt"}));
 }
 
 void TestMimeFiles::linksInFolderAreNotFollowed()
@@ -172,7 +175,7 @@ void TestMimeFiles::saveFailuresLeaveNothing()
     QVERIFY(!SaveAttachment(raw, 1, folder, path, true));
     QVERIFY(!SaveAttachment(raw, 0, folder + "/missing", path, true));
     QVERIFY(QDir(dir.path()).mkdir("a.txt"));
-    QVERIFY(!SaveAttachment(raw, 0, folder, path, false));  // a folder of that name is never replaced
+    QVERIFY(!SaveAttachment(raw, 0, folder, path, false)); // a folder of that name is never replaced
     {
         QFile f(dir.filePath("plain-file"));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -182,25 +185,26 @@ void TestMimeFiles::saveFailuresLeaveNothing()
     QCOMPARE(Entries(dir.path()), (QStringList{"a.txt", "plain-file"}));
 }
 
-static const std::string kRelated = Msg(
-    "From: a@example.org\nContent-Type: multipart/related; boundary=r\n",
-    "--r\r\nContent-Type: text/html; charset=iso-8859-1\r\n\r\n"
-    "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
-    "<body><p>caf\xe9</p><img src=\"cid:one@x\"><img src='CID:two@x'><img src=\"cid:missing@x\">"
-    "<div style=\"background:url(cid:one@x)\"></div></body></html>\r\n"
-    "--r\r\nContent-Type: image/png\r\nContent-ID: <one@x>\r\nContent-Transfer-Encoding: base64\r\n"
-    "Content-Disposition: inline; filename=\"../image.png\"\r\n\r\nb25l\r\n"
-    "--r\r\nContent-Type: image/png\r\nContent-ID: <two@x>\r\nContent-Transfer-Encoding: base64\r\n"
-    "Content-Disposition: inline; filename=\"../image.png\"\r\n\r\ndHdv\r\n"
-    "--r\r\nContent-Type: image/gif\r\nContent-ID: <unused@x>\r\nContent-Disposition: inline; filename=\"extra.gif\"\r\n\r\n"
-    "GIF\r\n"
-    "--r--\r\n");
+static const std::string kRelated =
+    Msg("From: a@example.org\nContent-Type: multipart/related; boundary=r\n",
+        "--r\r\nContent-Type: text/html; charset=iso-8859-1\r\n\r\n"
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\"></head>"
+        "<body><p>caf\xe9</p><img src=\"cid:one@x\"><img src='CID:two@x'><img src=\"cid:missing@x\">"
+        "<div style=\"background:url(cid:one@x)\"></div></body></html>\r\n"
+        "--r\r\nContent-Type: image/png\r\nContent-ID: <one@x>\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: inline; filename=\"../image.png\"\r\n\r\nb25l\r\n"
+        "--r\r\nContent-Type: image/png\r\nContent-ID: <two@x>\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: inline; filename=\"../image.png\"\r\n\r\ndHdv\r\n"
+        "--r\r\nContent-Type: image/gif\r\nContent-ID: <unused@x>\r\nContent-Disposition: inline; "
+        "filename=\"extra.gif\"\r\n\r\n"
+        "GIF\r\n"
+        "--r--\r\n");
 
 void TestMimeFiles::htmlBodyWithInlinePictures()
 {
     QCOMPARE(ParseHeaders(kRelated).bodyType, std::uint32_t(BT_HTML));
     const std::vector<TAttachmentPart> list = ListAttachments(kRelated);
-    QCOMPARE(list.size(), std::size_t(1));  // the pictures the body shows are not attachments
+    QCOMPARE(list.size(), std::size_t(1)); // the pictures the body shows are not attachments
     QCOMPARE(Q(list[0].fileName), QString("extra.gif"));
 
     QTemporaryDir dir;

@@ -9,8 +9,7 @@
 
 using namespace mime;
 
-namespace
-{
+namespace {
 
 std::string FormatForCompare(const TParsedHeaders& h)
 {
@@ -20,7 +19,7 @@ std::string FormatForCompare(const TParsedHeaders& h)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestMimeParse : public QObject
 {
@@ -57,7 +56,8 @@ void TestMimeParse::subjectDecoding_data()
     QTest::newRow("q latin-1") << QByteArray("=?iso-8859-1?q?caf=E9?=") << QString::fromUtf8("café");
     QTest::newRow("b utf-8") << QByteArray("=?UTF-8?B?w6lsw6ln?=") << QString::fromUtf8("élég");
     QTest::newRow("koi8-r") << QByteArray("=?koi8-r?b?8NLJ18XU?=") << QString::fromUtf8("Привет");
-    QTest::newRow("iso-2022-jp") << QByteArray("=?iso-2022-jp?b?GyRCRnxLXBsoQg==?=") << QString::fromUtf8("日本");
+    QTest::newRow("iso-2022-jp") << QByteArray("=?iso-2022-jp?b?GyRCRnxLXBsoQg==?=")
+                                 << QString::fromUtf8("日本");
     QTest::newRow("mixed charsets with text between")
         << QByteArray("=?koi8-r?b?8NLJ18XU?= and =?windows-1252?q?=93q=94?=")
         << QString::fromUtf8("Привет and “q”");
@@ -66,11 +66,13 @@ void TestMimeParse::subjectDecoding_data()
     QTest::newRow("folded plain text keeps one space") << QByteArray("one\r\n\ttwo") << QString("one two");
     QTest::newRow("raw utf-8 kept") << QByteArray("caf\xc3\xa9 \xe2\x82\xac") << QString::fromUtf8("café €");
     QTest::newRow("raw latin-1 guessed") << QByteArray("caf\xe9") << QString::fromUtf8("café");
-    QTest::newRow("raw windows-1252 quotes") << QByteArray("\x93quoted\x94 \x80") << QString::fromUtf8("“quoted” €");
+    QTest::newRow("raw windows-1252 quotes")
+        << QByteArray("\x93quoted\x94 \x80") << QString::fromUtf8("“quoted” €");
     QTest::newRow("raw 8-bit next to an encoded word")
         << QByteArray("\xe9t\xe9 =?utf-8?q?=E2=82=AC?=") << QString::fromUtf8("été €");
     // A byte windows-1252 leaves undefined must neither vanish nor break the UTF-8.
-    QTest::newRow("undefined windows-1252 byte kept") << QByteArray("x\x81y") << (QString("x") + QChar(0x81) + "y");
+    QTest::newRow("undefined windows-1252 byte kept")
+        << QByteArray("x\x81y") << (QString("x") + QChar(0x81) + "y");
 }
 
 void TestMimeParse::subjectDecoding()
@@ -106,7 +108,8 @@ void TestMimeParse::addressLists()
     QFETCH(QByteArray, value);
     QFETCH(QStringList, expected);
     const std::string v = Bytes(value);
-    const TParsedHeaders h = ParseHeaders(Msg("From: " + v + "\nTo: " + v + "\nCc: " + v + "\nReply-To: " + v + "\n", ""));
+    const TParsedHeaders h =
+        ParseHeaders(Msg("From: " + v + "\nTo: " + v + "\nCc: " + v + "\nReply-To: " + v + "\n", ""));
     QCOMPARE(Addresses(h.to), expected);
     QCOMPARE(Addresses(h.cc), expected);
     QCOMPARE(Addresses(h.replyTo), expected);
@@ -120,9 +123,12 @@ void TestMimeParse::dates_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<qint64>("expected");
     QTest::newRow("absent is null") << QByteArray() << qint64(NULL_MAIL_DATE);
-    QTest::newRow("rfc 5322 with zone") << QByteArray("Date: Tue, 1 Jul 2003 10:52:37 +0200\n") << qint64(1057049557);
-    QTest::newRow("no weekday, folded") << QByteArray("Date: 1 Jul 2003\n 08:52:37 GMT\n") << qint64(1057049557);
-    QTest::newRow("garbage is invalid") << QByteArray("Date: not a date at all\n") << qint64(INVALID_MAIL_DATE);
+    QTest::newRow("rfc 5322 with zone")
+        << QByteArray("Date: Tue, 1 Jul 2003 10:52:37 +0200\n") << qint64(1057049557);
+    QTest::newRow("no weekday, folded")
+        << QByteArray("Date: 1 Jul 2003\n 08:52:37 GMT\n") << qint64(1057049557);
+    QTest::newRow("garbage is invalid")
+        << QByteArray("Date: not a date at all\n") << qint64(INVALID_MAIL_DATE);
     QTest::newRow("empty is invalid") << QByteArray("Date: \n") << qint64(INVALID_MAIL_DATE);
 }
 
@@ -148,11 +154,11 @@ void TestMimeParse::idsAndReferences()
     QVERIFY(none.references.empty());
 }
 
-static const std::string kAlternative = Msg(
-    "From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=\"alt\"\n",
-    "--alt\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThe plain part.\r\n"
-    "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>The <b>HTML</b> part.</p>\r\n"
-    "--alt--\r\n");
+static const std::string kAlternative =
+    Msg("From: a@example.org\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=\"alt\"\n",
+        "--alt\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nThe plain part.\r\n"
+        "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>The <b>HTML</b> part.</p>\r\n"
+        "--alt--\r\n");
 
 void TestMimeParse::alternativePrefersHtml()
 {
@@ -192,17 +198,22 @@ void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem_data()
     QTest::newRow("ligature") << QByteArray("c&oelig;ur") << QString::fromUtf8("cœur");
     QTest::newRow("caron, diaeresis") << QByteArray("&Scaron;koda &Euml;") << QString::fromUtf8("Škoda Ë");
     QTest::newRow("symbols") << QByteArray("&hearts; &rsaquo; &alpha;&beta;") << QString::fromUtf8("♥ › αβ");
-    QTest::newRow("no semicolon, as browsers take it") << QByteArray("&copy 2026") << QString::fromUtf8("© 2026");
+    QTest::newRow("no semicolon, as browsers take it")
+        << QByteArray("&copy 2026") << QString::fromUtf8("© 2026");
     QTest::newRow("case matters") << QByteArray("&Alpha;&alpha;") << QString::fromUtf8("Αα");
-    QTest::newRow("unknown name stays") << QByteArray("&nosuchname; &") << QString::fromUtf8("&nosuchname; &");
+    QTest::newRow("unknown name stays")
+        << QByteArray("&nosuchname; &") << QString::fromUtf8("&nosuchname; &");
     QTest::newRow("soft hyphen vanishes") << QByteArray("hy&shy;phen") << QString::fromUtf8("hyphen");
     QTest::newRow("HTML5 names") << QByteArray("&bigstar; &Afr;&NonBreakingSpace;x")
                                  << QString::fromUtf8("★ 𝔄 x");
-    QTest::newRow("two code points") << QByteArray("a&NotEqualTilde;b") << QString::fromUtf8("a\u2242\u0338b");
-    QTest::newRow("longest name") << QByteArray("&CounterClockwiseContourIntegral;") << QString::fromUtf8("∳");
-    QTest::newRow("legacy prefix of a longer word") << QByteArray("&notit; &ampx&nbspy")
-                                                    << QString::fromUtf8("¬it; &x y");
-    QTest::newRow("HTML5 name needs its semicolon") << QByteArray("&bigstar x") << QString::fromUtf8("&bigstar x");
+    QTest::newRow("two code points") << QByteArray("a&NotEqualTilde;b")
+                                     << QString::fromUtf8("a\u2242\u0338b");
+    QTest::newRow("longest name") << QByteArray("&CounterClockwiseContourIntegral;")
+                                  << QString::fromUtf8("∳");
+    QTest::newRow("legacy prefix of a longer word")
+        << QByteArray("&notit; &ampx&nbspy") << QString::fromUtf8("¬it; &x y");
+    QTest::newRow("HTML5 name needs its semicolon")
+        << QByteArray("&bigstar x") << QString::fromUtf8("&bigstar x");
 }
 
 void TestMimeParse::namedReferencesReadAsTheBrowserShowsThem()
@@ -232,23 +243,25 @@ void TestMimeParse::bodyCharsets_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("iso-8859-2") << QByteArray("text/plain; charset=iso-8859-2") << QByteArray("\xb1\xe6\xea")
                                 << QString::fromUtf8("ąćę");
-    QTest::newRow("windows-1251") << QByteArray("text/plain; charset=windows-1251") << QByteArray("\xcf\xf0\xe8")
-                                  << QString::fromUtf8("При");
-    QTest::newRow("shift_jis") << QByteArray("text/plain; charset=shift_jis") << QByteArray("\x93\xfa\x96\x7b")
-                               << QString::fromUtf8("日本");
+    QTest::newRow("windows-1251") << QByteArray("text/plain; charset=windows-1251")
+                                  << QByteArray("\xcf\xf0\xe8") << QString::fromUtf8("При");
+    QTest::newRow("shift_jis") << QByteArray("text/plain; charset=shift_jis")
+                               << QByteArray("\x93\xfa\x96\x7b") << QString::fromUtf8("日本");
     QTest::newRow("latin-1 label, windows-1252 bytes")
-        << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("\x93hi\x94") << QString::fromUtf8("“hi”");
-    QTest::newRow("us-ascii label, utf-8 bytes")
-        << QByteArray("text/plain; charset=us-ascii") << QByteArray("caf\xc3\xa9") << QString::fromUtf8("café");
-    QTest::newRow("no charset, latin-1 bytes") << QByteArray("text/plain") << QByteArray("caf\xe9")
-                                               << QString::fromUtf8("café");
-    QTest::newRow("unknown charset guessed") << QByteArray("text/plain; charset=x-nonsense")
-                                             << QByteArray("caf\xe9") << QString::fromUtf8("café");
+        << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("\x93hi\x94")
+        << QString::fromUtf8("“hi”");
+    QTest::newRow("us-ascii label, utf-8 bytes") << QByteArray("text/plain; charset=us-ascii")
+                                                 << QByteArray("caf\xc3\xa9") << QString::fromUtf8("café");
+    QTest::newRow("no charset, latin-1 bytes")
+        << QByteArray("text/plain") << QByteArray("caf\xe9") << QString::fromUtf8("café");
+    QTest::newRow("unknown charset guessed")
+        << QByteArray("text/plain; charset=x-nonsense") << QByteArray("caf\xe9") << QString::fromUtf8("café");
     QTest::newRow("html declares its own charset")
         << QByteArray("text/html") << QByteArray("<meta charset=\"koi8-r\"><p>\xf0\xd2\xc9</p>")
         << QString::fromUtf8("При");
     QTest::newRow("utf-8 label, broken byte replaced")
-        << QByteArray("text/plain; charset=utf-8") << QByteArray("ok\xff!") << QString::fromUtf8("ok\xef\xbf\xbd!");
+        << QByteArray("text/plain; charset=utf-8") << QByteArray("ok\xff!")
+        << QString::fromUtf8("ok\xef\xbf\xbd!");
 }
 
 void TestMimeParse::bodyCharsets()
@@ -279,13 +292,15 @@ void TestMimeParse::attachmentNamesAndSizes()
         "Content-Type: multipart/mixed; boundary=b\n",
         "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
         "--b\r\nContent-Type: APPLICATION/PDF\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment;\r\n filename*0*=utf-8''r%C3%A9sum;\r\n filename*1*=%C3%A9.pdf\r\n\r\n"
+        "Content-Disposition: attachment;\r\n filename*0*=utf-8''r%C3%A9sum;\r\n "
+        "filename*1*=%C3%A9.pdf\r\n\r\n"
         "AAECAwQFBgcICQ==\r\n"
         "--b\r\nContent-Type: image/png; name=\"=?utf-8?q?=E2=82=AC_photo=2Epng?=\"\r\n"
         "Content-Transfer-Encoding: base64\r\n\r\niVBORw0K\r\n"
         "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
         "a=3Db=\r\nc\r\n"
-        "--b\r\nContent-Type: message/rfc822\r\n\r\nFrom: x@example.org\r\nSubject: Inner one\r\n\r\ninner body\r\n"
+        "--b\r\nContent-Type: message/rfc822\r\n\r\nFrom: x@example.org\r\nSubject: Inner one\r\n\r\ninner "
+        "body\r\n"
         "--b--\r\n");
     const TParsedHeaders h = ParseHeaders(raw);
     QVERIFY(h.hasAttachments);
@@ -298,7 +313,7 @@ void TestMimeParse::attachmentNamesAndSizes()
     QCOMPARE(Q(list[1].fileName), QString::fromUtf8("€ photo.png"));
     QCOMPARE(list[1].size, std::uint64_t(6));
     QCOMPARE(Q(list[2].fileName), QString("attachment-3"));
-    QCOMPARE(list[2].size, std::uint64_t(4));  // "a=b" and "c" joined by a soft break: "a=bc"
+    QCOMPARE(list[2].size, std::uint64_t(4)); // "a=b" and "c" joined by a soft break: "a=bc"
     QCOMPARE(Q(list[3].fileName), QString("Inner one.eml"));
     QCOMPARE(Q(list[3].mimeType), QString("message/rfc822"));
     for (std::uint32_t i = 0; i < list.size(); ++i) {
@@ -318,9 +333,10 @@ void TestMimeParse::attachmentNamesAndSizes()
 
 void TestMimeParse::messageAsTextAndSearchText()
 {
-    const std::string raw = Msg("From: =?utf-8?q?J=C3=B6rg?= <j@example.org>\nTo: a@example.org, B <b@example.org>\n"
-                                "Date: Tue, 1 Jul 2003 10:52:37 +0200\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\n",
-                                "Hello\r\nthere\r\n");
+    const std::string raw =
+        Msg("From: =?utf-8?q?J=C3=B6rg?= <j@example.org>\nTo: a@example.org, B <b@example.org>\n"
+            "Date: Tue, 1 Jul 2003 10:52:37 +0200\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\n",
+            "Hello\r\nthere\r\n");
     QCOMPARE(Q(MessageAsText(raw)), QString::fromUtf8("From: Jörg <j@example.org>\n"
                                                       "To: a@example.org, B <b@example.org>\n"
                                                       "Date: Tue, 1 Jul 2003 10:52:37 +0200\n"
@@ -352,7 +368,8 @@ void TestMimeParse::concurrentCallsAgree()
     // The engine parses on the UI thread, its workers and the communicator's threads at once.
     const std::vector<std::string> messages = {
         kAlternative,
-        Msg("From: =?koi8-r?b?8NLJ18XU?= <p@example.org>\nSubject: =?iso-2022-jp?b?GyRCRnxLXBsoQg==?= caf\xe9\n"
+        Msg("From: =?koi8-r?b?8NLJ18XU?= <p@example.org>\nSubject: =?iso-2022-jp?b?GyRCRnxLXBsoQg==?= "
+            "caf\xe9\n"
             "Content-Type: text/plain; charset=shift_jis\n",
             "\x93\xfa\x96\x7b\r\n"),
         Msg("Subject: x\nContent-Type: text/html; charset=windows-1251\n", "<p>\xcf\xf0\xe8 &eacute;</p>")};
@@ -397,10 +414,14 @@ void TestMimeParse::oddMailKeepsItsText_data()
     const QByteArray head = "From: Ann <a@example.org>\r\nTo: b@example.org\r\nSubject: odd\r\n";
     QTest::newRow("Content-Type without subtype reads as text/plain")
         << head + "Content-Type: text; charset=us-ascii\r\n\r\nplain words\r\n"
-        << "Ann <a@example.org>" << "b@example.org" << "plain words" << 0;
+        << "Ann <a@example.org>"
+        << "b@example.org"
+        << "plain words" << 0;
     QTest::newRow("header block without a blank line keeps the line as body")
         << head + "this line starts the body\r\nand this one follows\r\n"
-        << "Ann <a@example.org>" << "b@example.org" << "this line starts the body\nand this one follows" << 0;
+        << "Ann <a@example.org>"
+        << "b@example.org"
+        << "this line starts the body\nand this one follows" << 0;
     QByteArray deep = head + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n"
                              "--b0\r\nContent-Type: text/plain\r\n\r\nshallow text\r\n";
     for (int i = 1; i <= 60; ++i)
@@ -408,20 +429,27 @@ void TestMimeParse::oddMailKeepsItsText_data()
                 QByteArray::number(i) + "\r\n\r\n";
     deep += "--b60\r\nContent-Type: text/plain\r\n\r\ndeep text\r\n--b60--\r\n";
     QTest::newRow("past the nesting limit: the text found, the rest as an attachment, no markup")
-        << deep << "Ann <a@example.org>" << "b@example.org" << "shallow text" << 1;
+        << deep << "Ann <a@example.org>"
+        << "b@example.org"
+        << "shallow text" << 1;
     const QByteArray bytes38 = "thirty-eight bytes of text, all of it!";
     QByteArray b64 = bytes38.toBase64();
     while (b64.endsWith('='))
         b64.chop(1);
     QTest::newRow("final partial base64 group decoded")
         << head + "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n" + b64 + "\r\n"
-        << "Ann <a@example.org>" << "b@example.org" << QString(bytes38) << 0;
+        << "Ann <a@example.org>"
+        << "b@example.org" << QString(bytes38) << 0;
     QTest::newRow("NUL in a header dropped")
         << QByteArray("From: a\0b <a@example.org>\r\nTo: b@example.org\r\n\r\nbody\r\n", 52)
-        << "ab <a@example.org>" << "b@example.org" << "body" << 0;
+        << "ab <a@example.org>"
+        << "b@example.org"
+        << "body" << 0;
     QTest::newRow("bare CR in the header block ends a line")
         << QByteArray("From: a@example.org\rTo: b@example.org\r\nSubject: cr\r\n\r\nbody\r\n")
-        << "a@example.org" << "b@example.org" << "body" << 0;
+        << "a@example.org"
+        << "b@example.org"
+        << "body" << 0;
 }
 
 void TestMimeParse::oddMailKeepsItsText()
@@ -434,7 +462,9 @@ void TestMimeParse::oddMailKeepsItsText()
     const std::string bytes = Bytes(raw);
     const TParsedHeaders h = ParseHeaders(bytes);
     QVERIFY(h.hasFrom);
-    const auto shown = [](const TAddress& a) { return a.name.empty() ? Q(a.address) : Q(a.name) + " <" + Q(a.address) + ">"; };
+    const auto shown = [](const TAddress& a) {
+        return a.name.empty() ? Q(a.address) : Q(a.name) + " <" + Q(a.address) + ">";
+    };
     QCOMPARE(shown(h.from), from);
     QStringList toList;
     for (const TAddress& a : h.to)

@@ -12,8 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 struct Delivery
 {
     const CEngineWnd* wnd;
@@ -27,7 +26,10 @@ class Recorder : public CEngineWnd
 {
 public:
     using Handler = std::function<std::intptr_t(std::uint32_t, std::uintptr_t, std::intptr_t)>;
-    explicit Recorder(std::vector<Delivery>* log, Handler handler = {}) : m_log(log), m_handler(std::move(handler)) {}
+    explicit Recorder(std::vector<Delivery>* log, Handler handler = {})
+        : m_log(log), m_handler(std::move(handler))
+    {
+    }
     std::intptr_t OnEngineMessage(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override
     {
         m_log->push_back({this, msg, wParam, lParam});
@@ -60,7 +62,7 @@ CNotificationQueue::Payload Counted(std::intptr_t lParam, std::atomic<int>* free
     p.freeUndelivered = [freed](std::intptr_t) { ++*freed; };
     return p;
 }
-}  // namespace
+} // namespace
 
 class TestNotificationQueue : public QObject
 {
@@ -150,7 +152,8 @@ private slots:
             const std::size_t delivered = m_log.size();
             q.ConsumeMessages();
             ++done;
-            const std::size_t expect = rate < 1 ? std::size_t(posts) : std::min<std::size_t>(rate, posts - delivered);
+            const std::size_t expect =
+                rate < 1 ? std::size_t(posts) : std::min<std::size_t>(rate, posts - delivered);
             QCOMPARE(m_log.size() - delivered, expect);
             // Another turn is asked for exactly when something is left.
             QCOMPARE(m_consumer->m_wakeups.load(), before + (q.PendingCount() > 0 ? 1 : 0));
@@ -166,13 +169,13 @@ private slots:
         std::atomic<int> freed{0};
         q.Post(&a, WM_ME_MESSAGE_ADDED, 0, Counted(1, &freed));
         q.Post(&b, WM_ME_MESSAGE_ADDED, 0, Counted(2, &freed));
-        q.PostChange(&a, WM_ME_MESSAGE_REMOVED, 0, 5, 6);  // freed by the queue (leak-checked under ASan)
+        q.PostChange(&a, WM_ME_MESSAGE_REMOVED, 0, 5, 6); // freed by the queue (leak-checked under ASan)
         q.Post(&a, WM_ME_MESSAGE_ADDED, 0, Counted(3, &freed));
         q.Forget(&a);
         Drain();
         QCOMPARE(m_log.size(), std::size_t(1));
         QCOMPARE(m_log[0].wnd, static_cast<CEngineWnd*>(&b));
-        QCOMPARE(freed.load(), 2);  // a's two; b's record was delivered and is b's now
+        QCOMPARE(freed.load(), 2); // a's two; b's record was delivered and is b's now
 
         // A null target is a drop, not a crash.
         q.Post(nullptr, WM_ME_MESSAGE_ADDED, 0, Counted(4, &freed));
@@ -197,7 +200,8 @@ private slots:
         list.Post(0, WM_ME_PERSON_CHANGED, 0, 7);
         // A worker finishing after its completion window closed: dropped, never dereferenced.
         std::thread([&] {
-            q.Post(reinterpret_cast<CEngineWnd*>(goneAddress), WM_ME_MOVE_MESSAGES_DONE, 0, Counted(2, &freed));
+            q.Post(reinterpret_cast<CEngineWnd*>(goneAddress), WM_ME_MOVE_MESSAGES_DONE, 0,
+                   Counted(2, &freed));
         }).join();
         Drain();
         QCOMPARE(freed.load(), 2);
@@ -208,13 +212,13 @@ private slots:
 
     void unsubscribingDropsOnlyThatSubscription()
     {
-        CSubscriberList folders;  // channel = folder id
+        CSubscriberList folders; // channel = folder id
         Recorder a(&m_log);
         QVERIFY(folders.Add(&a, 1));
         QVERIFY(folders.Add(&a, 2));
         folders.PostChange(1, WM_ME_MESSAGE_ADDED, 0, 1, 10);
         folders.PostChange(2, WM_ME_MESSAGE_ADDED, 0, 2, 20);
-        q.Post(&a, WM_ME_MESSAGE_ENUM_DONE);  // an enumeration the window asked for directly
+        q.Post(&a, WM_ME_MESSAGE_ENUM_DONE); // an enumeration the window asked for directly
         QVERIFY(folders.Remove(&a, 1));
         QVERIFY(!folders.Remove(&a, 1));
         folders.PostChange(1, WM_ME_MESSAGE_ADDED, 0, 1, 11);
@@ -233,8 +237,8 @@ private slots:
         int calls = 0;
         Recorder a(&m_log, [&](std::uint32_t, std::uintptr_t, std::intptr_t) -> std::intptr_t {
             if (++calls == 1) {
-                b.reset();             // a window closed by a handler
-                q.ConsumeMessages();   // a modal dialog pumping events inside a handler
+                b.reset();           // a window closed by a handler
+                q.ConsumeMessages(); // a modal dialog pumping events inside a handler
             }
             return 0;
         });
@@ -271,7 +275,7 @@ private slots:
     {
         Recorder a(&m_log);
         q.Post(&a, WM_ME_MESSAGE_ENUMERATED);
-        m_consumer.reset();  // without SetConsumer(nullptr): the queue must not wake a dead window
+        m_consumer.reset(); // without SetConsumer(nullptr): the queue must not wake a dead window
         q.Post(&a, WM_ME_MESSAGE_ENUMERATED);
         QCOMPARE(q.PendingCount(), std::size_t(0));
     }
@@ -280,8 +284,9 @@ private slots:
     {
         Recorder a(&m_log, [](std::uint32_t, std::uintptr_t, std::intptr_t l) { return l + 1; });
         q.Post(&a, WM_ME_COMMUNICATION_STATE);
-        auto answer = std::async(std::launch::async,
-                                 [&] { return q.PostAndWait(&a, WM_ME_ASK_PASSWORD, 0, 41, [] { return false; }); });
+        auto answer = std::async(std::launch::async, [&] {
+            return q.PostAndWait(&a, WM_ME_ASK_PASSWORD, 0, 41, [] { return false; });
+        });
         QTRY_COMPARE(q.PendingCount(), std::size_t(2));
         Drain();
         QCOMPARE(answer.get(), std::intptr_t(42));
@@ -301,7 +306,8 @@ private slots:
     void postAndWaitReturnsZeroWhenNotDelivered()
     {
         QFETCH(QString, how);
-        auto a = std::make_unique<Recorder>(&m_log, [](std::uint32_t, std::uintptr_t, std::intptr_t) { return 1; });
+        auto a = std::make_unique<Recorder>(&m_log,
+                                            [](std::uint32_t, std::uintptr_t, std::intptr_t) { return 1; });
         CEngineWnd* target = a.get();
         std::atomic<bool> cancel{false};
         auto answer = std::async(std::launch::async, [&] {
@@ -326,7 +332,7 @@ private slots:
     void postAndWaitOnTheConsumingThreadDoesNotBlock()
     {
         Recorder a(&m_log, [](std::uint32_t, std::uintptr_t, std::intptr_t) { return 1; });
-        q.ConsumeMessages();  // this thread is now known as the consuming one
+        q.ConsumeMessages(); // this thread is now known as the consuming one
         QCOMPARE(q.PostAndWait(&a, WM_ME_ASK_PASSWORD, 0, 0, nullptr), std::intptr_t(0));
         QCOMPARE(q.PendingCount(), std::size_t(0));
     }

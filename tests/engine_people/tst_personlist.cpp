@@ -6,8 +6,7 @@
 #include <atomic>
 #include <thread>
 
-namespace
-{
+namespace {
 struct Delivery
 {
     std::uint32_t msg;
@@ -36,7 +35,7 @@ void Drain()
     while (CNotificationQueue::Instance().PendingCount() > 0)
         CNotificationQueue::Instance().ConsumeMessages();
 }
-}  // namespace
+} // namespace
 
 class TestPersonList : public QObject
 {
@@ -63,7 +62,8 @@ private slots:
         QTest::addColumn<bool>("internet");
         const QByteArray local64(64, 'a');
         QTest::newRow("plain") << QByteArray("john@example.com") << true << true;
-        QTest::newRow("dots, plus, subdomains") << QByteArray("john.doe+tag@mail.example.co.uk") << true << true;
+        QTest::newRow("dots, plus, subdomains")
+            << QByteArray("john.doe+tag@mail.example.co.uk") << true << true;
         QTest::newRow("comma") << QByteArray("a,b@example.com") << false << false;
         QTest::newRow("semicolon") << QByteArray("a;b@example.com") << false << false;
         QTest::newRow("angle brackets") << QByteArray("<john@example.com>") << false << false;
@@ -85,13 +85,16 @@ private slots:
         QTest::newRow("IPv4 literal") << QByteArray("john@[192.168.0.1]") << true << true;
         QTest::newRow("bad IPv4 literal") << QByteArray("john@[999.1.1.1]") << true << false;
         QTest::newRow("bare IP") << QByteArray("john@192.168.0.1") << true << false;
-        QTest::newRow("UTF-8") << QByteArray("j\xc3\xb6rg@b\xc3\xbc" "ro.de") << true << true;
+        QTest::newRow("UTF-8") << QByteArray("j\xc3\xb6rg@b\xc3\xbc"
+                                             "ro.de")
+                               << true << true;
         QTest::newRow("broken UTF-8") << QByteArray("j\xc3rg@example.de") << true << false;
         QTest::newRow("64-byte local part") << local64 + "@example.com" << true << true;
         QTest::newRow("65-byte local part") << local64 + "a@example.com" << true << false;
-        QTest::newRow("longer than 254") << QByteArray(60, 'a') + "@" + QByteArray(60, 'b') + "." + QByteArray(60, 'c') +
-                                                "." + QByteArray(60, 'd') + "." + QByteArray(10, 'e') + ".com"
-                                         << true << false;
+        QTest::newRow("longer than 254")
+            << QByteArray(60, 'a') + "@" + QByteArray(60, 'b') + "." + QByteArray(60, 'c') + "." +
+                   QByteArray(60, 'd') + "." + QByteArray(10, 'e') + ".com"
+            << true << false;
     }
     void addressChecks()
     {
@@ -140,7 +143,7 @@ private slots:
             QCOMPARE(c, 2u);
             QVERIFY(list.DeletePerson(b));
             QVERIFY(!list.DeletePerson(b));
-            QVERIFY(list.DeletePerson(c));  // the highest id: still not to be handed out again
+            QVERIFY(list.DeletePerson(c)); // the highest id: still not to be handed out again
             QCOMPARE(list.GetMaxPersonID(), a);
         }
         CPersonList list(PLK_ADDRESS_BOOK);
@@ -160,7 +163,7 @@ private slots:
     {
         CPersonList list(PLK_ADDRESS_BOOK);
         PersonID id = 0;
-        QVERIFY(!list.AddPerson("Ann", "ann@example.com", id));  // not open
+        QVERIFY(!list.AddPerson("Ann", "ann@example.com", id)); // not open
         QCOMPARE(id, INVALID_PERSON_ID);
         QVERIFY(list.Open(DbPath("refused.sqlite")));
         QVERIFY(!list.AddPerson("Doe, John", "john@example.com", id));
@@ -204,7 +207,7 @@ private slots:
 
         PersonID found;
         QVERIFY(list.FindPersonByAddress(" JOHN@EXAMPLE.COM", found));
-        QCOMPARE(found, first);  // the lowest id of the two
+        QCOMPARE(found, first); // the lowest id of the two
         QVERIFY(list.IsBlocked("Spam@Junk.Example"));
         QVERIFY(!list.IsBlocked("ham@junk.example"));
         QVERIFY(!list.IsBlocked(""));
@@ -221,11 +224,11 @@ private slots:
         QVERIFY(list.AddNotificationWnd(&gone));
         PersonID id;
         QVERIFY(list.AddPerson("Ann", "ann@example.com", id));
-        QVERIFY(!list.AddPerson("Ann", "bad", id));           // failures notify nothing
+        QVERIFY(!list.AddPerson("Ann", "bad", id)); // failures notify nothing
         QVERIFY(list.EditPerson(0, "Anna", "ann@example.com"));
         QVERIFY(!list.DeletePerson(42));
         QVERIFY(list.DeletePerson(0));
-        QVERIFY(list.RemoveNotificationWnd(&gone));  // queued ones included
+        QVERIFY(list.RemoveNotificationWnd(&gone)); // queued ones included
         Drain();
         QCOMPARE(wnd.m_log.size(), std::size_t(3));
         QCOMPARE(wnd.m_log[0].msg, WM_ME_PERSON_ADDED);
@@ -250,7 +253,7 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("just some text, certainly not SQLite\n"));
         f.close();
 
-        QVERIFY(!list.Open(m_dir.path().toStdString()));  // a folder
+        QVERIFY(!list.Open(m_dir.path().toStdString())); // a folder
         QVERIFY(!list.Open(DbPath("missing/dir/list.sqlite")));
         QVERIFY(!list.Compact());
     }

@@ -24,8 +24,8 @@ struct TDelivered
     std::uintptr_t wParam = 0;
     std::intptr_t lParam = 0;
     FolderID folder = INVALID_FOLDER_ID;    // from a change record or a folder record
-    MessageID message = INVALID_MESSAGE_ID;  // from a change record
-    std::string name;                        // from a folder record
+    MessageID message = INVALID_MESSAGE_ID; // from a change record
+    std::string name;                       // from a folder record
 };
 
 // Records every delivery, copying what a pointer parameter refers to (and deleting what the
@@ -103,9 +103,9 @@ inline std::string MakeMail(const std::string& from, const std::string& to, cons
                             const std::string& body, const std::string& extraHeaders = {})
 {
     return "From: " + from + "\r\nTo: " + to + "\r\nSubject: " + subject +
-           "\r\nDate: Tue, 2 Jan 2024 08:30:00 +0000\r\nMessage-ID: <" + std::to_string(std::hash<std::string>{}(subject + body)) +
-           "@test>\r\n" + extraHeaders + "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body +
-           "\r\n";
+           "\r\nDate: Tue, 2 Jan 2024 08:30:00 +0000\r\nMessage-ID: <" +
+           std::to_string(std::hash<std::string>{}(subject + body)) + "@test>\r\n" + extraHeaders +
+           "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + body + "\r\n";
 }
 
 // A received message as a test hands it to the store.
@@ -118,8 +118,9 @@ struct TReceivedMail
 
 // Streams the mails into a receive pack in pieces, as a receive run does, and commits them as one
 // batch.
-inline bool AddReceivedMails(CMailStore& store, const std::string& account, const std::vector<TReceivedMail>& mails,
-                             FolderID& folder, std::vector<MessageID>& ids)
+inline bool AddReceivedMails(CMailStore& store, const std::string& account,
+                             const std::vector<TReceivedMail>& mails, FolderID& folder,
+                             std::vector<MessageID>& ids)
 {
     std::string error;
     std::unique_ptr<ICommStore::IReceivePack> pack = store.NewReceivePack(error);
@@ -151,8 +152,8 @@ void RefuseUidl(const std::string& dbPath, const char* uidl)
 {
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const std::string sql = std::string("CREATE TRIGGER refuse BEFORE INSERT ON uidls WHEN NEW.uidl = '") + uidl +
-                            "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    const std::string sql = std::string("CREATE TRIGGER refuse BEFORE INSERT ON uidls WHEN NEW.uidl = '") +
+                            uidl + "' BEGIN SELECT RAISE(ABORT, 'refused'); END";
     QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -183,6 +184,6 @@ struct TStoreFixture
     {
         messages.reset();
         folders.reset();
-        Drain();  // nothing queued by one test leaks into the next
+        Drain(); // nothing queued by one test leaks into the next
     }
 };

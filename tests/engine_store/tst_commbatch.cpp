@@ -9,16 +9,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 std::vector<TReceivedMail> Items(std::initializer_list<const char*> uidls)
 {
     std::vector<TReceivedMail> out;
     for (const char* u : uidls)
-        out.push_back({u, MakeMail("s@example.org", "me@example.org", std::string("uidl ") + u, ".dot line\r\nbody")});
+        out.push_back(
+            {u, MakeMail("s@example.org", "me@example.org", std::string("uidl ") + u, ".dot line\r\nbody")});
     return out;
 }
-}  // namespace
+} // namespace
 
 class TestCommBatch : public QObject
 {
@@ -55,7 +55,8 @@ private slots:
         RefuseUidl(store.GetPath(), "bad");
         QVERIFY(!AddReceivedMails(store, "acct", Items({"u5", "bad", "u6"}), folder, ids));
         QVERIFY(std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
-        QCOMPARE(UidlsOf(store.KnownUidls("acct")), (std::unordered_set<std::string>{"u1", "u2", "u3", "u4"}));
+        QCOMPARE(UidlsOf(store.KnownUidls("acct")),
+                 (std::unordered_set<std::string>{"u1", "u2", "u3", "u4"}));
         std::uint32_t total = 0, unread = 0;
         QVERIFY(store.Counts(inbox, total, unread));
         QCOMPARE(total, 5u);
@@ -83,8 +84,9 @@ private slots:
             std::vector<TReceivedMail> items;
             items.reserve(8);
             for (int i = 0; i < 8; ++i)
-                items.push_back({"b" + std::to_string(batch) + "-" + std::to_string(i),
-                                 MakeMail("s@example.org", "me@example.org", "big", std::string(100000, 'x'))});
+                items.push_back(
+                    {"b" + std::to_string(batch) + "-" + std::to_string(i),
+                     MakeMail("s@example.org", "me@example.org", "big", std::string(100000, 'x'))});
             QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
         }
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(db).size() > before + 3000000, 10000);
@@ -107,7 +109,8 @@ private slots:
         {
             CMailStore store;
             QCOMPARE(store.Open(path), CMailStore::EOpenResult::Opened);
-            TStoredFields f = CMailStore::FieldsFromRaw(MakeMail("me@example.org", "a@example.org", "out", "x"));
+            TStoredFields f =
+                CMailStore::FieldsFromRaw(MakeMail("me@example.org", "a@example.org", "out", "x"));
             f.state = MS_WAITING;
             QVERIFY(store.Insert(store.Special(FK_OUTBOX), f, "raw", waiting));
             QVERIFY(store.Insert(store.Special(FK_OUTBOX), f, "raw", locked));
@@ -115,7 +118,8 @@ private slots:
             f.state = MS_DRAFT;
             QVERIFY(store.Insert(store.Special(FK_DRAFTS), f, "raw", draft));
         }
-        const int fd = ::open((path + "/" + CProfileLock::kSendFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd =
+            ::open((path + "/" + CProfileLock::kSendFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
         if (senderAlive)
             QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -68,17 +68,26 @@ private slots:
         std::vector<std::string> seen;
         for (const auto& d : wnd.log) {
             switch (d.msg) {
-            case WM_ME_FOLDER_ENUMERATED: seen.push_back(d.name); break;
-            case WM_ME_FOLDER_ENUM_DOWN: seen.push_back("v"); break;
-            case WM_ME_FOLDER_ENUM_UP: seen.push_back("^"); break;
-            case WM_ME_FOLDER_ENUM_DONE: seen.push_back("."); break;
-            default: seen.push_back("?");
+            case WM_ME_FOLDER_ENUMERATED:
+                seen.push_back(d.name);
+                break;
+            case WM_ME_FOLDER_ENUM_DOWN:
+                seen.push_back("v");
+                break;
+            case WM_ME_FOLDER_ENUM_UP:
+                seen.push_back("^");
+                break;
+            case WM_ME_FOLDER_ENUM_DONE:
+                seen.push_back(".");
+                break;
+            default:
+                seen.push_back("?");
             }
         }
         // Special folders by kind, then ordinary ones in byte order (so "Banana" before "apple").
-        const std::vector<std::string> expected{"MailBox", "v", "Inbox", "v", "Work", "v", "Deep", "^", "^",
-                                                "Outbox", "Trash", "Drafts", "Sent", "Junk", "Banana",
-                                                "apple", "^", "."};
+        const std::vector<std::string> expected{"MailBox", "v",    "Inbox",  "v",      "Work",  "v",
+                                                "Deep",    "^",    "^",      "Outbox", "Trash", "Drafts",
+                                                "Sent",    "Junk", "Banana", "apple",  "^",     "."};
         QCOMPARE(seen, expected);
         QVERIFY(!t.EnumerateMailFolders(nullptr));
     }
@@ -95,13 +104,14 @@ private slots:
         const FolderID a = Create(t, t.GetRootFolderID(), "  Projects ");
         TFolderInfo info;
         QVERIFY(t.GetFolderInfo(a, info));
-        QCOMPARE(info.name, std::string("Projects"));  // trimmed
+        QCOMPARE(info.name, std::string("Projects")); // trimmed
         const FolderID b = Create(t, a, "Sub");
         fx.Add(b, MakeMail("x@example.org", "me@example.org", "one", "body"));
         QVERIFY(t.RenameFolder(a, "Plans"));
         Drain();
-        QCOMPARE(tree.Messages(), (std::vector<std::uint32_t>{WM_ME_FOLDER_ADDED, WM_ME_FOLDER_ADDED,
-                                                             WM_ME_UNREAD_COUNT_CHANGED, WM_ME_FOLDER_RENAMED}));
+        QCOMPARE(tree.Messages(),
+                 (std::vector<std::uint32_t>{WM_ME_FOLDER_ADDED, WM_ME_FOLDER_ADDED,
+                                             WM_ME_UNREAD_COUNT_CHANGED, WM_ME_FOLDER_RENAMED}));
         QCOMPARE(tree.log[2].folder, b);
         QCOMPARE(tree.log[2].wParam, std::uintptr_t(1));
         QCOMPARE(tree.log[3].name, std::string("Plans"));
@@ -110,8 +120,9 @@ private slots:
         tree.log.clear();
         QVERIFY(t.MoveFolder(a, t.GetInboxFolderID()));
         Drain();
-        QCOMPARE(tree.Messages(), (std::vector<std::uint32_t>{WM_ME_FOLDER_DELETED, WM_ME_FOLDER_ADDED,
-                                                             WM_ME_FOLDER_ADDED, WM_ME_UNREAD_COUNT_CHANGED}));
+        QCOMPARE(tree.Messages(),
+                 (std::vector<std::uint32_t>{WM_ME_FOLDER_DELETED, WM_ME_FOLDER_ADDED, WM_ME_FOLDER_ADDED,
+                                             WM_ME_UNREAD_COUNT_CHANGED}));
         QCOMPARE(tree.log[1].folder, a);
         QCOMPARE(tree.log[2].folder, b);
         QCOMPARE(t.GetParentFolderID(a), t.GetInboxFolderID());
@@ -147,8 +158,9 @@ private slots:
         TFolderInfo gone;
         QVERIFY(!t.GetFolderInfo(child, gone));
         std::vector<MessageID> inTrash = m.GetMessageIDs(trash);
-        QCOMPARE(inTrash, (std::vector<MessageID>{m1, m2}));  // kept whole, with their ids
-        QCOMPARE(trashList.Messages(), (std::vector<std::uint32_t>{WM_ME_MESSAGE_ADDED, WM_ME_MESSAGE_ADDED}));
+        QCOMPARE(inTrash, (std::vector<MessageID>{m1, m2})); // kept whole, with their ids
+        QCOMPARE(trashList.Messages(),
+                 (std::vector<std::uint32_t>{WM_ME_MESSAGE_ADDED, WM_ME_MESSAGE_ADDED}));
         // One deletion notice for the top folder; the tree drops the subtree with it.
         std::size_t deletions = 0;
         for (const auto& d : tree.log)
@@ -175,30 +187,78 @@ private slots:
         QTest::addColumn<bool>("allowed");
         // Folders: root, inbox, outbox, trash, junk, work (ordinary under Inbox), deep (under work),
         // other (ordinary under root), unknown.
-        QTest::newRow("rename ordinary") << "rename" << "work" << "" << true;
-        QTest::newRow("rename inbox") << "rename" << "inbox" << "" << false;
-        QTest::newRow("rename root") << "rename" << "root" << "" << false;
-        QTest::newRow("rename unknown") << "rename" << "unknown" << "" << false;
-        QTest::newRow("delete ordinary") << "delete" << "other" << "" << true;
-        QTest::newRow("delete trash") << "delete" << "trash" << "" << false;
-        QTest::newRow("delete junk") << "delete" << "junk" << "" << false;
-        QTest::newRow("child of root") << "child" << "root" << "" << true;
-        QTest::newRow("child of inbox") << "child" << "inbox" << "" << true;
-        QTest::newRow("child of outbox") << "child" << "outbox" << "" << false;
-        QTest::newRow("child of unknown") << "child" << "unknown" << "" << false;
-        QTest::newRow("move ordinary") << "move" << "work" << "" << true;
-        QTest::newRow("move special") << "move" << "inbox" << "" << false;
-        QTest::newRow("move to other") << "moveto" << "work" << "other" << true;
-        QTest::newRow("move to root") << "moveto" << "work" << "root" << true;
-        QTest::newRow("move to own parent") << "moveto" << "work" << "inbox" << false;
-        QTest::newRow("move into itself") << "moveto" << "work" << "work" << false;
-        QTest::newRow("move below itself") << "moveto" << "work" << "deep" << false;
-        QTest::newRow("move to outbox") << "moveto" << "work" << "outbox" << false;
-        QTest::newRow("move to unknown") << "moveto" << "work" << "unknown" << false;
-        QTest::newRow("inbox to own subfolder") << "moveto" << "inbox" << "work" << false;
-        QTest::newRow("name taken at target") << "moveto" << "other" << "inbox" << false;
-        QTest::newRow("permanent in trash") << "permanent" << "intrash" << "" << true;
-        QTest::newRow("not permanent outside") << "permanent" << "work" << "" << false;
+        QTest::newRow("rename ordinary") << "rename"
+                                         << "work"
+                                         << "" << true;
+        QTest::newRow("rename inbox") << "rename"
+                                      << "inbox"
+                                      << "" << false;
+        QTest::newRow("rename root") << "rename"
+                                     << "root"
+                                     << "" << false;
+        QTest::newRow("rename unknown") << "rename"
+                                        << "unknown"
+                                        << "" << false;
+        QTest::newRow("delete ordinary") << "delete"
+                                         << "other"
+                                         << "" << true;
+        QTest::newRow("delete trash") << "delete"
+                                      << "trash"
+                                      << "" << false;
+        QTest::newRow("delete junk") << "delete"
+                                     << "junk"
+                                     << "" << false;
+        QTest::newRow("child of root") << "child"
+                                       << "root"
+                                       << "" << true;
+        QTest::newRow("child of inbox") << "child"
+                                        << "inbox"
+                                        << "" << true;
+        QTest::newRow("child of outbox") << "child"
+                                         << "outbox"
+                                         << "" << false;
+        QTest::newRow("child of unknown") << "child"
+                                          << "unknown"
+                                          << "" << false;
+        QTest::newRow("move ordinary") << "move"
+                                       << "work"
+                                       << "" << true;
+        QTest::newRow("move special") << "move"
+                                      << "inbox"
+                                      << "" << false;
+        QTest::newRow("move to other") << "moveto"
+                                       << "work"
+                                       << "other" << true;
+        QTest::newRow("move to root") << "moveto"
+                                      << "work"
+                                      << "root" << true;
+        QTest::newRow("move to own parent") << "moveto"
+                                            << "work"
+                                            << "inbox" << false;
+        QTest::newRow("move into itself") << "moveto"
+                                          << "work"
+                                          << "work" << false;
+        QTest::newRow("move below itself") << "moveto"
+                                           << "work"
+                                           << "deep" << false;
+        QTest::newRow("move to outbox") << "moveto"
+                                        << "work"
+                                        << "outbox" << false;
+        QTest::newRow("move to unknown") << "moveto"
+                                         << "work"
+                                         << "unknown" << false;
+        QTest::newRow("inbox to own subfolder") << "moveto"
+                                                << "inbox"
+                                                << "work" << false;
+        QTest::newRow("name taken at target") << "moveto"
+                                              << "other"
+                                              << "inbox" << false;
+        QTest::newRow("permanent in trash") << "permanent"
+                                            << "intrash"
+                                            << "" << true;
+        QTest::newRow("not permanent outside") << "permanent"
+                                               << "work"
+                                               << "" << false;
     }
 
     void rules()
@@ -211,12 +271,17 @@ private slots:
         QVERIFY(fx.Open());
         CMailFolderTree& t = *fx.folders;
         const FolderID work = Create(t, t.GetInboxFolderID(), "work");
-        std::map<QString, FolderID> ids{{"root", t.GetRootFolderID()},     {"inbox", t.GetInboxFolderID()},
-                                        {"outbox", t.GetOutboxFolderID()}, {"trash", t.GetTrashFolderID()},
-                                        {"junk", t.GetJunkFolderID()},     {"work", work},
-                                        {"deep", Create(t, work, "deep")}, {"other", Create(t, t.GetRootFolderID(), "other")},
-                                        {"intrash", Create(t, t.GetTrashFolderID(), "x")}, {"unknown", 0xABCDEF}};
-        Create(t, t.GetInboxFolderID(), "other");  // so "other" cannot move into the Inbox
+        std::map<QString, FolderID> ids{{"root", t.GetRootFolderID()},
+                                        {"inbox", t.GetInboxFolderID()},
+                                        {"outbox", t.GetOutboxFolderID()},
+                                        {"trash", t.GetTrashFolderID()},
+                                        {"junk", t.GetJunkFolderID()},
+                                        {"work", work},
+                                        {"deep", Create(t, work, "deep")},
+                                        {"other", Create(t, t.GetRootFolderID(), "other")},
+                                        {"intrash", Create(t, t.GetTrashFolderID(), "x")},
+                                        {"unknown", 0xABCDEF}};
+        Create(t, t.GetInboxFolderID(), "other"); // so "other" cannot move into the Inbox
         const FolderID f = ids.at(folder);
         bool got = false;
         if (rule == "rename")
@@ -269,8 +334,8 @@ private slots:
     void invalidUtf8IsRefused()
     {
         QVERIFY(!CMailFolderTree::IsValidFolderName("\xC3"));
-        QVERIFY(!CMailFolderTree::IsValidFolderName("\xC0\xAF"));  // overlong "/"
-        QVERIFY(!CMailFolderTree::IsValidFolderName("\xED\xA0\x80"));  // surrogate
+        QVERIFY(!CMailFolderTree::IsValidFolderName("\xC0\xAF"));     // overlong "/"
+        QVERIFY(!CMailFolderTree::IsValidFolderName("\xED\xA0\x80")); // surrogate
     }
 
     void refusedChangesChangeAndNotifyNothing()
@@ -291,7 +356,7 @@ private slots:
         QVERIFY(!t.CreateNewFolder(root, " A "));
         QVERIFY(!t.CreateNewFolder(t.GetOutboxFolderID(), "x"));
         QVERIFY(!t.CreateNewFolder(0xABCDEF, "x"));
-        QVERIFY(!t.RenameFolder(a, "A"));  // its own unchanged name counts
+        QVERIFY(!t.RenameFolder(a, "A")); // its own unchanged name counts
         QVERIFY(!t.RenameFolder(a, "B"));
         QVERIFY(!t.RenameFolder(a, ""));
         QVERIFY(!t.MoveFolder(0xABCDEF, root));

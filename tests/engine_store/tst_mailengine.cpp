@@ -10,8 +10,7 @@
 #include <QFile>
 #include <fstream>
 
-namespace
-{
+namespace {
 void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -22,7 +21,7 @@ std::string ReadAll(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-}  // namespace
+} // namespace
 
 class TestMailEngine : public QObject
 {
@@ -34,14 +33,22 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("expected");
-        QTest::newRow("nobody signed on") << "" << "" << int(OPR_NO_USER);
-        QTest::newRow("name reaching outside") << "../x" << "" << int(OPR_NO_USER);
-        QTest::newRow("first open") << "alice" << "" << int(OPR_OPEN);
-        QTest::newRow("data folder is a file") << "bob" << "file-as-dir" << int(OPR_CREATE_FOLDERS_FAILED);
-        QTest::newRow("garbage store") << "carol" << "garbage-store" << int(OPR_OPEN_FOLDERS_FAILED);
-        QTest::newRow("damaged address book") << "dave" << "garbage-people" << int(OPR_COMPONENT_FAILED);
-        QTest::newRow("damaged filter rules") << "erin" << "garbage-filters" << int(OPR_COMPONENT_FAILED);
-        QTest::newRow("damaged blocked senders") << "frank" << "garbage-blocked" << int(OPR_COMPONENT_FAILED);
+        QTest::newRow("nobody signed on") << ""
+                                          << "" << int(OPR_NO_USER);
+        QTest::newRow("name reaching outside") << "../x"
+                                               << "" << int(OPR_NO_USER);
+        QTest::newRow("first open") << "alice"
+                                    << "" << int(OPR_OPEN);
+        QTest::newRow("data folder is a file") << "bob"
+                                               << "file-as-dir" << int(OPR_CREATE_FOLDERS_FAILED);
+        QTest::newRow("garbage store") << "carol"
+                                       << "garbage-store" << int(OPR_OPEN_FOLDERS_FAILED);
+        QTest::newRow("damaged address book") << "dave"
+                                              << "garbage-people" << int(OPR_COMPONENT_FAILED);
+        QTest::newRow("damaged filter rules") << "erin"
+                                              << "garbage-filters" << int(OPR_COMPONENT_FAILED);
+        QTest::newRow("damaged blocked senders") << "frank"
+                                                 << "garbage-blocked" << int(OPR_COMPONENT_FAILED);
     }
 
     void openResultsFromRealCauses()
@@ -65,7 +72,10 @@ private slots:
                 QCOMPARE(int(first.OpenProfile(name)), int(OPR_OPEN));
             }
             kept = dataDir + "/" +
-                   (which == "store" ? "mailstore.db" : which == "people" ? "people.db" : which == "filters" ? "filters.db" : "blocked.db");
+                   (which == "store"     ? "mailstore.db"
+                    : which == "people"  ? "people.db"
+                    : which == "filters" ? "filters.db"
+                                         : "blocked.db");
             WriteAll(kept, garbage);
         }
 
@@ -77,7 +87,9 @@ private slots:
             QVERIFY(engine.GetMessageMgr());
             QVERIFY(engine.GetAddressBook() && engine.GetBlockedSenderList() && engine.GetFilterRules());
             QVERIFY(engine.GetMailCommunicator() && engine.GetProfile());
-            QCOMPARE(engine.GetMailFolderTree()->GetChildFolders(engine.GetMailFolderTree()->GetRootFolderID()).size(),
+            QCOMPARE(engine.GetMailFolderTree()
+                         ->GetChildFolders(engine.GetMailFolderTree()->GetRootFolderID())
+                         .size(),
                      std::size_t(6));
             QCOMPARE(engine.GetUserDictionaryPath(), dataDir + "/userdict.dic");
             QVERIFY(QFile::exists(QString::fromStdString(dataDir + "/mailstore.db")));
@@ -86,7 +98,7 @@ private slots:
             QVERIFY(!engine.GetMessageMgr());
             QVERIFY(!engine.CompactMailFolders());
             if (!kept.empty() && setup == "garbage-store")
-                QCOMPARE(ReadAll(kept), garbage);  // the damaged store is never touched
+                QCOMPARE(ReadAll(kept), garbage); // the damaged store is never touched
         }
         engine.CloseProfile();
         QCOMPARE(int(engine.ProfileIsOpen()), int(OPR_FAILED));
@@ -101,8 +113,9 @@ private slots:
         CMessageMgr& m = *engine.GetMessageMgr();
         // Junk goes through the engine's own blocked-senders list.
         MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(m.AddRawMessageToFolder(MakeMail("Spammer <spam@example.net>", "me@example.org", "buy", "now"),
-                                        t.GetInboxFolderID(), id));
+        QVERIFY(
+            m.AddRawMessageToFolder(MakeMail("Spammer <spam@example.net>", "me@example.org", "buy", "now"),
+                                    t.GetInboxFolderID(), id));
         QVERIFY(m.JunkMessage(t.GetInboxFolderID(), id));
         QVERIFY(engine.GetBlockedSenderList()->IsBlocked("spam@example.net"));
 

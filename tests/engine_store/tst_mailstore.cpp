@@ -1,21 +1,17 @@
 #include "StoreTestUtil.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QFile>
-
 #include <QRandomGenerator>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
-namespace
-{
+namespace {
 std::string ReadAll(const QString& path)
 {
     QFile f(path);
@@ -49,16 +45,16 @@ std::string PragmaText(const std::string& path, const char* sql)
     sqlite3_close(db);
     return out;
 }
-}  // namespace
+} // namespace
 
 // The kill trials: a child makes changes one after another and acknowledges each once it
 // returned; op i of each kind is fixed, so the store after k ops is known.
 enum class EKillKind
 {
-    Move,    // op i moves batch i % 3 (four messages at once) to the other folder
-    Copy,    // op i copies message i % 12 from the Inbox to the other folder
-    Delete,  // op i deletes message i of the Inbox (into the Trash)
-    Draft,   // op i saves the draft again as version i (a replacement)
+    Move,   // op i moves batch i % 3 (four messages at once) to the other folder
+    Copy,   // op i copies message i % 12 from the Inbox to the other folder
+    Delete, // op i deletes message i of the Inbox (into the Trash)
+    Draft,  // op i saves the draft again as version i (a replacement)
 };
 constexpr int kKillMessages = 12;
 
@@ -159,7 +155,7 @@ private slots:
         } else {
             QVERIFY(!store.IsOpen());
             if (!before.empty())
-                QCOMPARE(ReadAll(db), before);  // left untouched
+                QCOMPARE(ReadAll(db), before); // left untouched
             if (setup == "file-as-dir")
                 QCOMPARE(ReadAll(dir), std::string("x"));
         }
@@ -231,7 +227,7 @@ private slots:
         Drain();
         rec.log.clear();
 
-        CMailStore other;  // its own connection, as another process has
+        CMailStore other; // its own connection, as another process has
         QCOMPARE(other.Open(fx.dir.path().toStdString()), CMailStore::EOpenResult::Opened);
         const std::string raw = MakeMail("b@example.org", "me@example.org", "from outside", "3");
         MessageID added = INVALID_MESSAGE_ID;
@@ -242,7 +238,8 @@ private slots:
         QVERIFY(other.CreateFolder(other.Special(FK_ROOT), "Work", work));
         const auto has = [&](std::uint32_t msg, FolderID folder, MessageID message) {
             return std::count_if(rec.log.begin(), rec.log.end(), [&](const TDelivered& d) {
-                return d.msg == msg && d.folder == folder && (message == INVALID_MESSAGE_ID || d.message == message);
+                return d.msg == msg && d.folder == folder &&
+                       (message == INVALID_MESSAGE_ID || d.message == message);
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT((Drain(), has(WM_ME_FOLDER_ADDED, work, INVALID_MESSAGE_ID) == 1), 1500);
@@ -257,7 +254,7 @@ private slots:
 
         rec.log.clear();
         const MessageID own = fx.Add(inbox, MakeMail("a@example.org", "me@example.org", "own", "4"));
-        QVERIFY(other.SetUnread(inbox, {added}, false));  // one foreign change after it
+        QVERIFY(other.SetUnread(inbox, {added}, false)); // one foreign change after it
         QTRY_VERIFY_WITH_TIMEOUT((Drain(), has(WM_ME_MESSAGE_UNREAD_CHANGED, inbox, added) == 1), 1500);
         QCOMPARE(has(WM_ME_MESSAGE_ADDED, inbox, own), 1);
         fx.store.MessageListeners().Remove(&rec, inbox);
@@ -312,13 +309,14 @@ private slots:
                     ::_exit(2);
                 CMessageMgr mgr(store);
                 const FolderID inbox = store.Special(FK_INBOX), drafts = store.Special(FK_DRAFTS);
-                std::vector<int> at(3, 0);  // where each batch is: 0 the Inbox, 1 the other folder
+                std::vector<int> at(3, 0); // where each batch is: 0 the Inbox, 1 the other folder
                 for (int i = 0; k != EKillKind::Delete || i < messages; ++i) {
                     bool ok = false;
                     MessageID made = INVALID_MESSAGE_ID;
                     if (k == EKillKind::Move) {
                         const int batch = i % 3;
-                        const std::vector<MessageID> moved(ids.begin() + std::ptrdiff_t{batch} * 4, ids.begin() + std::ptrdiff_t{batch} * 4 + 4);
+                        const std::vector<MessageID> moved(ids.begin() + std::ptrdiff_t{batch} * 4,
+                                                           ids.begin() + std::ptrdiff_t{batch} * 4 + 4);
                         ok = store.Move(at[batch] ? other : inbox, moved, at[batch] ? inbox : other);
                         at[batch] ^= 1;
                     } else if (k == EKillKind::Copy) {
@@ -329,7 +327,8 @@ private slots:
                         CMessageInfo record;
                         record.SetSender({"Me", "me@example.org"});
                         record.SetSubject("draft v" + std::to_string(i));
-                        ok = mgr.ReplaceDraftInFolder(record, "body of version " + std::to_string(i), {}, drafts, draft, made);
+                        ok = mgr.ReplaceDraftInFolder(record, "body of version " + std::to_string(i), {},
+                                                      drafts, draft, made);
                         draft = made;
                     }
                     if (!ok || ::write(acks[1], &i, sizeof i) != sizeof i)
@@ -347,15 +346,16 @@ private slots:
             int status = 0;
             ::waitpid(child, &status, 0);
             while (::read(acks[0], &n, sizeof n) == sizeof n)
-                ++done;  // acknowledged before the kill landed
+                ++done; // acknowledged before the kill landed
             ::close(acks[0]);
             QVERIFY2(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0),
                      qPrintable(QString("trial %1: the child failed on its own").arg(trial)));
 
             CMailStore store;
-            QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened);  // passed the integrity check
+            QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened); // passed the integrity check
             CMessageMgr mgr(store);
-            const FolderID folders[4] = {store.Special(FK_INBOX), other, store.Special(FK_TRASH), store.Special(FK_DRAFTS)};
+            const FolderID folders[4] = {store.Special(FK_INBOX), other, store.Special(FK_TRASH),
+                                         store.Special(FK_DRAFTS)};
             TFolderSubjects seen;
             for (int f = 0; f < 4; ++f) {
                 for (MessageID id : mgr.GetMessageIDs(folders[f])) {
@@ -374,7 +374,10 @@ private slots:
                 std::sort(seen[f].begin(), seen[f].end());
             }
             QVERIFY2(seen == ExpectedAfter(k, done, messages) || seen == ExpectedAfter(k, done + 1, messages),
-                     qPrintable(QString("trial %1: not the store after %2 or %3 changes").arg(trial).arg(done).arg(done + 1)));
+                     qPrintable(QString("trial %1: not the store after %2 or %3 changes")
+                                    .arg(trial)
+                                    .arg(done)
+                                    .arg(done + 1)));
         }
     }
 
@@ -409,13 +412,13 @@ private slots:
         int status = 0;
         ::waitpid(child, &status, 0);
         while (::read(acks[0], &n, sizeof n) == sizeof n)
-            last = n;  // acknowledged before the kill landed
+            last = n; // acknowledged before the kill landed
         ::close(acks[0]);
         QVERIFY(WIFSIGNALED(status));
         QVERIFY(last >= 40);
 
         CMailStore store;
-        QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened);  // passed the integrity check
+        QCOMPARE(store.Open(dir), CMailStore::EOpenResult::Opened); // passed the integrity check
         CMailFolderTree tree(store);
         CMessageMgr mgr(store);
         const std::unordered_set<std::string> uidls = UidlsOf(store.KnownUidls("acct"));

@@ -12,37 +12,35 @@
 #include <mutex>
 #include <thread>
 
-namespace
-{
-const char* kMultipart =
-    "From: =?utf-8?q?J=C3=BCrgen?= <jurgen@example.org>\r\n"
-    "To: Me <me@example.org>, Bob <bob@example.org>\r\n"
-    "Cc: carol@example.org\r\n"
-    "Reply-To: list@example.org\r\n"
-    "Subject: =?utf-8?b?UmVwb3J0IMOE?=\r\n"
-    "Date: Wed, 3 Jan 2024 12:00:00 +0100\r\n"
-    "Message-ID: <report-1@example.org>\r\n"
-    "MIME-Version: 1.0\r\n"
-    "Content-Type: multipart/mixed; boundary=\"XX\"\r\n"
-    "\r\n"
-    "--XX\r\n"
-    "Content-Type: text/plain; charset=utf-8\r\n"
-    "\r\n"
-    "Quarterly numbers inside.\r\n"
-    "--XX\r\n"
-    "Content-Type: application/octet-stream\r\n"
-    "Content-Disposition: attachment; filename=\"../../etc/evil.bin\"\r\n"
-    "Content-Transfer-Encoding: base64\r\n"
-    "\r\n"
-    "AAECAwQF\r\n"
-    "--XX--\r\n";
+namespace {
+const char* kMultipart = "From: =?utf-8?q?J=C3=BCrgen?= <jurgen@example.org>\r\n"
+                         "To: Me <me@example.org>, Bob <bob@example.org>\r\n"
+                         "Cc: carol@example.org\r\n"
+                         "Reply-To: list@example.org\r\n"
+                         "Subject: =?utf-8?b?UmVwb3J0IMOE?=\r\n"
+                         "Date: Wed, 3 Jan 2024 12:00:00 +0100\r\n"
+                         "Message-ID: <report-1@example.org>\r\n"
+                         "MIME-Version: 1.0\r\n"
+                         "Content-Type: multipart/mixed; boundary=\"XX\"\r\n"
+                         "\r\n"
+                         "--XX\r\n"
+                         "Content-Type: text/plain; charset=utf-8\r\n"
+                         "\r\n"
+                         "Quarterly numbers inside.\r\n"
+                         "--XX\r\n"
+                         "Content-Type: application/octet-stream\r\n"
+                         "Content-Disposition: attachment; filename=\"../../etc/evil.bin\"\r\n"
+                         "Content-Transfer-Encoding: base64\r\n"
+                         "\r\n"
+                         "AAECAwQF\r\n"
+                         "--XX--\r\n";
 
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-}  // namespace
+} // namespace
 
 class TestMessageMgr : public QObject
 {
@@ -78,7 +76,7 @@ private slots:
 
         std::string raw;
         QVERIFY(fx.messages->GetRawMessage(inbox, id, raw));
-        QCOMPARE(raw, std::string(kMultipart));  // byte-exact, CRLF kept
+        QCOMPARE(raw, std::string(kMultipart)); // byte-exact, CRLF kept
         // A copy of a record is independent of the original.
         CMessageInfo copy(*info);
         info->SetSubject("changed");
@@ -110,8 +108,9 @@ private slots:
         const FolderID inbox = fx.folders->GetInboxFolderID(), trash = fx.folders->GetTrashFolderID();
         const FolderID work = [&] {
             const TFolderInfo* f = nullptr;
-            return fx.folders->CreateNewFolder(fx.folders->GetRootFolderID(), "Work", &f) && f ? f->id
-                                                                                                : INVALID_FOLDER_ID;
+            return fx.folders->CreateNewFolder(fx.folders->GetRootFolderID(), "Work", &f) && f
+                       ? f->id
+                       : INVALID_FOLDER_ID;
         }();
         CRecorderWnd inboxList, workList, trashList, tree;
         QVERIFY(m.AddNotificationWnd(inbox, &inboxList));
@@ -123,14 +122,14 @@ private slots:
         const MessageID a = fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "a", "1"));
         MessageID moved = INVALID_MESSAGE_ID;
         QVERIFY(m.MoveMessage(inbox, a, work, moved));
-        QCOMPARE(moved, a);  // ids stay on a move
+        QCOMPARE(moved, a); // ids stay on a move
         QVERIFY(m.MarkMessage(work, a, false));
-        QVERIFY(m.MarkMessage(work, a, false));  // no change: nothing notified
+        QVERIFY(m.MarkMessage(work, a, false)); // no change: nothing notified
         MessageID copy = INVALID_MESSAGE_ID;
         QVERIFY(m.CopyMessage(work, a, inbox, copy));
         QVERIFY(copy != a);
         QVERIFY(m.DeleteMessage(work, a));
-        QVERIFY(m.DeleteMessage(trash, a));  // in the Trash: destroyed
+        QVERIFY(m.DeleteMessage(trash, a)); // in the Trash: destroyed
         Drain();
 
         auto seq = [](const CRecorderWnd& w) {
@@ -140,8 +139,11 @@ private slots:
             return out;
         };
         using V = std::vector<std::pair<std::uint32_t, MessageID>>;
-        QCOMPARE(seq(inboxList), (V{{WM_ME_MESSAGE_ADDED, a}, {WM_ME_MESSAGE_REMOVED, a}, {WM_ME_MESSAGE_ADDED, copy}}));
-        QCOMPARE(seq(workList), (V{{WM_ME_MESSAGE_ADDED, a}, {WM_ME_MESSAGE_UNREAD_CHANGED, a}, {WM_ME_MESSAGE_REMOVED, a}}));
+        QCOMPARE(seq(inboxList),
+                 (V{{WM_ME_MESSAGE_ADDED, a}, {WM_ME_MESSAGE_REMOVED, a}, {WM_ME_MESSAGE_ADDED, copy}}));
+        QCOMPARE(
+            seq(workList),
+            (V{{WM_ME_MESSAGE_ADDED, a}, {WM_ME_MESSAGE_UNREAD_CHANGED, a}, {WM_ME_MESSAGE_REMOVED, a}}));
         QCOMPARE(workList.log[1].wParam, std::uintptr_t(0));
         QCOMPARE(seq(trashList), (V{{WM_ME_MESSAGE_ADDED, a}, {WM_ME_MESSAGE_REMOVED, a}}));
         for (const auto& d : inboxList.log)
@@ -176,7 +178,7 @@ private slots:
         CMessageInfo* info = reinterpret_cast<CMessageInfo*>(1);
         QVERIFY(!m.GetMessageInfo(inbox, badM, info));
         QCOMPARE(info, nullptr);
-        QVERIFY(!m.GetMessageInfo(badF, real));  // a message is named by its folder too
+        QVERIFY(!m.GetMessageInfo(badF, real)); // a message is named by its folder too
         MessageID out = 0;
         QVERIFY(!m.MoveMessage(inbox, badM, fx.folders->GetTrashFolderID(), out));
         QCOMPARE(out, INVALID_MESSAGE_ID);
@@ -214,25 +216,63 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("move inbox->work") << "move" << "inbox" << "work" << true;
-        QTest::newRow("move into same folder") << "move" << "inbox" << "inbox" << false;
-        QTest::newRow("move into root") << "move" << "inbox" << "root" << false;
-        QTest::newRow("move into outbox") << "move" << "drafts" << "outbox" << false;
-        QTest::newRow("move out of outbox") << "move" << "outbox" << "drafts" << true;
-        QTest::newRow("move into unknown") << "move" << "inbox" << "unknown" << false;
-        QTest::newRow("copy inbox->trash") << "copy" << "inbox" << "trash" << true;
-        QTest::newRow("copy into same folder") << "copy" << "work" << "work" << false;
-        QTest::newRow("copy into outbox") << "copy" << "inbox" << "outbox" << false;
-        QTest::newRow("junk in inbox") << "junk" << "inbox" << "" << true;
-        QTest::newRow("junk in ordinary") << "junk" << "work" << "" << true;
-        QTest::newRow("junk in trash") << "junk" << "trash" << "" << true;
-        QTest::newRow("junk in junk") << "junk" << "junk" << "" << false;
-        QTest::newRow("junk in sent") << "junk" << "sent" << "" << false;
-        QTest::newRow("junk in drafts") << "junk" << "drafts" << "" << false;
-        QTest::newRow("junk in root") << "junk" << "root" << "" << false;
-        QTest::newRow("permanent in trash") << "permanent" << "trash" << "" << true;
-        QTest::newRow("permanent below trash") << "permanent" << "intrash" << "" << true;
-        QTest::newRow("not permanent in inbox") << "permanent" << "inbox" << "" << false;
+        QTest::newRow("move inbox->work") << "move"
+                                          << "inbox"
+                                          << "work" << true;
+        QTest::newRow("move into same folder") << "move"
+                                               << "inbox"
+                                               << "inbox" << false;
+        QTest::newRow("move into root") << "move"
+                                        << "inbox"
+                                        << "root" << false;
+        QTest::newRow("move into outbox") << "move"
+                                          << "drafts"
+                                          << "outbox" << false;
+        QTest::newRow("move out of outbox") << "move"
+                                            << "outbox"
+                                            << "drafts" << true;
+        QTest::newRow("move into unknown") << "move"
+                                           << "inbox"
+                                           << "unknown" << false;
+        QTest::newRow("copy inbox->trash") << "copy"
+                                           << "inbox"
+                                           << "trash" << true;
+        QTest::newRow("copy into same folder") << "copy"
+                                               << "work"
+                                               << "work" << false;
+        QTest::newRow("copy into outbox") << "copy"
+                                          << "inbox"
+                                          << "outbox" << false;
+        QTest::newRow("junk in inbox") << "junk"
+                                       << "inbox"
+                                       << "" << true;
+        QTest::newRow("junk in ordinary") << "junk"
+                                          << "work"
+                                          << "" << true;
+        QTest::newRow("junk in trash") << "junk"
+                                       << "trash"
+                                       << "" << true;
+        QTest::newRow("junk in junk") << "junk"
+                                      << "junk"
+                                      << "" << false;
+        QTest::newRow("junk in sent") << "junk"
+                                      << "sent"
+                                      << "" << false;
+        QTest::newRow("junk in drafts") << "junk"
+                                        << "drafts"
+                                        << "" << false;
+        QTest::newRow("junk in root") << "junk"
+                                      << "root"
+                                      << "" << false;
+        QTest::newRow("permanent in trash") << "permanent"
+                                            << "trash"
+                                            << "" << true;
+        QTest::newRow("permanent below trash") << "permanent"
+                                               << "intrash"
+                                               << "" << true;
+        QTest::newRow("not permanent in inbox") << "permanent"
+                                                << "inbox"
+                                                << "" << false;
     }
 
     void rules()
@@ -249,10 +289,11 @@ private slots:
         QVERIFY(t.CreateNewFolder(t.GetRootFolderID(), "work", &work));
         QVERIFY(t.CreateNewFolder(t.GetTrashFolderID(), "old", &intrash));
         const std::map<QString, FolderID> ids{
-            {"root", t.GetRootFolderID()}, {"inbox", t.GetInboxFolderID()},   {"outbox", t.GetOutboxFolderID()},
-            {"trash", t.GetTrashFolderID()}, {"drafts", t.GetDraftsFolderID()}, {"sent", t.GetSentFolderID()},
-            {"junk", t.GetJunkFolderID()},   {"work", work->id},                {"intrash", intrash->id},
-            {"unknown", 0xABCDEF}};
+            {"root", t.GetRootFolderID()},     {"inbox", t.GetInboxFolderID()},
+            {"outbox", t.GetOutboxFolderID()}, {"trash", t.GetTrashFolderID()},
+            {"drafts", t.GetDraftsFolderID()}, {"sent", t.GetSentFolderID()},
+            {"junk", t.GetJunkFolderID()},     {"work", work->id},
+            {"intrash", intrash->id},          {"unknown", 0xABCDEF}};
         CMessageMgr& m = *fx.messages;
         bool got = false;
         if (rule == "move")
@@ -333,8 +374,8 @@ private slots:
         std::vector<MessageID> ids;
         ids.reserve(3);
         for (int i = 0; i < 3; ++i)
-            ids.push_back(fx.Add(from, MakeMail("Spam <spam" + std::to_string(i) + "@example.net>", "me@example.org",
-                                                "s" + std::to_string(i), "b")));
+            ids.push_back(fx.Add(from, MakeMail("Spam <spam" + std::to_string(i) + "@example.net>",
+                                                "me@example.org", "s" + std::to_string(i), "b")));
         const MessageID untouched = fx.Add(from, MakeMail("x@example.org", "me@example.org", "keep", "k"));
         if (op == "empty") {
             const TFolderInfo* sub = nullptr;
@@ -393,9 +434,9 @@ private slots:
         {
             auto wnd = std::make_unique<CRecorderWnd>();
             QVERIFY(m.MarkMultipleMessages(inbox, {id}, false, wnd.get()));
-        }  // gone before the worker finishes (or at least before delivery)
+        } // gone before the worker finishes (or at least before delivery)
         m.WaitForWorker();
-        Drain();  // would touch freed memory under ASan if anything were delivered
+        Drain(); // would touch freed memory under ASan if anything were delivered
         QCOMPARE(fx.folders->GetUnreadMessageCount(inbox), 0u);
     }
 
@@ -432,7 +473,8 @@ private slots:
         TStoreFixture fx;
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID(), sent = fx.folders->GetSentFolderID();
-        const MessageID out = fx.Add(sent, MakeMail("me@example.org", "Ann <a@x.org>, b@x.org", "out", "b"), false);
+        const MessageID out =
+            fx.Add(sent, MakeMail("me@example.org", "Ann <a@x.org>, b@x.org", "out", "b"), false);
         fx.messages.reset();
         fx.folders.reset();
         fx.store.Close();
@@ -516,7 +558,8 @@ private slots:
         std::vector<MessageID> ids;
         ids.reserve(5);
         for (int i = 0; i < 5; ++i)
-            ids.push_back(fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "n" + std::to_string(i), "b")));
+            ids.push_back(
+                fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "n" + std::to_string(i), "b")));
         CRecorderWnd list;
         QVERIFY(m.EnumerateMessagesInFolder(inbox, &list));
         // A change between enumeration and fetch must not serve a stale snapshot.
@@ -546,7 +589,7 @@ private slots:
         QVERIFY(QFileInfo::exists(QString::fromStdString(path)));
         QVERIFY(Slurp(path).find("Quarterly numbers") != std::string::npos);
         QCOMPARE(m.GetMessageBodyType(inbox, id), 0u);
-        QVERIFY(m.OpenMessage(inbox, id, again));  // opens nest
+        QVERIFY(m.OpenMessage(inbox, id, again)); // opens nest
         QCOMPARE(again, path);
         const std::string source = m.GetCompleteMessageSourceFile(inbox, id);
         QCOMPARE(Slurp(source), std::string(kMultipart));
@@ -575,15 +618,16 @@ private slots:
         CRecorderWnd wnd;
         QVERIFY(m.EnumerateAttachmentsInMessage(inbox, id, &wnd));
         Drain();
-        QCOMPARE(wnd.Messages(), (std::vector<std::uint32_t>{WM_ME_ATTACHMENT_ENUMERATED, WM_ME_ATTACHMENT_ENUM_DONE}));
+        QCOMPARE(wnd.Messages(),
+                 (std::vector<std::uint32_t>{WM_ME_ATTACHMENT_ENUMERATED, WM_ME_ATTACHMENT_ENUM_DONE}));
         const CAttachmentInfo& a = *wnd.attachments.at(0);
-        QCOMPARE(a.GetFileName(), std::string("evil.bin"));  // path parts stripped
+        QCOMPARE(a.GetFileName(), std::string("evil.bin")); // path parts stripped
         QCOMPARE(a.GetSize(), std::uint64_t(6));
 
         const std::string target = (fx.dir.path() + "/saved.bin").toStdString();
         QVERIFY(a.SaveAttachmentToFile(target, true, m));
         QCOMPARE(Slurp(target), std::string("\x00\x01\x02\x03\x04\x05", 6));
-        QVERIFY(!a.SaveAttachmentToFile(target, false, m));  // no overwrite asked: refused
+        QVERIFY(!a.SaveAttachmentToFile(target, false, m)); // no overwrite asked: refused
 
         std::string file, dir;
         QVERIFY(a.SaveAttachmentToTempFile(file, dir, m));
@@ -605,18 +649,19 @@ private slots:
         CMessageMgr& m = *fx.messages;
         const FolderID inbox = fx.folders->GetInboxFolderID();
         const MessageID a = fx.Add(inbox, kMultipart);
-        const MessageID b = fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "Lunch \"today\"", "Pizza at noon"));
+        const MessageID b =
+            fx.Add(inbox, MakeMail("x@example.org", "me@example.org", "Lunch \"today\"", "Pizza at noon"));
         const std::string txt = (fx.dir.path() + "/m.txt").toStdString();
         QVERIFY(m.SaveMessageAsText(inbox, a, txt));
         const std::string text = Slurp(txt);
         QVERIFY(text.find("Subject:") != std::string::npos);
         QVERIFY(text.find("Quarterly numbers inside.") != std::string::npos);
 
-        QCOMPARE(m.FindMessagesInFolder(inbox, "QUARTERLY"), std::vector<MessageID>{a});  // body, any case
-        QCOMPARE(m.FindMessagesInFolder(inbox, "report"), std::vector<MessageID>{a});     // subject
-        QCOMPARE(m.FindMessagesInFolder(inbox, "\"today\""), std::vector<MessageID>{b});  // quotes are text
+        QCOMPARE(m.FindMessagesInFolder(inbox, "QUARTERLY"), std::vector<MessageID>{a}); // body, any case
+        QCOMPARE(m.FindMessagesInFolder(inbox, "report"), std::vector<MessageID>{a});    // subject
+        QCOMPARE(m.FindMessagesInFolder(inbox, "\"today\""), std::vector<MessageID>{b}); // quotes are text
         QCOMPARE(m.FindMessagesInFolder(inbox, "A"), (std::vector<MessageID>{a, b}));    // short text
-        QCOMPARE(m.FindMessagesInFolder(inbox, "%"), std::vector<MessageID>{});           // LIKE signs are text
+        QCOMPARE(m.FindMessagesInFolder(inbox, "%"), std::vector<MessageID>{}); // LIKE signs are text
         QVERIFY(m.FindMessagesInFolder(inbox, "absent words").empty());
         QVERIFY(m.MessageContainsText(inbox, b, "pizza"));
         QVERIFY(!m.MessageContainsText(inbox, a, "pizza"));
@@ -624,7 +669,8 @@ private slots:
         // A copy is found in its new folder; a destroyed message no more.
         MessageID copy = INVALID_MESSAGE_ID;
         QVERIFY(m.CopyMessage(inbox, b, fx.folders->GetJunkFolderID(), copy));
-        QCOMPARE(m.FindMessagesInFolder(fx.folders->GetJunkFolderID(), "pizza"), std::vector<MessageID>{copy});
+        QCOMPARE(m.FindMessagesInFolder(fx.folders->GetJunkFolderID(), "pizza"),
+                 std::vector<MessageID>{copy});
         QVERIFY(m.PermanentlyDeleteMessage(inbox, b));
         QVERIFY(m.FindMessagesInFolder(inbox, "pizza").empty());
     }
@@ -633,13 +679,20 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
-        QTest::newRow("tiff") << "scan.tiff" << "image/tiff";
-        QTest::newRow("log") << "build.log" << "text/x-log";
-        QTest::newRow("7z") << "backup.7z" << "application/x-7z-compressed";
-        QTest::newRow("heic") << "photo.heic" << "image/heif";
-        QTest::newRow("upper case") << "NOTES.TXT" << "text/plain";
-        QTest::newRow("unknown extension") << "data.qqqzzz" << "application/octet-stream";
-        QTest::newRow("no extension") << "unnamed" << "application/octet-stream";
+        QTest::newRow("tiff") << "scan.tiff"
+                              << "image/tiff";
+        QTest::newRow("log") << "build.log"
+                             << "text/x-log";
+        QTest::newRow("7z") << "backup.7z"
+                            << "application/x-7z-compressed";
+        QTest::newRow("heic") << "photo.heic"
+                              << "image/heif";
+        QTest::newRow("upper case") << "NOTES.TXT"
+                                    << "text/plain";
+        QTest::newRow("unknown extension") << "data.qqqzzz"
+                                           << "application/octet-stream";
+        QTest::newRow("no extension") << "unnamed"
+                                      << "application/octet-stream";
     }
     void attachedFilesAreTypedByTheSharedMimeDatabase()
     {
@@ -709,7 +762,7 @@ private slots:
         auto r = m.GetMessageInfo(drafts, reply);
         QCOMPARE(r->GetState(), std::uint32_t(MS_DRAFT));
         QVERIFY(std::string(r->GetSubject()).rfind("Re: ", 0) == 0);
-        QCOMPARE(std::string(r->GetRecipient(RL_TO, 0).address), std::string("list@example.org"));  // Reply-To
+        QCOMPARE(std::string(r->GetRecipient(RL_TO, 0).address), std::string("list@example.org")); // Reply-To
         for (const TAddress& a : r->GetTo())
             QVERIFY(a.address != "me@example.org");
         QCOMPARE(std::string(r->GetSenderView().address), std::string("me@example.org"));
@@ -751,8 +804,8 @@ private slots:
         forward.SetStopIfActionTaken(false);
         forward.AddCondition(CFilterCondition(FT_USER, FF_SUBJECT, FC_CONTAINS, "urgent"));
         // A name with a comma in it is one recipient.
-        forward.SetAction(
-            CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "\"Doe, Jane\" <boss@example.org>; deputy@example.org"));
+        forward.SetAction(CFilterAction(FA_FORWARD, INVALID_FOLDER_ID,
+                                        "\"Doe, Jane\" <boss@example.org>; deputy@example.org"));
         CFilterRules edited(rules);
         edited.ClearRules();
         edited.AddRule(forward);
@@ -772,7 +825,8 @@ private slots:
                                  "Auto-Submitted: auto-replied\r\n")));
         QVERIFY(!m.MessageReceived((fx.dir.path() + "/missing.eml").toStdString()));
 
-        QCOMPARE(m.GetMessageIDs(fx.folders->GetJunkFolderID()).size(), std::size_t(1));  // blocked: no rule ran
+        QCOMPARE(m.GetMessageIDs(fx.folders->GetJunkFolderID()).size(),
+                 std::size_t(1)); // blocked: no rule ran
         QCOMPARE(m.GetMessageIDs(news->id).size(), std::size_t(1));
         QCOMPARE(m.GetMessageIDs(fx.folders->GetInboxFolderID()).size(), std::size_t(2));
         // One forward queued (the automatic message is not answered).
@@ -790,15 +844,19 @@ private slots:
         ICommStore& comm = fx.store;
         FolderID f = INVALID_FOLDER_ID;
         MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(comm.AddReceived("acct", "u1", MakeMail("x@example.org", "me@example.org", "one", "1"), f, id));
+        QVERIFY(
+            comm.AddReceived("acct", "u1", MakeMail("x@example.org", "me@example.org", "one", "1"), f, id));
         QCOMPARE(f, fx.folders->GetInboxFolderID());
         QVERIFY(id != INVALID_MESSAGE_ID);
         // The same UIDL again stores nothing (a re-run after a crash must not duplicate).
         MessageID again = 7;
-        QVERIFY(comm.AddReceived("acct", "u1", MakeMail("x@example.org", "me@example.org", "one", "1"), f, again));
+        QVERIFY(comm.AddReceived("acct", "u1", MakeMail("x@example.org", "me@example.org", "one", "1"), f,
+                                 again));
         QCOMPARE(again, INVALID_MESSAGE_ID);
-        QVERIFY(comm.AddReceived("acct", "u2", MakeMail("x@example.org", "me@example.org", "two", "2"), f, id));
-        QVERIFY(comm.AddReceived("other", "u1", MakeMail("x@example.org", "me@example.org", "three", "3"), f, id));
+        QVERIFY(
+            comm.AddReceived("acct", "u2", MakeMail("x@example.org", "me@example.org", "two", "2"), f, id));
+        QVERIFY(comm.AddReceived("other", "u1", MakeMail("x@example.org", "me@example.org", "three", "3"), f,
+                                 id));
         QCOMPARE(fx.messages->GetMessageIDs(f).size(), std::size_t(3));
         QCOMPARE(UidlsOf(comm.KnownUidls("acct")), (std::unordered_set<std::string>{"u1", "u2"}));
         comm.ForgetUidlsNotIn("acct", {"u2"});
@@ -819,10 +877,12 @@ private slots:
         QVERIFY(fx.messages->AddNotificationWnd(fx.folders->GetSentFolderID(), &sentList));
         ICommStore::Outgoing og;
         QVERIFY(comm.LoadOutgoing(out, og));
-        QCOMPARE(og.recipients, (std::vector<std::string>{"bob@example.org", "cc@example.org", "hidden@example.org"}));
+        QCOMPARE(og.recipients,
+                 (std::vector<std::string>{"bob@example.org", "cc@example.org", "hidden@example.org"}));
         QVERIFY(comm.SetOutboxState(out, MS_LOCKED));
         QVERIFY(comm.RecordSendError(out, "550 no such user"));
-        QCOMPARE(std::string(fx.messages->GetMessageInfo(outbox, out)->GetLastSendError()), std::string("550 no such user"));
+        QCOMPARE(std::string(fx.messages->GetMessageInfo(outbox, out)->GetLastSendError()),
+                 std::string("550 no such user"));
         QVERIFY(comm.MoveToSent(out));
         QVERIFY(!comm.LoadOutgoing(out, og));
         auto sent = fx.messages->GetMessageInfo(fx.folders->GetSentFolderID(), out);
@@ -831,8 +891,9 @@ private slots:
         QVERIFY(sent->GetLastSendError().empty());
         QVERIFY(IsRealMailDate(sent->GetSentDate()));
         Drain();
-        QCOMPARE(outList.Messages(), (std::vector<std::uint32_t>{WM_ME_MESSAGE_STATE_CHANGED, WM_ME_MESSAGE_STATE_CHANGED,
-                                                                WM_ME_MESSAGE_REMOVED}));
+        QCOMPARE(outList.Messages(),
+                 (std::vector<std::uint32_t>{WM_ME_MESSAGE_STATE_CHANGED, WM_ME_MESSAGE_STATE_CHANGED,
+                                             WM_ME_MESSAGE_REMOVED}));
         QCOMPARE(outList.log[0].wParam, std::uintptr_t(MS_LOCKED));
         QCOMPARE(sentList.Messages(), std::vector<std::uint32_t>{WM_ME_MESSAGE_ADDED});
     }
@@ -844,9 +905,11 @@ private slots:
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
         for (int i = 0; i < 200; ++i)
-            fx.Add(inbox, MakeMail("Alexandra Example-Person <alexandra.person" + std::to_string(i) + "@example.org>",
-                                   "Recipient Number One <recipient.one@example.com>",
-                                   "A realistic subject line of some length, number " + std::to_string(i), "body"));
+            fx.Add(
+                inbox,
+                MakeMail("Alexandra Example-Person <alexandra.person" + std::to_string(i) + "@example.org>",
+                         "Recipient Number One <recipient.one@example.com>",
+                         "A realistic subject line of some length, number " + std::to_string(i), "body"));
         std::vector<std::unique_ptr<CMessageInfo>> rows;
         const std::vector<MessageID> ids = fx.messages->GetMessageIDs(inbox);
         const std::size_t before = mallinfo2().uordblks;
@@ -854,7 +917,8 @@ private slots:
             for (MessageID id : ids)
                 rows.push_back(fx.messages->GetMessageInfo(inbox, id));
         const std::size_t after = mallinfo2().uordblks;
-        const double perRecord = double(after - before) / double(rows.size()) - sizeof(void*);  // less the row's pointer
+        const double perRecord =
+            double(after - before) / double(rows.size()) - sizeof(void*); // less the row's pointer
         qInfo("bytes per record: %.1f", perRecord);
         QVERIFY(perRecord < 400);
     }

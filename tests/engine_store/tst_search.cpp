@@ -20,26 +20,66 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<bool>("found");
         // Short non-ASCII queries once compared ASCII letters only.
-        QTest::newRow("one upper non-ASCII letter") << "hi" << "Hallö" << "Ö" << true;
-        QTest::newRow("two letters, mixed case") << "hi" << "Ärger" << "äR" << true;
-        QTest::newRow("sharp s folds to ss") << "Straße" << "" << "STRASSE" << true;
-        QTest::newRow("short ss finds sharp s") << "x" << "Maß" << "SS" << true;
-        QTest::newRow("final sigma") << "x" << "ΟΔΟΣ" << "οδος" << true;
-        QTest::newRow("ligature") << "x" << "ﬁle" << "FI" << true;
-        QTest::newRow("Kelvin sign") << "x" << "5 \u212A" << "5 k" << true;
-        QTest::newRow("inside a word") << "x" << "unbelievable" << "LIEV" << true;
-        QTest::newRow("prefix of a word") << "x" << "a wonderful day" << " wonder" << true;
-        QTest::newRow("not a prefix") << "x" << "the wonderful day" << " onder" << false;
-        QTest::newRow("suffix of a word") << "x" << "wonderful day" << "ful " << true;
-        QTest::newRow("across words") << "x" << "see you, tomorrow" << "you, tom" << true;
-        QTest::newRow("other separator") << "x" << "see you, tomorrow" << "you tom" << false;
-        QTest::newRow("only signs") << "x" << "100%! sure" << "%!" << true;
-        QTest::newRow("only signs, absent") << "x" << "100%! sure" << "!%" << false;
-        QTest::newRow("quotes are text") << "Lunch \"today\"" << "Pizza" << "\"TODAY\"" << true;
-        QTest::newRow("digits inside a number") << "Order 12345" << "" << "234" << true;
-        QTest::newRow("ideographs") << "x" << "東京都に" << "京" << true;
-        QTest::newRow("subject and body apart") << "ends here" << "starts there" << "here\nstarts" << false;
-        QTest::newRow("absent") << "Quarterly" << "numbers" << "absent" << false;
+        QTest::newRow("one upper non-ASCII letter") << "hi"
+                                                    << "Hallö"
+                                                    << "Ö" << true;
+        QTest::newRow("two letters, mixed case") << "hi"
+                                                 << "Ärger"
+                                                 << "äR" << true;
+        QTest::newRow("sharp s folds to ss") << "Straße"
+                                             << ""
+                                             << "STRASSE" << true;
+        QTest::newRow("short ss finds sharp s") << "x"
+                                                << "Maß"
+                                                << "SS" << true;
+        QTest::newRow("final sigma") << "x"
+                                     << "ΟΔΟΣ"
+                                     << "οδος" << true;
+        QTest::newRow("ligature") << "x"
+                                  << "ﬁle"
+                                  << "FI" << true;
+        QTest::newRow("Kelvin sign") << "x"
+                                     << "5 \u212A"
+                                     << "5 k" << true;
+        QTest::newRow("inside a word") << "x"
+                                       << "unbelievable"
+                                       << "LIEV" << true;
+        QTest::newRow("prefix of a word") << "x"
+                                          << "a wonderful day"
+                                          << " wonder" << true;
+        QTest::newRow("not a prefix") << "x"
+                                      << "the wonderful day"
+                                      << " onder" << false;
+        QTest::newRow("suffix of a word") << "x"
+                                          << "wonderful day"
+                                          << "ful " << true;
+        QTest::newRow("across words") << "x"
+                                      << "see you, tomorrow"
+                                      << "you, tom" << true;
+        QTest::newRow("other separator") << "x"
+                                         << "see you, tomorrow"
+                                         << "you tom" << false;
+        QTest::newRow("only signs") << "x"
+                                    << "100%! sure"
+                                    << "%!" << true;
+        QTest::newRow("only signs, absent") << "x"
+                                            << "100%! sure"
+                                            << "!%" << false;
+        QTest::newRow("quotes are text") << "Lunch \"today\""
+                                         << "Pizza"
+                                         << "\"TODAY\"" << true;
+        QTest::newRow("digits inside a number") << "Order 12345"
+                                                << ""
+                                                << "234" << true;
+        QTest::newRow("ideographs") << "x"
+                                    << "東京都に"
+                                    << "京" << true;
+        QTest::newRow("subject and body apart") << "ends here"
+                                                << "starts there"
+                                                << "here\nstarts" << false;
+        QTest::newRow("absent") << "Quarterly"
+                                << "numbers"
+                                << "absent" << false;
     }
 
     // The two-byte characters are folded from a table built once; every one must fold as GLib
@@ -60,7 +100,7 @@ private slots:
             QCOMPARE(SearchText::Fold(c), glib(c));
             std::string mixed = "Ab" + c;
             mixed += c;
-            mixed += "\xE2\x84\xAA";  // U+212A between
+            mixed += "\xE2\x84\xAA"; // U+212A between
             mixed += c;
             mixed += 'Z';
             QCOMPARE(SearchText::Fold(mixed), glib(mixed));
@@ -78,15 +118,16 @@ private slots:
         TStoreFixture fx;
         QVERIFY(fx.Open());
         const FolderID inbox = fx.folders->GetInboxFolderID();
-        const MessageID other = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "unrelated", "nothing here"));
-        const MessageID id = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", subject.toStdString(),
-                                                    body.toStdString()));
+        const MessageID other =
+            fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "unrelated", "nothing here"));
+        const MessageID id = fx.Add(
+            inbox, MakeMail("a@example.org", "b@example.org", subject.toStdString(), body.toStdString()));
         const std::vector<MessageID> expected = found ? std::vector<MessageID>{id} : std::vector<MessageID>{};
         const std::string q = query.toStdString();
-        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, q), expected);  // read, nothing indexed yet
+        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, q), expected); // read, nothing indexed yet
         QCOMPARE(fx.store.IndexSomePending(100), std::size_t(2));
         QCOMPARE(fx.store.PendingIndexCount(), std::size_t(0));
-        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, q), expected);  // through the index
+        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, q), expected); // through the index
         QCOMPARE(fx.messages->MessageContainsText(inbox, id, q), found);
         QVERIFY(!fx.messages->MessageContainsText(inbox, other, q));
     }
@@ -102,7 +143,8 @@ private slots:
             const bool needle = i % 3 == 0;
             const std::string body = needle ? "a haystack with a Needle in it " + std::to_string(i)
                                             : "only hay " + std::to_string(i);
-            all.push_back(fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "m" + std::to_string(i), body)));
+            all.push_back(
+                fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "m" + std::to_string(i), body)));
             if (needle)
                 withNeedle.push_back(all.back());
         }
@@ -118,9 +160,9 @@ private slots:
         while (fx.store.IndexSomePending(16)) {
         }
         QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle"), withNeedle);
-        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "hay 4"), (std::vector<MessageID>{all[4], all[40], all[41],
-                                                                                          all[43], all[44], all[46],
-                                                                                          all[47], all[49]}));
+        QCOMPARE(
+            fx.messages->FindMessagesInFolder(inbox, "hay 4"),
+            (std::vector<MessageID>{all[4], all[40], all[41], all[43], all[44], all[46], all[47], all[49]}));
     }
 
     // A message too large to hold whole with its parse and text (a receive accepts hundreds of
@@ -132,15 +174,18 @@ private slots:
         const FolderID inbox = fx.folders->GetInboxFolderID();
         std::string body;
         while (body.size() < std::size_t{9} * 1024 * 1024)
-            body += "hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay\r\n";
+            body +=
+                "hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay hay\r\n";
         body += "a needle at the end\r\n";
-        const MessageID small = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "small", "a needle too"));
+        const MessageID small =
+            fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "small", "a needle too"));
         const MessageID large = fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "large", body));
         QCOMPARE(fx.store.IndexSomePending(100), std::size_t(1));
         QCOMPARE(fx.store.IndexSomePending(100), std::size_t(0));
         QCOMPARE(fx.store.PendingIndexCount(), std::size_t(1));
         QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle"), (std::vector<MessageID>{small, large}));
-        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle at the end"), std::vector<MessageID>{large});
+        QCOMPARE(fx.messages->FindMessagesInFolder(inbox, "needle at the end"),
+                 std::vector<MessageID>{large});
     }
 
     // What the walk reads is reported, and a cancel ends it.
@@ -152,7 +197,8 @@ private slots:
         std::vector<MessageID> ids;
         ids.reserve(20);
         for (int i = 0; i < 20; ++i)
-            ids.push_back(fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "s", "plain " + std::to_string(i))));
+            ids.push_back(
+                fx.Add(inbox, MakeMail("a@example.org", "b@example.org", "s", "plain " + std::to_string(i))));
         std::size_t lastDone = 0, lastTotal = 0;
         QCOMPARE(fx.messages->FindFirstMessage(inbox, "absent", ids, nullptr,
                                                [&](std::size_t done, std::size_t total) {
@@ -160,11 +206,13 @@ private slots:
                                                    lastTotal = total;
                                                }),
                  CMessageMgr::kFindNoMatch);
-        QCOMPARE(lastTotal, std::size_t(20));  // nothing indexed: every message read
+        QCOMPARE(lastTotal, std::size_t(20)); // nothing indexed: every message read
         QCOMPARE(lastDone, std::size_t(20));
         std::atomic<bool> cancel{true};
-        QCOMPARE(fx.messages->FindFirstMessage(inbox, "plain", ids, &cancel, {}), CMessageMgr::kFindCancelled);
-        QCOMPARE(fx.messages->FindFirstMessage(inbox + 1000, "plain", ids, nullptr, {}), CMessageMgr::kFindNoMatch);
+        QCOMPARE(fx.messages->FindFirstMessage(inbox, "plain", ids, &cancel, {}),
+                 CMessageMgr::kFindCancelled);
+        QCOMPARE(fx.messages->FindFirstMessage(inbox + 1000, "plain", ids, nullptr, {}),
+                 CMessageMgr::kFindNoMatch);
     }
 
     // A store from before the word index (a trigram table, everything marked indexed) is taken
@@ -184,15 +232,17 @@ private slots:
         }
         {
             sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open_v2((path + "/" + CMailStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            QCOMPARE(sqlite3_open_v2((path + "/" + CMailStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE,
+                                     nullptr),
                      SQLITE_OK);
-            QCOMPARE(SearchText::RegisterTokenizer(db), SQLITE_OK);  // to drop the index made with it
-            QCOMPARE(sqlite3_exec(db,
-                                  "DROP TABLE search_terms; DROP TABLE search; DROP INDEX messages_unindexed; "
-                                  "CREATE VIRTUAL TABLE search USING fts5(subject, body, tokenize = 'trigram'); "
-                                  "UPDATE messages SET indexed = 1; PRAGMA user_version = 4;",
-                                  nullptr, nullptr, nullptr),
-                     SQLITE_OK);
+            QCOMPARE(SearchText::RegisterTokenizer(db), SQLITE_OK); // to drop the index made with it
+            QCOMPARE(
+                sqlite3_exec(db,
+                             "DROP TABLE search_terms; DROP TABLE search; DROP INDEX messages_unindexed; "
+                             "CREATE VIRTUAL TABLE search USING fts5(subject, body, tokenize = 'trigram'); "
+                             "UPDATE messages SET indexed = 1; PRAGMA user_version = 4;",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
             sqlite3_close(db);
         }
         CMailStore store;

@@ -11,8 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 // Enough bytes for a pack: n messages of about 150 KB, each different.
 std::vector<TReceivedMail> BigBatch(const std::string& tag, int n)
 {
@@ -20,8 +19,10 @@ std::vector<TReceivedMail> BigBatch(const std::string& tag, int n)
     for (int i = 0; i < n; ++i) {
         std::string body;
         for (int line = 0; line < 4000; ++line)
-            body += tag + " message " + std::to_string(i) + " line " + std::to_string(line) + " ...........\r\n";
-        out.push_back({tag + "-" + std::to_string(i), MakeMail("s@example.org", "me@example.org", tag, body)});
+            body +=
+                tag + " message " + std::to_string(i) + " line " + std::to_string(line) + " ...........\r\n";
+        out.push_back(
+            {tag + "-" + std::to_string(i), MakeMail("s@example.org", "me@example.org", tag, body)});
     }
     return out;
 }
@@ -43,7 +44,7 @@ std::int64_t SqlInt(const std::string& dbPath, const char* sql)
     sqlite3_close(db);
     return v;
 }
-}  // namespace
+} // namespace
 
 class TestSourcePacks : public QObject
 {
@@ -78,7 +79,7 @@ private slots:
         QVERIFY(store.Destroy(inbox, std::vector<MessageID>(ids.begin(), ids.begin() + 5)));
         QCOMPARE(Packs(fx.dir).size(), 1);
         QVERIFY(store.Destroy(inbox, std::vector<MessageID>(ids.begin() + 5, ids.end())));
-        QCOMPARE(Packs(fx.dir).size(), 1);  // the copy still reads from it
+        QCOMPARE(Packs(fx.dir).size(), 1); // the copy still reads from it
         std::string raw;
         QVERIFY(store.Raw(trash, copies[0], raw));
         QCOMPARE(raw, items[0].raw);
@@ -105,9 +106,10 @@ private slots:
         const auto items = BigBatch("k", 10);
         if (why == "known") {
             QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
-            QVERIFY(fx.store.Destroy(fx.store.Special(FK_INBOX), ids));  // UIDLs stay known
+            QVERIFY(fx.store.Destroy(fx.store.Special(FK_INBOX), ids)); // UIDLs stay known
             QVERIFY(AddReceivedMails(fx.store, "acct", items, folder, ids));
-            QVERIFY(std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
+            QVERIFY(
+                std::all_of(ids.begin(), ids.end(), [](MessageID id) { return id == INVALID_MESSAGE_ID; }));
         } else {
             if (why == "refused") {
                 RefuseUidl(fx.store.GetPath(), "k-9");
@@ -145,7 +147,7 @@ private slots:
             FolderID folder = INVALID_FOLDER_ID;
             QVERIFY(AddReceivedMails(store, "acct", items, folder, ids));
             std::string error;
-            QVERIFY(store.NewPack(orphan, error));  // and then the crash
+            QVERIFY(store.NewPack(orphan, error)); // and then the crash
         }
         QFile half(dir.path() + "/packs/" + QString::number(orphan) + ".pack");
         QVERIFY(half.open(QIODevice::WriteOnly));
@@ -158,7 +160,8 @@ private slots:
         const QStringList named = Packs(dir);
         QCOMPARE(named.size(), 3);
 
-        const int fd = ::open((path + "/" + CProfileLock::kReceiveFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int fd =
+            ::open((path + "/" + CProfileLock::kReceiveFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
         if (receiverAlive)
             QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -205,7 +208,8 @@ private slots:
                 }
             }
         }
-        QFile file(inPack ? dir.path() + "/packs/" + Packs(dir).value(0) : QString::fromStdString(path + "/mailstore.db"));
+        QFile file(inPack ? dir.path() + "/packs/" + Packs(dir).value(0)
+                          : QString::fromStdString(path + "/mailstore.db"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         const QByteArray bytes = file.readAll();
         const qsizetype at = bytes.indexOf("d message 6 line 2000 ");
@@ -269,16 +273,19 @@ private slots:
     void olderStoreIsMigrated_data()
     {
         QTest::addColumn<QString>("downgrade");
-        QTest::newRow("before packs") << "DROP TRIGGER sources_pack_added; DROP TRIGGER sources_pack_dropped; "
-                                         "DROP TRIGGER sources_pack_changed; DROP INDEX sources_pack; "
-                                         "ALTER TABLE sources DROP COLUMN pack; ALTER TABLE sources DROP COLUMN "
-                                         "pack_offset; ALTER TABLE sources DROP COLUMN pack_length; DROP TABLE packs; "
-                                         "ALTER TABLE sources DROP COLUMN crc; DROP TABLE own_packs; "
-                                         "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 1;";
-        QTest::newRow("before checksums") << "ALTER TABLE sources DROP COLUMN crc; ALTER TABLE packs DROP COLUMN crc; "
-                                             "DROP TABLE own_packs; ALTER TABLE uidls DROP COLUMN size; "
-                                             "PRAGMA user_version = 2;";
-        QTest::newRow("before announced sizes") << "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 3;";
+        QTest::newRow("before packs")
+            << "DROP TRIGGER sources_pack_added; DROP TRIGGER sources_pack_dropped; "
+               "DROP TRIGGER sources_pack_changed; DROP INDEX sources_pack; "
+               "ALTER TABLE sources DROP COLUMN pack; ALTER TABLE sources DROP COLUMN "
+               "pack_offset; ALTER TABLE sources DROP COLUMN pack_length; DROP TABLE packs; "
+               "ALTER TABLE sources DROP COLUMN crc; DROP TABLE own_packs; "
+               "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 1;";
+        QTest::newRow("before checksums")
+            << "ALTER TABLE sources DROP COLUMN crc; ALTER TABLE packs DROP COLUMN crc; "
+               "DROP TABLE own_packs; ALTER TABLE uidls DROP COLUMN size; "
+               "PRAGMA user_version = 2;";
+        QTest::newRow("before announced sizes")
+            << "ALTER TABLE uidls DROP COLUMN size; PRAGMA user_version = 3;";
     }
     void olderStoreIsMigrated()
     {
@@ -301,7 +308,8 @@ private slots:
         {
             // Back to the earlier layout.
             sqlite3* db = nullptr;
-            QCOMPARE(sqlite3_open_v2((path + "/" + CMailStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+            QCOMPARE(sqlite3_open_v2((path + "/" + CMailStore::kFileName).c_str(), &db, SQLITE_OPEN_READWRITE,
+                                     nullptr),
                      SQLITE_OK);
             QCOMPARE(sqlite3_exec(db, downgrade.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
             sqlite3_close(db);

@@ -71,7 +71,8 @@ QList<QByteArray> Descendants()
 QStringList FilesHolding(const QByteArray& text)
 {
     QStringList found;
-    for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char* var :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         QDirIterator it(qEnvironmentVariable(var), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile f(it.next());
@@ -88,7 +89,7 @@ void KeepPicture(QWidget* w, const QString& name)
     if (!dir.isEmpty())
         w->grab().save(dir + "/" + name + ".png");
 }
-}  // namespace
+} // namespace
 
 class TestHostAccounts : public QObject
 {
@@ -201,7 +202,8 @@ private slots:
     {
         CAddAccountDlg dlg(kProfile);
         dlg.show();
-        QCOMPARE(DialogScript::ApplyValues(&dlg, {{"name", "Ann Example"}, {"address", "ann@auto.test"}, {"password", "pw"}}),
+        QCOMPARE(DialogScript::ApplyValues(
+                     &dlg, {{"name", "Ann Example"}, {"address", "ann@auto.test"}, {"password", "pw"}}),
                  QStringList{});
         dlg.findChild<QPushButton*>("find")->click();
         auto* status = dlg.findChild<QLabel*>("status");
@@ -237,8 +239,10 @@ private slots:
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("result");
-        QTest::newRow("right password") << "secret" << "POP3: ok; SMTP: ok";
-        QTest::newRow("wrong password") << "wrong" << "POP3: [AUTH] Authentication failed.; SMTP: 535";
+        QTest::newRow("right password") << "secret"
+                                        << "POP3: ok; SMTP: ok";
+        QTest::newRow("wrong password") << "wrong"
+                                        << "POP3: [AUTH] Authentication failed.; SMTP: 535";
     }
     void addAccountTestLogsInOnBothServers()
     {
@@ -253,10 +257,15 @@ private slots:
         o.password = "secret";
         QVERIFY2(smtp.Start(o, &error), qPrintable(error));
         CAddAccountDlg dlg(kProfile);
-        DialogScript::ApplyValues(&dlg, {{"address", "u@example.org"}, {"password", password}, {"pop3Host", "127.0.0.1"},
-                                 {"pop3Port", dovecot.PlainPort()}, {"pop3Security", SEC_NONE},
-                                 {"smtpHost", "127.0.0.1"}, {"smtpPort", smtp.Port()}, {"smtpSecurity", SEC_NONE},
-                                 {"user", o.user}});
+        DialogScript::ApplyValues(&dlg, {{"address", "u@example.org"},
+                                         {"password", password},
+                                         {"pop3Host", "127.0.0.1"},
+                                         {"pop3Port", dovecot.PlainPort()},
+                                         {"pop3Security", SEC_NONE},
+                                         {"smtpHost", "127.0.0.1"},
+                                         {"smtpPort", smtp.Port()},
+                                         {"smtpSecurity", SEC_NONE},
+                                         {"user", o.user}});
         dlg.findChild<QPushButton*>("test")->click();
         auto* shown = dlg.findChild<QLabel*>("testResult");
         QTRY_VERIFY_WITH_TIMEOUT(shown->text() != "Testing...", 30000);
@@ -268,20 +277,38 @@ private slots:
     // a file of the profile or the user's folders, never in what the tools print or the dialog says.
     void secretsReachNoCommandLineLogOrFile()
     {
-        const QByteArray secret = "client-secret-" + QByteArray::number(QRandomGenerator::global()->generate());
+        const QByteArray secret =
+            "client-secret-" + QByteArray::number(QRandomGenerator::global()->generate());
         QVERIFY(m_auth.Control({{"client_secret", QString::fromLatin1(secret)}}));
         const qsizetype issuedBefore = m_auth.Counters().value("issued").toArray().size();
         CDovecot dovecot;
         QString error;
-        QVERIFY2(dovecot.Start(m_certs.selfSignedCert, m_certs.selfSignedKey, &error, m_auth.IntrospectionUrl()),
-                 qPrintable(error));
+        QVERIFY2(
+            dovecot.Start(m_certs.selfSignedCert, m_certs.selfSignedKey, &error, m_auth.IntrospectionUrl()),
+            qPrintable(error));
         const QString user = dovecot.NewUser();
         const QString profile = "secrets";
         QByteArray printed;
-        TRun r = RunMaileng({"--profile", profile, "account", "add", "main", "--pop3",
-                             QString("127.0.0.1:%1").arg(dovecot.PlainPort()), "--smtp", "127.0.0.1:1", "--security",
-                             "none", "--user", user, "--address", user + "@example.org", "--auth", "oauth2",
-                             "--provider", "local", "--client-secret-stdin"},
+        TRun r = RunMaileng({"--profile",
+                             profile,
+                             "account",
+                             "add",
+                             "main",
+                             "--pop3",
+                             QString("127.0.0.1:%1").arg(dovecot.PlainPort()),
+                             "--smtp",
+                             "127.0.0.1:1",
+                             "--security",
+                             "none",
+                             "--user",
+                             user,
+                             "--address",
+                             user + "@example.org",
+                             "--auth",
+                             "oauth2",
+                             "--provider",
+                             "local",
+                             "--client-secret-stdin"},
                             secret + "\n");
         QVERIFY2(r.code == 0, r.err.constData());
         printed += r.out + r.err;
@@ -305,7 +332,8 @@ private slots:
         m_browser.onOpen = nullptr;
         QCOMPARE(status, QString("Signed in."));
         QVERIFY(!children.isEmpty());
-        QVERIFY(std::any_of(children.begin(), children.end(), [](const QByteArray& c) { return c.contains("signin"); }));
+        QVERIFY(std::any_of(children.begin(), children.end(),
+                            [](const QByteArray& c) { return c.contains("signin"); }));
 
         dovecot.Seed(user, {"Subject: with a client secret\r\n\r\nx\r\n"});
         r = RunMaileng({"--profile", profile, "receive"});
@@ -320,12 +348,12 @@ private slots:
         QVERIFY(mail.GetServers().front().GetOAuthClientSecret(profile.toStdString(), kept));
         QCOMPARE(QByteArray::fromStdString(kept), secret);
         const QJsonObject counters = m_auth.Counters();
-        QCOMPARE(counters.value("with_client_secret").toInt(), 2);  // the code exchange and one refresh
+        QCOMPARE(counters.value("with_client_secret").toInt(), 2); // the code exchange and one refresh
         QList<QByteArray> secrets{secret};
         const QJsonArray issued = counters.value("issued").toArray();
         for (qsizetype i = issuedBefore; i < issued.size(); ++i)
             secrets << issued[i].toString().toLatin1();
-        QCOMPARE(secrets.size(), 4);  // and a refresh token and two access tokens
+        QCOMPARE(secrets.size(), 4); // and a refresh token and two access tokens
         QVERIFY(m_auth.Control({{"client_secret", ""}}));
 
         for (const QByteArray& s : secrets) {
@@ -346,7 +374,8 @@ private slots:
         DialogScript::ApplyValues(&dlg, {{"address", "bob@nothing.test"}});
         dlg.FindServers();
         auto* status = dlg.findChild<QLabel*>("status");
-        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("No mail servers were found for nothing.test"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("No mail servers were found for nothing.test"),
+                                 20000);
         QVERIFY(dlg.findChild<QLineEdit*>("pop3Host")->text().isEmpty());
     }
 };

@@ -67,7 +67,8 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(p.readAllStandardOutput().startsWith("Usage: vantoric"), p.readAllStandardError().constData());
+        QVERIFY2(p.readAllStandardOutput().startsWith("Usage: vantoric"),
+                 p.readAllStandardError().constData());
     }
 
     void componentThatCannotBeLoaded()

@@ -199,7 +199,7 @@ private slots:
         QAction* selectAll = wnd()->StandardEntry(57642);
         QAction* copy = wnd()->StandardEntry(57634);
         QVERIFY(selectAll->isEnabled());
-        QVERIFY(!copy->isEnabled());  // nothing selected yet
+        QVERIFY(!copy->isEnabled()); // nothing selected yet
         selectAll->trigger();
         QCOMPARE(body->textCursor().selectedText(), QStringLiteral("copy me"));
         QVERIFY(copy->isEnabled());

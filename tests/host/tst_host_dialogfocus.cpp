@@ -29,10 +29,13 @@ private slots:
     void tabFollowsTheReadingOrder_data()
     {
         QTest::addColumn<TMake>("make");
-        QTest::newRow("Switch Profile") << TMake(
-            [] { return std::make_unique<CSwitchProfileDlg>(QStringList{"focus", "work"}, QStringLiteral("focus")); });
-        QTest::newRow("Mail Settings") << TMake([] { return std::make_unique<CMailSettingsDlg>(QStringLiteral("focus")); });
-        QTest::newRow("Add Account") << TMake([] { return std::make_unique<CAddAccountDlg>(QStringLiteral("focus")); });
+        QTest::newRow("Switch Profile") << TMake([] {
+            return std::make_unique<CSwitchProfileDlg>(QStringList{"focus", "work"}, QStringLiteral("focus"));
+        });
+        QTest::newRow("Mail Settings")
+            << TMake([] { return std::make_unique<CMailSettingsDlg>(QStringLiteral("focus")); });
+        QTest::newRow("Add Account") << TMake(
+            [] { return std::make_unique<CAddAccountDlg>(QStringLiteral("focus")); });
     }
     void tabFollowsTheReadingOrder()
     {

@@ -58,33 +58,34 @@ private slots:
         dlg.Incoming()->AddAccount();
         dlg.General()->ReadFont()->SetFont(QStringLiteral("DejaVu Sans Mono"), 115, 1 | 8);
         dlg.General()->WriteFont()->SetFont(QStringLiteral("DejaVu Serif"), 120, 2);
-        const QVariantMap values{{"sendName", "Ann Example"},
-                                 {"address", "ann@example.org"},
-                                 {"markAsRead", true},
-                                 {"markAsReadSeconds", 7},
-                                 {"emptyTrash", true},
-                                 {"cleanInbox", true},
-                                 {"cleanInboxDays", 14},
-                                 {"sound", 2},
-                                 {"soundFile", "/tmp/ding.wav"},
-                                 {"spellCheck", true},
-                                 {"checkDefaultClient", false},
-                                 {"restrictEmail", true},
-                                 {"remoteContentSenders", " News@Example.org\nbad address\n\nnews@example.org\nshop@example.com "},
-                                 {"pop3.host", "pop.example.org"},
-                                 {"pop3.port", 1995},
-                                 {"pop3.security", SEC_STARTTLS},
-                                 {"pop3.user", "ann"},
-                                 {"pop3.password", "pop-secret-1"},
-                                 {"pop3.leaveOnServer", false},
-                                 {"pop3.skipLargerKB", 512},
-                                 {"checkEveryMinutes", 15},
-                                 {"smtp.host", "smtp.example.org"},
-                                 {"smtp.port", 2525},
-                                 {"smtp.security", SEC_NONE},
-                                 {"smtp.auth", false},
-                                 {"smtp.user", "ann-out"},
-                                 {"smtp.password", "smtp-secret-2"}};
+        const QVariantMap values{
+            {"sendName", "Ann Example"},
+            {"address", "ann@example.org"},
+            {"markAsRead", true},
+            {"markAsReadSeconds", 7},
+            {"emptyTrash", true},
+            {"cleanInbox", true},
+            {"cleanInboxDays", 14},
+            {"sound", 2},
+            {"soundFile", "/tmp/ding.wav"},
+            {"spellCheck", true},
+            {"checkDefaultClient", false},
+            {"restrictEmail", true},
+            {"remoteContentSenders", " News@Example.org\nbad address\n\nnews@example.org\nshop@example.com "},
+            {"pop3.host", "pop.example.org"},
+            {"pop3.port", 1995},
+            {"pop3.security", SEC_STARTTLS},
+            {"pop3.user", "ann"},
+            {"pop3.password", "pop-secret-1"},
+            {"pop3.leaveOnServer", false},
+            {"pop3.skipLargerKB", 512},
+            {"checkEveryMinutes", 15},
+            {"smtp.host", "smtp.example.org"},
+            {"smtp.port", 2525},
+            {"smtp.security", SEC_NONE},
+            {"smtp.auth", false},
+            {"smtp.user", "ann-out"},
+            {"smtp.password", "smtp-secret-2"}};
         QCOMPARE(DialogScript::ApplyValues(&dlg, values), QStringList{});
         QVERIFY(dlg.Save());
 
@@ -109,7 +110,8 @@ private slots:
         QVERIFY(!m.GetCheckDefaultMailClient());
         QVERIFY(m.GetRestrictEmail());
         // One address a line, in lower case, once each; a line with a space in it is no address.
-        QCOMPARE(m.GetRemoteContentSenders(), (std::vector<std::string>{"news@example.org", "shop@example.com"}));
+        QCOMPARE(m.GetRemoteContentSenders(),
+                 (std::vector<std::string>{"news@example.org", "shop@example.com"}));
         QVERIFY(m.IsRemoteContentSender("SHOP@example.com"));
         {
             CMailSettingsDlg again(kProfile);

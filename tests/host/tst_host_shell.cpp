@@ -411,7 +411,7 @@ private slots:
                     out << a->text() + (a->isChecked() ? " *" : "");
             return out;
         };
-        for (int round = 0; round < 2; ++round) {  // the list is made anew each time, never doubled
+        for (int round = 0; round < 2; ++round) { // the list is made anew each time, never doubled
             emit window->aboutToShow();
             QCOMPARE(listed(), (QStringList{"&1 MailBox", "&2 Re: Plans && more *"}));
         }
@@ -566,7 +566,8 @@ private slots:
 
         // A link with a long body (about 122 KB) arrives whole; one past the limit is refused
         // before anything is sent.
-        const QString longLink = CInstanceChannel::OpenCommand("mailto:a@example.org?body=" + QString(122000, 'x'));
+        const QString longLink =
+            CInstanceChannel::OpenCommand("mailto:a@example.org?body=" + QString(122000, 'x'));
         std::thread t2([&] { sent = CInstanceChannel::SendToRunning(name, {longLink}); });
         QTRY_COMPARE(got.size(), 3);
         t2.join();

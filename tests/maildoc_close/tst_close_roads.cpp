@@ -77,7 +77,10 @@ TMailDocApi linkedApi()
     return a;
 }
 
-QString text(std::uint32_t id) { return CStringTable::Load(id); }
+QString text(std::uint32_t id)
+{
+    return CStringTable::Load(id);
+}
 
 std::vector<CBaseDocument*> documents(std::uint32_t templateId)
 {
@@ -200,7 +203,7 @@ MailDate daysAgo(int days)
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() - MailDate(days) * 86400;
 }
-}  // namespace
+} // namespace
 
 class TestCloseRoads : public QObject
 {
@@ -217,11 +220,16 @@ class TestCloseRoads : public QObject
     {
         CMailFolderTree* t = GetMailFolderTree();
         switch (kind) {
-        case FK_INBOX: return t->GetInboxFolderID();
-        case FK_TRASH: return t->GetTrashFolderID();
-        case FK_DRAFTS: return t->GetDraftsFolderID();
-        case FK_OUTBOX: return t->GetOutboxFolderID();
-        default: return INVALID_FOLDER_ID;
+        case FK_INBOX:
+            return t->GetInboxFolderID();
+        case FK_TRASH:
+            return t->GetTrashFolderID();
+        case FK_DRAFTS:
+            return t->GetDraftsFolderID();
+        case FK_OUTBOX:
+            return t->GetOutboxFolderID();
+        default:
+            return INVALID_FOLDER_ID;
         }
     }
 
@@ -324,7 +332,10 @@ class TestCloseRoads : public QObject
             dlg->accept();
         };
     }
-    int messageRow(CMessageListCtrl* list, int row) const { return list->visualRect(list->model()->index(row, 0)).center().y(); }
+    int messageRow(CMessageListCtrl* list, int row) const
+    {
+        return list->visualRect(list->model()->index(row, 0)).center().y();
+    }
     CMessageListCtrl* listCtrl() const
     {
         auto* view = qobject_cast<CMessageListView*>(mailbox()->GetMessageListView()->GetWidget());
@@ -374,11 +385,12 @@ private slots:
             m.SetRemoveReadMail(true);
             m.SetRemoveReadMailDays(30);
         });
-        const MessageID thrownAway = addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
+        const MessageID thrownAway =
+            addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
         MessageID cleaned = INVALID_MESSAGE_ID;
         QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
-            messageSource("Read long ago", "Bob <b@example.org>", {}).toStdString(), folder(FK_INBOX), cleaned,
-            daysAgo(60), false));
+            messageSource("Read long ago", "Bob <b@example.org>", {}).toStdString(), folder(FK_INBOX),
+            cleaned, daysAgo(60), false));
         QVERIFY(thrownAway != INVALID_MESSAGE_ID && cleaned != INVALID_MESSAGE_ID);
         openMailbox();
 
@@ -402,7 +414,8 @@ private slots:
         start();
         addMessage(folder(FK_TRASH), messageSource("Old news", "Alice <a@example.org>", {}));
         const TFolderInfo* made = nullptr;
-        QVERIFY(GetMailFolderTree()->CreateNewFolder(GetMailFolderTree()->GetRootFolderID(), "Projects", &made));
+        QVERIFY(
+            GetMailFolderTree()->CreateNewFolder(GetMailFolderTree()->GetRootFolderID(), "Projects", &made));
         const FolderID projects = made->id;
         const MessageID kept = addMessage(projects, messageSource("Plan", "Bob <b@example.org>", {}));
         QVERIFY(GetMessageMgr()->EmptyTrash(nullptr));
@@ -427,7 +440,8 @@ private slots:
         const MessageID original =
             addMessage(folder(FK_INBOX), messageSource("Figures", "Alice <a@example.org>", {}, {3000}));
         MessageID forwardId = INVALID_MESSAGE_ID;
-        QVERIFY(GetMessageMgr()->CreateEmptyForwardInFolder(folder(FK_INBOX), original, folder(FK_DRAFTS), forwardId));
+        QVERIFY(GetMessageMgr()->CreateEmptyForwardInFolder(folder(FK_INBOX), original, folder(FK_DRAFTS),
+                                                            forwardId));
         QVERIFY(GetMessageFrameMgr().OpenWriteWindow(folder(FK_DRAFTS), forwardId, true, true));
         CMailWriteFrame* forward = writeFrames().value(0);
         QVERIFY(forward);
@@ -474,7 +488,8 @@ private slots:
 
         {
             CModalAnswers answers(wnd(),
-                                  {CModalAnswers::Click(QMessageBox::No), CModalAnswers::Click(QMessageBox::Yes),
+                                  {CModalAnswers::Click(QMessageBox::No),
+                                   CModalAnswers::Click(QMessageBox::Yes),
                                    CModalAnswers::Click(QMessageBox::Cancel)},
                                   QStringLiteral("exit-question"));
             chooseExit();
@@ -510,7 +525,8 @@ private slots:
 
         {
             CModalAnswers answers(wnd(), {pickProfile(kOther), CModalAnswers::Click(QMessageBox::No),
-                                          CModalAnswers::Click(QMessageBox::No), CModalAnswers::Click(QMessageBox::Cancel)});
+                                          CModalAnswers::Click(QMessageBox::No),
+                                          CModalAnswers::Click(QMessageBox::Cancel)});
             chooseSwitchProfile();
             QCOMPARE(answers.Left(), 0);
             QCOMPARE(whats(answers.asked).mid(1), QStringList({text(7668), text(7655), text(7734)}));
@@ -520,7 +536,8 @@ private slots:
         QCOMPARE(writeFrames().size(), 1);
 
         CModalAnswers answers(wnd(), {pickProfile(kOther), CModalAnswers::Click(QMessageBox::No),
-                                      CModalAnswers::Click(QMessageBox::Yes), CModalAnswers::Click(QMessageBox::No)});
+                                      CModalAnswers::Click(QMessageBox::Yes),
+                                      CModalAnswers::Click(QMessageBox::No)});
         chooseSwitchProfile();
         QCOMPARE(whats(answers.asked).mid(1), QStringList({text(7668), text(7655), text(7734)}));
         QCOMPARE(CProfileReg::GetDefaultProfileName(), kOther);
@@ -579,7 +596,8 @@ private slots:
         QVERIFY(send);
         send->trigger();
         QCOMPARE(answers.Left(), 0);
-        QCOMPARE(whats(answers.asked), QStringList({text(7695), QStringLiteral("CSpellCheckDlg"), text(7738)}));
+        QCOMPARE(whats(answers.asked),
+                 QStringList({text(7695), QStringLiteral("CSpellCheckDlg"), text(7738)}));
         for (const TAsked& a : answers.asked)
             QVERIFY2(!a.waitCursor, qPrintable(a.what));
         QVERIFY(!QGuiApplication::overrideCursor());

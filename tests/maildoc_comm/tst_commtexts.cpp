@@ -382,13 +382,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("1: generic error") << 1u << "Error occurred.";
         QTest::newRow("2: no message to send") << 2u << "Error: No message was specified to send.";
-        QTest::newRow("7: From address refused") << 7u << "Error: The server did accept not the From address.";
-        QTest::newRow("12: file not written (disk full?)") << 12u << "Error: Could not write to a file.  Are you running out of disk space?";
+        QTest::newRow("7: From address refused")
+            << 7u << "Error: The server did accept not the From address.";
+        QTest::newRow("12: file not written (disk full?)")
+            << 12u << "Error: Could not write to a file.  Are you running out of disk space?";
         QTest::newRow("13: 13 has the generic text") << 13u << "Error occurred.";
         QTest::newRow("14: 14 has the generic text") << 14u << "Error occurred.";
         QTest::newRow("15: no SMTP server") << 15u << "Error: No SMTP server was specified.";
         QTest::newRow("20: cancelled") << 20u << "The operation was canceled.";
-        QTest::newRow("22: no connection to the SMTP server") << 22u << "Error: Could not connection to the SMTP server.";
+        QTest::newRow("22: no connection to the SMTP server")
+            << 22u << "Error: Could not connection to the SMTP server.";
         QTest::newRow("23: past the table: generic") << 23u << "Error occurred.";
         QTest::newRow("the largest code: generic") << 0xFFFFFFFFu << "Error occurred.";
     }

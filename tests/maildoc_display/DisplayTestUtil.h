@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QMenu>
 #include <QTimer>
-
 #include <functional>
 #include <vector>
 
-inline void initMailDocResources() { Q_INIT_RESOURCE(maildoc); }
+inline void initMailDocResources()
+{
+    Q_INIT_RESOURCE(maildoc);
+}
 
 inline bool loadComponentStrings()
 {
@@ -68,7 +70,7 @@ inline void answerNextMenu(std::uint32_t command, QString* seen)
                 a->trigger();
             }
         menu->close();
-        *poll = nullptr;  // break the cycle
+        *poll = nullptr; // break the cycle
     };
     QTimer::singleShot(20, *poll);
 }

@@ -32,16 +32,20 @@ QString pageText(QWebEnginePage* page)
     return text.trimmed();
 }
 
-QColor pixelAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
+QColor pixelAt(QWidget* w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
 
 // A link that covers the whole page, so a click anywhere follows it.
 QByteArray linkPage(const QByteArray& href, const QByteArray& extra = {})
 {
-    return "<html><head><title>message</title></head><body style='margin:0'><a href=\"" + href + "\" " + extra +
+    return "<html><head><title>message</title></head><body style='margin:0'><a href=\"" + href + "\" " +
+           extra +
            " style='display:block;position:absolute;left:0;top:0;width:100%;height:100%;background:#ccf'>"
            "link</a></body></html>";
 }
-}  // namespace
+} // namespace
 
 class TestDisplayHtml : public QObject
 {
@@ -117,7 +121,8 @@ private slots:
         auto d = makeDisplay();
         QVERIFY(d);
         // No charset in the page: the store's UTF-8 must not be read as Latin-1.
-        const QString path = body(QStringLiteral("hello.html"), "<html><body><p>Gr\xC3\xBC\xC3\x9F" "e</p></body></html>");
+        const QString path = body(QStringLiteral("hello.html"), "<html><body><p>Gr\xC3\xBC\xC3\x9F"
+                                                                "e</p></body></html>");
         QVERIFY(shown(*d, [&] { d->ShowFile(path); }));
         QCOMPARE(d->GetCurrentFile(), path);
         QCOMPARE(pageText(d->page()), QString::fromUtf8("Grüße"));
@@ -199,20 +204,22 @@ private slots:
     {
         QTest::addColumn<QByteArray>("href");
         QTest::addColumn<QByteArray>("extra");
-        QTest::addColumn<QString>("opened");  // what reaches the browser; empty: nothing
-        QTest::addColumn<QString>("mailto");  // what reaches our own write window; empty: nothing
+        QTest::addColumn<QString>("opened"); // what reaches the browser; empty: nothing
+        QTest::addColumn<QString>("mailto"); // what reaches our own write window; empty: nothing
         QTest::newRow("https") << QByteArray("https://example.invalid/Path?Q=1") << QByteArray()
                                << "https://example.invalid/Path?Q=1" << QString();
-        QTest::newRow("http in a new window") << QByteArray("http://example.invalid/new") << QByteArray("target=_blank")
-                                              << "http://example.invalid/new" << QString();
-        QTest::newRow("mailto") << QByteArray("mailto:someone@example.invalid?subject=Hi") << QByteArray() << QString()
-                                << "mailto:someone@example.invalid?subject=Hi";
+        QTest::newRow("http in a new window")
+            << QByteArray("http://example.invalid/new") << QByteArray("target=_blank")
+            << "http://example.invalid/new" << QString();
+        QTest::newRow("mailto") << QByteArray("mailto:someone@example.invalid?subject=Hi") << QByteArray()
+                                << QString() << "mailto:someone@example.invalid?subject=Hi";
         QTest::newRow("file") << QByteArray("file:///etc/passwd") << QByteArray() << QString() << QString();
-        QTest::newRow("javascript") << QByteArray("javascript:document.title='ran'") << QByteArray() << QString()
-                                    << QString();
+        QTest::newRow("javascript") << QByteArray("javascript:document.title='ran'") << QByteArray()
+                                    << QString() << QString();
         QTest::newRow("data") << QByteArray("data:text/html,<title>ran</title>") << QByteArray() << QString()
                               << QString();
-        QTest::newRow("custom scheme") << QByteArray("vnc://example.invalid") << QByteArray() << QString() << QString();
+        QTest::newRow("custom scheme")
+            << QByteArray("vnc://example.invalid") << QByteArray() << QString() << QString();
     }
     void linkClicks()
     {
@@ -233,7 +240,7 @@ private slots:
         else if (!mailto.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(GetMessageFrameMgr().RequestCount(), mailtoBefore + 1, 5000);
         else
-            QTest::qWait(1000);  // time for a navigation that must not happen
+            QTest::qWait(1000); // time for a navigation that must not happen
         QCOMPARE(m_opened.size(), opened.isEmpty() ? 0 : 1);
         if (!mailto.isEmpty())
             QCOMPARE(GetMessageFrameMgr().LastRequest().url, mailto);
@@ -271,31 +278,57 @@ private slots:
         QImage red(60, 60, QImage::Format_RGB32);
         red.fill(Qt::red);
         QVERIFY(red.save(m_dir.filePath(QStringLiteral("part1.png"))));
-        const QString path = body(
-            QStringLiteral("remote.html"),
-            "<html><head><title>unchanged</title>"
-            "<link rel=preconnect href='" + r + "'><link rel=dns-prefetch href='" + r + "'>"
-            "<link rel=prefetch href='" + r + "/pf'><link rel=preload as=image href='" + r + "/pl.png'>"
-            "<link rel=stylesheet href='" + r + "/s.css'><link rel=icon href='" + r + "/favicon.ico'>"
-            "<style>@import url(" + r + "/imp.css); @font-face{font-family:F;src:url(" + r + "/f.woff)}"
-            " body{margin:0;font-family:F;background-image:url(" + r + "/bg.png)}</style>"
-            "<meta http-equiv=refresh content='0;url=" + r + "/refresh'>"
-            "<script>document.title='ran'</script><script src='" + r + "/x.js'></script></head><body>"
-            "<img src='part1.png' width=60 height=60 style='display:block'>"
-            "<img src='" + r + "/remote.png'><iframe src='" + r + "/frame'></iframe>"
-            "<video src='" + r + "/v.mp4' autoplay></video><audio src='" + r + "/a.mp3' autoplay></audio>"
-            "<object data='" + r + "/o.swf'></object><embed src='" + r + "/e.swf'>"
-            "<a ping='" + r + "/ping' href='https://example.invalid/' style='display:block;height:200px'>x</a>"
-            "<img srcset='" + r + "/set.png 2x'><input type=image src='" + r + "/in.png'>"
-            "<noscript><img src='" + r + "/noscript.png'></noscript>"
-            "</body></html>");
+        const QString path =
+            body(QStringLiteral("remote.html"),
+                 "<html><head><title>unchanged</title>"
+                 "<link rel=preconnect href='" +
+                     r + "'><link rel=dns-prefetch href='" + r +
+                     "'>"
+                     "<link rel=prefetch href='" +
+                     r + "/pf'><link rel=preload as=image href='" + r +
+                     "/pl.png'>"
+                     "<link rel=stylesheet href='" +
+                     r + "/s.css'><link rel=icon href='" + r +
+                     "/favicon.ico'>"
+                     "<style>@import url(" +
+                     r + "/imp.css); @font-face{font-family:F;src:url(" + r +
+                     "/f.woff)}"
+                     " body{margin:0;font-family:F;background-image:url(" +
+                     r +
+                     "/bg.png)}</style>"
+                     "<meta http-equiv=refresh content='0;url=" +
+                     r +
+                     "/refresh'>"
+                     "<script>document.title='ran'</script><script src='" +
+                     r +
+                     "/x.js'></script></head><body>"
+                     "<img src='part1.png' width=60 height=60 style='display:block'>"
+                     "<img src='" +
+                     r + "/remote.png'><iframe src='" + r +
+                     "/frame'></iframe>"
+                     "<video src='" +
+                     r + "/v.mp4' autoplay></video><audio src='" + r +
+                     "/a.mp3' autoplay></audio>"
+                     "<object data='" +
+                     r + "/o.swf'></object><embed src='" + r +
+                     "/e.swf'>"
+                     "<a ping='" +
+                     r +
+                     "/ping' href='https://example.invalid/' style='display:block;height:200px'>x</a>"
+                     "<img srcset='" +
+                     r + "/set.png 2x'><input type=image src='" + r +
+                     "/in.png'>"
+                     "<noscript><img src='" +
+                     r +
+                     "/noscript.png'></noscript>"
+                     "</body></html>");
 
         auto d = makeDisplay();
         QVERIFY(d);
         if (guardOnly)
             d->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         QVERIFY(shown(*d, [&] { d->ShowFile(path); }));
-        click(*d, {100, 120});  // the pinging link
+        click(*d, {100, 120}); // the pinging link
         QTest::qWait(2500);
         QCOMPARE(connections, 0);
         QCOMPARE(d->page()->title(), QStringLiteral("unchanged"));
@@ -340,12 +373,15 @@ private slots:
     {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("left.html")), "<body style='background:#ff0000'></body>"));
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("right.html")), "<body style='background:#0000ff'></body>"));
-        const QString path = body(QStringLiteral("frames.html"),
-                                  "<html><frameset cols='40%,30%,30%'><frame src='left.html'><frame src='right.html'>"
-                                  "<frame src='http://127.0.0.1:" +
-                                      QByteArray::number(server.serverPort()) + "/f'></frameset></html>");
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("left.html")),
+                          "<body style='background:#ff0000'></body>"));
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("right.html")),
+                          "<body style='background:#0000ff'></body>"));
+        const QString path =
+            body(QStringLiteral("frames.html"),
+                 "<html><frameset cols='40%,30%,30%'><frame src='left.html'><frame src='right.html'>"
+                 "<frame src='http://127.0.0.1:" +
+                     QByteArray::number(server.serverPort()) + "/f'></frameset></html>");
         auto d = makeDisplay();
         QVERIFY(d);
         QVERIFY(shown(*d, [&] { d->ShowFile(path); }));

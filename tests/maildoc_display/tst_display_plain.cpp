@@ -51,8 +51,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("utf-8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\nzweite Zeile") << QString::fromUtf8("Grüße\nzweite Zeile");
-        QTest::newRow("zero byte does not end the text") << QByteArray("vor\0nach", 8) << QStringLiteral("vor\uFFFDnach");
+        QTest::newRow("utf-8") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                             "e\r\nzweite Zeile")
+                               << QString::fromUtf8("Grüße\nzweite Zeile");
+        QTest::newRow("zero byte does not end the text")
+            << QByteArray("vor\0nach", 8) << QStringLiteral("vor\uFFFDnach");
         QTest::newRow("empty file") << QByteArray() << QString();
     }
     void showFile()
@@ -103,7 +106,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("refresh.txt"));
         QVERIFY(writeFile(path, "first"));
         d->ShowFile(path);
-        QCOMPARE(d->font().family(), QStringLiteral("Courier New"));  // no profile open
+        QCOMPARE(d->font().family(), QStringLiteral("Courier New")); // no profile open
         QVERIFY(writeFile(path, "second"));
         m_mail.SetReadPlaintextFontName(monoFamily().toStdString());
         m_mail.SetReadPlaintextFontSize(140);
@@ -117,7 +120,7 @@ private slots:
     void readFont_data()
     {
         QTest::addColumn<bool>("haveSettings");
-        QTest::addColumn<QString>("name");  // "<mono>" for an installed fixed family
+        QTest::addColumn<QString>("name"); // "<mono>" for an installed fixed family
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("family");
@@ -200,8 +203,9 @@ private slots:
         // Past the end of the line, where a click would put the caret.
         const QPoint farAway(350, 8);
         QTest::mouseClick(d->viewport(), Qt::RightButton, {}, farAway);
-        if (m_commands.commands.empty()) {  // the platform opens menus on release, or not at all
-            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, farAway, d->viewport()->mapToGlobal(farAway));
+        if (m_commands.commands.empty()) { // the platform opens menus on release, or not at all
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, farAway,
+                                        d->viewport()->mapToGlobal(farAway));
             QApplication::sendEvent(d->viewport(), &menuEvent);
         }
         QCOMPARE(seen, QStringLiteral("6601:on 6602:on"));

@@ -29,7 +29,7 @@ QString makeFile(const QString& path, const QByteArray& content = "x")
     f.write(content);
     return QFileInfo(path).absoluteFilePath();
 }
-}  // namespace
+} // namespace
 
 class TestDisplayTempFiles : public QObject
 {
@@ -49,15 +49,18 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<QString>("expectStart");  // empty: the call fails
+        QTest::addColumn<QString>("expectStart"); // empty: the call fails
         QTest::addColumn<QString>("expectEnd");
         const QString tmp = QDir::tempPath() + QStringLiteral("/VMT");
         QTest::newRow("defaults") << QString() << QString() << QStringLiteral(".tmp") << tmp << ".tmp";
         QTest::newRow("own prefix, folder, suffix")
             << "ABC" << m_dir.path() << ".htm" << (m_dir.path() + "/ABC") << ".htm";
-        QTest::newRow("no such folder") << QString() << (m_dir.path() + "/missing") << ".tmp" << QString() << QString();
-        QTest::newRow("prefix leaving the folder") << "../x" << m_dir.path() << ".tmp" << QString() << QString();
-        QTest::newRow("suffix leaving the folder") << QString() << m_dir.path() << "/../x" << QString() << QString();
+        QTest::newRow("no such folder")
+            << QString() << (m_dir.path() + "/missing") << ".tmp" << QString() << QString();
+        QTest::newRow("prefix leaving the folder")
+            << "../x" << m_dir.path() << ".tmp" << QString() << QString();
+        QTest::newRow("suffix leaving the folder")
+            << QString() << m_dir.path() << "/../x" << QString() << QString();
     }
     void createTempFile()
     {
@@ -181,7 +184,7 @@ private slots:
         CProfileReg::SetDefaultProfileName(QString());
         QVERIFY(PendingDeletionsFile().isEmpty());
         QVERIFY(!EnsurePendingDeletionsFile());
-        DeleteFileAtNextBoot(makeFile(m_dir.filePath("n.txt")));  // must not crash or write anywhere
+        DeleteFileAtNextBoot(makeFile(m_dir.filePath("n.txt"))); // must not crash or write anywhere
         ProcessPendingDeletions();
         QVERIFY(QFile::exists(m_dir.filePath("n.txt")));
     }
@@ -205,12 +208,15 @@ private slots:
         QVERIFY(holder.open(QIODevice::ReadOnly));
         // Held, and locked, by another process (-o: its sleeping child does not inherit the file).
         QProcess locker;
-        locker.start(QStringLiteral("flock"), {QStringLiteral("-s"), QStringLiteral("-o"), locked, QStringLiteral("sleep"), QStringLiteral("30")});
+        locker.start(QStringLiteral("flock"), {QStringLiteral("-s"), QStringLiteral("-o"), locked,
+                                               QStringLiteral("sleep"), QStringLiteral("30")});
         QVERIFY(locker.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            QFile probe(locked);
-            return probe.open(QIODevice::ReadOnly) && flock(probe.handle(), LOCK_EX | LOCK_NB) != 0;
-        }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile probe(locked);
+                return probe.open(QIODevice::ReadOnly) && flock(probe.handle(), LOCK_EX | LOCK_NB) != 0;
+            }(),
+            5000);
 
         ProcessPendingDeletions();
         QVERIFY(!QFile::exists(free));
@@ -235,7 +241,7 @@ private slots:
         const int fd = ::open(QFile::encodeName(mapped).constData(), O_RDONLY);
         QVERIFY(fd >= 0);
         void* view = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
-        ::close(fd);  // the mapping outlives the descriptor
+        ::close(fd); // the mapping outlives the descriptor
         QVERIFY(view != MAP_FAILED);
         ProcessPendingDeletions();
         QVERIFY(QFile::exists(mapped));

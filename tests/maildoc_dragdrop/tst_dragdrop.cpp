@@ -18,7 +18,16 @@
 using namespace FolderTest;
 
 namespace {
-enum class Target { Apple, Pip, Banana, Root, Inbox, Outbox, Below };
+enum class Target
+{
+    Apple,
+    Pip,
+    Banana,
+    Root,
+    Inbox,
+    Outbox,
+    Below
+};
 
 // The answer of the tree to one drag event.
 struct Answer
@@ -27,7 +36,10 @@ struct Answer
     Qt::DropAction action = Qt::IgnoreAction;
 };
 
-FolderID ParentOf(FolderID id) { return GetMailFolderTree()->GetParentFolderID(id); }
+FolderID ParentOf(FolderID id)
+{
+    return GetMailFolderTree()->GetParentFolderID(id);
+}
 
 std::vector<MessageID> Ids(FolderID folder)
 {
@@ -47,7 +59,7 @@ QMimeData* ForeignData(const char* format, const std::vector<quint32>& words)
     data->setData(QLatin1String(format), bytes);
     return data;
 }
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(Target)
 
@@ -69,13 +81,20 @@ class TestDragDrop : public QObject
     FolderID folderOf(Target t) const
     {
         switch (t) {
-        case Target::Apple: return m_apple;
-        case Target::Pip: return m_pip;
-        case Target::Banana: return m_banana;
-        case Target::Root: return folders()->GetRootFolderID();
-        case Target::Inbox: return inbox();
-        case Target::Outbox: return folders()->GetOutboxFolderID();
-        case Target::Below: return INVALID_FOLDER_ID;
+        case Target::Apple:
+            return m_apple;
+        case Target::Pip:
+            return m_pip;
+        case Target::Banana:
+            return m_banana;
+        case Target::Root:
+            return folders()->GetRootFolderID();
+        case Target::Inbox:
+            return inbox();
+        case Target::Outbox:
+            return folders()->GetOutboxFolderID();
+        case Target::Below:
+            return INVALID_FOLDER_ID;
         }
         return INVALID_FOLDER_ID;
     }
@@ -108,7 +127,10 @@ class TestDragDrop : public QObject
         send(QEvent::DragEnter, data, pointOf(t), ctrl);
         return send(QEvent::DragMove, data, pointOf(t), ctrl);
     }
-    Answer drop(const QMimeData* data, Target t, bool ctrl) { return send(QEvent::Drop, data, pointOf(t), ctrl); }
+    Answer drop(const QMimeData* data, Target t, bool ctrl)
+    {
+        return send(QEvent::Drop, data, pointOf(t), ctrl);
+    }
 
     std::unique_ptr<QMimeData> messages(std::vector<MessageID> ids)
     {
@@ -146,8 +168,8 @@ private slots:
         m_view->setGeometry(0, 0, 260, 420);
         m_frame->resize(260, 420);
         m_frame->show();
-        m_tester = std::make_unique<QAbstractItemModelTester>(tree()->model(),
-                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_view->InitializeTree(false, INVALID_FOLDER_ID, nullptr);
         QTRY_COMPARE(m_frame->Count(WM_MBX_FOLDERS_LOADED), 1);
         tree()->expandAll();
@@ -304,7 +326,7 @@ private slots:
             QCOMPARE(Ids(inbox()), m_inboxMessages);
         } else {
             QCOMPARE(Ids(inbox()), std::vector<MessageID>{m_inboxMessages[1]});
-            QCOMPARE(Ids(m_banana), dragged);  // a moved message keeps its id
+            QCOMPARE(Ids(m_banana), dragged); // a moved message keeps its id
         }
     }
 
@@ -382,7 +404,8 @@ private slots:
         QFETCH(QList<int>, draggedRows);
         QWidget parent;
         CMessageListCtrl* list = listOfFive(parent);
-        QAbstractItemModelTester tester(list->GetModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(list->GetModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         list->SetFolder(inbox());
         QTRY_COMPARE(list->GetItemCount(), 5);
         list->SelectNone();

@@ -89,4 +89,4 @@ inline std::uint32_t CreateFolder(const std::string& name)
     return tree->CreateNewFolder(tree->GetRootFolderID(), name, &info) && info ? info->id : INVALID_FOLDER_ID;
 }
 
-}  // namespace FilterTest
+} // namespace FilterTest

@@ -23,7 +23,8 @@ int main(int argc, char** argv)
     const std::uint32_t lists = CreateFolder("Mailing lists");
     std::unique_ptr<CFilterRules> rules = WorkingCopy();
     rules->AddRule(MakeRule("Newsletters to their folder", FRS_ENABLED, {FA_MOVE, lists, {}}));
-    rules->AddRule(MakeRule("Forward invoices", FRS_DISABLED, {FA_FORWARD, INVALID_FOLDER_ID, "books@example.org"}));
+    rules->AddRule(
+        MakeRule("Forward invoices", FRS_DISABLED, {FA_FORWARD, INVALID_FOLDER_ID, "books@example.org"}));
     rules->AddRule(MakeRule("Old project mail", FRS_NEEDS_FOLDER, {FA_MOVE, 4242, {}}));
     int rc = 0;
     {
@@ -39,10 +40,10 @@ int main(int argc, char** argv)
         rule.SetStopIfActionTaken(false);
         rule.AddCondition({FT_USER, FF_FROM, FC_IN_ADDRESS_BOOK, {}});
         CFilterRuleWizard wizard(&rule);
-        wizard.show();  // at the size it gives itself
+        wizard.show(); // at the size it gives itself
         app.processEvents();
         rc |= wizard.grab().save(out + "-conditions.png") ? 0 : 2;
-        MessageBoxScript::Push(IDOK);  // the folder of this rule is gone
+        MessageBoxScript::Push(IDOK); // the folder of this rule is gone
         wizard.next();
         app.processEvents();
         rc |= wizard.grab().save(out + "-action.png") ? 0 : 2;

@@ -14,10 +14,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <sqlite3.h>
-
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace FilterTest;
@@ -55,7 +53,10 @@ class TestFilterEditor : public QObject
         DialogScript::Push(QLatin1String(CFilterRuleWizard::kScriptName), result, values);
     }
 
-    static int WizardRuns() { return DialogScript::TimesAsked(QLatin1String(CFilterRuleWizard::kScriptName)); }
+    static int WizardRuns()
+    {
+        return DialogScript::TimesAsked(QLatin1String(CFilterRuleWizard::kScriptName));
+    }
 
 private slots:
     void init()
@@ -92,9 +93,12 @@ private slots:
         QCOMPARE(Names(list), builtIn + QStringList({"On", "Off", "Waiting"}));
         QCOMPARE(list->GetSelectedRow(), 4);
         QCOMPARE(list->currentItem(), list->topLevelItem(4));
-        QCOMPARE(ImageOf(list->topLevelItem(0)->icon(0)), ImageOf(CFilterRuleListCtrl::StateImage(FRS_DISABLED)));
-        QCOMPARE(ImageOf(list->topLevelItem(2)->icon(0)), ImageOf(CFilterRuleListCtrl::StateImage(FRS_ENABLED)));
-        QCOMPARE(ImageOf(list->topLevelItem(4)->icon(0)), ImageOf(CFilterRuleListCtrl::StateImage(FRS_NEEDS_FOLDER)));
+        QCOMPARE(ImageOf(list->topLevelItem(0)->icon(0)),
+                 ImageOf(CFilterRuleListCtrl::StateImage(FRS_DISABLED)));
+        QCOMPARE(ImageOf(list->topLevelItem(2)->icon(0)),
+                 ImageOf(CFilterRuleListCtrl::StateImage(FRS_ENABLED)));
+        QCOMPARE(ImageOf(list->topLevelItem(4)->icon(0)),
+                 ImageOf(CFilterRuleListCtrl::StateImage(FRS_NEEDS_FOLDER)));
         QVERIFY(ImageOf(CFilterRuleListCtrl::StateImage(FRS_ENABLED)) !=
                 ImageOf(CFilterRuleListCtrl::StateImage(FRS_DISABLED)));
         QVERIFY(list->isHeaderHidden());
@@ -121,7 +125,8 @@ private slots:
         QTest::newRow("check mark switches off") << 2 << 4 << uint(FRS_DISABLED) << "";
         QTest::newRow("empty box switches on") << 3 << 4 << uint(FRS_ENABLED) << "";
         QTest::newRow("standard junk on, with its tip") << 0 << 4 << uint(FRS_ENABLED) << "StandardFilter";
-        QTest::newRow("aggressive junk on, with its tip") << 1 << 4 << uint(FRS_ENABLED) << "AggressiveFilter";
+        QTest::newRow("aggressive junk on, with its tip")
+            << 1 << 4 << uint(FRS_ENABLED) << "AggressiveFilter";
         QTest::newRow("prohibition sign does not react") << 4 << 4 << uint(FRS_NEEDS_FOLDER) << "";
         QTest::newRow("label only selects") << 2 << 60 << uint(FRS_ENABLED) << "";
     }
@@ -151,7 +156,8 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, row, x));
         QCOMPARE(list->GetSelectedRow(), row);
         QCOMPARE(list->GetRule(row)->GetState(), stateAfter);
-        QCOMPARE(ImageOf(list->topLevelItem(row)->icon(0)), ImageOf(CFilterRuleListCtrl::StateImage(stateAfter)));
+        QCOMPARE(ImageOf(list->topLevelItem(row)->icon(0)),
+                 ImageOf(CFilterRuleListCtrl::StateImage(stateAfter)));
         QCOMPARE(CurrentVTipsTopic(list), tip);
         QCOMPARE(WizardRuns(), 0);
         // Nothing else changed, and the collection waits for the editor to close.
@@ -171,12 +177,12 @@ private slots:
         QPushButton* up = dlg.GetButton(CFilterEditorDlg::IDC_MOVE_UP);
         QPushButton* down = dlg.GetButton(CFilterEditorDlg::IDC_MOVE_DOWN);
         QVERIFY(up->isEnabled());
-        QVERIFY(!down->isEnabled());  // the last row is selected
+        QVERIFY(!down->isEnabled()); // the last row is selected
 
         list->SelectRow(0);
         QVERIFY(!up->isEnabled());
         QVERIFY(down->isEnabled());
-        dlg.OnMoveUp();  // refused at the top
+        dlg.OnMoveUp(); // refused at the top
         QCOMPARE(Names(list), QStringList({"A", "B", "C"}));
 
         list->SelectRow(1);
@@ -184,9 +190,10 @@ private slots:
         QCOMPARE(Names(list), QStringList({"A", "C", "B"}));
         QCOMPARE(list->GetSelectedRow(), 2);
         QCOMPARE(list->GetSelectedRule()->GetState(), uint(FRS_DISABLED));
-        QCOMPARE(ImageOf(list->topLevelItem(2)->icon(0)), ImageOf(CFilterRuleListCtrl::StateImage(FRS_DISABLED)));
+        QCOMPARE(ImageOf(list->topLevelItem(2)->icon(0)),
+                 ImageOf(CFilterRuleListCtrl::StateImage(FRS_DISABLED)));
         QVERIFY(!down->isEnabled());
-        dlg.OnMoveDown();  // refused at the bottom
+        dlg.OnMoveDown(); // refused at the bottom
         QCOMPARE(Names(list), QStringList({"A", "C", "B"}));
         up->click();
         up->click();
@@ -208,10 +215,12 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<int>("selected");
-        QTest::newRow("middle row: the next one moves up into its place") << QStringList{"A", "B", "C"} << 1
-                                                                         << QStringList{"A", "C"} << 1;
-        QTest::newRow("last row: the new last one") << QStringList{"A", "B", "C"} << 2 << QStringList{"A", "B"} << 1;
-        QTest::newRow("only row: nothing left, nothing selected") << QStringList{"A"} << 0 << QStringList{} << -1;
+        QTest::newRow("middle row: the next one moves up into its place")
+            << QStringList{"A", "B", "C"} << 1 << QStringList{"A", "C"} << 1;
+        QTest::newRow("last row: the new last one")
+            << QStringList{"A", "B", "C"} << 2 << QStringList{"A", "B"} << 1;
+        QTest::newRow("only row: nothing left, nothing selected")
+            << QStringList{"A"} << 0 << QStringList{} << -1;
     }
     // Deleting asks nothing: the editor's changes are all kept together when it closes.
     void deleteSelectsNeighbour()
@@ -238,14 +247,14 @@ private slots:
     // rule Space and Delete do nothing.
     void listKeys()
     {
-        m_rules = WorkingCopy();  // the two built-in rules
+        m_rules = WorkingCopy(); // the two built-in rules
         m_rules->AddRule(MakeRule("Mine"));
         CFilterEditorDlg dlg(m_rules.get());
         dlg.show();
         CFilterRuleListCtrl* list = dlg.GetListCtrl();
 
         PushWizard(CFilterRuleWizard::ID_WIZFINISH, QStringLiteral("Added"));
-        MessageBoxScript::Push(IDYES);  // the new rule has no conditions: go on without any
+        MessageBoxScript::Push(IDYES); // the new rule has no conditions: go on without any
         QTest::keyClick(list, Qt::Key_Insert);
         QCOMPARE(Names(list).last(), QStringLiteral("Added"));
         QCOMPARE(list->GetSelectedRow(), 3);
@@ -278,7 +287,7 @@ private slots:
         // A double-click on the label edits; on a built-in rule it does not.
         list->SelectRow(2);
         PushWizard(CFilterRuleWizard::ID_WIZFINISH, QStringLiteral("Clicked"));
-        MessageBoxScript::Push(IDYES);  // "Added", which has no conditions
+        MessageBoxScript::Push(IDYES); // "Added", which has no conditions
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 2, 60));
         QCOMPARE(Names(list).at(2), QStringLiteral("Clicked"));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowPoint(list, 0, 60));
@@ -331,10 +340,10 @@ private slots:
             QVERIFY(dlg);
             CFilterRuleListCtrl* list = dlg->GetListCtrl();
             list->SelectRow(3);
-            dlg->OnDelete();      // Second
-            list->ToggleRuleState(2);  // First off
-            list->ToggleRuleState(0);  // standard junk on
-            dlg->OnMoveUp();      // Third above First
+            dlg->OnDelete();          // Second
+            list->ToggleRuleState(2); // First off
+            list->ToggleRuleState(0); // standard junk on
+            dlg->OnMoveUp();          // Third above First
             shown = Names(list);
             QCOMPARE(SavedNames(), before);
             if (way == "close")
@@ -380,8 +389,9 @@ private slots:
             QVERIFY(GetMailEngine().SaveFilterRules(rules.get()));
         }
         const QStringList before = SavedNames();
-        const QString db =
-            QFileInfo(QString::fromStdString(GetMailEngine().GetUserDictionaryPath())).dir().filePath("filters.db");
+        const QString db = QFileInfo(QString::fromStdString(GetMailEngine().GetUserDictionaryPath()))
+                               .dir()
+                               .filePath("filters.db");
         QVERIFY(QFileInfo::exists(db));
 
         // The other process takes the database's write lock and keeps it until it has seen the
@@ -412,7 +422,7 @@ private slots:
             auto* dlg = qobject_cast<CFilterEditorDlg*>(w);
             QVERIFY(dlg);
             dlg->GetListCtrl()->SelectRow(2);
-            dlg->OnDelete();  // First
+            dlg->OnDelete(); // First
             shown = Names(dlg->GetListCtrl());
             dlg->GetButton(CFilterEditorDlg::IDC_CLOSE)->click();
         });

@@ -15,9 +15,9 @@
 #include "maileng/CPersonList.h"
 #include "suite/HelpViewer.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QAbstractButton>
 #include <QRadioButton>
 
 using namespace FilterTest;
@@ -47,7 +47,7 @@ template <> inline char* toString(const CFilterAction& a)
                        .toUtf8()
                        .constData());
 }
-}  // namespace QTest
+} // namespace QTest
 
 class TestFilterWizard : public QObject
 {
@@ -57,7 +57,8 @@ class TestFilterWizard : public QObject
 
     static void PushFolder(std::uint32_t folder)
     {
-        DialogScript::Push(QLatin1String(CSelectFolderDlg::kScriptName), IDOK, {{QStringLiteral("folder"), folder}});
+        DialogScript::Push(QLatin1String(CSelectFolderDlg::kScriptName), IDOK,
+                           {{QStringLiteral("folder"), folder}});
     }
     static PersonID AddPerson(const std::string& name, const std::string& address)
     {
@@ -134,7 +135,8 @@ private slots:
             const QRect area(p->mapTo(&wizard, QPoint(0, 0)), p->size());
             const int buttonsTop = wizard.button(QWizard::CancelButton)->mapTo(&wizard, QPoint(0, 0)).y();
             const bool ok = p->width() >= p->sizeHint().width() && p->height() >= p->sizeHint().height() &&
-                            wizard.rect().contains(area) && area.bottom() < buttonsTop && wizard.size() == size;
+                            wizard.rect().contains(area) && area.bottom() < buttonsTop &&
+                            wizard.size() == size;
             if (!ok)
                 qWarning() << step << "page" << area << "asks" << p->sizeHint() << "wizard" << wizard.size()
                            << "first" << size << "buttons at" << buttonsTop;
@@ -164,9 +166,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("notInBook");
         QTest::addColumn<CFilterCondition>("condition");
-        const auto row = [](const char* name, uint check, const char* text, std::uint32_t field, std::uint32_t cmp) {
+        const auto row = [](const char* name, uint check, const char* text, std::uint32_t field,
+                            std::uint32_t cmp) {
             QTest::newRow(name) << check << QString::fromUtf8(text) << false
-                                << CFilterCondition(FT_USER, field, cmp, QString::fromUtf8(text).trimmed().toStdString());
+                                << CFilterCondition(FT_USER, field, cmp,
+                                                    QString::fromUtf8(text).trimmed().toStdString());
         };
         row("From contains", 1004, "  jane@example.org ", FF_FROM, FC_CONTAINS);
         row("From does not contain", 1058, "bob", FF_FROM, FC_NOT_CONTAINS);
@@ -279,16 +283,19 @@ private slots:
         QTest::addColumn<bool>("stopAfter");
         // Folder ids and file paths are filled in by the test: a placeholder marks them.
         QTest::newRow("move") << int(Choice::kMove) << false << CFilterAction(FA_MOVE, 1, {}) << true;
-        QTest::newRow("copy keeps stop off") << int(Choice::kCopy) << false << CFilterAction(FA_COPY, 1, {}) << false;
-        QTest::newRow("copy keeps stop on") << int(Choice::kCopy) << true << CFilterAction(FA_COPY, 1, {}) << true;
-        QTest::newRow("delete") << int(Choice::kDelete) << false << CFilterAction(FA_DELETE, INVALID_FOLDER_ID, {})
-                                << true;
+        QTest::newRow("copy keeps stop off")
+            << int(Choice::kCopy) << false << CFilterAction(FA_COPY, 1, {}) << false;
+        QTest::newRow("copy keeps stop on")
+            << int(Choice::kCopy) << true << CFilterAction(FA_COPY, 1, {}) << true;
+        QTest::newRow("delete") << int(Choice::kDelete) << false
+                                << CFilterAction(FA_DELETE, INVALID_FOLDER_ID, {}) << true;
         QTest::newRow("forward to two picked persons")
             << int(Choice::kForward) << false
-            << CFilterAction(FA_FORWARD, INVALID_FOLDER_ID, "boss@example.org; ann@example.com; tom@example.net")
+            << CFilterAction(FA_FORWARD, INVALID_FOLDER_ID,
+                             "boss@example.org; ann@example.com; tom@example.net")
             << false;
-        QTest::newRow("reply with a file") << int(Choice::kReply) << false
-                                           << CFilterAction(FA_REPLY, INVALID_FOLDER_ID, "FILE") << false;
+        QTest::newRow("reply with a file")
+            << int(Choice::kReply) << false << CFilterAction(FA_REPLY, INVALID_FOLDER_ID, "FILE") << false;
         QTest::newRow("nothing") << int(Choice::kNothing) << false
                                  << CFilterAction(FA_NOTHING, INVALID_FOLDER_ID, {}) << true;
     }
@@ -317,8 +324,8 @@ private slots:
         QCOMPARE(page->GetStopCheck()->isChecked(), stopBefore);
         page->GetChoiceButton(choice)->setChecked(true);
         QCOMPARE(page->GetStopCheck()->isChecked(), stopAfter);
-        QCOMPARE(page->GetStopCheck()->isEnabled(), !(choice == Choice::kMove || choice == Choice::kDelete ||
-                                                      choice == Choice::kNothing));
+        QCOMPARE(page->GetStopCheck()->isEnabled(),
+                 !(choice == Choice::kMove || choice == Choice::kDelete || choice == Choice::kNothing));
         switch (choice) {
         case Choice::kMove:
         case Choice::kCopy:
@@ -441,26 +448,33 @@ private slots:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("no condition, nothing")
-            << "none" << QStringList{"Apply the following action to all incoming messages:",
-                                     "   Do nothing with the message", "   and stop processing more filter rules"};
+            << "none"
+            << QStringList{"Apply the following action to all incoming messages:",
+                           "   Do nothing with the message", "   and stop processing more filter rules"};
         QTest::newRow("any of two texts, forward, no stop")
-            << "any" << QStringList{"If any of the following conditions are true:",
-                                    "   From contains the text \"jane\"", "   Subject contains the text \"offer\"",
-                                    "Then:", "   Forward the message to ann@example.com; tom@example.net"};
+            << "any"
+            << QStringList{"If any of the following conditions are true:",
+                           "   From contains the text \"jane\"", "   Subject contains the text \"offer\"",
+                           "Then:", "   Forward the message to ann@example.com; tom@example.net"};
         QTest::newRow("all, headers and address book, move")
-            << "all" << QStringList{"If all of the following conditions are true:",
-                                    "   From contains an address not from my address book",
-                                    "   To or Cc does NOT contain the text \"me@home\"",
-                                    "    contains the text \"X-Spam\"", "Then:",
-                                    "   Move the message to \"Suspect\"", "   and stop processing more filter rules"};
+            << "all"
+            << QStringList{"If all of the following conditions are true:",
+                           "   From contains an address not from my address book",
+                           "   To or Cc does NOT contain the text \"me@home\"",
+                           "    contains the text \"X-Spam\"",
+                           "Then:",
+                           "   Move the message to \"Suspect\"",
+                           "   and stop processing more filter rules"};
         QTest::newRow("copy to a folder that is gone")
-            << "gone" << QStringList{"If all of the following conditions are true:",
-                                     "   the message contains the text \"%s\"", "Then:",
-                                     "   Copy the message to \"(unknown)\""};
+            << "gone"
+            << QStringList{
+                   "If all of the following conditions are true:", "   the message contains the text \"%s\"",
+                   "Then:", "   Copy the message to \"(unknown)\""};
         QTest::newRow("reply, and a comparison with no line")
-            << "reply" << QStringList{"If all of the following conditions are true:",
-                                      "   From contains an address from my address book", "Then:",
-                                      "   Reply with the file \"/home/me/away.txt\""};
+            << "reply"
+            << QStringList{"If all of the following conditions are true:",
+                           "   From contains an address from my address book",
+                           "Then:", "   Reply with the file \"/home/me/away.txt\""};
     }
     // The last page describes the working rule as the earlier pages left it.
     void description()
@@ -494,7 +508,7 @@ private slots:
         }
         QCOMPARE(DescribeFilterRule(r), lines);
         if (rule == "gone" || rule == "reply")
-            return;  // the pages cannot hold these rules unchanged
+            return; // the pages cannot hold these rules unchanged
         auto wizard = Open(&r);
         if (rule == "none")
             MessageBoxScript::Push(IDYES);
@@ -521,7 +535,8 @@ private slots:
         QFETCH(QString, name);
         auto wizard = OpenAtAction();
         wizard->next();
-        QCOMPARE(wizard->windowTitle(), QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"));
+        QCOMPARE(wizard->windowTitle(),
+                 QStringLiteral("Filter Rule Wizard - Step 3: Verify and Name the Rule"));
         QCOMPARE(wizard->GetAddPage()->GetNameEdit()->maxLength(), 64);
         wizard->GetAddPage()->GetNameEdit()->setText(typed);
         if (!finished)
@@ -593,10 +608,12 @@ private slots:
     {
         auto wizard = Open();
         CFilterRuleWizardConditionPage* page = wizard->GetConditionPage();
-        QVERIFY(page->GetCheck(1049)->toolTip().contains(QStringLiteral("Checks the address in the From field")));
+        QVERIFY(
+            page->GetCheck(1049)->toolTip().contains(QStringLiteral("Checks the address in the From field")));
         QVERIFY(page->GetCheck(7044)->toolTip().contains(QStringLiteral("width=\"300\"")));
         QCOMPARE(page->GetCheck(1004)->toolTip(), QString());
-        QVERIFY(wizard->GetActionPage()->GetStopCheck()->toolTip().contains(QStringLiteral("stop applying filters")));
+        QVERIFY(wizard->GetActionPage()->GetStopCheck()->toolTip().contains(
+            QStringLiteral("stop applying filters")));
         QCOMPARE(wizard->GetActionPage()->GetChoiceButton(Choice::kNothing)->toolTip(), QString());
     }
 
@@ -614,8 +631,8 @@ private slots:
         wizard->button(QWizard::HelpButton)->click();
         HelpViewer::SetOpener(nullptr);
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(opened[0].fragment(), QStringLiteral("ctx-20085"));  // dialog 133
-        QCOMPARE(opened[1].fragment(), QStringLiteral("ctx-20086"));  // dialog 134
+        QCOMPARE(opened[0].fragment(), QStringLiteral("ctx-20085")); // dialog 133
+        QCOMPARE(opened[1].fragment(), QStringLiteral("ctx-20086")); // dialog 134
     }
 
     // Made in the wizard, kept by the editor, saved as the windows save it: the next message that
@@ -643,12 +660,12 @@ private slots:
         }
         QVERIFY(GetMailEngine().SaveFilterRules(rules.get()));
 
-        const QString match = TempFile(QStringLiteral("match.eml"),
-                                       "From: News <news@example.org>\r\nTo: me@example.org\r\n"
-                                       "Subject: The weekly newsletter\r\n\r\nHello.\r\n");
-        const QString other = TempFile(QStringLiteral("other.eml"),
-                                       "From: Ann <ann@example.com>\r\nTo: me@example.org\r\n"
-                                       "Subject: Lunch\r\n\r\nToday?\r\n");
+        const QString match =
+            TempFile(QStringLiteral("match.eml"), "From: News <news@example.org>\r\nTo: me@example.org\r\n"
+                                                  "Subject: The weekly newsletter\r\n\r\nHello.\r\n");
+        const QString other =
+            TempFile(QStringLiteral("other.eml"), "From: Ann <ann@example.com>\r\nTo: me@example.org\r\n"
+                                                  "Subject: Lunch\r\n\r\nToday?\r\n");
         CMessageMgr* mgr = GetMessageMgr();
         QVERIFY(mgr->MessageReceived(match.toStdString()));
         QVERIFY(mgr->MessageReceived(other.toStdString()));

@@ -127,7 +127,8 @@ inline QStringList MenuEntries(const QMenu* menu)
 {
     QStringList entries;
     for (const QAction* a : menu->actions())
-        entries << (a->isSeparator() ? QStringLiteral("-") : (a->isEnabled() ? a->text() : a->text() + " (off)"));
+        entries << (a->isSeparator() ? QStringLiteral("-")
+                                     : (a->isEnabled() ? a->text() : a->text() + " (off)"));
     return entries;
 }
 
@@ -142,4 +143,4 @@ inline void ChooseInMenu(QMenu* menu, const QString& text)
     menu->close();
 }
 
-}  // namespace FolderTest
+} // namespace FolderTest

@@ -30,7 +30,7 @@ FolderID Make(FolderID parent, const char* name, int unread = 0)
     }
     return info->id;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     Make(archive, "2024");
     Make(root, "newsletters", 7);
     MessageID trashed = INVALID_MESSAGE_ID;
-    if (!GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", folders->GetJunkFolderID(), trashed))
+    if (!GetMessageMgr()->AddRawMessageToFolder("Subject: x\r\n\r\nx\r\n", folders->GetJunkFolderID(),
+                                                trashed))
         return 1;
 
     QWidget frame;

@@ -29,7 +29,7 @@ bool WaitForPicker(CMailFolderTreeCtrl* picker)
 {
     return QTest::qWaitFor([picker] { return picker->GetSelectedFolderID() != INVALID_FOLDER_ID; }, 5000);
 }
-}  // namespace
+} // namespace
 
 class TestFolderDialogs : public QObject
 {
@@ -59,16 +59,22 @@ private slots:
     void nameDialogOk_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<int>("result");  // 0: the dialog stays open
+        QTest::addColumn<int>("result"); // 0: the dialog stays open
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blanks trimmed") << "  Work\t " << IDOK << "Work" << "";
-        QTest::newRow("inner blanks kept") << "My  Work" << IDOK << "My  Work" << "";
-        QTest::newRow("blanks only") << "    " << IDCANCEL << "" << "";
-        QTest::newRow("empty") << "" << IDCANCEL << "" << "";
+        QTest::newRow("blanks trimmed") << "  Work\t " << IDOK << "Work"
+                                        << "";
+        QTest::newRow("inner blanks kept") << "My  Work" << IDOK << "My  Work"
+                                           << "";
+        QTest::newRow("blanks only") << "    " << IDCANCEL << ""
+                                     << "";
+        QTest::newRow("empty") << "" << IDCANCEL << ""
+                               << "";
         QTest::newRow("backslash, checked before trimming")
-            << "  a\\b" << 0 << "" << "Folder names may not contain '\\' characters.";
-        QTest::newRow("backslash only, not blank") << "\\" << 0 << "" << "Folder names may not contain '\\' characters.";
+            << "  a\\b" << 0 << ""
+            << "Folder names may not contain '\\' characters.";
+        QTest::newRow("backslash only, not blank") << "\\" << 0 << ""
+                                                   << "Folder names may not contain '\\' characters.";
     }
     void nameDialogOk()
     {
@@ -116,8 +122,12 @@ private slots:
         QTRY_COMPARE(frame.Count(WM_MBX_FOLDERS_LOADED), 1);
         view->GetTreeCtrl()->setCurrentItem(view->GetTreeCtrl()->FindFolderItem(m_apple));
 
-        const std::vector<FolderID> targets = {folders()->GetRootFolderID(), folders()->GetInboxFolderID(),
-                                               folders()->GetOutboxFolderID(), m_apple, m_pip, m_banana};
+        const std::vector<FolderID> targets = {folders()->GetRootFolderID(),
+                                               folders()->GetInboxFolderID(),
+                                               folders()->GetOutboxFolderID(),
+                                               m_apple,
+                                               m_pip,
+                                               m_banana};
         std::vector<bool> expected, enabled;
         for (FolderID t : targets)
             expected.push_back(folders()->CanMoveFolderTo(m_apple, t));
@@ -165,7 +175,7 @@ private slots:
     // returning no folder.
     void selectDialogPickerAndCancel()
     {
-        CRecorder witness;  // a registered tree, to know when the engine has told the trees
+        CRecorder witness; // a registered tree, to know when the engine has told the trees
         auto* live = new CMailFolderTreeView(nullptr, &witness);
         live->InitializeTree(false, INVALID_FOLDER_ID, nullptr);
         CSelectFolderDlg dlg(QStringLiteral("Pick"), QStringLiteral("Pick one:"), m_banana, nullptr);
@@ -173,7 +183,8 @@ private slots:
         bool noMenu = false, deaf = false;
         WhenModalOpens([&](QWidget*) {
             CMailFolderTreeCtrl* picker = dlg.GetTreeCtrl();
-            QAbstractItemModelTester tester(picker->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QAbstractItemModelTester tester(picker->model(),
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
             if (WaitForPicker(picker)) {
                 whileOpen = dlg.GetSelectedFolderID();
                 QTest::mousePress(picker->viewport(), Qt::RightButton, {},
@@ -229,7 +240,7 @@ private slots:
 
         CRuleClient notPip;
         notPip.rule = [this](FolderID id) { return id != m_pip; };
-        DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK);  // the initial folder
+        DialogScript::Push(QStringLiteral("SelectFolderDlg"), IDOK); // the initial folder
         CSelectFolderDlg refused(QStringLiteral("c"), QStringLiteral("p"), m_pip, &notPip);
         QCOMPARE(refused.DoModal(), IDCANCEL);
         QCOMPARE(refused.GetSelectedFolderID(), INVALID_FOLDER_ID);

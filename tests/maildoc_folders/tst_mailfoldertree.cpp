@@ -41,7 +41,7 @@ std::string NameOf(FolderID id)
     TFolderInfo info;
     return GetMailFolderTree()->GetFolderInfo(id, info) ? info.name : std::string();
 }
-}  // namespace
+} // namespace
 
 class TestMailFolderTree : public QObject
 {
@@ -54,7 +54,7 @@ class TestMailFolderTree : public QObject
     int m_profiles = 0;
     // Ordinary folders of the fixture store.
     FolderID m_apple = INVALID_FOLDER_ID, m_banana = INVALID_FOLDER_ID, m_cherry = INVALID_FOLDER_ID;
-    FolderID m_pip = INVALID_FOLDER_ID;  // below apple
+    FolderID m_pip = INVALID_FOLDER_ID; // below apple
 
     CMailFolderTreeCtrl* tree() const { return m_view->GetTreeCtrl(); }
     CMailFolderTree* folders() const { return GetMailFolderTree(); }
@@ -69,8 +69,8 @@ class TestMailFolderTree : public QObject
         m_view->setGeometry(0, 0, 260, 420);
         m_frame->resize(260, 420);
         m_frame->show();
-        m_tester = std::make_unique<QAbstractItemModelTester>(tree()->model(),
-                                                              QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            tree()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_view->InitializeTree(false, initial, &m_handler);
         QTRY_COMPARE(m_frame->Count(WM_MBX_FOLDERS_LOADED), 1);
     }
@@ -126,7 +126,7 @@ private slots:
     void cleanup()
     {
         m_tester.reset();
-        m_frame.reset();  // with the view, which unregisters its tree
+        m_frame.reset(); // with the view, which unregisters its tree
         m_view = nullptr;
         StopComponent();
         m_host.reset();
@@ -141,7 +141,9 @@ private slots:
         QStringList expected;
         for (std::uint32_t kind = FK_INBOX; kind <= FK_JUNK; ++kind)
             expected << QString::fromStdString(NameOf(folders()->GetSpecialFolderID(kind)));
-        expected << "Banana" << "apple" << "cherry";
+        expected << "Banana"
+                 << "apple"
+                 << "cherry";
         QCOMPARE(ChildNames(root()), expected);
         verifyFolderMap();
         if (QTest::currentTestFailed())
@@ -180,10 +182,11 @@ private slots:
             TFolderInfo info;
             if (id != INVALID_FOLDER_ID && !GetMailFolderTree()->GetFolderInfo(id, info))
                 return std::intptr_t(-1);
-            return ctrl.OnEngineMessage(msg, 0, id == INVALID_FOLDER_ID ? 0 : reinterpret_cast<std::intptr_t>(&info));
+            return ctrl.OnEngineMessage(msg, 0,
+                                        id == INVALID_FOLDER_ID ? 0 : reinterpret_cast<std::intptr_t>(&info));
         };
-        QCOMPARE(send(WM_ME_FOLDER_ENUM_DOWN), std::intptr_t(1));  // nothing inserted yet
-        QCOMPARE(send(WM_ME_FOLDER_ENUM_UP), std::intptr_t(1));    // no level to leave
+        QCOMPARE(send(WM_ME_FOLDER_ENUM_DOWN), std::intptr_t(1)); // nothing inserted yet
+        QCOMPARE(send(WM_ME_FOLDER_ENUM_UP), std::intptr_t(1));   // no level to leave
         QCOMPARE(send(WM_ME_FOLDER_ENUMERATED, folders()->GetRootFolderID()), std::intptr_t(0));
         QCOMPARE(send(WM_ME_FOLDER_ENUM_DOWN), std::intptr_t(0));
         for (FolderID id : {m_cherry, m_apple})
@@ -194,13 +197,15 @@ private slots:
         for (FolderID id : {folders()->GetDraftsFolderID(), m_banana, folders()->GetTrashFolderID(),
                             folders()->GetJunkFolderID()})
             send(WM_ME_FOLDER_ENUMERATED, id);
-        QCOMPARE(send(WM_ME_FOLDER_ENUM_UP), std::intptr_t(1));  // back at the top
+        QCOMPARE(send(WM_ME_FOLDER_ENUM_UP), std::intptr_t(1)); // back at the top
         send(WM_ME_FOLDER_ENUM_DONE);
 
         const QStringList expected = {QString::fromStdString(NameOf(folders()->GetTrashFolderID())),
                                       QString::fromStdString(NameOf(folders()->GetDraftsFolderID())),
                                       QString::fromStdString(NameOf(folders()->GetJunkFolderID())),
-                                      "Banana", "apple", "cherry"};
+                                      "Banana",
+                                      "apple",
+                                      "cherry"};
         QCOMPARE(ChildNames(ctrl.topLevelItem(0)), expected);
         QCOMPARE(ctrl.GetSelectedFolderID(), folders()->GetRootFolderID());
         QVERIFY(ctrl.topLevelItem(0)->isExpanded());
@@ -212,13 +217,20 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("firstBefore");
         QTest::addColumn<bool>("secondBefore");
-        QTest::newRow("upper case before lower") << "apple" << "Banana" << false << true;
-        QTest::newRow("by name") << "apple" << "cherry" << true << false;
-        QTest::newRow("Trash before Drafts") << "Trash" << "Drafts" << true << false;
-        QTest::newRow("Junk before ordinary") << "Banana" << "Junk" << false << true;
-        QTest::newRow("root before Inbox") << "root" << "Inbox" << true << false;
-        QTest::newRow("same folder") << "apple" << "apple" << false << false;
-        QTest::newRow("unreadable record compares equal") << "apple" << "gone" << false << false;
+        QTest::newRow("upper case before lower") << "apple"
+                                                 << "Banana" << false << true;
+        QTest::newRow("by name") << "apple"
+                                 << "cherry" << true << false;
+        QTest::newRow("Trash before Drafts") << "Trash"
+                                             << "Drafts" << true << false;
+        QTest::newRow("Junk before ordinary") << "Banana"
+                                              << "Junk" << false << true;
+        QTest::newRow("root before Inbox") << "root"
+                                           << "Inbox" << true << false;
+        QTest::newRow("same folder") << "apple"
+                                     << "apple" << false << false;
+        QTest::newRow("unreadable record compares equal") << "apple"
+                                                          << "gone" << false << false;
     }
     void folderOrder()
     {
@@ -226,11 +238,15 @@ private slots:
         QFETCH(QString, second);
         QFETCH(bool, firstBefore);
         QFETCH(bool, secondBefore);
-        const std::map<QString, FolderID> ids = {
-            {"apple", m_apple}, {"Banana", m_banana}, {"cherry", m_cherry},
-            {"Trash", folders()->GetTrashFolderID()}, {"Drafts", folders()->GetDraftsFolderID()},
-            {"Junk", folders()->GetJunkFolderID()}, {"root", folders()->GetRootFolderID()},
-            {"Inbox", folders()->GetInboxFolderID()}, {"gone", 0xFFFFFFF0u}};
+        const std::map<QString, FolderID> ids = {{"apple", m_apple},
+                                                 {"Banana", m_banana},
+                                                 {"cherry", m_cherry},
+                                                 {"Trash", folders()->GetTrashFolderID()},
+                                                 {"Drafts", folders()->GetDraftsFolderID()},
+                                                 {"Junk", folders()->GetJunkFolderID()},
+                                                 {"root", folders()->GetRootFolderID()},
+                                                 {"Inbox", folders()->GetInboxFolderID()},
+                                                 {"gone", 0xFFFFFFF0u}};
         CMailFolderTreeCtrl ctrl;
         QCOMPARE(ctrl.FolderLessThan(ids.at(first), ids.at(second)), firstBefore);
         QCOMPARE(ctrl.FolderLessThan(ids.at(second), ids.at(first)), secondBefore);
@@ -244,13 +260,13 @@ private slots:
         AddMessage(m_cherry, false);
         openTree();
         QVERIFY(item(m_banana)->font(0).bold());
-        QVERIFY(!item(m_cherry)->font(0).bold());  // read mail only
+        QVERIFY(!item(m_cherry)->font(0).bold()); // read mail only
         QVERIFY(!item(inbox)->font(0).bold());
         QVERIFY(!root()->font(0).bold());
 
         QVERIFY(GetMessageMgr()->MarkMessage(m_banana, first, false));
         QTRY_VERIFY(!m_frame->Params(WM_MBX_UNREAD_CHANGED).empty());
-        QVERIFY(item(m_banana)->font(0).bold());  // one unread left
+        QVERIFY(item(m_banana)->font(0).bold()); // one unread left
         QVERIFY(GetMessageMgr()->MarkMessage(m_banana, second, false));
         QTRY_VERIFY(!item(m_banana)->font(0).bold());
         for (std::intptr_t id : m_frame->Params(WM_MBX_UNREAD_CHANGED))
@@ -354,16 +370,18 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("trashHasMail");
         QTest::addColumn<QStringList>("entries");
-        const QStringList tail = {"-", "Rename... (off)", "Delete (off)", "-", "Move... (off)", "-", "New Folder..."};
+        const QStringList tail = {"-", "Rename... (off)", "Delete (off)", "-", "Move... (off)",
+                                  "-", "New Folder..."};
         QTest::newRow("root") << "root" << false << (QStringList{"Open (off)"} + tail);
         QTest::newRow("empty Trash") << "Trash" << false << (QStringList{"Open", "Empty Trash (off)"} + tail);
         QTest::newRow("Trash with mail") << "Trash" << true << (QStringList{"Open", "Empty Trash"} + tail);
         QTest::newRow("Outbox") << "Outbox" << false
-                                << QStringList{"Open", "-", "Rename... (off)", "Delete (off)", "-", "Move... (off)",
-                                               "-", "New Folder... (off)"};
-        QTest::newRow("ordinary folder") << "apple" << false
-                                         << QStringList{"Open", "-", "Rename...", "Delete", "-", "Move...", "-",
-                                                        "New Folder..."};
+                                << QStringList{
+                                       "Open",          "-", "Rename... (off)",    "Delete (off)", "-",
+                                       "Move... (off)", "-", "New Folder... (off)"};
+        QTest::newRow("ordinary folder")
+            << "apple" << false
+            << QStringList{"Open", "-", "Rename...", "Delete", "-", "Move...", "-", "New Folder..."};
     }
     void contextMenuEntries()
     {
@@ -404,9 +422,11 @@ private slots:
         QTRY_COMPARE(ChildNames(item(m_banana)), QStringList{"Projects"});
 
         // This road leaves the same-name check to the engine, whose refusal is a failure.
-        DialogScript::Push(QStringLiteral("NewFolderDlg"), IDOK, {{"name", "Projects"}, {"parent", uint(m_banana)}});
+        DialogScript::Push(QStringLiteral("NewFolderDlg"), IDOK,
+                           {{"name", "Projects"}, {"parent", uint(m_banana)}});
         MessageBoxScript::Push(IDOK);
-        rightPress(BesideLabel(tree(), item(m_apple)), [](QMenu* menu) { ChooseInMenu(menu, "New Folder..."); });
+        rightPress(BesideLabel(tree(), item(m_apple)),
+                   [](QMenu* menu) { ChooseInMenu(menu, "New Folder..."); });
         QTRY_COMPARE(AskedTexts(), QStringList{"Could not create folder."});
     }
 
@@ -428,7 +448,8 @@ private slots:
                    [](QMenu* menu) { ChooseInMenu(menu, "Empty Trash"); });
         QTRY_COMPARE(MessageBoxScript::AskedQuestions().size(), qsizetype(1));
         const MessageBoxScript::Asked asked = MessageBoxScript::AskedQuestions().front();
-        QVERIFY(asked.text.startsWith("Emptying the Trash permanently deletes all of the messages in the Trash.  Are"));
+        QVERIFY(asked.text.startsWith(
+            "Emptying the Trash permanently deletes all of the messages in the Trash.  Are"));
         QCOMPARE(asked.type, MB_YESNO | MB_ICONQUESTION);
         QCOMPARE(m_handler.emptied, emptied);
     }
@@ -438,14 +459,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("nameAfter");
-        QTest::newRow("a sibling's name") << "Banana" << "There is already a mail folder with this name."
+        QTest::newRow("a sibling's name") << "Banana"
+                                          << "There is already a mail folder with this name."
                                           << "apple";
-        QTest::newRow("the unchanged name") << "apple" << "There is already a mail folder with this name."
+        QTest::newRow("the unchanged name") << "apple"
+                                            << "There is already a mail folder with this name."
                                             << "apple";
-        QTest::newRow("blanks only") << "   " << "" << "apple";
-        QTest::newRow("backslash behind blanks") << "  a\\b" << "Folder names may not contain '\\' characters."
+        QTest::newRow("blanks only") << "   "
+                                     << ""
+                                     << "apple";
+        QTest::newRow("backslash behind blanks") << "  a\\b"
+                                                 << "Folder names may not contain '\\' characters."
                                                  << "apple";
-        QTest::newRow("trimmed and re-sorted") << "  Aardvark " << "" << "Aardvark";
+        QTest::newRow("trimmed and re-sorted") << "  Aardvark "
+                                               << ""
+                                               << "Aardvark";
     }
     void rename()
     {
@@ -490,10 +518,11 @@ private slots:
         QTest::addColumn<bool>("inTrash");
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
-        const QString toTrash =
-            "Are you sure you want to delete this folder and move all of the messages in it into the Trash folder?";
-        const QString permanent = "The selected folder will be permanently deleted.  There is no way to undo this "
-                                  "action.  Are you sure you wish to delete this folder?";
+        const QString toTrash = "Are you sure you want to delete this folder and move all of the messages in "
+                                "it into the Trash folder?";
+        const QString permanent =
+            "The selected folder will be permanently deleted.  There is no way to undo this "
+            "action.  Are you sure you wish to delete this folder?";
         QTest::newRow("outside the Trash, yes") << false << IDYES << toTrash;
         QTest::newRow("outside the Trash, no") << false << IDNO << toTrash;
         QTest::newRow("inside the Trash, yes") << true << IDYES << permanent;

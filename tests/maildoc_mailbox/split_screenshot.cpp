@@ -36,7 +36,8 @@ QWidget* MakeList(CBaseDocument*, QWidget* parent)
                              {"Ines Varga", "Lunch on Friday?", "12/22/2026 08:30"},
                              {"Oskar Lind", "Notes on structured programs", "12/22/2026 10:45"}};
     for (const auto& r : rows)
-        new QTreeWidgetItem(list, {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2])});
+        new QTreeWidgetItem(
+            list, {QString::fromLatin1(r[0]), QString::fromLatin1(r[1]), QString::fromLatin1(r[2])});
     list->header()->resizeSection(0, 150);
     list->header()->resizeSection(1, 300);
     list->setCurrentItem(list->topLevelItem(2));
@@ -52,7 +53,7 @@ QWidget* MakePreview(CBaseDocument*, QWidget* parent)
                                  "<p>Ines</p>"));
     return view;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     const bool saved = host.MainWnd()->grab().save(out);
-    qInfo("left %d, upper %d, window minimum %dx%d -> %s", frame->GetLeftPaneWidth(), frame->GetUpperPaneHeight(),
-          frame->GetMinimumWindowSize().width(), frame->GetMinimumWindowSize().height(), qPrintable(out));
+    qInfo("left %d, upper %d, window minimum %dx%d -> %s", frame->GetLeftPaneWidth(),
+          frame->GetUpperPaneHeight(), frame->GetMinimumWindowSize().width(),
+          frame->GetMinimumWindowSize().height(), qPrintable(out));
     return saved ? 0 : 1;
 }

@@ -62,7 +62,10 @@ CMDI3WaySplitWnd::PaneFactory Factory(const QString& name, QList<QPointer<QWidge
     };
 }
 
-Pane* AsPane(QWidget* w) { return dynamic_cast<Pane*>(w); }
+Pane* AsPane(QWidget* w)
+{
+    return dynamic_cast<Pane*>(w);
+}
 
 // Presses on a widget, moves by `delta` in two steps and releases there. Positions are worked out
 // on the screen first: the widget may move under the pointer while it is dragged.
@@ -80,7 +83,7 @@ void DragBar(QSplitter* s, int bar, int delta)
     QSplitterHandle* h = s->handle(bar + 1);
     Drag(h, h->rect().center(), s->orientation() == Qt::Horizontal ? QPoint(delta, 0) : QPoint(0, delta));
 }
-}  // namespace
+} // namespace
 
 class TestMDI3WaySplitWnd : public QObject
 {
@@ -150,7 +153,8 @@ private slots:
         QCOMPARE(m_frame->GetLeftPaneWidth(), left);
         QCOMPARE(m_frame->GetUpperPaneHeight(), upper);
         const int gap = m_frame->GetOuterSplitter()->GetGap();
-        QCOMPARE(m_frame->GetOuterSplitter()->sizes().value(1), m_frame->GetOuterSplitter()->width() - left - gap);
+        QCOMPARE(m_frame->GetOuterSplitter()->sizes().value(1),
+                 m_frame->GetOuterSplitter()->width() - left - gap);
     }
 
     void creationFromTheFrameClientArea()
@@ -163,7 +167,7 @@ private slots:
         QVERIFY(m_frame->CreatePanes());
         QCOMPARE(m_frame->GetLeftPaneWidth(), client.width() / 5);
         QCOMPARE(m_frame->GetUpperPaneHeight(), client.height() / 2);
-        QVERIFY(!m_frame->CreatePanes());  // once only
+        QVERIFY(!m_frame->CreatePanes()); // once only
     }
 
     void paneLayoutAndMinimums()
@@ -227,7 +231,7 @@ private slots:
         QTest::addColumn<bool>("inner");
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("pane");
-        QTest::addColumn<int>("expected");  // -1: moved with the pointer
+        QTest::addColumn<int>("expected"); // -1: moved with the pointer
         QTest::newRow("column bar far right") << false << 3000 << 1 << 50;
         QTest::newRow("column bar far left") << false << -3000 << 0 << 50;
         QTest::newRow("row bar far down") << true << 3000 << 1 << 50;
@@ -284,7 +288,8 @@ private slots:
     {
         QVERIFY(makeFrame());
         QVERIFY(showFrame());
-        QWidget* panes[] = {m_frame->GetLeftPane(), m_frame->GetUpperRightPane(), m_frame->GetLowerRightPane()};
+        QWidget* panes[] = {m_frame->GetLeftPane(), m_frame->GetUpperRightPane(),
+                            m_frame->GetLowerRightPane()};
         for (QWidget* p : panes) {
             AsPane(p)->Edit()->setFocus();
             QTRY_COMPARE(m_frame->GetActivePane(), p);
@@ -295,7 +300,7 @@ private slots:
         // With the focus outside the panes, the right-hand rows answer with the one used last.
         QApplication::focusWidget()->clearFocus();
         QCOMPARE(m_frame->GetActivePane(), panes[1]);
-        m_frame->SetActivePane(new QWidget(m_frame));  // not a pane: ignored
+        m_frame->SetActivePane(new QWidget(m_frame)); // not a pane: ignored
         QCOMPARE(m_frame->GetActivePane(), panes[1]);
     }
 

@@ -10,15 +10,14 @@ using Panes = std::vector<TPaneInfo>;
 Q_DECLARE_METATYPE(Panes)
 
 namespace QTest {
-template <>
-char* toString(const Panes& panes)
+template <> char* toString(const Panes& panes)
 {
     QByteArray s;
     for (const TPaneInfo& p : panes)
         s += QByteArray::number(p.current) + '/' + QByteArray::number(p.minimum) + ' ';
     return qstrdup(s.constData());
 }
-}  // namespace QTest
+} // namespace QTest
 
 class TestSplitMath : public QObject
 {
@@ -66,7 +65,8 @@ private slots:
         // Two columns as in the mailbox: the left one may go down to 50, the right keeps 50 and
         // the pointer stays half a bar away from it.
         QTest::newRow("two columns") << Panes{{200, 50}, {796, 50}} << 0 << 4 << 0 << 1000 << 50 << 948;
-        QTest::newRow("two columns, left at minimum") << Panes{{50, 50}, {946, 50}} << 0 << 4 << 0 << 1000 << 50 << 948;
+        QTest::newRow("two columns, left at minimum")
+            << Panes{{50, 50}, {946, 50}} << 0 << 4 << 0 << 1000 << 50 << 948;
         QTest::newRow("bordered") << Panes{{200, 50}, {792, 50}} << 0 << 4 << 2 << 1000 << 52 << 946;
         QTest::newRow("odd gap") << Panes{{200, 50}, {795, 50}} << 0 << 5 << 0 << 1000 << 50 << 948;
         // Three columns, middle bar: the first column can be pushed while the second is above its
@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(SplitMath::TrackUpperBound(panes, bar, gap, border, extent), upper);
         QCOMPARE(SplitMath::ClampTrackPoint(-100, panes, bar, gap, border, extent), lower);
         QCOMPARE(SplitMath::ClampTrackPoint(extent + 100, panes, bar, gap, border, extent), upper);
-        QCOMPARE(SplitMath::ClampTrackPoint((lower + upper) / 2, panes, bar, gap, border, extent), (lower + upper) / 2);
+        QCOMPARE(SplitMath::ClampTrackPoint((lower + upper) / 2, panes, bar, gap, border, extent),
+                 (lower + upper) / 2);
     }
 
     void clampInTooSmallWindowKeepsPanesBeforeBar()
@@ -110,7 +111,8 @@ private slots:
         QTest::addColumn<int>("border");
         QTest::addColumn<int>("nonClient");
         QTest::addColumn<int>("expected");
-        QTest::newRow("left column kept, right at minimum") << Panes{{200, 50}, {796, 50}} << 4 << 0 << 0 << 254;
+        QTest::newRow("left column kept, right at minimum")
+            << Panes{{200, 50}, {796, 50}} << 4 << 0 << 0 << 254;
         QTest::newRow("rows of the inner splitter, bordered")
             << Panes{{300, 50}, {294, 50}} << 4 << 1 << 0 << 356;
         QTest::newRow("with a caption above") << Panes{{300, 50}, {294, 50}} << 4 << 1 << 22 << 378;
@@ -137,7 +139,8 @@ private slots:
         QTest::newRow("shrunk from the right") << QRect(100, 100, 200, 500) << QRect(100, 100, 400, 500);
         QTest::newRow("shrunk from the top") << QRect(100, 500, 600, 100) << QRect(100, 300, 600, 300);
         QTest::newRow("shrunk from the bottom") << QRect(100, 100, 600, 100) << QRect(100, 100, 600, 300);
-        QTest::newRow("shrunk from the top-left corner") << QRect(500, 500, 200, 100) << QRect(300, 300, 400, 300);
+        QTest::newRow("shrunk from the top-left corner")
+            << QRect(500, 500, 200, 100) << QRect(300, 300, 400, 300);
         QTest::newRow("moved and shrunk") << QRect(40, 60, 100, 100) << QRect(40, 60, 400, 300);
     }
     void keepMinimumSize()

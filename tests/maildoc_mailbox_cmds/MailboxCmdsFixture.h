@@ -35,7 +35,7 @@ public:
     FolderID treeFolder = INVALID_FOLDER_ID;
     int rows = 0;
     int selected = 0;
-    std::array<int, 4> inState{};  // selected rows by message state
+    std::array<int, 4> inState{}; // selected rows by message state
     bool searchText = false;
     bool previewFocus = false;
     std::set<EEditOperation> previewCan;
@@ -63,11 +63,15 @@ public:
     }
     void RunListOperation(EListOperation op) override
     {
-        static const char* names[] = {"Open",   "Reply", "ReplyAll",   "Forward", "Delete",    "Junk",
-                                      "Print",  "ViewSource", "Find", "FindNext", "SelectAll", "SelectNone"};
+        static const char* names[] = {"Open",   "Reply",    "ReplyAll",  "Forward",
+                                      "Delete", "Junk",     "Print",     "ViewSource",
+                                      "Find",   "FindNext", "SelectAll", "SelectNone"};
         log << QStringLiteral("list.%1").arg(QLatin1String(names[static_cast<int>(op)]));
     }
-    void ShowFolderInList(FolderID folder) override { log << QStringLiteral("list.ShowFolder %1").arg(folder); }
+    void ShowFolderInList(FolderID folder) override
+    {
+        log << QStringLiteral("list.ShowFolder %1").arg(folder);
+    }
     FolderID GetTreeFolderID() const override { return treeFolder; }
     void RunTreeOperation(ETreeOperation op) override
     {

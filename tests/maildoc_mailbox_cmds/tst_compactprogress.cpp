@@ -35,7 +35,8 @@ struct TJournal
     }
 };
 
-CCompactProgressDlg::TWork journaled(TJournal* journal, bool disableWorks = true, QSemaphore* holdFirst = nullptr)
+CCompactProgressDlg::TWork journaled(TJournal* journal, bool disableWorks = true,
+                                     QSemaphore* holdFirst = nullptr)
 {
     CCompactProgressDlg::TWork work;
     work.disableCommunication = [=] {
@@ -61,7 +62,7 @@ QStringList stageTexts()
         texts << CStringTable::Load(id);
     return texts;
 }
-}  // namespace
+} // namespace
 
 class TestCompactProgress : public QObject
 {

@@ -51,7 +51,7 @@ QStringList askedTexts()
         texts << q.text;
     return texts;
 }
-}  // namespace
+} // namespace
 
 class TestMailboxCommands : public QObject
 {
@@ -307,9 +307,9 @@ private slots:
         QTest::addColumn<int>("skipQuestion");
         QTest::addColumn<bool>("connected");
         QTest::addColumn<bool>("workOffline");
-        QTest::addColumn<int>("userAnswer");  // 0: no question expected
+        QTest::addColumn<int>("userAnswer"); // 0: no question expected
         QTest::addColumn<uint>("question");
-        QTest::addColumn<int>("hostAnswer");  // -1: no request expected
+        QTest::addColumn<int>("hostAnswer"); // -1: no request expected
         QTest::addColumn<uint>("runKind");
         QTest::addColumn<uint>("pendingAfter");
         QTest::newRow("not connected: asks, host connects, checks")

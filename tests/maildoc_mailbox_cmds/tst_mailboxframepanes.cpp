@@ -75,8 +75,9 @@ private slots:
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
         for (const char* subject : {"first", "second"}) {
             MessageID id = INVALID_MESSAGE_ID;
-            const std::string raw = std::string("From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: ") +
-                                    subject + "\r\n\r\nBody of " + subject + "\r\n";
+            const std::string raw =
+                std::string("From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: ") + subject +
+                "\r\n\r\nBody of " + subject + "\r\n";
             QVERIFY(GetMessageMgr()->AddRawMessageToFolder(raw, inbox, id));
         }
         CMailboxFrame* frame = openMailbox();
@@ -130,12 +131,14 @@ private slots:
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
         MessageID id = INVALID_MESSAGE_ID;
         QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
-            "From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: plain one\r\n\r\nPlain words printed\r\n",
+            "From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: plain one\r\n\r\nPlain words "
+            "printed\r\n",
             inbox, id));
         // Two HTML ones: the second waits for the first to be printed.
         for (const char* words : {"Marked-up words printed", "Second page of markup"})
             QVERIFY(GetMessageMgr()->AddRawMessageToFolder(
-                std::string("From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: html\r\nMIME-Version: 1.0\r\n"
+                std::string("From: Bo <bo@example.org>\r\nTo: me@example.org\r\nSubject: "
+                            "html\r\nMIME-Version: 1.0\r\n"
                             "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>") +
                     words + "</p></body></html>\r\n",
                 inbox, id));
@@ -155,11 +158,12 @@ private slots:
             DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                                {{QStringLiteral("pdfFile"), pdfs.back()}});
         }
-        MessageBoxScript::Push(IDYES);  // print all of the selected messages
+        MessageBoxScript::Push(IDYES); // print all of the selected messages
         QVERIFY(frame->OnCommand(57607));
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         // The plain one prints at once, the HTML one once its page has loaded.
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pdfs.cbegin(), pdfs.cend(), [](const QString& p) { return QFileInfo(p).size() > 0; }) &&
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(pdfs.cbegin(), pdfs.cend(),
+                                             [](const QString& p) { return QFileInfo(p).size() > 0; }) &&
                                      !list->GetPrinter().GetHTMLPrintMgr()->IsPrinting(),
                                  30000);
         QCOMPARE(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), rows);

@@ -113,13 +113,14 @@ private slots:
         const int last = kMessages - 1;
         QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << std::vector<int>{0} << 0;
         QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << std::vector<int>{last} << last;
-        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << std::vector<int>{0} << 0;
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << std::vector<int>{0}
+                                   << 0;
         QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << std::vector<int>{last}
                                   << last;
-        QTest::newRow("Shift+End extends") << int(Qt::Key_End) << int(Qt::ShiftModifier)
-                                           << std::vector<int>{2, 3, 4} << last;
-        QTest::newRow("Shift+Home extends") << int(Qt::Key_Home) << int(Qt::ShiftModifier)
-                                            << std::vector<int>{0, 1, 2} << 0;
+        QTest::newRow("Shift+End extends")
+            << int(Qt::Key_End) << int(Qt::ShiftModifier) << std::vector<int>{2, 3, 4} << last;
+        QTest::newRow("Shift+Home extends")
+            << int(Qt::Key_Home) << int(Qt::ShiftModifier) << std::vector<int>{0, 1, 2} << 0;
     }
 
     void homeAndEndSelectTheFirstAndLastMessage()
@@ -150,11 +151,11 @@ private slots:
         QTest::addColumn<QString>("pane");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("mods");
-        QTest::addColumn<int>("entryText");  // an entry only that pane's menu has
+        QTest::addColumn<int>("entryText"); // an entry only that pane's menu has
         for (const char* pane : {"tree", "list", "preview"}) {
             const int entry = QByteArray(pane) == "tree" ? 7540 : QByteArray(pane) == "list" ? 7526 : 7728;
-            QTest::addRow("%s Menu", pane) << QString::fromLatin1(pane) << int(Qt::Key_Menu) << int(Qt::NoModifier)
-                                           << entry;
+            QTest::addRow("%s Menu", pane)
+                << QString::fromLatin1(pane) << int(Qt::Key_Menu) << int(Qt::NoModifier) << entry;
             QTest::addRow("%s Shift+F10", pane)
                 << QString::fromLatin1(pane) << int(Qt::Key_F10) << int(Qt::ShiftModifier) << entry;
         }
@@ -180,7 +181,8 @@ private slots:
         QTRY_VERIFY(target->hasFocus());
 
         const QStringList entries = MenuFromKeys(target, Qt::Key(key), Qt::KeyboardModifiers(mods));
-        QVERIFY2(entries.contains(CStringTable::Load(std::uint32_t(entryText))), qPrintable(entries.join('|')));
+        QVERIFY2(entries.contains(CStringTable::Load(std::uint32_t(entryText))),
+                 qPrintable(entries.join('|')));
         // The menu closed, the window is usable: the same keys open it again.
         QTRY_VERIFY(!QApplication::activePopupWidget());
         // A closed popup leaves the offscreen platform without an active window (a desktop gives

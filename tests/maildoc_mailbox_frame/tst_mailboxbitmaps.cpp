@@ -9,7 +9,10 @@
 #include <QSet>
 #include <QtTest>
 
-static void initResources() { Q_INIT_RESOURCE(maildoc); }
+static void initResources()
+{
+    Q_INIT_RESOURCE(maildoc);
+}
 
 namespace {
 // Opaque pixels in columns [x0, x1).
@@ -22,7 +25,7 @@ int paintedPixels(const QImage& img, int x0, int x1)
                 ++n;
     return n;
 }
-}  // namespace
+} // namespace
 
 class TestMailboxBitmaps : public QObject
 {
@@ -43,21 +46,21 @@ private slots:
             const char* what;
         };
         const Row rows[] = {
-            {6014, 6073, 408, 26, 12, "mailbox large"},      {6012, 6071, 408, 26, 12, "mailbox large hot"},
-            {6013, 6072, 408, 26, 12, "mailbox large off"},  {6039, 6086, 408, 16, 12, "mailbox small"},
-            {6037, 6084, 408, 16, 12, "mailbox small hot"},  {6038, 6085, 408, 16, 12, "mailbox small off"},
-            {6020, 6079, 306, 26, 9, "read large"},          {6016, 6075, 306, 26, 9, "read large hot"},
-            {6017, 6076, 306, 26, 9, "read large off"},      {6042, 6089, 306, 16, 9, "read small"},
-            {6041, 6088, 306, 16, 9, "read small hot"},      {6040, 6087, 306, 16, 9, "read small off"},
-            {6018, 6077, 170, 26, 5, "write large"},         {6019, 6078, 170, 26, 5, "write large hot"},
-            {6015, 6074, 170, 26, 5, "write large off"},     {6045, 6092, 170, 16, 5, "write small"},
-            {6044, 6091, 170, 16, 5, "write small hot"},     {6043, 6090, 170, 16, 5, "write small off"},
-            {6009, 6068, 102, 26, 3, "host large"},          {6011, 6070, 102, 26, 3, "host large hot"},
-            {6010, 6069, 102, 26, 3, "host large off"},      {6034, 6081, 102, 16, 3, "host small"},
-            {6036, 6083, 102, 16, 3, "host small hot"},      {6035, 6082, 102, 16, 3, "host small off"},
-            {6022, 6080, 32, 16, 2, "attachment list"},      {6049, 6093, 48, 16, 3, "filter rule list"},
-            {6005, 6064, 228, 16, 12, "folder tree"},        {6006, 6065, 64, 16, 4, "message list envelopes"},
-            {6007, 6066, 32, 16, 2, "message list clips"},   {6008, 6067, 16, 16, 1, "spare"},
+            {6014, 6073, 408, 26, 12, "mailbox large"},     {6012, 6071, 408, 26, 12, "mailbox large hot"},
+            {6013, 6072, 408, 26, 12, "mailbox large off"}, {6039, 6086, 408, 16, 12, "mailbox small"},
+            {6037, 6084, 408, 16, 12, "mailbox small hot"}, {6038, 6085, 408, 16, 12, "mailbox small off"},
+            {6020, 6079, 306, 26, 9, "read large"},         {6016, 6075, 306, 26, 9, "read large hot"},
+            {6017, 6076, 306, 26, 9, "read large off"},     {6042, 6089, 306, 16, 9, "read small"},
+            {6041, 6088, 306, 16, 9, "read small hot"},     {6040, 6087, 306, 16, 9, "read small off"},
+            {6018, 6077, 170, 26, 5, "write large"},        {6019, 6078, 170, 26, 5, "write large hot"},
+            {6015, 6074, 170, 26, 5, "write large off"},    {6045, 6092, 170, 16, 5, "write small"},
+            {6044, 6091, 170, 16, 5, "write small hot"},    {6043, 6090, 170, 16, 5, "write small off"},
+            {6009, 6068, 102, 26, 3, "host large"},         {6011, 6070, 102, 26, 3, "host large hot"},
+            {6010, 6069, 102, 26, 3, "host large off"},     {6034, 6081, 102, 16, 3, "host small"},
+            {6036, 6083, 102, 16, 3, "host small hot"},     {6035, 6082, 102, 16, 3, "host small off"},
+            {6022, 6080, 32, 16, 2, "attachment list"},     {6049, 6093, 48, 16, 3, "filter rule list"},
+            {6005, 6064, 228, 16, 12, "folder tree"},       {6006, 6065, 64, 16, 4, "message list envelopes"},
+            {6007, 6066, 32, 16, 2, "message list clips"},  {6008, 6067, 16, 16, 1, "spare"},
         };
         for (const Row& r : rows)
             QTest::newRow(r.what) << r.normal << r.low << QSize(r.w, r.h) << r.cells;
@@ -99,7 +102,7 @@ private slots:
     // scaled up cannot have (pixels that differ from their right-hand twin, column 2k from 2k + 1).
     void stripsAreDrawnForTheScreenDensity()
     {
-        const uint id = 6005;  // the folder tree's icons
+        const uint id = 6005; // the folder tree's icons
         const QSize size = BitmapTable::Size(id);
         const QPixmap sharp = BitmapTable::Load(id, 2.0);
         QCOMPARE(sharp.devicePixelRatio(), 2.0);
@@ -147,7 +150,8 @@ private slots:
         for (int y = 0; y < disabled.height(); ++y)
             for (int x = 0; x < disabled.width(); ++x) {
                 const QColor c = QColor::fromRgba(disabled.pixel(x, y));
-                QVERIFY2(c.alpha() == 0 || c.hsvSaturation() < 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                QVERIFY2(c.alpha() == 0 || c.hsvSaturation() < 40,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
     }
 

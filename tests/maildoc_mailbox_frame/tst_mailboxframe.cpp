@@ -63,7 +63,7 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
 };
-}  // namespace
+} // namespace
 
 class TestMailboxFrame : public QObject
 {
@@ -313,12 +313,15 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("plain") << "plain"
-                               << QStringList{"SetHeader plain", "UsePlainDisplay", "ShowFile"} << true;
-        QTest::newRow("html") << "html" << QStringList{"SetHeader html", "UseHTMLDisplay", "ShowFile"} << true;
+        QTest::newRow("plain") << "plain" << QStringList{"SetHeader plain", "UsePlainDisplay", "ShowFile"}
+                               << true;
+        QTest::newRow("html") << "html" << QStringList{"SetHeader html", "UseHTMLDisplay", "ShowFile"}
+                              << true;
         QTest::newRow("being sent") << "locked"
-                                    << QStringList{"ClearHeader", "UseHTMLDisplay", "ShowLockedNotice"} << false;
-        QTest::newRow("cannot be opened") << "unknown" << QStringList{"SetHeader unknown", "ShowEmpty"} << false;
+                                    << QStringList{"ClearHeader", "UseHTMLDisplay", "ShowLockedNotice"}
+                                    << false;
+        QTest::newRow("cannot be opened")
+            << "unknown" << QStringList{"SetHeader unknown", "ShowEmpty"} << false;
     }
 
     void previewFollowsTheRecord()
@@ -493,7 +496,7 @@ private slots:
     {
         QTest::addColumn<bool>("emptyTrashOption");
         QTest::addColumn<bool>("trashHasMail");
-        QTest::addColumn<int>("answer");  // 0: no question expected
+        QTest::addColumn<int>("answer"); // 0: no question expected
         QTest::addColumn<bool>("removeReadMail");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<bool>("trashEmptied");

@@ -53,8 +53,9 @@ private slots:
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
         for (const char* subject : {"first", "second"}) {
             MessageID id = INVALID_MESSAGE_ID;
-            const std::string raw = std::string("From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: ") +
-                                    subject + "\r\n\r\nBody of " + subject + "\r\n";
+            const std::string raw =
+                std::string("From: Ada <ada@example.org>\r\nTo: me@example.org\r\nSubject: ") + subject +
+                "\r\n\r\nBody of " + subject + "\r\n";
             QVERIFY(GetMessageMgr()->AddRawMessageToFolder(raw, inbox, id));
         }
         QCOMPARE(MailDocComponent::ProcessCommandID(602), 1);

@@ -32,10 +32,11 @@ const QString kDialog = QLatin1String(CAddAccountDlg::kScriptName);
 // What a user types into Add Account for a provider whose servers speak TLS.
 QVariantMap TypedAccount()
 {
-    return {{"name", "Ann Example"},   {"address", "ann@example.org"}, {"password", "secret"},
-            {"pop3Host", "127.0.0.1"}, {"pop3Port", 1995},             {"pop3Security", SEC_TLS},
-            {"smtpHost", "127.0.0.1"}, {"smtpPort", 1465},             {"smtpSecurity", SEC_TLS},
-            {"user", "ann"}};
+    return {{"name", "Ann Example"},   {"address", "ann@example.org"},
+            {"password", "secret"},    {"pop3Host", "127.0.0.1"},
+            {"pop3Port", 1995},        {"pop3Security", SEC_TLS},
+            {"smtpHost", "127.0.0.1"}, {"smtpPort", 1465},
+            {"smtpSecurity", SEC_TLS}, {"user", "ann"}};
 }
 
 enum class EAccount
@@ -63,7 +64,7 @@ void WriteProfile(const std::string& profile, EAccount account, bool offer)
         mail.SetOutgoingServer(server);
     QVERIFY(mail.Save(profile));
 }
-}  // namespace
+} // namespace
 
 class TestNoAccount : public QObject
 {
@@ -171,7 +172,8 @@ private slots:
         dark.setColor(QPalette::Button, QColor(60, 60, 60));
         dark.setColor(QPalette::ButtonText, Qt::white);
         QApplication::setPalette(dark);
-        QTRY_COMPARE(notice->findChild<QLabel*>("noAccountText")->palette().color(QPalette::Text), QColor(230, 230, 230));
+        QTRY_COMPARE(notice->findChild<QLabel*>("noAccountText")->palette().color(QPalette::Text),
+                     QColor(230, 230, 230));
         QVERIFY(Screenshots::Keep(*frame->GetOuterWindow(), "noaccount-mailbox-dark.png"));
         QApplication::setPalette(before);
         QTRY_COMPARE(notice->palette().color(QPalette::Text), before.color(QPalette::Text));
@@ -216,7 +218,8 @@ private slots:
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
         QCOMPARE(list->GetFolderID(), inbox);
         MessageID id = INVALID_MESSAGE_ID;
-        QVERIFY(GetMessageMgr()->AddRawMessageToFolder("From: ada@example.org\r\nSubject: hi\r\n\r\nhi\r\n", inbox, id));
+        QVERIFY(GetMessageMgr()->AddRawMessageToFolder("From: ada@example.org\r\nSubject: hi\r\n\r\nhi\r\n",
+                                                       inbox, id));
         QTRY_COMPARE(list->GetListCtrl()->GetItemCount(), 1);
         QVERIFY(GetMessageMgr()->DeleteMessage(inbox, id));
         QTRY_COMPARE(list->GetListCtrl()->GetItemCount(), 0);

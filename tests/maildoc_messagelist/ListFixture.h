@@ -42,7 +42,7 @@ inline void StopComponent()
 
 struct TMail
 {
-    std::string from = "Alice <alice@example.org>";  // empty: no From header
+    std::string from = "Alice <alice@example.org>"; // empty: no From header
     std::string to = "Me <me@example.org>";
     std::string subject = "Hello";
     std::string date = "Mon, 01 Jan 2024 10:00:00 +0000";
@@ -61,7 +61,8 @@ inline std::string Raw(const TMail& m)
          "@example.org>\r\nMIME-Version: 1.0\r\n";
     if (!m.attachment)
         return h + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + m.body + "\r\n";
-    return h + "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n" +
+    return h +
+           "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain\r\n\r\n" +
            m.body +
            "\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
            "filename=\"notes.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAECAwQ=\r\n--b1--\r\n";
@@ -89,11 +90,13 @@ inline MessageID AddDraft(FolderID folder, const std::string& subject, const std
     return id;
 }
 
-inline FolderID Inbox() { return GetMailFolderTree()->GetInboxFolderID(); }
+inline FolderID Inbox()
+{
+    return GetMailFolderTree()->GetInboxFolderID();
+}
 
 // The subjects of the list's rows, top to bottom.
-template <typename List>
-QStringList Subjects(const List& list)
+template <typename List> QStringList Subjects(const List& list)
 {
     QStringList out;
     for (int r = 0; r < list.GetItemCount(); ++r)
@@ -101,4 +104,4 @@ QStringList Subjects(const List& list)
     return out;
 }
 
-}  // namespace ListFixture
+} // namespace ListFixture

@@ -12,9 +12,9 @@ const QColor kFace = Qt::white, kText = Qt::black, kShadow = Qt::red, kLight = Q
 
 struct Strip
 {
-    int marked = 0;       // triangle pixels (shadow or highlight colour)
-    int text = 0;         // title pixels
-    int topRowWidth = 0;  // triangle pixels on its first and last row
+    int marked = 0;      // triangle pixels (shadow or highlight colour)
+    int text = 0;        // title pixels
+    int topRowWidth = 0; // triangle pixels on its first and last row
     int bottomRowWidth = 0;
 };
 
@@ -47,7 +47,7 @@ Strip inspect(const QImage& img, QRect r)
     }
     return s;
 }
-}  // namespace
+} // namespace
 
 class TestFlatHeader : public QObject
 {
@@ -67,8 +67,8 @@ class TestFlatHeader : public QObject
 private slots:
     void init()
     {
-        m_model.setHorizontalHeaderLabels({QStringLiteral("From"), QStringLiteral("Subject"),
-                                           QStringLiteral("Received")});
+        m_model.setHorizontalHeaderLabels(
+            {QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("Received")});
         m_table = std::make_unique<QTableView>();
         m_header = new CVFlatHeaderCtrl(m_table.get());
         m_table->setHorizontalHeader(m_header);
@@ -118,7 +118,8 @@ private slots:
 
     void longTitleEndsBeforeTheTriangle()
     {
-        m_model.setHorizontalHeaderItem(0, new QStandardItem(QStringLiteral("A title far longer than its column")));
+        m_model.setHorizontalHeaderItem(
+            0, new QStandardItem(QStringLiteral("A title far longer than its column")));
         m_header->resizeSection(0, 90);
         m_header->SetSortColumn(0, true);
         const QString shown = m_header->DisplayedTitle(0);
@@ -128,7 +129,7 @@ private slots:
         QVERIFY(layout.text.right() < layout.triangle.left());
         QVERIFY(QFontMetrics(m_header->font()).horizontalAdvance(shown) <= layout.text.width());
         const Strip s = inspect(grab(), layout.triangle);
-        QCOMPARE(s.text, 0);  // nothing of the title under the triangle
+        QCOMPARE(s.text, 0); // nothing of the title under the triangle
         QVERIFY(s.marked > 0);
         // Pressing shifts the title, still clear of the triangle.
         const auto pressed = CVFlatHeaderCtrl::LayoutTitle(section, m_header->Margin(), true, true);

@@ -51,8 +51,11 @@ public:
     }
 };
 
-std::string dateHeader(int day) { return "Mon, " + std::to_string(day) + " Jan 2024 10:00:00 +0000"; }
-}  // namespace
+std::string dateHeader(int day)
+{
+    return "Mon, " + std::to_string(day) + " Jan 2024 10:00:00 +0000";
+}
+} // namespace
 
 class TestMessageListCtrl : public QObject
 {
@@ -77,8 +80,8 @@ class TestMessageListCtrl : public QObject
         m_parent->resize(616, 300);
         m_list = new CMessageListCtrl(m_parent.get());
         m_list->setGeometry(0, 0, 616, 300);
-        m_tester = std::make_unique<QAbstractItemModelTester>(m_list->GetModel(),
-                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_list->GetModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_parent->show();
     }
     CProfileReg reg() { return CProfileReg(CProfileReg::GetDefaultProfileName()); }
@@ -142,13 +145,15 @@ private slots:
         QCOMPARE(m_list->GetHeader()->sectionSize(1), 250);
         QCOMPARE(m_list->GetModel()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("To"));
         QCOMPARE(m_list->GetModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Sent"));
-        QCOMPARE(reg().GetProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_Col1Width"), 0), 250);
+        QCOMPARE(
+            reg().GetProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_Col1Width"), 0),
+            250);
     }
 
     void storedSortFieldSevenReadsAsTheDateColumn()
     {
         m_tester.reset();
-        m_parent.reset();  // a list writes its sort when it goes
+        m_parent.reset(); // a list writes its sort when it goes
         reg().WriteProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_SortField"), 7);
         reg().WriteProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_SortAscending"), 1);
         newList();
@@ -182,8 +187,11 @@ private slots:
         QVERIFY(m_list->GetHeader()->IsSortAscending());
         // Stored when the folder changes.
         show(Inbox());
-        QCOMPARE(reg().GetProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_SortField"), -1), 2);
-        QCOMPARE(reg().GetProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_SortAscending"), -1),
+        QCOMPARE(
+            reg().GetProfileInt(QStringLiteral("MailDoc"), QStringLiteral("MessageListCtrl_SortField"), -1),
+            2);
+        QCOMPARE(reg().GetProfileInt(QStringLiteral("MailDoc"),
+                                     QStringLiteral("MessageListCtrl_SortAscending"), -1),
                  1);
     }
 
@@ -197,7 +205,7 @@ private slots:
         QCOMPARE(m_list->GetSortKey(), MessageSort::kSent);
         QCOMPARE(Subjects(*m_list), (QStringList{"no date", "day 5", "day 2"}));
         QCOMPARE(m_list->GetModel()->index(0, 2).data().toString(), QStringLiteral("None"));
-        m_list->OnColumnClick(2);  // the same column: now ascending
+        m_list->OnColumnClick(2); // the same column: now ascending
         QCOMPARE(Subjects(*m_list), (QStringList{"no date", "day 2", "day 5"}));
         // The first column of an outgoing folder sorts by the To list.
         Add(sent, {.to = "Zed <z@x>", .subject = "to zed"});
@@ -237,7 +245,7 @@ private slots:
         const MessageID older = Add(Inbox(), {.subject = "older"}, 1000);
         const MessageID newest = Add(Inbox(), {.subject = "newest"}, 5000);
         show(Inbox());
-        m_list->SelectOnly(1);  // "older"
+        m_list->SelectOnly(1); // "older"
 
         // New mail goes to its sorted place; the selection stays on its message.
         Add(Inbox(), {.subject = "middle"}, 3000);
@@ -331,7 +339,7 @@ private slots:
         QCOMPARE(CMessageListDelegate::EnvelopeImage(info), 1);
         info.SetUnread(true);
         info.SetState(MS_LOCKED);
-        QVERIFY(d->FontFor(info).italic() && !d->FontFor(info).bold());  // italic wins over bold
+        QVERIFY(d->FontFor(info).italic() && !d->FontFor(info).bold()); // italic wins over bold
         QCOMPARE(CMessageListDelegate::EnvelopeImage(info), 3);
         info.SetState(MS_DRAFT);
         QCOMPARE(CMessageListDelegate::EnvelopeImage(info), 2);
@@ -401,7 +409,8 @@ private slots:
         show(Inbox());
         m_list->SelectOnly(1);
         // The only match is the selected row: walk to the end, ask, find it again from the top.
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral(" needle ")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral(" needle ")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
         QTRY_VERIFY(!m_list->IsSearching());
@@ -412,7 +421,8 @@ private slots:
 
         // A subject match, from the row after the selection; No at the question stops quietly.
         MessageBoxScript::ClearAsked();
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("ONE")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral("ONE")}});
         MessageBoxScript::Push(IDYES);
         m_list->Find();
         QTRY_VERIFY(!m_list->IsSearching());
@@ -420,17 +430,18 @@ private slots:
         MessageBoxScript::ClearAsked();
         m_list->SelectOnly(3);
         MessageBoxScript::Push(IDNO);
-        m_list->FindNext();  // the last row is selected: asked before any search
+        m_list->FindNext(); // the last row is selected: asked before any search
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
         QCOMPARE(m_list->SelectedRows(), std::vector<int>{3});
 
         // Nothing anywhere: searched from the top, "No matching messages were found."
         MessageBoxScript::ClearAsked();
         m_list->SelectNone();
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("absent")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral("absent")}});
         MessageBoxScript::Push(IDOK);
         const int asked = DialogScript::TimesAsked(QStringLiteral("FindMessageDlg"));
-        m_list->FindNext();  // nothing selected: Find Next opens Find
+        m_list->FindNext(); // nothing selected: Find Next opens Find
         QTRY_VERIFY(!m_list->IsSearching());
         QCOMPARE(DialogScript::TimesAsked(QStringLiteral("FindMessageDlg")), asked + 1);
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
@@ -445,7 +456,8 @@ private slots:
     {
         // Signs only: no word narrows the search, so every message is read.
         for (int i = 0; i < 1500; ++i)
-            Add(Inbox(), {.subject = "m" + std::to_string(i), .body = i == 0 ? "the end!?" : "plain text"}, 10000 + i);
+            Add(Inbox(), {.subject = "m" + std::to_string(i), .body = i == 0 ? "the end!?" : "plain text"},
+                10000 + i);
         show(Inbox());
         m_list->SelectOnly(0);
         int ticks = 0, ticksWhileSearching = 0;
@@ -456,12 +468,13 @@ private slots:
             ticksWhileSearching += m_list->IsSearching();
         });
         watchdog.start();
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("!?")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral("!?")}});
         m_list->Find();
-        QVERIFY(m_list->IsSearching());  // returned before the search ended
+        QVERIFY(m_list->IsSearching()); // returned before the search ended
         QTRY_VERIFY(!m_list->IsSearching());
         QVERIFY(ticksWhileSearching > 0);
-        QCOMPARE(m_list->SelectedRows(), std::vector<int>{1499});  // the oldest, at the bottom
+        QCOMPARE(m_list->SelectedRows(), std::vector<int>{1499}); // the oldest, at the bottom
         QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());
 
         // In a window with a status bar: the progress and its Cancel button are there.
@@ -469,7 +482,8 @@ private slots:
         CCustomStatusBar* bar = window.CreateCustomStatusBar();
         m_parent->setParent(&window);
         m_list->SelectOnly(0);
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("?!")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral("?!")}});
         m_list->Find();
         QVERIFY(m_list->IsSearching());
         auto* progress = bar->findChild<QLabel*>(QStringLiteral("SearchProgressText"));
@@ -482,22 +496,23 @@ private slots:
         QTRY_VERIFY(!bar->findChild<QPushButton*>(QStringLiteral("SearchCancel")));
         m_parent->setParent(nullptr);
         const int after = ticks;
-        QTRY_VERIFY(ticks > after + 2);  // a late answer of the worker would have come by now
-        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty());  // no "no match", no question
+        QTRY_VERIFY(ticks > after + 2); // a late answer of the worker would have come by now
+        QVERIFY(MessageBoxScript::AskedQuestions().isEmpty()); // no "no match", no question
         QCOMPARE(m_list->SelectedRows(), std::vector<int>{0});
     }
 
     void findRefusesABlankEntryAndAnEmptyFolder()
     {
         MessageBoxScript::Push(IDOK);
-        m_list->Find();  // nothing shown yet: no rows
+        m_list->Find(); // nothing shown yet: no rows
         QCOMPARE(MessageBoxScript::AskedQuestions().first().text, CStringTable::Load(7799));
         QCOMPARE(DialogScript::TimesAsked(QStringLiteral("FindMessageDlg")), 0);
 
         Add(Inbox(), {.subject = "alpha"});
         show(Inbox());
         MessageBoxScript::ClearAsked();
-        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK, {{QStringLiteral("text"), QStringLiteral("   ")}});
+        DialogScript::Push(QStringLiteral("FindMessageDlg"), IDOK,
+                           {{QStringLiteral("text"), QStringLiteral("   ")}});
         DialogScript::Push(QStringLiteral("FindMessageDlg"), IDCANCEL);
         MessageBoxScript::Push(IDOK);
         m_list->Find();

@@ -29,11 +29,14 @@ using namespace ListFixture;
 
 namespace {
 // The mailbox frame's part: notify window, operation handler, completion window.
-class FrameStandIn : public QObject, public IMessageReceiver, public CMessageListViewOperationHandler, public CEngineWnd
+class FrameStandIn : public QObject,
+                     public IMessageReceiver,
+                     public CMessageListViewOperationHandler,
+                     public CEngineWnd
 {
 public:
     CMessageListView* view = nullptr;
-    bool forward = true;  // hand operations to the engine (else only record them)
+    bool forward = true; // hand operations to the engine (else only record them)
     QList<std::uint32_t> messages;
     const CMessageInfo* lastSelected = nullptr;
     struct Call
@@ -118,7 +121,7 @@ private:
 class ServicesStandIn : public CMessageListViewServices
 {
 public:
-    std::set<MessageID> open;  // messages a message window shows
+    std::set<MessageID> open; // messages a message window shows
     bool closes = true;
     QStringList log;
     FolderID pickAnswer = INVALID_FOLDER_ID;
@@ -156,7 +159,8 @@ public:
     void ShowMessageSource(const QString& file, QWidget*) override
     {
         QFile f(file);
-        sourceSeen = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<unreadable>");
+        sourceSeen =
+            f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<unreadable>");
     }
 };
 
@@ -170,7 +174,7 @@ QString questionTexts()
 
 // Row states to select, as "0,1" (message states of the rows to select).
 using States = QList<int>;
-}  // namespace
+} // namespace
 
 Q_DECLARE_METATYPE(States)
 
@@ -220,8 +224,8 @@ private slots:
         m_view->SetOperationHandler(m_frame.get());
         m_view->SetServices(m_services.get());
         m_frame->view = m_view.get();
-        m_tester = std::make_unique<QAbstractItemModelTester>(list()->GetModel(),
-                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            list()->GetModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_view->show();
     }
     void cleanup()
@@ -236,9 +240,9 @@ private slots:
 
     void tellsTheFrameAndCountsTheSelection()
     {
-        m_view->ShowFolder(Inbox());  // still empty right after
+        m_view->ShowFolder(Inbox()); // still empty right after
         QCOMPARE(m_frame->Count(WM_MBX_NO_SELECTION), 1);
-        QTRY_COMPARE(m_frame->Count(WM_MBX_NO_SELECTION), 2);  // the enumeration found nothing
+        QTRY_COMPARE(m_frame->Count(WM_MBX_NO_SELECTION), 2); // the enumeration found nothing
         QCOMPARE(m_frame->Count(WM_MBX_MESSAGES_LOADED), 1);
 
         Add(Inbox(), {.subject = "read"}, 1000, false);
@@ -253,7 +257,7 @@ private slots:
         QCOMPARE(m_view->GetSelectedCount(), 3);
         QCOMPARE(m_view->GetNormalSelectedCount(), 2);
         QCOMPARE(m_view->GetDraftSelectedCount(), 1);
-        QCOMPARE(m_frame->Count(WM_MBX_MESSAGE_SELECTED), 1);  // more than one: no preview
+        QCOMPARE(m_frame->Count(WM_MBX_MESSAGE_SELECTED), 1); // more than one: no preview
 
         // A selected row that starts being sent moves between the counters.
         const int draftRow = list()->FindRow(Inbox(), [&] {
@@ -296,9 +300,8 @@ private slots:
         QTest::addRow("two ordinary") << States{0, 0} << QStringList{} << false;
         QTest::addRow("a draft") << States{1} << QStringList{"6522", "6524", "6528"} << false;
         QTest::addRow("ordinary and waiting") << States{0, 2} << QStringList{"6522", "6524", "6528"} << false;
-        QTest::addRow("locked") << States{3}
-                                << QStringList{"6519", "6521", "6522", "6524", "6526", "6528", "6530", "6531",
-                                               "6532", "6533", "6534"}
+        QTest::addRow("locked") << States{3} << QStringList{"6519", "6521", "6522", "6524", "6526", "6528",
+                                                            "6530", "6531", "6532", "6533", "6534"}
                                 << false;
     }
     void contextMenuGraying()
@@ -420,7 +423,7 @@ private slots:
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 3);
         QCOMPARE(m_frame->calls.size(), 2);
         QCOMPARE(m_frame->calls.last().ids, (std::vector<MessageID>{all[1], all[2]}));
-        QCOMPARE(m_frame->calls.last().row, 1);  // the lowest row actually junked
+        QCOMPARE(m_frame->calls.last().row, 1); // the lowest row actually junked
 
         // Cancel ends it with nothing junked; so does No to the first question.
         MessageBoxScript::Push(IDYES);
@@ -447,7 +450,8 @@ private slots:
         const FolderID trash = GetMailFolderTree()->GetTrashFolderID();
         QList<bool> answers;
         m_services->whilePicking = [&](CSelectFolderClient* client) {
-            answers << client->CanSelectFolder(Inbox()) << client->CanSelectFolder(GetMailFolderTree()->GetOutboxFolderID())
+            answers << client->CanSelectFolder(Inbox())
+                    << client->CanSelectFolder(GetMailFolderTree()->GetOutboxFolderID())
                     << client->CanSelectFolder(trash);
         };
         m_services->pickAnswer = trash;
@@ -580,7 +584,7 @@ private slots:
         m_view->MarkSelected(true);
         QCOMPARE(m_frame->calls.last().ids, std::vector<MessageID>{idAt(1)});
 
-        m_view->ViewSourceOfSelected();  // three selected: nothing
+        m_view->ViewSourceOfSelected(); // three selected: nothing
         QVERIFY(m_services->sourceSeen.isEmpty());
         m_view->SelectOnly(0);
         if (production) {
@@ -594,7 +598,8 @@ private slots:
             QVERIFY2(shown.contains(QLatin1String("Subject: u1")), qPrintable(shown));
         } else {
             m_view->ViewSourceOfSelected();
-            QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")), qPrintable(m_services->sourceSeen));
+            QVERIFY2(m_services->sourceSeen.contains(QLatin1String("Subject: u1")),
+                     qPrintable(m_services->sourceSeen));
         }
 
         m_view->SelectAll();
@@ -618,29 +623,34 @@ private slots:
             f.write(Raw({.subject = "imported " + std::to_string(i)}).c_str());
         }
         show(Inbox());
-        MessageBoxScript::Push(IDYES);  // lots of messages
-        MessageBoxScript::Push(IDNO);   // no filters
+        MessageBoxScript::Push(IDYES); // lots of messages
+        MessageBoxScript::Push(IDNO);  // no filters
         list()->setFocus();
         QTest::keyClick(list(), Qt::Key_F12, Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(list()->GetItemCount(), 2);  // before any notification was delivered
+        QCOMPARE(list()->GetItemCount(), 2); // before any notification was delivered
         QVERIFY(NotificationsDelivered());
-        QCOMPARE(list()->GetItemCount(), 2);  // the engine's own notifications add no second row
+        QCOMPARE(list()->GetItemCount(), 2); // the engine's own notifications add no second row
     }
 
     void screenshot()
     {
         const FolderID inbox = Inbox();
-        Add(inbox, {.from = "Carol Chen <carol@example.org>", .subject = "Lunch on Friday?"}, 1704103200, true);
-        Add(inbox, {.from = "Dan Dunn <dan@example.org>", .subject = "Quarterly figures, with the spreadsheet attached",
-                    .attachment = true},
+        Add(inbox, {.from = "Carol Chen <carol@example.org>", .subject = "Lunch on Friday?"}, 1704103200,
+            true);
+        Add(inbox,
+            {.from = "Dan Dunn <dan@example.org>",
+             .subject = "Quarterly figures, with the spreadsheet attached",
+             .attachment = true},
             1704099600, false);
         Add(inbox, {.from = "Alice Archer <alice@example.org>", .subject = "Re: Plans"}, 1704096000, false);
-        const MessageID draft = AddDraft(inbox, "Notes for the meeting (draft)", {{"Team", "team@example.org"}});
-        const MessageID locked = Add(inbox, {.from = "Me <me@example.org>", .subject = "Being sent right now"},
-                                     1704092400, false);
-        Add(inbox, {.from = "Eve Evans <eve@example.org>",
-                    .subject = "A very long subject line that does not fit into its column at all",
-                    .attachment = true},
+        const MessageID draft =
+            AddDraft(inbox, "Notes for the meeting (draft)", {{"Team", "team@example.org"}});
+        const MessageID locked =
+            Add(inbox, {.from = "Me <me@example.org>", .subject = "Being sent right now"}, 1704092400, false);
+        Add(inbox,
+            {.from = "Eve Evans <eve@example.org>",
+             .subject = "A very long subject line that does not fit into its column at all",
+             .attachment = true},
             1704088800, true);
         m_view->resize(640, 200);
         show(inbox);

@@ -57,7 +57,10 @@ CMessageInfo record(const QString& recordText)
     return info;
 }
 
-int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(int v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 // Records built to collide: shared heads longer than the eight bytes compared first, equal texts,
 // a text ending where another goes on with NUL bytes, case and non-ASCII variants, no sender, no
@@ -78,15 +81,19 @@ std::vector<CMessageInfo> collidingRecords(std::size_t n, unsigned seed)
                                         "ab",
                                         "\xc3\x84rger",
                                         "\xc3\xa4rger",
-                                        "Stra\xc3\x9f" "e",
+                                        "Stra\xc3\x9f"
+                                        "e",
                                         "zz top"};
     std::mt19937 rng(seed);
     auto pick = [&]() -> const std::string& { return texts[rng() % std::size(texts)]; };
     auto date = [&]() -> MailDate {
         switch (rng() % 6) {
-        case 0: return NULL_MAIL_DATE;
-        case 1: return INVALID_MAIL_DATE;
-        default: return 1700000000 + static_cast<MailDate>(rng() % 5);
+        case 0:
+            return NULL_MAIL_DATE;
+        case 1:
+            return INVALID_MAIL_DATE;
+        default:
+            return 1700000000 + static_cast<MailDate>(rng() % 5);
         }
     };
     std::vector<CMessageInfo> out(n);
@@ -123,7 +130,7 @@ TListRow listRow(const CMessageInfo& r)
         row.to.push_back(r.GetRecipient(RL_TO, i));
     return row;
 }
-}  // namespace
+} // namespace
 
 class TestMessageSort : public QObject
 {
@@ -142,41 +149,66 @@ private slots:
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
 
-        QTest::addRow("from: names ignore case") << kFrom << false << "from=alice" << "from=ALICE" << 0;
-        QTest::addRow("from: by name") << kFrom << false << "from=Bob" << "from=alice" << 1;
-        QTest::addRow("from: by name, descending") << kFrom << true << "from=Bob" << "from=alice" << -1;
-        QTest::addRow("from: address when no name") << kFrom << false << "from=<zed@x>" << "from=Yan <a@x>" << 1;
-        QTest::addRow("from: no sender first ascending") << kFrom << false << "" << "from=A" << -1;
-        QTest::addRow("from: no sender last descending") << kFrom << true << "" << "from=A" << 1;
-        QTest::addRow("from: both without sender") << kFrom << true << "" << "" << 0;
+        QTest::addRow("from: names ignore case") << kFrom << false << "from=alice"
+                                                 << "from=ALICE" << 0;
+        QTest::addRow("from: by name") << kFrom << false << "from=Bob"
+                                       << "from=alice" << 1;
+        QTest::addRow("from: by name, descending") << kFrom << true << "from=Bob"
+                                                   << "from=alice" << -1;
+        QTest::addRow("from: address when no name") << kFrom << false << "from=<zed@x>"
+                                                    << "from=Yan <a@x>" << 1;
+        QTest::addRow("from: no sender first ascending") << kFrom << false << ""
+                                                         << "from=A" << -1;
+        QTest::addRow("from: no sender last descending") << kFrom << true << ""
+                                                         << "from=A" << 1;
+        QTest::addRow("from: both without sender") << kFrom << true << ""
+                                                   << "" << 0;
 
-        QTest::addRow("to: both empty") << kTo << false << "" << "" << 0;
-        QTest::addRow("to: empty list first") << kTo << false << "" << "to=A" << -1;
-        QTest::addRow("to: empty list last descending") << kTo << true << "" << "to=A" << 1;
-        QTest::addRow("to: first difference decides") << kTo << false << "to=Ann,Zoe" << "to=Ann,Bea" << 1;
-        QTest::addRow("to: shorter list with equal head") << kTo << false << "to=Ann" << "to=ann,Bea" << -1;
-        QTest::addRow("to: shorter list, descending") << kTo << true << "to=Ann" << "to=Ann,Bea" << 1;
-        QTest::addRow("to: element, not joined text") << kTo << false << "to=Ann,Bea" << "to=Ann B" << -1;
-        QTest::addRow("to: equal lists") << kTo << true << "to=Ann,Bea" << "to=ANN,bea" << 0;
+        QTest::addRow("to: both empty") << kTo << false << ""
+                                        << "" << 0;
+        QTest::addRow("to: empty list first") << kTo << false << ""
+                                              << "to=A" << -1;
+        QTest::addRow("to: empty list last descending") << kTo << true << ""
+                                                        << "to=A" << 1;
+        QTest::addRow("to: first difference decides") << kTo << false << "to=Ann,Zoe"
+                                                      << "to=Ann,Bea" << 1;
+        QTest::addRow("to: shorter list with equal head") << kTo << false << "to=Ann"
+                                                          << "to=ann,Bea" << -1;
+        QTest::addRow("to: shorter list, descending") << kTo << true << "to=Ann"
+                                                      << "to=Ann,Bea" << 1;
+        QTest::addRow("to: element, not joined text") << kTo << false << "to=Ann,Bea"
+                                                      << "to=Ann B" << -1;
+        QTest::addRow("to: equal lists") << kTo << true << "to=Ann,Bea"
+                                         << "to=ANN,bea" << 0;
 
-        QTest::addRow("subject") << kSubject << false << "subj=apple" << "subj=Banana" << -1;
-        QTest::addRow("subject descending") << kSubject << true << "subj=apple" << "subj=Banana" << 1;
+        QTest::addRow("subject") << kSubject << false << "subj=apple"
+                                 << "subj=Banana" << -1;
+        QTest::addRow("subject descending") << kSubject << true << "subj=apple"
+                                            << "subj=Banana" << 1;
 
-        QTest::addRow("received: earlier first") << kReceived << false << "recv=100" << "recv=200" << -1;
-        QTest::addRow("received: descending") << kReceived << true << "recv=100" << "recv=200" << 1;
+        QTest::addRow("received: earlier first") << kReceived << false << "recv=100"
+                                                 << "recv=200" << -1;
+        QTest::addRow("received: descending") << kReceived << true << "recv=100"
+                                              << "recv=200" << 1;
         QTest::addRow("received: invalid uses header date") << kReceived << false << "recv=inv;hdr=300"
                                                             << "recv=200" << 1;
         QTest::addRow("received: both invalid is the zero date") << kReceived << false << "recv=inv;hdr=inv"
                                                                  << "recv=1" << -1;
-        QTest::addRow("received: zero dates equal") << kReceived << true << "recv=inv;hdr=inv" << "recv=null"
-                                                    << 0;
+        QTest::addRow("received: zero dates equal") << kReceived << true << "recv=inv;hdr=inv"
+                                                    << "recv=null" << 0;
 
-        QTest::addRow("sent: by date") << kSent << false << "sent=100" << "sent=200" << -1;
-        QTest::addRow("sent: by date descending") << kSent << true << "sent=100" << "sent=200" << 1;
-        QTest::addRow("sent: invalid first ascending") << kSent << false << "sent=inv" << "sent=1" << -1;
-        QTest::addRow("sent: invalid first descending") << kSent << true << "sent=inv" << "sent=1" << -1;
-        QTest::addRow("sent: never sent first descending") << kSent << true << "sent=null" << "sent=1" << -1;
-        QTest::addRow("sent: two invalid equal") << kSent << true << "sent=inv" << "sent=null" << 0;
+        QTest::addRow("sent: by date") << kSent << false << "sent=100"
+                                       << "sent=200" << -1;
+        QTest::addRow("sent: by date descending") << kSent << true << "sent=100"
+                                                  << "sent=200" << 1;
+        QTest::addRow("sent: invalid first ascending") << kSent << false << "sent=inv"
+                                                       << "sent=1" << -1;
+        QTest::addRow("sent: invalid first descending") << kSent << true << "sent=inv"
+                                                        << "sent=1" << -1;
+        QTest::addRow("sent: never sent first descending") << kSent << true << "sent=null"
+                                                           << "sent=1" << -1;
+        QTest::addRow("sent: two invalid equal") << kSent << true << "sent=inv"
+                                                 << "sent=null" << 0;
     }
     void compare()
     {
@@ -202,7 +234,8 @@ private slots:
         for (int count : {300, 40000})
             for (EKey key : {kFrom, kTo, kSubject, kReceived, kSent})
                 for (bool descending : {false, true})
-                    QTest::addRow("%s %s, %d rows", names[key], descending ? "descending" : "ascending", count)
+                    QTest::addRow("%s %s, %d rows", names[key], descending ? "descending" : "ascending",
+                                  count)
                         << key << descending << count;
     }
     void rowsOrderAsTheRecordsCompare()
@@ -291,7 +324,7 @@ private slots:
     void fitText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("extra");  // cell width relative to the text's own width
+        QTest::addColumn<int>("extra"); // cell width relative to the text's own width
         QTest::addColumn<QString>("expected");
         QTest::addRow("fits") << "Quarterly report" << 1 << "Quarterly report";
         QTest::addRow("exactly as wide does not fit") << "Quarterly report" << 0 << "<fitted>";

@@ -24,7 +24,7 @@ public:
         }
         return CBaseMDIFrameWnd::OnWindowMessage(msg, wParam, lParam);
     }
-    QList<QPair<int, int>> shown;  // (button, shown) in the order asked
+    QList<QPair<int, int>> shown; // (button, shown) in the order asked
 };
 
 inline CNewMailNotificationWnd* NewMailWnd()

@@ -54,8 +54,8 @@ public slots:
 // The listing's sizes are the messages' own, so no size rule of the client can stand in the way.
 QStringList receiveScript(const QList<QByteArray>& messages, int firstUid)
 {
-    QStringList s{"S: +OK ready", "C: CAPA", "S: -ERR no", "C: USER bob", "S: +OK", "C: PASS pw", "S: +OK",
-                  "C: UIDL", "S: +OK"};
+    QStringList s{"S: +OK ready", "C: CAPA", "S: -ERR no", "C: USER bob", "S: +OK",
+                  "C: PASS pw",   "S: +OK",  "C: UIDL",    "S: +OK"};
     for (int i = 0; i < messages.size(); ++i)
         s << QString("S: %1 uid-%2").arg(i + 1).arg(firstUid + i);
     s << "S: ."
@@ -78,7 +78,7 @@ QByteArray message(const QByteArray& from, const QByteArray& subject)
 {
     return "From: " + from + "\r\nTo: bob@example.org\r\nSubject: " + subject + "\r\n\r\nbody\r\n";
 }
-}  // namespace
+} // namespace
 
 class TestNewMailDesktop : public QObject
 {
@@ -89,13 +89,18 @@ class TestNewMailDesktop : public QObject
     QDBusConnection m_serviceBus{QStringLiteral("unset")};
     int m_nextUid = 1;
 
-    QString lastSummary() const { return m_service.notices.isEmpty() ? QString() : m_service.notices.last().summary; }
+    QString lastSummary() const
+    {
+        return m_service.notices.isEmpty() ? QString() : m_service.notices.last().summary;
+    }
 
     bool startService()
     {
-        m_serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notify-service"));
+        m_serviceBus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notify-service"));
         return m_serviceBus.isConnected() &&
-               m_serviceBus.registerObject(QLatin1String(kPath), &m_service, QDBusConnection::ExportAllSlots) &&
+               m_serviceBus.registerObject(QLatin1String(kPath), &m_service,
+                                           QDBusConnection::ExportAllSlots) &&
                m_serviceBus.registerService(QLatin1String(kService));
     }
 
@@ -161,7 +166,7 @@ private slots:
         m_service.notices.clear();
         QVERIFY(check({message("\"Tom & Jerry\" <tom@example.org>", "<b>Offer</b> & more")}));
         QTRY_COMPARE(m_service.notices.size(), 1);
-        QCOMPARE(m_service.notices[0].replaces, 1u);  // the last check's notice is replaced, never stacked
+        QCOMPARE(m_service.notices[0].replaces, 1u); // the last check's notice is replaced, never stacked
         QCOMPARE(m_service.notices[0].summary, QString("1 new message"));
         QCOMPARE(m_service.notices[0].body, QString("Tom &amp; Jerry: &lt;b&gt;Offer&lt;/b&gt; &amp; more"));
     }
@@ -183,7 +188,8 @@ private slots:
         QTRY_COMPARE(m_service.notices.size(), 1);
         QTRY_COMPARE(lastSummary(), QString("1 new message"));
         QTRY_VERIFY(m_service.lastId != 0);
-        QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(kPath), QLatin1String(kService), "ActionInvoked");
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QLatin1String(kPath), QLatin1String(kService), "ActionInvoked");
         signal << m_service.lastId << QString("default");
         QVERIFY(m_serviceBus.send(signal));
         CBaseMultiDocTemplate* mailbox = CBaseMultiDocTemplate::GetDocTemplate(600);

@@ -23,10 +23,16 @@
 #include <QtTest>
 
 namespace {
-QStringList greeting() { return {"S: +OK ready", "C: CAPA", "S: -ERR no capabilities"}; }
+QStringList greeting()
+{
+    return {"S: +OK ready", "C: CAPA", "S: -ERR no capabilities"};
+}
 
 // Nothing is stored for the account, so the first connection ends at the prompt.
-QStringList refusedConnection() { return greeting() << "STALL"; }
+QStringList refusedConnection()
+{
+    return greeting() << "STALL";
+}
 
 QStringList loginWith(const QString& password)
 {
@@ -54,7 +60,7 @@ bool anyFileContains(const QByteArray& text)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 class TestNewMailPassword : public QObject
 {
@@ -113,7 +119,8 @@ private slots:
     void promptNamesAccountAndServer()
     {
         CPasswordFailureDlg dlg(QStringLiteral("bob"), QStringLiteral("pop.example.org"));
-        QCOMPARE(dlg.GetPromptText(), QStringLiteral("Please enter the password for bob on pop.example.org:"));
+        QCOMPARE(dlg.GetPromptText(),
+                 QStringLiteral("Please enter the password for bob on pop.example.org:"));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Mail Password Failure"));
         auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(CPasswordFailureDlg::kIdPassword));
         QVERIFY(edit);
@@ -124,7 +131,8 @@ private slots:
     {
         CScriptedServer server({refusedConnection(), loginWith("typed-1")});
         // The user clears the box that offers to keep it.
-        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "typed-1"}, {"save", false}});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK,
+                           {{"password", "typed-1"}, {"save", false}});
         const TLastCommunicationStatus st = receive(server);
         QCOMPARE(server.Failures(), QStringList());
         QCOMPARE(DialogScript::TimesAsked(CPasswordFailureDlg::kScriptName), 1);
@@ -141,7 +149,7 @@ private slots:
     {
         CScriptedServer server({refusedConnection()});
         DialogScript::Push(CPasswordFailureDlg::kScriptName, IDCANCEL);
-        MessageBoxScript::Push(IDOK);  // a wrong attempt to store would otherwise wait on a real box
+        MessageBoxScript::Push(IDOK); // a wrong attempt to store would otherwise wait on a real box
         const TLastCommunicationStatus st = receive(server);
         QCOMPARE(server.Failures(), QStringList());
         QCOMPARE(server.Connections(), 1);
@@ -154,7 +162,8 @@ private slots:
     void savedPasswordGoesToKeyringOnly()
     {
         CScriptedServer server({refusedConnection(), loginWith("keep-me-42")});
-        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "keep-me-42"}, {"save", true}});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK,
+                           {{"password", "keep-me-42"}, {"save", true}});
         MessageBoxScript::Push(IDOK);
         QVERIFY(loggedIn(receive(server), server));
         std::string stored;
@@ -185,7 +194,8 @@ private slots:
                 w->close();
                 return;
             }
-            ticked = qobject_cast<QCheckBox*>(dlg->GetDlgItem(CPasswordFailureDlg::kIdSavePassword))->isChecked();
+            ticked =
+                qobject_cast<QCheckBox*>(dlg->GetDlgItem(CPasswordFailureDlg::kIdSavePassword))->isChecked();
             QTest::keyClicks(dlg->GetDlgItem(CPasswordFailureDlg::kIdPassword), QStringLiteral("typed-in-7"));
             qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click();
         });
@@ -210,7 +220,8 @@ private slots:
         CProfile profile("p");
         QVERIFY(profile.SetSTR(324, "127.0.0.1") && profile.SetSTR(301, "BOB"));
         CScriptedServer server({refusedConnection(), loginWith("own-pw-7")});
-        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "own-pw-7"}, {"save", true}});
+        DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK,
+                           {{"password", "own-pw-7"}, {"save", true}});
         MessageBoxScript::Push(IDOK);
         const TLastCommunicationStatus st = receive(server);
         QVERIFY(profile.SetSTR(324, "") && profile.SetSTR(301, ""));
@@ -236,7 +247,7 @@ private slots:
         CScriptedServer server({refusedConnection(), refusedAgain});
         DialogScript::Push(CPasswordFailureDlg::kScriptName, IDOK, {{"password", "wrong-9"}, {"save", true}});
         DialogScript::Push(CPasswordFailureDlg::kScriptName, IDCANCEL);
-        MessageBoxScript::Push(IDOK);  // a wrong attempt to store would otherwise wait on a real box
+        MessageBoxScript::Push(IDOK); // a wrong attempt to store would otherwise wait on a real box
         const TLastCommunicationStatus st = receive(server);
         QCOMPARE(server.Failures(), QStringList());
         QCOMPARE(st.servers.size(), std::size_t(1));

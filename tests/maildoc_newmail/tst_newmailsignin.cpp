@@ -39,7 +39,7 @@ std::string StoredToken(const CMailServer& account)
     std::string token;
     return account.GetOAuthRefreshToken(kProfile, token) ? token : std::string();
 }
-}  // namespace
+} // namespace
 
 class TestNewMailSignIn : public QObject
 {
@@ -56,7 +56,8 @@ class TestNewMailSignIn : public QObject
     static CMailServer Account(EServerRole role, const QString& user, int port)
     {
         CMailServer a(role);
-        a.SetAccountName((QString(QTest::currentTestFunction()) + "-" + QTest::currentDataTag()).toStdString());
+        a.SetAccountName(
+            (QString(QTest::currentTestFunction()) + "-" + QTest::currentDataTag()).toStdString());
         a.SetIncomingServer("127.0.0.1");
         a.SetPortNumber(port);
         a.SetSecurity(SEC_NONE);
@@ -104,7 +105,8 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error), qPrintable(error));
+        QVERIFY2(StartOAuthServers(m_auth, m_dovecot, m_smtp, m_tmp.path() + "/certs", &error),
+                 qPrintable(error));
         QDesktopServices::setUrlHandler("http", &m_browser, "open");
         StartComponent(m_host, m_main);
         GetMailCommunicator()->SetConnectedState(true);
@@ -128,7 +130,7 @@ private slots:
     void revokedSignInAsksToSignInAgain_data()
     {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<QString>("tokensFor");  // whom the new sign-in's tokens name (empty: the user)
+        QTest::addColumn<QString>("tokensFor"); // whom the new sign-in's tokens name (empty: the user)
         QTest::addColumn<int>("error");
         QTest::newRow("signed in again") << int(CPasswordFailureDlg::kIdSignIn) << "" << int(RE_NONE);
         QTest::newRow("cancelled") << int(IDCANCEL) << "" << int(RE_LOGIN_CANCELED);
@@ -151,7 +153,8 @@ private slots:
         const QByteArray conf = ReadFile(SuitePaths::ProfileConfigDir(kProfile) + "/mail.conf");
 
         DialogScript::Push(CPasswordFailureDlg::kScriptName, answer);
-        MessageBoxScript::Push(IDOK);  // a wrong attempt to store a password would otherwise wait on a real box
+        MessageBoxScript::Push(
+            IDOK); // a wrong attempt to store a password would otherwise wait on a real box
         const TLastCommunicationStatus st = Receive(account);
         QCOMPARE(DialogScript::TimesAsked(CPasswordFailureDlg::kScriptName), 1);
         QCOMPARE(st.servers.size(), std::size_t(1));
@@ -193,7 +196,8 @@ private slots:
                 return;
             }
             prompt = dlg->GetPromptText();
-            field = dlg->GetDlgItem(CPasswordFailureDlg::kIdPassword) != nullptr || dlg->findChild<QLineEdit*>();
+            field =
+                dlg->GetDlgItem(CPasswordFailureDlg::kIdPassword) != nullptr || dlg->findChild<QLineEdit*>();
             Screenshots::Keep(*dlg, "sign-in-prompt.png");
             // Returns once the sign-in is over, as the button's work is.
             qobject_cast<QPushButton*>(dlg->GetDlgItem(CPasswordFailureDlg::kIdSignIn))->click();
@@ -203,10 +207,12 @@ private slots:
             qobject_cast<QPushButton*>(dlg->GetDlgItem(IDCANCEL))->click();
         });
         const TLastCommunicationStatus st = Receive(account);
-        QCOMPARE(prompt, "The sign-in for " + user + " on 127.0.0.1 is no longer accepted. Please sign in again:");
+        QCOMPARE(prompt,
+                 "The sign-in for " + user + " on 127.0.0.1 is no longer accepted. Please sign in again:");
         QVERIFY(!field);
         QVERIFY(stayedOpen);
-        QVERIFY2(status.startsWith("The sign-in failed: ") && status.contains("access_denied (The user said no.)"),
+        QVERIFY2(status.startsWith("The sign-in failed: ") &&
+                     status.contains("access_denied (The user said no.)"),
                  qPrintable(status));
         QCOMPARE(st.servers.size(), std::size_t(1));
         QCOMPARE(st.servers[0].error, std::uint32_t(RE_LOGIN_CANCELED));

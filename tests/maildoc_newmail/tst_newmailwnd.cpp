@@ -28,7 +28,7 @@ MessageID addUnread(FolderID folder)
         return 0;
     return id;
 }
-}  // namespace
+} // namespace
 
 class TestNewMailWnd : public QObject
 {
@@ -41,7 +41,10 @@ class TestNewMailWnd : public QObject
     // Lets a quiet period started by an earlier case run out.
     void waitQuietOver() { QTRY_VERIFY(!wnd()->IsQuietPeriod()); }
     // Everything the engine queued so far has been handed to its windows.
-    static void waitDelivered() { QTRY_COMPARE(CNotificationQueue::Instance().PendingCount(), std::size_t(0)); }
+    static void waitDelivered()
+    {
+        QTRY_COMPARE(CNotificationQueue::Instance().PendingCount(), std::size_t(0));
+    }
 
 private slots:
     void initTestCase()
@@ -114,7 +117,7 @@ private slots:
     void soundPerSetting_data()
     {
         QTest::addColumn<int>("setting");
-        QTest::addColumn<QString>("file");  // for setting 2; "good" = a valid copy of a wave
+        QTest::addColumn<QString>("file"); // for setting 2; "good" = a valid copy of a wave
         QTest::addColumn<bool>("started");
         QTest::addColumn<QString>("source");
         QTest::addColumn<int>("status");
@@ -124,8 +127,8 @@ private slots:
         QTest::newRow("built-in") << 1 << QString() << true << QString(CNewMailNotificationWnd::kBuiltInSound)
                                   << ready;
         QTest::newRow("file") << 2 << QStringLiteral("good") << true << QStringLiteral("good") << ready;
-        QTest::newRow("missing file") << 2 << QStringLiteral("missing.wav") << true << QStringLiteral("missing.wav")
-                                      << error;
+        QTest::newRow("missing file")
+            << 2 << QStringLiteral("missing.wav") << true << QStringLiteral("missing.wav") << error;
     }
     void soundPerSetting()
     {

@@ -47,7 +47,10 @@ protected:
 class Recorder : public CEngineWnd
 {
 public:
-    Recorder(int id, std::vector<Delivery>* log, const TurnCounter* turns) : m_id(id), m_log(log), m_turns(turns) {}
+    Recorder(int id, std::vector<Delivery>* log, const TurnCounter* turns)
+        : m_id(id), m_log(log), m_turns(turns)
+    {
+    }
     std::intptr_t OnEngineMessage(std::uint32_t, std::uintptr_t, std::intptr_t lParam) override
     {
         m_log->push_back({m_id, lParam, m_turns->turns, QThread::currentThread() == qApp->thread()});
@@ -106,7 +109,7 @@ private:
 };
 
 constexpr std::uint32_t kMsg = WM_ME_MESSAGE_ENUMERATED;
-}  // namespace
+} // namespace
 
 class TestMailDocNotify : public QObject
 {
@@ -116,7 +119,7 @@ class TestMailDocNotify : public QObject
 
     void startComponent()
     {
-        CProfileReg::SetDefaultProfileName(QString());  // no profile: the engine stays closed
+        CProfileReg::SetDefaultProfileName(QString()); // no profile: the engine stays closed
         QCOMPARE(MailDocComponent::InitializeDocComponent(), 1);
         QVERIFY(MailDocComponent::ConsumerWindow());
         MailDocComponent::ConsumerWindow()->installEventFilter(&m_turns);
@@ -160,7 +163,8 @@ private slots:
         {
             // Delivery runs while the producers are still producing.
             Producers producers(threads, perThread, [&](std::intptr_t seq) {
-                CNotificationQueue::Instance().Post(wnds[static_cast<std::size_t>(seq % windows)].get(), kMsg, 0, seq);
+                CNotificationQueue::Instance().Post(wnds[static_cast<std::size_t>(seq % windows)].get(), kMsg,
+                                                    0, seq);
             });
             QTRY_COMPARE_WITH_TIMEOUT(int(m_log.size()), total, 20000);
         }
@@ -176,7 +180,9 @@ private slots:
     void consumerHandsOverInBurstsOf100()
     {
         Recorder wnd(0, &m_log, &m_turns);
-        Producers(3, 350, [&](std::intptr_t seq) { CNotificationQueue::Instance().Post(&wnd, kMsg, 0, seq); }).Join();
+        Producers(3, 350, [&](std::intptr_t seq) {
+            CNotificationQueue::Instance().Post(&wnd, kMsg, 0, seq);
+        }).Join();
         QTRY_COMPARE(int(m_log.size()), 1050);
         std::map<int, int> perTurn;
         for (const Delivery& d : m_log)

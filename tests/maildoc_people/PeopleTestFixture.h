@@ -63,4 +63,4 @@ inline QStringList SelectedNames(const CPersonListCtrl* ctrl)
     return names;
 }
 
-}  // namespace PeopleTest
+} // namespace PeopleTest

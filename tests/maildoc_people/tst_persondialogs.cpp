@@ -18,7 +18,6 @@
 
 using namespace PeopleTest;
 
-
 class TestPersonDialogs : public QObject
 {
     Q_OBJECT
@@ -52,18 +51,39 @@ private slots:
         QTest::addColumn<uint>("refusal");
         QTest::addColumn<QString>("keptName");
         QTest::addColumn<QString>("keptAddress");
-        QTest::newRow("trimmed at both ends") << "  Jane Miller \t" << " jane@example.org  " << 0u << "Jane Miller"
+        QTest::newRow("trimmed at both ends") << "  Jane Miller \t"
+                                              << " jane@example.org  " << 0u << "Jane Miller"
                                               << "jane@example.org";
-        QTest::newRow("empty name") << "" << "jane@example.org" << 7638u << "" << "";
-        QTest::newRow("blanks-only name") << "   " << "jane@example.org" << 7638u << "" << "";
-        QTest::newRow("name with semicolon") << "Miller; Jane" << "jane@example.org" << 7644u << "" << "";
-        QTest::newRow("name with at sign") << "jane@home" << "jane@example.org" << 7644u << "" << "";
-        QTest::newRow("name checked before empty address") << "a<b" << "" << 7644u << "" << "";
-        QTest::newRow("empty address") << "Jane" << "  " << 7639u << "" << "";
-        QTest::newRow("comma before internet check") << "Jane" << "jane,bob" << 7696u << "" << "";
-        QTest::newRow("angle bracket") << "Jane" << "<jane@example.org>" << 7696u << "" << "";
-        QTest::newRow("no domain") << "Jane" << "jane" << 7645u << "" << "";
-        QTest::newRow("one-label domain") << "Jane" << "jane@localhost" << 7645u << "" << "";
+        QTest::newRow("empty name") << ""
+                                    << "jane@example.org" << 7638u << ""
+                                    << "";
+        QTest::newRow("blanks-only name") << "   "
+                                          << "jane@example.org" << 7638u << ""
+                                          << "";
+        QTest::newRow("name with semicolon") << "Miller; Jane"
+                                             << "jane@example.org" << 7644u << ""
+                                             << "";
+        QTest::newRow("name with at sign") << "jane@home"
+                                           << "jane@example.org" << 7644u << ""
+                                           << "";
+        QTest::newRow("name checked before empty address") << "a<b"
+                                                           << "" << 7644u << ""
+                                                           << "";
+        QTest::newRow("empty address") << "Jane"
+                                       << "  " << 7639u << ""
+                                       << "";
+        QTest::newRow("comma before internet check") << "Jane"
+                                                     << "jane,bob" << 7696u << ""
+                                                     << "";
+        QTest::newRow("angle bracket") << "Jane"
+                                       << "<jane@example.org>" << 7696u << ""
+                                       << "";
+        QTest::newRow("no domain") << "Jane"
+                                   << "jane" << 7645u << ""
+                                   << "";
+        QTest::newRow("one-label domain") << "Jane"
+                                          << "jane@localhost" << 7645u << ""
+                                          << "";
     }
     // Each refusal comes from the dialog with its own text and keeps it open; a scripted user who then
     // types a good person gets through, and what is kept is trimmed.
@@ -103,7 +123,8 @@ private slots:
         bool stayedOpen = false;
         WhenModalOpens([&](QWidget* w) {
             QCOMPARE(w->windowTitle(), QStringLiteral("Edit Address Book Entry"));
-            auto* address = qobject_cast<QLineEdit*>(static_cast<CVDialog*>(w)->GetDlgItem(CEditPersonDlg::IDC_ADDRESS));
+            auto* address =
+                qobject_cast<QLineEdit*>(static_cast<CVDialog*>(w)->GetDlgItem(CEditPersonDlg::IDC_ADDRESS));
             QVERIFY(address);
             QCOMPARE(address->toolTip(), CStringTable::Load(1003));
             QTest::keyClick(address, Qt::Key_Return);
@@ -122,9 +143,11 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("addCaption");
         QTest::addColumn<uint>("helpContext");
-        QTest::newRow("address book") << 0 << "Address Book Editor" << "Addresses:" << "Add Address Book Entry"
-                                      << 0x20000u + 6058;
-        QTest::newRow("blocked senders") << 1 << "Blocked Senders Editor" << "Blocked senders:"
+        QTest::newRow("address book") << 0 << "Address Book Editor"
+                                      << "Addresses:"
+                                      << "Add Address Book Entry" << 0x20000u + 6058;
+        QTest::newRow("blocked senders") << 1 << "Blocked Senders Editor"
+                                         << "Blocked senders:"
                                          << "Add New Blocked Sender" << 0x20000u + 6059;
     }
     // The mailbox's two commands open one editor over the right list, captioned for it; its Add
@@ -152,13 +175,16 @@ private slots:
             // The person dialog opens for real, so its caption can be seen.
             WhenModalOpens([&](QWidget* person) {
                 seenAddCaption = person->windowTitle();
-                qobject_cast<QLineEdit*>(static_cast<CVDialog*>(person)->GetDlgItem(CEditPersonDlg::IDC_DISPLAY_NAME))
+                qobject_cast<QLineEdit*>(
+                    static_cast<CVDialog*>(person)->GetDlgItem(CEditPersonDlg::IDC_DISPLAY_NAME))
                     ->setText(QStringLiteral("Amy"));
-                qobject_cast<QLineEdit*>(static_cast<CVDialog*>(person)->GetDlgItem(CEditPersonDlg::IDC_ADDRESS))
+                qobject_cast<QLineEdit*>(
+                    static_cast<CVDialog*>(person)->GetDlgItem(CEditPersonDlg::IDC_ADDRESS))
                     ->setText(QStringLiteral("amy@example.org"));
                 static_cast<QDialog*>(person)->accept();
                 // Close, once the person dialog's own loop has ended.
-                QTimer::singleShot(0, dlg, [dlg] { qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click(); });
+                QTimer::singleShot(0, dlg,
+                                   [dlg] { qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK))->click(); });
             });
             dlg->GetButton(CPersonListEditorDlg::IDC_ADD)->click();
         });
@@ -244,7 +270,7 @@ private slots:
         QCOMPARE(list->GetEntry(0).GetDisplayName(), std::string("Alicia"));
 
         PushPerson(QStringLiteral("Ann"), QStringLiteral("alice@example.org"));
-        SendWindowMessage(&dlg, 0x34EB);  // a double-click, as the control reports it
+        SendWindowMessage(&dlg, 0x34EB); // a double-click, as the control reports it
         QCOMPARE(list->GetEntry(0).GetDisplayName(), std::string("Ann"));
 
         QTest::keyClick(list, Qt::Key_Delete);
@@ -289,7 +315,8 @@ private slots:
             DialogScript::Push(QLatin1String(CPersonSelectDlg::kScriptName), IDOK,
                                {{QStringLiteral("ids"), QVariantList{zed}}});
             QCOMPARE(dlg.DoModal(), IDOK);
-            QCOMPARE(dlg.GetSelectedPersons(), (std::vector<CPerson>{CPerson(zed, "Zed", "zed@example.org")}));
+            QCOMPARE(dlg.GetSelectedPersons(),
+                     (std::vector<CPerson>{CPerson(zed, "Zed", "zed@example.org")}));
         }
     }
 
@@ -303,7 +330,8 @@ private slots:
             title = w->windowTitle();
             name = qobject_cast<QLabel*>(dlg->GetDlgItem(CEditPersonDlg::IDC_DISPLAY_NAME))->text();
             address = qobject_cast<QLabel*>(dlg->GetDlgItem(CEditPersonDlg::IDC_ADDRESS))->text();
-            QCOMPARE(qobject_cast<QLabel*>(dlg->GetDlgItem(CEditPersonDlg::IDC_ADDRESS))->textFormat(), Qt::PlainText);
+            QCOMPARE(qobject_cast<QLabel*>(dlg->GetDlgItem(CEditPersonDlg::IDC_ADDRESS))->textFormat(),
+                     Qt::PlainText);
             dlg->accept();
         });
         ShowAddressProperties(nullptr, QStringLiteral("<b>Jo</b> Properties"), QStringLiteral("<b>Jo</b>"),

@@ -33,7 +33,7 @@ public:
 protected:
     bool event(QEvent* e) override { return DispatchWindowMessage(this, e) || QWidget::event(e); }
 };
-}  // namespace
+} // namespace
 
 class TestPersonListCtrl : public QObject
 {
@@ -44,7 +44,8 @@ class TestPersonListCtrl : public QObject
     CPersonList* book() const { return GetAddressBook(); }
 
     // A control on the address book, filled with these names (address = lower-case name @example.org).
-    std::unique_ptr<CPersonListCtrl> MakeList(const QStringList& names, bool readOnly = false, QWidget* owner = nullptr)
+    std::unique_ptr<CPersonListCtrl> MakeList(const QStringList& names, bool readOnly = false,
+                                              QWidget* owner = nullptr)
     {
         for (const QString& n : names)
             Add(book(), n.toStdString(), n.toLower().toStdString() + "@example.org");
@@ -78,7 +79,7 @@ private slots:
         ctrl->InitializeList(40, 60, false);
         QAbstractItemModelTester tester(ctrl->model());
         QCOMPARE(Rows(ctrl.get()), (QStringList{"alpha <alpha@example.org>", "Bravo <bravo@example.org>",
-                                               "delta <delta@example.org>"}));
+                                                "delta <delta@example.org>"}));
         QCOMPARE(ctrl->headerItem()->text(0), QStringLiteral("Name"));
         QCOMPARE(ctrl->headerItem()->text(1), QStringLiteral("Address"));
         QCOMPARE(ctrl->GetEntry(ctrl->FindRow(3)), CPerson(3, "alpha", "alpha@example.org"));
@@ -91,12 +92,12 @@ private slots:
         QTest::addColumn<QStringList>("select");
         QTest::addColumn<QStringList>("left");
         QTest::addColumn<QStringList>("selectedAfter");
-        QTest::newRow("middle row: the next") << QStringList{"a", "b", "c"} << QStringList{"b"}
-                                              << QStringList{"a", "c"} << QStringList{"c"};
-        QTest::newRow("last row: the one above") << QStringList{"a", "b", "c"} << QStringList{"c"}
-                                                 << QStringList{"a", "b"} << QStringList{"b"};
-        QTest::newRow("only row: none") << QStringList{"a"} << QStringList{"a"} << QStringList{}
-                                        << QStringList{};
+        QTest::newRow("middle row: the next")
+            << QStringList{"a", "b", "c"} << QStringList{"b"} << QStringList{"a", "c"} << QStringList{"c"};
+        QTest::newRow("last row: the one above")
+            << QStringList{"a", "b", "c"} << QStringList{"c"} << QStringList{"a", "b"} << QStringList{"b"};
+        QTest::newRow("only row: none")
+            << QStringList{"a"} << QStringList{"a"} << QStringList{} << QStringList{};
         QTest::newRow("several: the neighbour of the last")
             << QStringList{"a", "b", "c", "d", "e"} << QStringList{"a", "c"} << QStringList{"b", "d", "e"}
             << QStringList{"d"};
@@ -232,7 +233,8 @@ private slots:
             ctrl->FillContextMenu(menu);
             QStringList out;
             for (QAction* a : menu.actions())
-                out << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? "" : " (off)"));
+                out << (a->isSeparator() ? QStringLiteral("-")
+                                         : a->text() + (a->isEnabled() ? "" : " (off)"));
             return out;
         };
         ctrl->clearSelection();

@@ -22,7 +22,10 @@
 #include <string>
 #include <vector>
 
-inline void initMailDocResources() { Q_INIT_RESOURCE(maildoc); }
+inline void initMailDocResources()
+{
+    Q_INIT_RESOURCE(maildoc);
+}
 
 // The component's strings without starting it.
 inline bool loadComponentStrings()
@@ -54,7 +57,10 @@ inline MessageID addToInbox(const QByteArray& raw)
     return id;
 }
 
-inline FolderID inbox() { return GetMailFolderTree()->GetInboxFolderID(); }
+inline FolderID inbox()
+{
+    return GetMailFolderTree()->GetInboxFolderID();
+}
 
 struct TPart
 {
@@ -71,22 +77,26 @@ inline QByteArray messageWithAttachments(const std::vector<TPart>& parts, const 
                    "--XYZ\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee the files.\r\n";
     for (const TPart& p : parts)
         m += "--XYZ\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-             "Content-Disposition: attachment; filename=\"" + p.fileName + "\"\r\n\r\n" +
-             p.content.toBase64() + "\r\n";
+             "Content-Disposition: attachment; filename=\"" +
+             p.fileName + "\"\r\n\r\n" + p.content.toBase64() + "\r\n";
     m += "--XYZ--\r\n";
     return m;
 }
 
 inline QByteArray plainMessage(const QByteArray& headers, const QByteArray& body)
 {
-    return headers + "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
-                     "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body;
+    return headers +
+           "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+           body;
 }
 
 inline QByteArray htmlMessage(const QByteArray& headers, const QByteArray& html)
 {
-    return headers + "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
-                     "Content-Type: text/html; charset=utf-8\r\n\r\n" + html;
+    return headers +
+           "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n\r\n" +
+           html;
 }
 
 // An HTML body in ISO-8859-1 that says so in a <meta>, with a 40 by 40 red picture sent inline
@@ -103,9 +113,11 @@ inline QByteArray latin1HtmlWithPicture()
            "Date: Mon, 2 Mar 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
            "Content-Type: multipart/related; boundary=\"REL\"\r\n\r\n"
            "--REL\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
-           "<html><head><meta charset=iso-8859-1></head><body><p>Caf\xe9 cr\xe8me br\xfbl\xe9" "e</p>"
+           "<html><head><meta charset=iso-8859-1></head><body><p>Caf\xe9 cr\xe8me br\xfbl\xe9"
+           "e</p>"
            "<p><img src=\"cid:dot@example.org\" width=40 height=40></p></body></html>\r\n"
-           "--REL\r\nContent-Type: image/png\r\nContent-ID: <dot@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           "--REL\r\nContent-Type: image/png\r\nContent-ID: <dot@example.org>\r\nContent-Transfer-Encoding: "
+           "base64\r\n\r\n" +
            png.toBase64() + "\r\n--REL--\r\n";
 }
 

@@ -50,13 +50,16 @@ void answerNextMenu(std::uint32_t command, QStringList* seen)
     QTimer::singleShot(20, *poll);
 }
 
-QByteArray bytes(int n, char fill = 'x') { return QByteArray(n, fill); }
+QByteArray bytes(int n, char fill = 'x')
+{
+    return QByteArray(n, fill);
+}
 
 QStringList pendingDeletions()
 {
     return QString::fromUtf8(readFile(PendingDeletionsFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
-}  // namespace
+} // namespace
 
 class TestPreviewAttachments : public QObject
 {
@@ -117,9 +120,10 @@ private slots:
     void menuListsEveryAttachmentInOrderWithItsSize()
     {
         const QStringList items = clickAndAnswer(0);
-        QCOMPARE(items, QStringList({QStringLiteral("tiny.txt (1 KB)=60000"), QStringLiteral("almost.bin (1 KB)=60001"),
-                                     QStringLiteral("two.bin (2 KB)=60002"),
-                                     QStringLiteral("a&&b %s.dat (4 KB)=60003")}));
+        QCOMPARE(items,
+                 QStringList(
+                     {QStringLiteral("tiny.txt (1 KB)=60000"), QStringLiteral("almost.bin (1 KB)=60001"),
+                      QStringLiteral("two.bin (2 KB)=60002"), QStringLiteral("a&&b %s.dat (4 KB)=60003")}));
         QCOMPARE(m_bar->GetAttachments().size(), std::size_t(4));
         QCOMPARE(m_bar->GetAttachments()[2]->GetFileName(), std::string("two.bin"));
         // Nothing was chosen: nothing asked, nothing opened.
@@ -169,7 +173,9 @@ private slots:
         AttachmentActions::SetLauncher([&](const QString& file, const QString& dir) {
             copies << file;
             // The working directory is the copy's own folder.
-            return QFileInfo(file).absolutePath() == QFileInfo(dir).absoluteFilePath() ? launch : ELaunchResult::Started;
+            return QFileInfo(file).absolutePath() == QFileInfo(dir).absoluteFilePath()
+                       ? launch
+                       : ELaunchResult::Started;
         });
         const QString target = m_out.filePath(QStringLiteral("saved-%1.bin").arg(QTest::currentDataTag()));
         MessageBoxScript::Push(answer);
@@ -189,7 +195,8 @@ private slots:
             const auto saveAsked = FileDialogScript::AskedQuestions();
             QCOMPARE(saveAsked.size(), 1);
             QCOMPARE(saveAsked.front().caption, QStringLiteral("Save Attachment As"));
-            QVERIFY2(saveAsked.front().dir.endsWith(QLatin1String("/almost.bin")), qPrintable(saveAsked.front().dir));
+            QVERIFY2(saveAsked.front().dir.endsWith(QLatin1String("/almost.bin")),
+                     qPrintable(saveAsked.front().dir));
         } else {
             QVERIFY(FileDialogScript::AskedQuestions().isEmpty());
             QVERIFY(!QFile::exists(target));
@@ -215,7 +222,8 @@ private slots:
         clickAndAnswer(0);
         const QString target = m_out.filePath(QStringLiteral("choice-%1.txt").arg(QTest::currentDataTag()));
         FileDialogScript::Push(target);
-        DialogScript::Push(QLatin1String(COpenAttachmentDlg::kScriptName), result, {{QStringLiteral("save"), save}});
+        DialogScript::Push(QLatin1String(COpenAttachmentDlg::kScriptName), result,
+                           {{QStringLiteral("save"), save}});
         QVERIFY(m_bar->OnCommand(60000));
         QCOMPARE(m_launched.size(), launches);
         QCOMPARE(QFile::exists(target), saved);
@@ -227,10 +235,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("desktop launcher") << "invoice.desktop"
-                                          << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/pwned'\n");
+        QTest::newRow("desktop launcher")
+            << "invoice.desktop"
+            << QByteArray("[Desktop Entry]\nType=Application\nExec=sh -c 'touch /tmp/pwned'\n");
         QTest::newRow("shell script") << "run.sh" << QByteArray("#!/bin/sh\ntouch /tmp/pwned\n");
-        QTest::newRow("executable") << "tool.bin" << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0", 20);
+        QTest::newRow("executable") << "tool.bin"
+                                    << QByteArray("\x7f"
+                                                  "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0",
+                                                  20);
     }
     void filesThatWouldRunAreNeverHandedToTheSystem()
     {

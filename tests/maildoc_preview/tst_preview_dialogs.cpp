@@ -97,13 +97,16 @@ private slots:
         QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<QString>("shown");
         const QByteArray head = "From: a@example.org\r\nSubject: S\r\nContent-Type: text/plain";
-        QTest::newRow("valid UTF-8 as UTF-8") << head + "; charset=iso-8859-1\r\n\r\nGr\xc3\xbc\xc3\x9f" "e\r\n"
+        QTest::newRow("valid UTF-8 as UTF-8") << head + "; charset=iso-8859-1\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                                                        "e\r\n"
                                               << QStringLiteral(u"Gr\u00fc\u00dfe");
-        QTest::newRow("the declared charset") << head + "; charset=\"iso-8859-2\"\r\n\r\n\xb3\xf3" "d\xbc\r\n"
+        QTest::newRow("the declared charset") << head + "; charset=\"iso-8859-2\"\r\n\r\n\xb3\xf3"
+                                                        "d\xbc\r\n"
                                               << QStringLiteral(u"\u0142\u00f3d\u017a");
-        QTest::newRow("no charset: Latin-1") << head + "\r\n\r\nCaf\xe9 \xff\r\n" << QStringLiteral(u"Caf\u00e9 \u00ff");
-        QTest::newRow("UTF-8 said of 8-bit text: Latin-1")
-            << head + "; charset=utf-8\r\n\r\nCaf\xe9\r\n" << QStringLiteral(u"Caf\u00e9");
+        QTest::newRow("no charset: Latin-1") << head + "\r\n\r\nCaf\xe9 \xff\r\n"
+                                             << QStringLiteral(u"Caf\u00e9 \u00ff");
+        QTest::newRow("UTF-8 said of 8-bit text: Latin-1") << head + "; charset=utf-8\r\n\r\nCaf\xe9\r\n"
+                                                           << QStringLiteral(u"Caf\u00e9");
     }
     void messageSourceShowsEightBitBytes()
     {

@@ -11,7 +11,8 @@
 Q_DECLARE_METATYPE(std::vector<TAddress>)
 
 namespace {
-CMessageInfo record(bool sender, const std::vector<TAddress>& to, const char* subject, bool attachments = false)
+CMessageInfo record(bool sender, const std::vector<TAddress>& to, const char* subject,
+                    bool attachments = false)
 {
     CMessageInfo info;
     if (sender)
@@ -32,7 +33,7 @@ QString pieceTexts(const std::vector<CPreviewPaneHeaderBar::TTextPiece>& pieces)
         out << (p.bold ? QStringLiteral("*%1*").arg(p.text) : p.text);
     return out.join(QLatin1Char('|'));
 }
-}  // namespace
+} // namespace
 
 class TestPreviewHeaderBar : public QObject
 {
@@ -49,12 +50,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         const std::vector<TAddress> two{{"Bob", "bob@example.org"}, {"", "cy@example.org"}};
         QTest::newRow("all three; Cc not shown; an empty name shows the address")
-            << true << two << "Lunch" << "*From:*|Ann Sender|*To:*|Bob; cy@example.org|*Subject:*|Lunch";
+            << true << two << "Lunch"
+            << "*From:*|Ann Sender|*To:*|Bob; cy@example.org|*Subject:*|Lunch";
         QTest::newRow("no sender: no From label") << false << two << "Lunch"
                                                   << "*To:*|Bob; cy@example.org|*Subject:*|Lunch";
         QTest::newRow("no To and no subject: the From line only") << true << std::vector<TAddress>{} << ""
                                                                   << "*From:*|Ann Sender";
-        QTest::newRow("nothing at all") << false << std::vector<TAddress>{} << "" << "";
+        QTest::newRow("nothing at all") << false << std::vector<TAddress>{} << ""
+                                        << "";
     }
     void labels()
     {
@@ -100,8 +103,8 @@ private slots:
         const int areaRight = bar.TextArea().right() + 1;
         for (const auto& p : pieces)
             QVERIFY(p.rect.right() + 1 <= areaRight);
-        const QString shown =
-            CPreviewPaneHeaderBar::ElideAtWord(QFontMetrics(bar.GetNormalFont()), pieces.back().text, pieces.back().rect.width());
+        const QString shown = CPreviewPaneHeaderBar::ElideAtWord(
+            QFontMetrics(bar.GetNormalFont()), pieces.back().text, pieces.back().rect.width());
         QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
         // Cut after a whole word.
         QVERIFY2(pieces.back().text.startsWith(shown.chopped(1) + QLatin1Char(' ')), qPrintable(shown));
@@ -156,15 +159,15 @@ private slots:
     {
         CPreviewPaneHeaderBar bar;
         // The bar owns what it is handed even when it ignores it (the sanitizer run sees a leak).
-        bar.OnEngineMessage(WM_ME_ATTACHMENT_ENUMERATED, 0,
-                            reinterpret_cast<std::intptr_t>(new CAttachmentInfo(1, 2, 0, "a.txt", "text/plain", 10)));
+        bar.OnEngineMessage(
+            WM_ME_ATTACHMENT_ENUMERATED, 0,
+            reinterpret_cast<std::intptr_t>(new CAttachmentInfo(1, 2, 0, "a.txt", "text/plain", 10)));
         bar.OnEngineMessage(WM_ME_ATTACHMENT_ENUM_DONE, 0, 0);
         QVERIFY(!bar.GetAttachmentMenu());
         QVERIFY(bar.GetAttachments().empty());
         QVERIFY(!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 200));
     }
 };
-
 
 QTEST_MAIN(TestPreviewHeaderBar)
 #include "tst_preview_headerbar.moc"

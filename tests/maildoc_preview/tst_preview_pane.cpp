@@ -16,8 +16,11 @@
 #include <QTemporaryDir>
 
 namespace {
-bool loaded(CHTMLBodyDisplay* d) { return QTest::qWaitFor([d] { return !d->IsNavigationPending(); }, 10000); }
-}  // namespace
+bool loaded(CHTMLBodyDisplay* d)
+{
+    return QTest::qWaitFor([d] { return !d->IsNavigationPending(); }, 10000);
+}
+} // namespace
 
 class TestPreviewPane : public QObject
 {
@@ -131,7 +134,8 @@ private slots:
     void screenshots()
     {
         const MessageID htmlId = addToInbox(htmlMessage(
-            "From: Ann Sender <ann@example.org>\r\nTo: Bob Builder <bob@example.org>, Carol <carol@example.org>\r\n"
+            "From: Ann Sender <ann@example.org>\r\nTo: Bob Builder <bob@example.org>, Carol "
+            "<carol@example.org>\r\n"
             "Subject: Quarterly garden report\r\n",
             "<HTML><BODY style='font-family:sans-serif'><H2 style='color:#2a5d8f'>Garden report</H2>"
             "<P>The <B>tomatoes</B> did well this quarter; the beans less so.</P>"

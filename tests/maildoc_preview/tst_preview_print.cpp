@@ -44,15 +44,15 @@ std::vector<TWord> pdfWords(const QString& pdf)
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     std::vector<TWord> words;
     int page = 0;
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         if (line.contains(QLatin1String("<page ")))
             ++page;
         const auto m = word.match(line);
         if (m.hasMatch())
-            words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                             m.captured(4).toDouble(), unescapeXml(m.captured(5))});
+            words.push_back({page, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                             m.captured(3).toDouble(), m.captured(4).toDouble(), unescapeXml(m.captured(5))});
     }
     return words;
 }
@@ -75,7 +75,7 @@ int pdfPages(const QString& pdf)
 }
 
 const QByteArray kTrickySubject = "Tom <b> & \"Jerry\"";
-}  // namespace
+} // namespace
 
 class TestPreviewPrint : public QObject
 {
@@ -105,12 +105,16 @@ private slots:
             << "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY BGCOLOR=#FFFFFF>text</BODY></HTML>"
             << "<HTML><HEAD><TITLE>t</TITLE></HEAD><BODY BGCOLOR=#FFFFFF>[H]text</BODY></HTML>";
         QTest::newRow("lower-case tags only: in front of everything")
-            << "<html><head></head><body>text</body></html>" << "[H]<html><head></head><body>text</body></html>";
+            << "<html><head></head><body>text</body></html>"
+            << "[H]<html><head></head><body>text</body></html>";
         QTest::newRow("no body tag: after the head") << "<HTML><HEAD><TITLE>t</TITLE></HEAD>text"
                                                      << "<HTML><HEAD><TITLE>t</TITLE></HEAD>[H]text";
-        QTest::newRow("only an html tag with attributes") << "<HTML lang=en>text" << "<HTML lang=en>[H]text";
-        QTest::newRow("an unclosed body tag does not count") << "<HTML><BODY text" << "<HTML>[H]<BODY text";
-        QTest::newRow("no tags at all") << "just text" << "[H]just text";
+        QTest::newRow("only an html tag with attributes") << "<HTML lang=en>text"
+                                                          << "<HTML lang=en>[H]text";
+        QTest::newRow("an unclosed body tag does not count") << "<HTML><BODY text"
+                                                             << "<HTML>[H]<BODY text";
+        QTest::newRow("no tags at all") << "just text"
+                                        << "[H]just text";
     }
     void headerGoesIntoThePage()
     {
@@ -125,7 +129,8 @@ private slots:
         QTest::addColumn<bool>("cc");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("everything") << true << true << "Hi" << QStringList{"From:", "To:", "Cc:", "Date:", "Subject:"};
+        QTest::newRow("everything") << true << true << "Hi"
+                                    << QStringList{"From:", "To:", "Cc:", "Date:", "Subject:"};
         QTest::newRow("no sender, no Cc; an empty subject still has its row")
             << false << false << "" << QStringList{"To:", "Date:", "Subject:"};
     }
@@ -147,7 +152,8 @@ private slots:
         const QString table = MakeHeaderTable(&info);
         QVERIFY(table.startsWith(QLatin1String("<DIV><TABLE BORDER=0 CELLSPACING=3>")));
         QVERIFY(table.endsWith(QLatin1String("</TABLE><BR><HR><BR></DIV>")));
-        static const QRegularExpression row(QStringLiteral("<TR><TD ALIGN=LEFT VALIGN=TOP><B>([^<]*)</B></TD><TD ALIGN=LEFT>([^<]*)</TD>"));
+        static const QRegularExpression row(
+            QStringLiteral("<TR><TD ALIGN=LEFT VALIGN=TOP><B>([^<]*)</B></TD><TD ALIGN=LEFT>([^<]*)</TD>"));
         QStringList seen;
         QStringList values;
         for (auto it = row.globalMatch(table); it.hasNext();) {
@@ -176,9 +182,9 @@ private slots:
 
     void htmlMessagePrintsItsPageWithTheHeader()
     {
-        const MessageID id =
-            addToInbox(htmlMessage("From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + kTrickySubject + "\r\n",
-                                   "<HTML><BODY><P>Body of the printed page</P></BODY></HTML>"));
+        const MessageID id = addToInbox(htmlMessage(
+            "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + kTrickySubject + "\r\n",
+            "<HTML><BODY><P>Body of the printed page</P></BODY></HTML>"));
         QWidget owner;
         QStringList pages;
         const QString pdf = m_out.filePath(QStringLiteral("html.pdf"));
@@ -192,7 +198,8 @@ private slots:
             const QString page = printer.GetTempFiles().front();
             const QString pageText = QString::fromUtf8(readFile(page));
             QVERIFY2(pageText.contains(QLatin1String("<BODY><DIV><TABLE")), qPrintable(pageText));
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(),
+                                     30000);
             const QString text = pdfText(pdf);
             QVERIFY2(text.contains(QString::fromUtf8(kTrickySubject)), qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("Body of the printed page")), qPrintable(text));
@@ -203,7 +210,8 @@ private slots:
             DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Rejected);
             QVERIFY(printer.Print(inbox(), id));
             QCOMPARE(printer.GetTempFiles().size(), 2);
-            QTRY_COMPARE_WITH_TIMEOUT(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 2, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(DialogScript::TimesAsked(QLatin1String(VPrintDialog::kScriptName)), 2,
+                                      30000);
             for (const QString& f : printer.GetTempFiles())
                 QVERIFY2(QFile::exists(f), qPrintable(f));
             pages = printer.GetTempFiles();
@@ -238,7 +246,8 @@ private slots:
         const QString pdf = m_out.filePath(QStringLiteral("plain.pdf"));
         printer.setOutputFileName(pdf);
         // A4 without printer margins: 8.27 inches of printable width, 8 whole ones.
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        printer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         const int pages = mgr.PrintContents(printer, QStringLiteral("Long plain message"));
         QCOMPARE_GT(pages, 1);
         QCOMPARE(pdfPages(pdf), pages);
@@ -248,8 +257,10 @@ private slots:
         // Half an inch (36 pt) in from the printable area, 7 inches (504 pt) wide, 10 inches high.
         double widest = 0;
         for (const TWord& w : words) {
-            QVERIFY2(w.xMin >= 35.5 && w.xMax <= 540.5, qPrintable(QStringLiteral("%1 at x %2..%3").arg(w.text).arg(w.xMin).arg(w.xMax)));
-            QVERIFY2(w.yMin >= 35.5 && w.yMax <= 756.5, qPrintable(QStringLiteral("%1 at y %2..%3").arg(w.text).arg(w.yMin).arg(w.yMax)));
+            QVERIFY2(w.xMin >= 35.5 && w.xMax <= 540.5,
+                     qPrintable(QStringLiteral("%1 at x %2..%3").arg(w.text).arg(w.xMin).arg(w.xMax)));
+            QVERIFY2(w.yMin >= 35.5 && w.yMax <= 756.5,
+                     qPrintable(QStringLiteral("%1 at y %2..%3").arg(w.text).arg(w.yMin).arg(w.yMax)));
             widest = std::max(widest, w.xMax);
         }
         QVERIFY2(widest > 500, qPrintable(QString::number(widest)));
@@ -283,7 +294,8 @@ private slots:
     void printToFileWritesThePdfWhereChosen()
     {
         const MessageID id = addToInbox(plainMessage(
-            "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: To the chosen path\r\n", "Body text\r\n"));
+            "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: To the chosen path\r\n",
+            "Body text\r\n"));
         CMessagePrinter printer;
         const QString target = m_out.filePath(QStringLiteral("chosen.pdf"));
         DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
@@ -291,7 +303,8 @@ private slots:
         QVERIFY(printer.Print(inbox(), id));
         QVERIFY(FileDialogScript::AskedQuestions().isEmpty());
         const QString text = pdfText(target);
-        QVERIFY2(text.contains(QLatin1String("To the chosen path")) && text.contains(QLatin1String("Body text")),
+        QVERIFY2(text.contains(QLatin1String("To the chosen path")) &&
+                     text.contains(QLatin1String("Body text")),
                  qPrintable(text));
         QVERIFY(!QFile::exists(target + QStringLiteral(".prn")));
         QVERIFY(printer.GetTempFiles().isEmpty());
@@ -309,7 +322,8 @@ private slots:
         DialogScript::Push(QLatin1String(VPrintDialog::kScriptName), QDialog::Accepted,
                            {{QStringLiteral("pdfFile"), pdf}});
         QVERIFY(printer.Print(inbox(), id));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(),
+                                 30000);
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral(u"Caf\u00e9 cr\u00e8me br\u00fbl\u00e9e")), qPrintable(text));
         QVERIFY2(text.contains(QLatin1String("Latin-1 picture")), qPrintable(text));
@@ -321,7 +335,8 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QVERIFY2(lines.back().contains(" 40    40 "), lines.back().constData());
         if (!qEnvironmentVariableIsEmpty("MB_SHOT_DIR"))
-            QFile::copy(pdf, QDir(qEnvironmentVariable("MB_SHOT_DIR")).filePath(QStringLiteral("printed.pdf")));
+            QFile::copy(pdf,
+                        QDir(qEnvironmentVariable("MB_SHOT_DIR")).filePath(QStringLiteral("printed.pdf")));
     }
 
     void cancellingEndsThePrint()

@@ -67,10 +67,16 @@ private:
     QByteArray m_png;
 };
 
-bool loaded(CHTMLBodyDisplay* d) { return QTest::qWaitFor([d] { return !d->IsNavigationPending(); }, 10000); }
+bool loaded(CHTMLBodyDisplay* d)
+{
+    return QTest::qWaitFor([d] { return !d->IsNavigationPending(); }, 10000);
+}
 
-QColor pixelAt(QWidget* w, QPoint p) { return w->grab().toImage().pixelColor(p); }
-}  // namespace
+QColor pixelAt(QWidget* w, QPoint p)
+{
+    return w->grab().toImage().pixelColor(p);
+}
+} // namespace
 
 class TestPreviewRemote : public QObject
 {
@@ -81,10 +87,11 @@ class TestPreviewRemote : public QObject
 
     MessageID addNewsletter(const QByteArray& from)
     {
-        return addToInbox(htmlMessage("From: News <" + from + ">\r\nTo: bob@example.org\r\nSubject: Newsletter\r\n",
-                                      "<html><body style='margin:0'><img src='" + m_server->Url("/pic.png") +
-                                          "' width=30 height=30 style='display:block'><p>Weekly news</p>"
-                                          "<script>document.title='ran'</script></body></html>"));
+        return addToInbox(
+            htmlMessage("From: News <" + from + ">\r\nTo: bob@example.org\r\nSubject: Newsletter\r\n",
+                        "<html><body style='margin:0'><img src='" + m_server->Url("/pic.png") +
+                            "' width=30 height=30 style='display:block'><p>Weekly news</p>"
+                            "<script>document.title='ran'</script></body></html>"));
     }
 
     static bool preview(CPreviewPane& pane, MessageID id)
@@ -103,8 +110,8 @@ class TestPreviewRemote : public QObject
                            {{QStringLiteral("pdfFile"), pdf}});
         if (!printer.Print(inbox(), id))
             return -1;
-        if (!QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(); },
-                             30000))
+        if (!QTest::qWaitFor(
+                [&] { return QFileInfo(pdf).size() > 0 && !printer.GetHTMLPrintMgr()->IsPrinting(); }, 30000))
             return -1;
         QProcess images;
         images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
@@ -146,12 +153,14 @@ private slots:
         CHTMLBodyDisplay* display = pane->GetHTMLDisplay();
         QWidget* bar = display->GetRemoteContentBar();
         QTRY_VERIFY(bar->isVisible());
-        QCOMPARE(bar->findChild<QLabel*>()->text(), QStringLiteral("Remote content was blocked to protect your privacy."));
+        QCOMPARE(bar->findChild<QLabel*>()->text(),
+                 QStringLiteral("Remote content was blocked to protect your privacy."));
         QCOMPARE(display->GetShowOnceButton()->text(), QStringLiteral("Show once"));
         QCOMPARE(display->GetAlwaysButton()->text(), QStringLiteral("Always for this sender"));
         // Above the page, which starts below it.
         QCOMPARE(display->contentsRect().top(), bar->height());
-        QCOMPARE(pixelAt(display, {2, 2}), bar->palette().color(bar->backgroundRole()));  // the theme's note colour
+        QCOMPARE(pixelAt(display, {2, 2}),
+                 bar->palette().color(bar->backgroundRole())); // the theme's note colour
         QVERIFY(loaded(display));
         QVERIFY(Screenshots::Keep(*pane, QStringLiteral("preview-remote-blocked.png")));
         // Nothing reaches the server without a click, and the print does not fetch it either.
@@ -179,7 +188,8 @@ private slots:
         }
 
         // Once means this showing: another message and back blocks it again.
-        const MessageID other = addToInbox(htmlMessage("From: a@example.org\r\nSubject: o\r\n", "<p>other</p>"));
+        const MessageID other =
+            addToInbox(htmlMessage("From: a@example.org\r\nSubject: o\r\n", "<p>other</p>"));
         QVERIFY(preview(*pane, other));
         QVERIFY(!bar->isVisible());
         QVERIFY(preview(*pane, id));

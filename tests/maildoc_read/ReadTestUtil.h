@@ -46,7 +46,8 @@ inline QByteArray messageSource(const QByteArray& subject, const QByteArray& fro
     const QByteArray text = "Hello Bob,\r\n\r\nthe figures for the quarter are attached.\r\n\r\nAlice\r\n";
     if (attachmentSizes.isEmpty())
         return raw + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
-    raw += "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
+    raw += "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; "
+           "charset=utf-8\r\n\r\n" +
            text;
     for (int i = 0; i < attachmentSizes.size(); ++i) {
         const QByteArray name = "figures-" + QByteArray::number(i + 1) + ".pdf";
@@ -70,4 +71,4 @@ inline std::unique_ptr<CMessageInfo> record(FolderID folder, MessageID message)
 {
     return GetMessageMgr()->GetMessageInfo(folder, message);
 }
-}  // namespace ReadTest
+} // namespace ReadTest

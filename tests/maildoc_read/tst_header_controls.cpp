@@ -27,8 +27,9 @@ QString describeMenu(const QMenu* menu)
         return QStringLiteral("<none>");
     QStringList parts;
     for (QAction* a : menu->actions())
-        parts << (a->isSeparator() ? QStringLiteral("-")
-                                   : QStringLiteral("%1%2").arg(a->data().toUInt()).arg(a->isEnabled() ? "" : "(off)"));
+        parts << (a->isSeparator()
+                      ? QStringLiteral("-")
+                      : QStringLiteral("%1%2").arg(a->data().toUInt()).arg(a->isEnabled() ? "" : "(off)"));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -36,7 +37,10 @@ QString describeRanges(const CAddressRichEditCtrl& c)
 {
     QStringList parts;
     for (const TMarkedRange& r : c.Ranges())
-        parts << QStringLiteral("[%1,%2)%3").arg(r.start).arg(r.end).arg(QString::fromStdString(r.address->address));
+        parts << QStringLiteral("[%1,%2)%3")
+                     .arg(r.start)
+                     .arg(r.end)
+                     .arg(QString::fromStdString(r.address->address));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -48,8 +52,11 @@ void select(CAddressRichEditCtrl& c, int from, int to)
     c.setTextCursor(cursor);
 }
 
-CAttachmentInfo sized(std::uint64_t bytes) { return CAttachmentInfo(1, 1, 0, "report.pdf", "application/pdf", bytes); }
-}  // namespace
+CAttachmentInfo sized(std::uint64_t bytes)
+{
+    return CAttachmentInfo(1, 1, 0, "report.pdf", "application/pdf", bytes);
+}
+} // namespace
 
 class TestHeaderControls : public QObject
 {
@@ -74,7 +81,8 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<int>("n");
         QTest::newRow("write window") << QList<bool>{false, true, true, true, false, true} << true << 4;
-        QTest::newRow("read window, no cc") << QList<bool>{true, true, false, false, true, true} << false << 4;
+        QTest::newRow("read window, no cc")
+            << QList<bool>{true, true, false, false, true, true} << false << 4;
         QTest::newRow("read window, all") << QList<bool>{true, true, true, true, true, true} << false << 6;
         QTest::newRow("no rows") << QList<bool>{false, false, false, false, false, false} << false << 0;
     }
@@ -85,7 +93,8 @@ private slots:
         QFETCH(int, n);
         QWidget parent;
         CMailHeader header;
-        header.Configure(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], editable, false, !editable, editable);
+        header.Configure(rows[0], rows[1], rows[2], rows[3], rows[4], rows[5], editable, false, !editable,
+                         editable);
         QVERIFY(header.Create(&parent, 7010));
         QFont bold = QApplication::font();
         bold.setWeight(QFont::Bold);
@@ -113,14 +122,16 @@ private slots:
 
     void appendingEntriesAndText_data()
     {
-        QTest::addColumn<QStringList>("adds");  // "A:name|address" or "T:text"
+        QTest::addColumn<QStringList>("adds"); // "A:name|address" or "T:text"
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ranges");
         QTest::newRow("entry then text") << QStringList{"A:Ann|ann@x.org", "T:bob@x.org"} << "Ann; bob@x.org"
                                          << "[0,3)ann@x.org";
-        QTest::newRow("after a separator") << QStringList{"T:bob@x.org;  ", "A:Ann|ann@x.org"} << "bob@x.org; Ann"
-                                           << "[11,14)ann@x.org";
-        QTest::newRow("onto blanks") << QStringList{"T:   ", "A:|cid@x.org"} << "cid@x.org" << "[0,9)cid@x.org";
+        QTest::newRow("after a separator")
+            << QStringList{"T:bob@x.org;  ", "A:Ann|ann@x.org"} << "bob@x.org; Ann"
+            << "[11,14)ann@x.org";
+        QTest::newRow("onto blanks") << QStringList{"T:   ", "A:|cid@x.org"} << "cid@x.org"
+                                     << "[0,9)cid@x.org";
         QTest::newRow("two entries") << QStringList{"A:Ann|ann@x.org", "A:Bo|bo@x.org"} << "Ann; Bo"
                                      << "[0,3)ann@x.org [5,7)bo@x.org";
     }
@@ -150,8 +161,9 @@ private slots:
         CAddressRichEditCtrl c;
         c.AddAddress(QStringLiteral("Ann"), QStringLiteral("ann@x.org"));
         c.AddText(QStringLiteral("bob@x.org ,, Some Name ; c@d"));
-        QCOMPARE(c.GetTypedList(), (std::vector<TAddress>{
-                                       {"Ann", "ann@x.org"}, {"", "bob@x.org"}, {"Some Name", ""}, {"c@d", ""}}));
+        QCOMPARE(
+            c.GetTypedList(),
+            (std::vector<TAddress>{{"Ann", "ann@x.org"}, {"", "bob@x.org"}, {"Some Name", ""}, {"c@d", ""}}));
     }
 
     void looksLikeAddress_data()
@@ -177,16 +189,25 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("display name") << "Ann Other" << "ann@x.org" << "Ann Other";
-        QTest::newRow("no display name") << "" << "ann@x.org" << "ann";
-        QTest::newRow("no display name, no at sign") << "" << "postmaster" << "postmaster";
-        QTest::newRow("at sign first") << "" << "@x.org" << "";
+        QTest::newRow("display name") << "Ann Other"
+                                      << "ann@x.org"
+                                      << "Ann Other";
+        QTest::newRow("no display name") << ""
+                                         << "ann@x.org"
+                                         << "ann";
+        QTest::newRow("no display name, no at sign") << ""
+                                                     << "postmaster"
+                                                     << "postmaster";
+        QTest::newRow("at sign first") << ""
+                                       << "@x.org"
+                                       << "";
     }
     void nameForAddressBook()
     {
         QFETCH(QString, name);
         QFETCH(QString, address);
-        QTEST(QString::fromStdString(CAddressRichEditCtrl::NameForAddressBook(name.toStdString(), address.toStdString())),
+        QTEST(QString::fromStdString(
+                  CAddressRichEditCtrl::NameForAddressBook(name.toStdString(), address.toStdString())),
               "entry");
     }
 
@@ -313,13 +334,15 @@ private slots:
         // The write window's strip offers adding there instead.
         strip.SetReadOnly(false);
         QCOMPARE(describeMenu(list->CreateContextMenu(empty).get()), QStringLiteral("6544"));
-        QCOMPARE(describeMenu(list->CreateContextMenu(onSecond).get()), QStringLiteral("6541 6543 - 6544 6545"));
+        QCOMPARE(describeMenu(list->CreateContextMenu(onSecond).get()),
+                 QStringLiteral("6541 6543 - 6544 6545"));
     }
 
     void doubleClickAsksThenOpensOrSaves()
     {
         const FolderID inbox = GetMailFolderTree()->GetInboxFolderID();
-        const MessageID id = addMessage(inbox, messageSource("Files", "Alice <alice@example.org>", {}, {1500, 3000}));
+        const MessageID id =
+            addMessage(inbox, messageSource("Files", "Alice <alice@example.org>", {}, {1500, 3000}));
         std::vector<CAttachmentInfo> records = GetMessageMgr()->GetAttachments(inbox, id);
         QCOMPARE(records.size(), std::size_t(2));
         CAttachCtrl strip;

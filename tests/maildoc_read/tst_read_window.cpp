@@ -47,9 +47,11 @@ class TestReadWindow : public QObject
             return nullptr;
         return qobject_cast<CMailReadFrame*>(GetMessageFrameMgr().FindFrame(folder, message));
     }
-    MessageID addInbox(const QByteArray& subject, const QByteArray& cc = {}, const QList<int>& attachments = {})
+    MessageID addInbox(const QByteArray& subject, const QByteArray& cc = {},
+                       const QList<int>& attachments = {})
     {
-        return addMessage(m_inbox, messageSource(subject, "Alice Example <alice@example.org>", cc, attachments));
+        return addMessage(m_inbox,
+                          messageSource(subject, "Alice Example <alice@example.org>", cc, attachments));
     }
     static QString rowText(CMailReadFrame* f, int row)
     {
@@ -164,8 +166,8 @@ private slots:
         QTest::addColumn<QByteArray>("cc");
         QTest::addColumn<QByteArray>("bcc");
         QTest::addColumn<QList<int>>("rows");
-        QTest::newRow("no cc, no bcc") << QByteArray() << QByteArray()
-                                       << QList<int>{HR_FROM, HR_TO, HR_DATE, HR_SUBJECT};
+        QTest::newRow("no cc, no bcc")
+            << QByteArray() << QByteArray() << QList<int>{HR_FROM, HR_TO, HR_DATE, HR_SUBJECT};
         QTest::newRow("cc") << QByteArray("Dave <dave@example.org>") << QByteArray()
                             << QList<int>{HR_FROM, HR_TO, HR_CC, HR_DATE, HR_SUBJECT};
         QTest::newRow("cc and bcc") << QByteArray("dave@example.org") << QByteArray("eve@example.org")
@@ -197,7 +199,8 @@ private slots:
             y += h->GetRowHeight();
         }
         QTRY_COMPARE(h->height(), h->GetHeight());
-        QCOMPARE(h->GetHeight(), (int(rows.size()) - 1) * h->GetRowHeight() + h->TitleWnd()->GetLabelHeight() - 4 + 20);
+        QCOMPARE(h->GetHeight(),
+                 (int(rows.size()) - 1) * h->GetRowHeight() + h->TitleWnd()->GetLabelHeight() - 4 + 20);
         QCOMPARE(rowText(f, HR_FROM), QStringLiteral("Alice Example"));
         QCOMPARE(rowText(f, HR_TO), QStringLiteral("Bob Builder; carol@example.org"));
         QCOMPARE(rowText(f, HR_SUBJECT), QStringLiteral("Rows"));
@@ -232,7 +235,8 @@ private slots:
             folder = kind == "inbox" ? m_inbox : GetMailFolderTree()->GetSentFolderID();
             id = addMessage(folder, messageSource("Enabling", "Alice <alice@example.org>", {}));
         } else {
-            folder = kind == "draft" ? GetMailFolderTree()->GetDraftsFolderID() : GetMailFolderTree()->GetOutboxFolderID();
+            folder = kind == "draft" ? GetMailFolderTree()->GetDraftsFolderID()
+                                     : GetMailFolderTree()->GetOutboxFolderID();
             CMessageInfo r;
             r.SetSender({"Me", "me@example.org"});
             r.SetTo({{"You", "you@example.org"}});
@@ -245,10 +249,11 @@ private slots:
         QCOMPARE(f->IsCommandEnabled(CMailReadFrame::ID_MESSAGE_REPLY), reply);
         QCOMPARE(f->IsCommandEnabled(CMailReadFrame::ID_MESSAGE_REPLY_ALL), reply);
         QCOMPARE(f->IsCommandEnabled(CMailReadFrame::ID_MESSAGE_JUNK), junk);
-        for (std::uint32_t always : {CMailReadFrame::ID_MESSAGE_FORWARD, CMailReadFrame::ID_FILE_SAVE_AS,
-                                     CMailReadFrame::ID_MESSAGE_DELETE, CMailReadFrame::ID_FILE_PRINT,
-                                     CMailReadFrame::ID_MESSAGE_ADD_SENDER, CMailReadFrame::ID_MESSAGE_EDIT_FILTERS,
-                                     CMailReadFrame::ID_MESSAGE_VIEW_SOURCE})
+        for (std::uint32_t always :
+             {CMailReadFrame::ID_MESSAGE_FORWARD, CMailReadFrame::ID_FILE_SAVE_AS,
+              CMailReadFrame::ID_MESSAGE_DELETE, CMailReadFrame::ID_FILE_PRINT,
+              CMailReadFrame::ID_MESSAGE_ADD_SENDER, CMailReadFrame::ID_MESSAGE_EDIT_FILTERS,
+              CMailReadFrame::ID_MESSAGE_VIEW_SOURCE})
             QVERIFY2(f->IsCommandEnabled(always), QByteArray::number(always));
         // The toolbar and the Message menu show the same states.
         f->UpdateCommandUI();
@@ -270,12 +275,14 @@ private slots:
                 seen << QStringLiteral("%1 %2").arg(a->data().toUInt()).arg(a->text());
                 QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
             }
-        QCOMPARE(seen, (QStringList{"6555 Reply", "6556 Reply All", "6557 Forward", "57604 Save", "6558 Delete",
-                                    "6559 Junk", "57607 Print", "6562 Add Sender", "6563 Filter"}));
+        QCOMPARE(seen,
+                 (QStringList{"6555 Reply", "6556 Reply All", "6557 Forward", "57604 Save", "6558 Delete",
+                              "6559 Junk", "57607 Print", "6562 Add Sender", "6563 Filter"}));
         QStringList menu;
         for (QAction* a : f->GetMessageMenu()->actions())
             menu << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toUInt()));
-        QCOMPARE(menu, (QStringList{"6555", "6556", "6557", "6558", "6559", "-", "6562", "-", "6563", "-", "6606"}));
+        QCOMPARE(menu, (QStringList{"6555", "6556", "6557", "6558", "6559", "-", "6562", "-", "6563", "-",
+                                    "6606"}));
         // Small images, no labels, then back: the choice is kept for the next read window.
         QVERIFY(f->OnCommand(CToolBarOptions::ID_TOOLBAR_SMALL));
         QVERIFY(f->OnCommand(CToolBarOptions::ID_TOOLBAR_LABELS));
@@ -286,8 +293,9 @@ private slots:
         std::unique_ptr<QMenu> options(g->createPopupMenu());
         QStringList ids;
         for (QAction* a : options->actions())
-            ids << (a->isSeparator() ? QStringLiteral("-")
-                                     : QStringLiteral("%1%2").arg(a->data().toUInt()).arg(a->isChecked() ? "*" : ""));
+            ids << (a->isSeparator()
+                        ? QStringLiteral("-")
+                        : QStringLiteral("%1%2").arg(a->data().toUInt()).arg(a->isChecked() ? "*" : ""));
         QCOMPARE(ids, (QStringList{"6584", "-", "6585*", "6586", "-", "6587*"}));
         QVERIFY(g->OnCommand(CToolBarOptions::ID_TOOLBAR_LARGE));
         QVERIFY(g->OnCommand(CToolBarOptions::ID_TOOLBAR_LABELS));
@@ -304,7 +312,8 @@ private slots:
         MessageBoxScript::Push(IDNO);
         QVERIFY(f->OnCommand(CMailReadFrame::ID_MESSAGE_DELETE));
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
-        QVERIFY(MessageBoxScript::AskedQuestions()[0].text.startsWith("Deleting messages in the Trash folder"));
+        QVERIFY(
+            MessageBoxScript::AskedQuestions()[0].text.startsWith("Deleting messages in the Trash folder"));
         QCOMPARE(MessageBoxScript::AskedQuestions()[0].type, MB_YESNO | MB_ICONQUESTION);
         QCoreApplication::sendPostedEvents();
         QVERIFY(sub);
@@ -351,10 +360,12 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::newRow("display name") << QByteArray("Frank Sender <frank@example.org>") << "Frank Sender"
                                       << "frank@example.org";
-        QTest::newRow("no display name") << QByteArray("gina@example.org") << "gina" << "gina@example.org";
+        QTest::newRow("no display name") << QByteArray("gina@example.org") << "gina"
+                                         << "gina@example.org";
         // The address book takes only addresses that can be written to; the window asks it and
         // shows nothing either way.
-        QTest::newRow("no display name, no at sign") << QByteArray("postmaster") << "" << "postmaster";
+        QTest::newRow("no display name, no at sign") << QByteArray("postmaster") << ""
+                                                     << "postmaster";
     }
     void addingTheSender()
     {
@@ -398,7 +409,8 @@ private slots:
         const std::vector<MessageID> now = GetMessageMgr()->GetMessageIDs(drafts);
         QCOMPARE(now.size(), before + 2);
         const std::string_view subject = record(drafts, now[now.size() - 2])->GetSubject();
-        QCOMPARE(QString::fromUtf8(subject.data(), qsizetype(subject.size())), QStringLiteral("Re: Please answer"));
+        QCOMPARE(QString::fromUtf8(subject.data(), qsizetype(subject.size())),
+                 QStringLiteral("Re: Please answer"));
         // The read window stays; each draft opens in a write window of its own.
         QVERIFY(GetMessageFrameMgr().IsMessageOpen(m_inbox, id));
         QVERIFY(GetMessageFrameMgr().IsMessageOpen(drafts, now[now.size() - 2]));
@@ -415,7 +427,8 @@ private slots:
     {
         const FolderID drafts = GetMailFolderTree()->GetDraftsFolderID();
         const std::size_t before = GetMessageMgr()->GetMessageIDs(drafts).size();
-        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:a@x.org,b@x.org?subject=Hi")));
+        QVERIFY(
+            GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:a@x.org,b@x.org?subject=Hi")));
         const std::vector<MessageID> now = GetMessageMgr()->GetMessageIDs(drafts);
         QCOMPARE(now.size(), before + 1);
         QVERIFY(GetMessageFrameMgr().IsMessageOpen(drafts, now.back()));
@@ -451,7 +464,8 @@ private slots:
         const int before = DialogScript::TimesAsked(QString::fromLatin1(CViewMessageSourceDlg::kScriptName));
         DialogScript::Push(QString::fromLatin1(CViewMessageSourceDlg::kScriptName), 0);
         f->OnCommand(CMailReadFrame::ID_MESSAGE_VIEW_SOURCE);
-        QCOMPARE(DialogScript::TimesAsked(QString::fromLatin1(CViewMessageSourceDlg::kScriptName)), before + 1);
+        QCOMPARE(DialogScript::TimesAsked(QString::fromLatin1(CViewMessageSourceDlg::kScriptName)),
+                 before + 1);
     }
 
     void bodyShowsInTheDisplayOfItsType()
@@ -547,7 +561,8 @@ private slots:
 
     void attachmentsFillTheStrip()
     {
-        CMailReadFrame* f = open(m_inbox, addInbox("With files", "Dave <dave@example.org>", {500, 2047, 2048}));
+        CMailReadFrame* f =
+            open(m_inbox, addInbox("With files", "Dave <dave@example.org>", {500, 2047, 2048}));
         QVERIFY(f);
         QVERIFY(f->AttachmentsShown());
         CAttachCtrl* strip = f->GetAttachCtrl();
@@ -557,13 +572,14 @@ private slots:
         QStringList lines;
         for (int i = 0; i < 3; ++i)
             lines << strip->List()->item(i)->text();
-        QCOMPARE(lines, (QStringList{"figures-1.pdf (1 KB)", "figures-2.pdf (1 KB)", "figures-3.pdf (2 KB)"}));
+        QCOMPARE(lines,
+                 (QStringList{"figures-1.pdf (1 KB)", "figures-2.pdf (1 KB)", "figures-3.pdf (2 KB)"}));
         // Header at the top, strip of fixed height at the bottom, the body between.
         const QRect client = f->GetClientArea()->rect();
         QCOMPARE(strip->geometry(), QRect(0, client.height() - 60, client.width(), 60));
         QCOMPARE(f->GetHeader()->geometry(), QRect(0, 0, client.width(), f->GetHeader()->GetHeight()));
-        QCOMPARE(f->GetView()->geometry(),
-                 QRect(0, f->GetHeader()->GetHeight(), client.width(), client.height() - 60 - f->GetHeader()->GetHeight()));
+        QCOMPARE(f->GetView()->geometry(), QRect(0, f->GetHeader()->GetHeight(), client.width(),
+                                                 client.height() - 60 - f->GetHeader()->GetHeight()));
         // A message without attachments keeps the strip hidden and the view down to the bottom.
         CMailReadFrame* g = open(m_inbox, addInbox("Without files"));
         QVERIFY(g && !g->AttachmentsShown() && !g->GetAttachCtrl()->isVisible());

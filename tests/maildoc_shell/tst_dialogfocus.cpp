@@ -57,7 +57,7 @@ private:
     QTextEdit* m_text;
     bool m_given = false;
 };
-}  // namespace
+} // namespace
 Q_DECLARE_METATYPE(TMake)
 
 class TestDialogFocus : public QObject
@@ -108,24 +108,29 @@ private slots:
         row("Rename Folder", [] { return std::make_unique<CRenameFolderDlg>("Projects", true); });
         row("New Folder", [] { return std::make_unique<CNewFolderDlg>(); });
         row("Select Folder", [] {
-            return std::make_unique<CSelectFolderDlg>("Move", "Select a folder:", GetMailFolderTree()->GetInboxFolderID(),
-                                                      nullptr);
+            return std::make_unique<CSelectFolderDlg>(
+                "Move", "Select a folder:", GetMailFolderTree()->GetInboxFolderID(), nullptr);
         });
         row("Open Attachment", [] { return std::make_unique<COpenAttachmentDlg>(); });
         row("Message Source", [source] { return std::make_unique<CViewMessageSourceDlg>(source); });
         row("Find Message", [] { return std::make_unique<CFindMessageDlg>("report"); });
         row("Default Mail Client", [] { return std::make_unique<CCheckDefaultMailDlg>(nullptr); });
-        const std::vector<CPerson> people{{1, "Ann Archer", "ann@example.org"}, {2, "Anna Bell", "anna@example.org"}};
-        row("Multiple Matches Found", [people] { return std::make_unique<CMultipleMatchesFoundDlg>("ann", people); });
-        row("Name Not Found", [people] { return std::make_unique<CSuggestionsDlg>("anne", people, GetAddressBook()); });
+        const std::vector<CPerson> people{{1, "Ann Archer", "ann@example.org"},
+                                          {2, "Anna Bell", "anna@example.org"}};
+        row("Multiple Matches Found",
+            [people] { return std::make_unique<CMultipleMatchesFoundDlg>("ann", people); });
+        row("Name Not Found",
+            [people] { return std::make_unique<CSuggestionsDlg>("anne", people, GetAddressBook()); });
         row("Filter Editor", [rules] { return std::make_unique<CFilterEditorDlg>(rules); });
-        for (int page : {CFilterRuleWizard::kConditionPage, CFilterRuleWizard::kActionPage, CFilterRuleWizard::kAddPage})
+        for (int page :
+             {CFilterRuleWizard::kConditionPage, CFilterRuleWizard::kActionPage, CFilterRuleWizard::kAddPage})
             QTest::newRow(qPrintable(QStringLiteral("Filter Rule Wizard page %1").arg(page + 1)))
                 << TMake([page] {
                        CFilterRule rule;
                        rule.SetRuleName("Reports");
                        rule.AddCondition({FT_USER, FF_SUBJECT, FC_CONTAINS, "report"});
-                       rule.SetAction({FA_FORWARD, INVALID_FOLDER_ID, "ann@example.org"});  // a field and its "..."
+                       rule.SetAction(
+                           {FA_FORWARD, INVALID_FOLDER_ID, "ann@example.org"}); // a field and its "..."
                        auto w = std::make_unique<CFilterRuleWizard>(&rule);
                        w->show();
                        while (w->currentId() < page)
@@ -137,18 +142,23 @@ private slots:
             return dlg->Init() ? std::move(dlg) : nullptr;
         });
         row("Communication Status", [] { return std::make_unique<CCommunicationStatusDlg>(nullptr); });
-        row("Password Failure", [] { return std::make_unique<CPasswordFailureDlg>("Ann", "pop.example.org"); });
-        row("Edit Person", [] { return std::make_unique<CEditPersonDlg>("Add", "Ann Archer", "ann@example.org"); });
-        row("Person Properties",
-            [] { return std::make_unique<CPersonPropertiesDlg>("Properties", "Ann Archer", "ann@example.org"); });
+        row("Password Failure",
+            [] { return std::make_unique<CPasswordFailureDlg>("Ann", "pop.example.org"); });
+        row("Edit Person",
+            [] { return std::make_unique<CEditPersonDlg>("Add", "Ann Archer", "ann@example.org"); });
+        row("Person Properties", [] {
+            return std::make_unique<CPersonPropertiesDlg>("Properties", "Ann Archer", "ann@example.org");
+        });
         row("Select Persons",
             [] { return std::make_unique<CPersonSelectDlg>("Select", "Addresses:", GetAddressBook()); });
         row("Address Book", [] {
-            return std::make_unique<CPersonListEditorDlg>(CPersonListEditorDlg::AddressBookUse(), GetAddressBook());
+            return std::make_unique<CPersonListEditorDlg>(CPersonListEditorDlg::AddressBookUse(),
+                                                          GetAddressBook());
         });
         row("Always Show note", [] {
-            return std::make_unique<CAlwaysShowDlg>(6003, "Note", "Something to know.", "Always show this",
-                                                    std::vector<std::pair<int, QString>>{{1, "Yes"}, {2, "No"}});
+            return std::make_unique<CAlwaysShowDlg>(
+                6003, "Note", "Something to know.", "Always show this",
+                std::vector<std::pair<int, QString>>{{1, "Yes"}, {2, "No"}});
         });
     }
     void tabFollowsTheReadingOrder()

@@ -33,7 +33,8 @@ class RecordingTemplate : public CBaseMultiDocTemplate
 {
 public:
     RecordingTemplate(std::uint32_t id, QStringList* log, bool answer)
-        : CBaseMultiDocTemplate(id, {}, {}, 0, QStringLiteral("T%1").arg(id), true), m_log(log), m_answer(answer)
+        : CBaseMultiDocTemplate(id, {}, {}, 0, QStringLiteral("T%1").arg(id), true), m_log(log),
+          m_answer(answer)
     {
     }
     bool CanExitApplication() override { return note("exit"); }
@@ -99,7 +100,7 @@ private:
     QTcpServer m_server;
     QList<QTcpSocket*> m_held;
 };
-}  // namespace
+} // namespace
 
 class TestMailDocComponent : public QObject
 {
@@ -131,7 +132,8 @@ private slots:
         QCOMPARE(CStringTable::DefinedTwice(MailDocComponent::StringTables()), QList<std::uint32_t>());
         // The toolbar options' and Open's status texts.
         for (std::uint32_t id : {6584u, 6585u, 6586u, 6587u, 57601u})
-            QVERIFY2(!CStringTable::Load(id).section(QLatin1Char('\n'), 0, 0).isEmpty(), qPrintable(QString::number(id)));
+            QVERIFY2(!CStringTable::Load(id).section(QLatin1Char('\n'), 0, 0).isEmpty(),
+                     qPrintable(QString::number(id)));
     }
 
     void defaultClientOfferFromCommandLine_data()
@@ -302,8 +304,9 @@ private slots:
         MessageBoxScript::Push(IDNO);
         QCOMPARE(MailDocComponent::CanExitApplication(), 0);
         QCOMPARE(MessageBoxScript::AskedQuestions().size(), 1);
-        QCOMPARE(MessageBoxScript::AskedQuestions()[0].text,
-                 QStringLiteral("Vantoric MailBox is currently checking your mail.  Do you want to quit anyway?"));
+        QCOMPARE(
+            MessageBoxScript::AskedQuestions()[0].text,
+            QStringLiteral("Vantoric MailBox is currently checking your mail.  Do you want to quit anyway?"));
         QVERIFY(comm->IsCommunicating());
 
         QElapsedTimer timer;
@@ -343,15 +346,23 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("url");
-        QTest::newRow("dde quoted") << "dde" << "[open(\"mailto:a@example.org\")]" << 1 << "mailto:a@example.org";
-        QTest::newRow("dde capitals") << "dde" << "[open(\"MAILTO:a@example.org\")]" << 1 << "MAILTO:a@example.org";
-        QTest::newRow("dde not open") << "dde" << "[print(\"mailto:a@example.org\")]" << 0 << "";
-        QTest::newRow("dde not mailto") << "dde" << "[open(\"http://example.org\")]" << 0 << "";
-        QTest::newRow("arg prefix alone") << "arg" << "\"mailto:\"" << 1 << "mailto:";
-        QTest::newRow("arg without colon") << "arg" << "mailtoa@example.org" << 0 << "";
-        QTest::newRow("arg checkmail") << "arg" << "-x /CheckMail -y" << 0 << "";
+        QTest::newRow("dde quoted") << "dde"
+                                    << "[open(\"mailto:a@example.org\")]" << 1 << "mailto:a@example.org";
+        QTest::newRow("dde capitals") << "dde"
+                                      << "[open(\"MAILTO:a@example.org\")]" << 1 << "MAILTO:a@example.org";
+        QTest::newRow("dde not open") << "dde"
+                                      << "[print(\"mailto:a@example.org\")]" << 0 << "";
+        QTest::newRow("dde not mailto") << "dde"
+                                        << "[open(\"http://example.org\")]" << 0 << "";
+        QTest::newRow("arg prefix alone") << "arg"
+                                          << "\"mailto:\"" << 1 << "mailto:";
+        QTest::newRow("arg without colon") << "arg"
+                                           << "mailtoa@example.org" << 0 << "";
+        QTest::newRow("arg checkmail") << "arg"
+                                       << "-x /CheckMail -y" << 0 << "";
         const QString longLink = "mailto:a@example.org?body=" + QString(2150, 'x');
-        QTest::newRow("dde link longer than 2048") << "dde" << "[open(\"" + longLink + "\")]" << 1 << longLink;
+        QTest::newRow("dde link longer than 2048") << "dde"
+                                                   << "[open(\"" + longLink + "\")]" << 1 << longLink;
     }
 
     void mailtoFromDdeAndCommandLine()

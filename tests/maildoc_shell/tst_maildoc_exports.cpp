@@ -37,7 +37,10 @@ struct Api
 #undef MB_FN
 };
 
-QString componentPath() { return QStringLiteral(MB_BINARY_DIR "/lib/libMailDoc.so"); }
+QString componentPath()
+{
+    return QStringLiteral(MB_BINARY_DIR "/lib/libMailDoc.so");
+}
 
 // A profile whose start-up does not offer to become the default mail client (that offer is a modal
 // dialog of its own, covered by the in-process tests).
@@ -52,8 +55,11 @@ void prepareProfile(const QString& name, bool restrict = false, int client = 0)
     QVERIFY(mail.Save(name.toStdString()));
 }
 
-QString dataDir(const QString& profile) { return QString::fromStdString(SuitePaths::ProfileDataDir(profile.toStdString())); }
-}  // namespace
+QString dataDir(const QString& profile)
+{
+    return QString::fromStdString(SuitePaths::ProfileDataDir(profile.toStdString()));
+}
+} // namespace
 
 class TestMailDocExports : public QObject
 {
@@ -127,7 +133,8 @@ private slots:
             QCOMPARE(m_api.ProcessCommandID(id), 0);
             const auto asked = MessageBoxScript::AskedQuestions();
             QCOMPARE(asked.size(), 1);
-            QCOMPARE(asked[0].text, QStringLiteral("Vantoric MailBox cannot be used if no user is signed on."));
+            QCOMPARE(asked[0].text,
+                     QStringLiteral("Vantoric MailBox cannot be used if no user is signed on."));
             QCOMPARE(asked[0].caption, QStringLiteral("Vantoric"));
             QCOMPARE(asked[0].type, MB_ICONWARNING | MB_OK);
             QVERIFY(asked[0].hadParent);
@@ -142,10 +149,14 @@ private slots:
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<int>("expected");
         QTest::newRow("nobody signed on") << QString() << "" << 2;
-        QTest::newRow("fresh profile") << "alice" << "" << 1;
-        QTest::newRow("store cannot be created") << "bob" << "data-dir-is-a-file" << 5;
-        QTest::newRow("store corrupt") << "carol" << "garbage-store" << 4;
-        QTest::newRow("address book corrupt") << "dave" << "garbage-people" << 3;
+        QTest::newRow("fresh profile") << "alice"
+                                       << "" << 1;
+        QTest::newRow("store cannot be created") << "bob"
+                                                 << "data-dir-is-a-file" << 5;
+        QTest::newRow("store corrupt") << "carol"
+                                       << "garbage-store" << 4;
+        QTest::newRow("address book corrupt") << "dave"
+                                              << "garbage-people" << 3;
     }
 
     void openResultFromRealCause()
@@ -169,7 +180,8 @@ private slots:
                 if (breakage != "garbage-store") {
                     // The address book goes bad in a profile that has lived: its store is there.
                     QProcess maileng;
-                    maileng.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"), {"--profile", profile, "folders"});
+                    maileng.start(QStringLiteral(MB_BINARY_DIR "/bin/maileng"),
+                                  {"--profile", profile, "folders"});
                     QVERIFY(maileng.waitForFinished(30000) && maileng.exitCode() == 0);
                 }
                 brokenFile = dir + (breakage == "garbage-store" ? "/mailstore.db" : "/people.db");
@@ -182,7 +194,7 @@ private slots:
         if (!brokenFile.isEmpty()) {
             QFile f(brokenFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), garbage);  // left untouched
+            QCOMPARE(f.readAll(), garbage); // left untouched
         }
         if (expected != 1) {
             MessageBoxScript::Push(IDOK);
@@ -200,8 +212,8 @@ private slots:
         for (auto& b : buttons)
             b = {-1, -1, -1, 0x5A5A, -1};
         int count = -1, lw = 0, lh = 0, sw = 0, sh = 0;
-        QCOMPARE(m_api.GetMainToolBarInfo(&bm[0], &bm[1], &bm[2], &bm[3], &bm[4], &bm[5], buttons, 4, &count, &lw,
-                                          &lh, &sw, &sh),
+        QCOMPARE(m_api.GetMainToolBarInfo(&bm[0], &bm[1], &bm[2], &bm[3], &bm[4], &bm[5], buttons, 4, &count,
+                                          &lw, &lh, &sw, &sh),
                  1);
         QCOMPARE(count, 3);
         QCOMPARE(QSize(lw, lh), QSize(34, 26));
@@ -210,7 +222,7 @@ private slots:
             auto* pixmap = static_cast<QPixmap*>(bm[i]);
             QVERIFY(pixmap && !pixmap->isNull());
             QCOMPARE(pixmap->size(), i < 3 ? QSize(102, 26) : QSize(102, 16));
-            delete pixmap;  // the host owns them
+            delete pixmap; // the host owns them
         }
         // A fresh Inbox has no unread mail: the no-new-mail button shows.
         QCOMPARE(buttons[0].commandId, 601);
@@ -221,12 +233,12 @@ private slots:
         QCOMPARE(buttons[2].visible, 1);
         QCOMPARE(buttons[2].textId, 7545);
         QCOMPARE(buttons[0].textId, 7544);
-        QCOMPARE(buttons[0].reserved, 0x5A5A);  // not written
+        QCOMPARE(buttons[0].reserved, 0x5A5A); // not written
         QCOMPARE(buttons[3].commandId, -1);
 
         MBBITMAP none[6] = {};
-        QCOMPARE(m_api.GetMainToolBarInfo(&none[0], &none[1], &none[2], &none[3], &none[4], &none[5], buttons, 0,
-                                          &count, &lw, &lh, &sw, &sh),
+        QCOMPARE(m_api.GetMainToolBarInfo(&none[0], &none[1], &none[2], &none[3], &none[4], &none[5], buttons,
+                                          0, &count, &lw, &lh, &sw, &sh),
                  0);
         QCOMPARE(count, 0);
         for (MBBITMAP b : none)

@@ -59,10 +59,14 @@ private:
 void PushActions(const QStringList& actions)
 {
     static const QHash<QString, int> buttons{
-        {"ignore", CSpellCheckDlg::IDC_IGNORE},   {"ignoreall", CSpellCheckDlg::IDC_IGNORE_ALL},
-        {"change", CSpellCheckDlg::IDC_CHANGE},   {"changeall", CSpellCheckDlg::IDC_CHANGE_ALL},
-        {"undo", CSpellCheckDlg::IDC_UNDO},       {"add", CSpellCheckDlg::IDC_ADD},
-        {"cancel", IDCANCEL},                     {"dbl", CSpellCheckDlg::IDC_SUGGESTIONS},
+        {"ignore", CSpellCheckDlg::IDC_IGNORE},
+        {"ignoreall", CSpellCheckDlg::IDC_IGNORE_ALL},
+        {"change", CSpellCheckDlg::IDC_CHANGE},
+        {"changeall", CSpellCheckDlg::IDC_CHANGE_ALL},
+        {"undo", CSpellCheckDlg::IDC_UNDO},
+        {"add", CSpellCheckDlg::IDC_ADD},
+        {"cancel", IDCANCEL},
+        {"dbl", CSpellCheckDlg::IDC_SUGGESTIONS},
     };
     for (const QString& a : actions) {
         const QString name = a.section(':', 0, 0);
@@ -86,9 +90,15 @@ QString Text(CSpellCheckDlg& dlg, std::uint32_t id)
     return {};
 }
 
-bool Enabled(CSpellCheckDlg& dlg, std::uint32_t id) { return dlg.GetDlgItem(id)->isEnabled(); }
+bool Enabled(CSpellCheckDlg& dlg, std::uint32_t id)
+{
+    return dlg.GetDlgItem(id)->isEnabled();
+}
 
-void Press(CSpellCheckDlg& dlg, std::uint32_t id) { qobject_cast<QPushButton*>(dlg.GetDlgItem(id))->click(); }
+void Press(CSpellCheckDlg& dlg, std::uint32_t id)
+{
+    qobject_cast<QPushButton*>(dlg.GetDlgItem(id))->click();
+}
 
 QStringList Suggestions(CSpellCheckDlg& dlg)
 {
@@ -105,7 +115,7 @@ MessageBoxScript::Asked OnlyAsked()
     const QList<MessageBoxScript::Asked> asked = MessageBoxScript::AskedQuestions();
     return asked.size() == 1 ? asked.first() : MessageBoxScript::Asked{};
 }
-}  // namespace
+} // namespace
 
 class TestSpellCheckDlg : public QObject
 {
@@ -113,7 +123,10 @@ class TestSpellCheckDlg : public QObject
     std::unique_ptr<TestHost> m_host;
     int m_profiles = 0;
 
-    static QString UserDictionary() { return QString::fromStdString(GetMailEngine().GetUserDictionaryPath()); }
+    static QString UserDictionary()
+    {
+        return QString::fromStdString(GetMailEngine().GetUserDictionaryPath());
+    }
 
 private slots:
     void init()
@@ -147,8 +160,8 @@ private slots:
         QTest::addColumn<bool>("problemFound");
         QTest::newRow("clean body") << "Hello world.\n> I recieve teh mail\nSee http://x.invalid/wrng"
                                     << QStringList{} << IDOK << "" << false;
-        QTest::newRow("change to the first suggestion") << "I recieve mail" << QStringList{"change"} << IDOK
-                                                        << "I receive mail" << true;
+        QTest::newRow("change to the first suggestion")
+            << "I recieve mail" << QStringList{"change"} << IDOK << "I receive mail" << true;
         QTest::newRow("typed replacements of other lengths")
             << "Teh mail I recieve, teh\nend" << QStringList{"change:The", "change:get", "change:the"} << IDOK
             << "The mail I get, the\nend" << true;
@@ -158,21 +171,24 @@ private slots:
         QTest::newRow("change all") << "teh cat, teh dog\nand teh end" << QStringList{"changeall:the"} << IDOK
                                     << "the cat, the dog\nand the end" << true;
         QTest::newRow("ignore") << "Zorblax here" << QStringList{"ignore"} << IDOK << "" << true;
-        QTest::newRow("ignore all") << "Zorblax, or Zorblax" << QStringList{"ignoreall"} << IDOK << "" << true;
-        QTest::newRow("cancel keeps the text") << "I recieve teh mail" << QStringList{"cancel"} << IDCANCEL << ""
-                                               << true;
-        QTest::newRow("cancel keeps corrections made") << "I recieve teh mail" << QStringList{"change:get", "cancel"}
-                                                       << IDCANCEL << "I get teh mail" << true;
-        QTest::newRow("answers running out is a cancel") << "recieve teh" << QStringList{"ignore"} << IDCANCEL << ""
-                                                         << true;
-        QTest::newRow("doubled word deleted") << "Send it to to me." << QStringList{"change"} << IDOK
-                                              << "Send it to me." << true;
-        QTest::newRow("suggestion double-clicked") << "I recieve" << QStringList{"dbl:0"} << IDOK << "I receive"
-                                                   << true;
-        QTest::newRow("undo then decide again") << "recieve teh" << QStringList{"change:get", "undo", "ignore", "change:the"}
-                                                << IDOK << "recieve the" << true;
-        QTest::newRow("doubled word's Ignore All is off") << "it is is" << QStringList{"ignoreall", "ignore"} << IDOK
-                                                          << "" << true;
+        QTest::newRow("ignore all") << "Zorblax, or Zorblax" << QStringList{"ignoreall"} << IDOK << ""
+                                    << true;
+        QTest::newRow("cancel keeps the text")
+            << "I recieve teh mail" << QStringList{"cancel"} << IDCANCEL << "" << true;
+        QTest::newRow("cancel keeps corrections made")
+            << "I recieve teh mail" << QStringList{"change:get", "cancel"} << IDCANCEL << "I get teh mail"
+            << true;
+        QTest::newRow("answers running out is a cancel")
+            << "recieve teh" << QStringList{"ignore"} << IDCANCEL << "" << true;
+        QTest::newRow("doubled word deleted")
+            << "Send it to to me." << QStringList{"change"} << IDOK << "Send it to me." << true;
+        QTest::newRow("suggestion double-clicked")
+            << "I recieve" << QStringList{"dbl:0"} << IDOK << "I receive" << true;
+        QTest::newRow("undo then decide again")
+            << "recieve teh" << QStringList{"change:get", "undo", "ignore", "change:the"} << IDOK
+            << "recieve the" << true;
+        QTest::newRow("doubled word's Ignore All is off")
+            << "it is is" << QStringList{"ignoreall", "ignore"} << IDOK << "" << true;
     }
     // The text ends exactly as the user's decisions make it, and the result tells whether the
     // check went to the end.
@@ -291,7 +307,8 @@ private slots:
         QVERIFY(dlg.Init());
         QCOMPARE(Text(dlg, CSpellCheckDlg::IDC_PROBLEM_WORD), QStringLiteral("wrds"));
         QCOMPARE(second.textCursor().selectedText(), QStringLiteral("wrds"));
-        qobject_cast<QLineEdit*>(dlg.GetDlgItem(CSpellCheckDlg::IDC_REPLACEMENT))->setText(QStringLiteral("words"));
+        qobject_cast<QLineEdit*>(dlg.GetDlgItem(CSpellCheckDlg::IDC_REPLACEMENT))
+            ->setText(QStringLiteral("words"));
         Press(dlg, CSpellCheckDlg::IDC_CHANGE);
         QVERIFY(dlg.IsEnded());
         QCOMPARE(dlg.result(), IDOK);
@@ -347,14 +364,14 @@ private slots:
 
     void addThatCannotBeSavedSaysSo()
     {
-        QVERIFY(QDir().mkpath(UserDictionary()));  // a folder where the file should be
+        QVERIFY(QDir().mkpath(UserDictionary())); // a folder where the file should be
         QTextEdit body;
         body.setPlainText(QStringLiteral("Zorblax, Zorblax"));
         CTestSource source({&body});
         PushActions({"add"});
         MessageBoxScript::Push(IDOK);
         CSpellCheckDlg dlg(&source, nullptr);
-        QCOMPARE(dlg.DoModal(), IDOK);  // accepted for the rest of this check
+        QCOMPARE(dlg.DoModal(), IDOK); // accepted for the rest of this check
         QCOMPARE(OnlyAsked().text, CStringTable::Load(7986));
         QCOMPARE(OnlyAsked().type, MB_OK | MB_ICONWARNING);
     }

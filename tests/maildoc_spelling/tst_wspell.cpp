@@ -53,10 +53,12 @@ private:
             m_last.clear();
             break;
         case CWSpell::SE_REPLACE_TEXT:
-            m_mirror.replace(m_spell.GetReplacedOffset(), m_spell.GetReplacedText().size(), m_spell.GetReplacementText());
+            m_mirror.replace(m_spell.GetReplacedOffset(), m_spell.GetReplacedText().size(),
+                             m_spell.GetReplacementText());
             break;
         case CWSpell::SE_REPLACE_PROBLEM_WORD:
-            m_mirror.replace(m_spell.GetProblemOffset(), m_spell.GetProblemWord().size(), m_spell.GetReplacementWord());
+            m_mirror.replace(m_spell.GetProblemOffset(), m_spell.GetProblemWord().size(),
+                             m_spell.GetReplacementWord());
             break;
         case CWSpell::SE_DELETE_WORD:
             m_mirror.replace(param, m_spell.GetProblemWord().size(), QString());
@@ -83,7 +85,7 @@ QString ReadAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
-}  // namespace
+} // namespace
 
 class TestWSpell : public QObject
 {
@@ -118,8 +120,8 @@ private slots:
         const QStringList none;
         QTest::newRow("correct prose") << "The quick brown fox jumps over the lazy dog.\nYours, Jane" << none;
         QTest::newRow("misspelling") << "I recieve mail" << QStringList{"1 recieve@2>recieve"};
-        QTest::newRow("quoted lines") << "Hello teh\n> I recieve\n  >> wrng quoting\nend"
-                                      << QStringList{"1 teh@6>teh"};
+        QTest::newRow("quoted lines")
+            << "Hello teh\n> I recieve\n  >> wrng quoting\nend" << QStringList{"1 teh@6>teh"};
         QTest::newRow("forwarded message") << "See thiss\n\n-----Original Message-----\nFrom: Zorblax\nwrng"
                                            << QStringList{"1 thiss@4>thiss"};
         QTest::newRow("addresses, URLs, paths")
@@ -127,21 +129,24 @@ private slots:
                "www.exmple.com and mailto:bbob@x.invalid, ~/docz and /usr/shre/hunspel."
             << none;
         QTest::newRow("numbers") << "It costs 1,000.50 at 12:30 on 2026-12-22, 3 items, #42, $7" << none;
-        QTest::newRow("words with digits") << "the 2nd and 21st of 10th, abc123 here"
-                                           << QStringList{"2 abc123@26>abc123"};
+        QTest::newRow("words with digits")
+            << "the 2nd and 21st of 10th, abc123 here" << QStringList{"2 abc123@26>abc123"};
         QTest::newRow("apostrophes") << "don't, it's John's, don\u2019t, students' 'quoted' cann't"
                                      << QStringList{"1 cann't@46>cann't"};
         // The American dictionary spells these without accents; the user's own may have them.
-        QTest::newRow("non-ASCII words") << "caf\u00e9 na\u00efve teh"
-                                         << QStringList{"1 caf\u00e9@0>caf\u00e9", "1 na\u00efve@5>na\u00efve",
-                                                        "1 teh@11>teh"};
+        QTest::newRow("non-ASCII words")
+            << "caf\u00e9 na\u00efve teh"
+            << QStringList{"1 caf\u00e9@0>caf\u00e9", "1 na\u00efve@5>na\u00efve", "1 teh@11>teh"};
         QTest::newRow("outside the basic plane") << "\U0001F600 teh" << QStringList{"1 teh@3>teh"};
-        QTest::newRow("hyphens and slashes part words") << "well-known e-mail and/or wrng-up"
-                                                        << QStringList{"1 wrng@25>wrng"};
-        QTest::newRow("capitalization") << "on monday in america, nasa" << QStringList{"5 monday@3>Monday", "5 america@13>America", "5 nasa@22>NASA"};
+        QTest::newRow("hyphens and slashes part words")
+            << "well-known e-mail and/or wrng-up" << QStringList{"1 wrng@25>wrng"};
+        QTest::newRow("capitalization")
+            << "on monday in america, nasa"
+            << QStringList{"5 monday@3>Monday", "5 america@13>America", "5 nasa@22>NASA"};
         QTest::newRow("mixed case") << "tHe cat" << QStringList{"3 tHe@0>the"};
         QTest::newRow("double word") << "the the cat" << QStringList{"4 the@4>"};
-        QTest::newRow("double word across case and line") << "The the\nthe end" << QStringList{"4 the@4>", "4 the@8>"};
+        QTest::newRow("double word across case and line")
+            << "The the\nthe end" << QStringList{"4 the@4>", "4 the@8>"};
         QTest::newRow("no double across punctuation") << "the. The end, end" << none;
         QTest::newRow("no double across a paragraph") << "the\n\nthe" << none;
         QTest::newRow("no double with a quoted line") << "> the\nthe" << none;
@@ -172,7 +177,7 @@ private slots:
         QVERIFY2(all.contains(QStringLiteral("naive")), qPrintable(all.join(',')));
         host.Check(QStringLiteral("hello"));
         QVERIFY(host.AtEnd());
-        QCOMPARE(host.Events().size(), 3);  // the two problems above, then straight to the end
+        QCOMPARE(host.Events().size(), 3); // the two problems above, then straight to the end
     }
 
     void corrections_data()
@@ -181,22 +186,24 @@ private slots:
         // Per problem: "c:word" change to word, "a:word" change all, "d" delete, "i" ignore, "u" undo.
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("result");
-        QTest::newRow("shorter then longer") << "pls recieve teh mail" << QStringList{"c:please", "c:get", "c:the"}
-                                             << "please get the mail";
-        QTest::newRow("non-ASCII replacement") << "a cafe\u0301 teh" << QStringList{"c:caf\u00e9", "c:the"}
-                                               << "a caf\u00e9 the";
-        QTest::newRow("change all, later ones only") << "teh a, teh b. Teh c teh" << QStringList{"i", "a:the", "c:The"}
-                                                     << "teh a, the b. The c the";
-        QTest::newRow("change all leaves quoted lines") << "teh x\n> teh\nteh" << QStringList{"a:the"}
-                                                        << "the x\n> teh\nthe";
+        QTest::newRow("shorter then longer")
+            << "pls recieve teh mail" << QStringList{"c:please", "c:get", "c:the"} << "please get the mail";
+        QTest::newRow("non-ASCII replacement")
+            << "a cafe\u0301 teh" << QStringList{"c:caf\u00e9", "c:the"} << "a caf\u00e9 the";
+        QTest::newRow("change all, later ones only")
+            << "teh a, teh b. Teh c teh" << QStringList{"i", "a:the", "c:The"} << "teh a, the b. The c the";
+        QTest::newRow("change all leaves quoted lines")
+            << "teh x\n> teh\nteh" << QStringList{"a:the"} << "the x\n> teh\nthe";
         QTest::newRow("delete a doubled word") << "the the cat" << QStringList{"d"} << "the cat";
         QTest::newRow("delete before punctuation") << "see you you." << QStringList{"d"} << "see you.";
         QTest::newRow("delete at a line start") << "to\nto be" << QStringList{"d"} << "to\nbe";
         QTest::newRow("delete at the end") << "it is is" << QStringList{"d"} << "it is";
-        QTest::newRow("undo a change") << "recieve teh" << QStringList{"c:get", "u", "i", "c:the"} << "recieve the";
-        QTest::newRow("undo a change all") << "teh teh. teh" << QStringList{"a:the", "u", "c:thee", "i", "i"}
-                                           << "thee teh. teh";
-        QTest::newRow("undo a deletion") << "the the cat teh" << QStringList{"d", "u", "i", "i"} << "the the cat teh";
+        QTest::newRow("undo a change")
+            << "recieve teh" << QStringList{"c:get", "u", "i", "c:the"} << "recieve the";
+        QTest::newRow("undo a change all")
+            << "teh teh. teh" << QStringList{"a:the", "u", "c:thee", "i", "i"} << "thee teh. teh";
+        QTest::newRow("undo a deletion")
+            << "the the cat teh" << QStringList{"d", "u", "i", "i"} << "the the cat teh";
     }
     // Each correction reaches the host as events it can follow: after corrections of other lengths
     // the host's text is the checker's, and both are what the user chose.
@@ -258,13 +265,15 @@ private slots:
             CHost host(spell);
             host.Check(QStringLiteral("Zorblax uses Vantoric MailBox and irregardless"));
             QCOMPARE(host.Shown(), QStringLiteral("1 Zorblax@0>Zorblax"));
-            QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("Zorblax"), CWSpell::kActionIgnore, QString()), CWSpell::kOk);
+            QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("Zorblax"), CWSpell::kActionIgnore, QString()),
+                     CWSpell::kOk);
             // Meanwhile another instance adds a word of its own, which must survive this one's save.
             QFile other(dict);
             QVERIFY(other.open(QIODevice::Append));
             other.write("Quuxle\n");
             other.close();
-            QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("na\u00efvet\u00e9"), CWSpell::kActionIgnore, QString()),
+            QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("na\u00efvet\u00e9"), CWSpell::kActionIgnore,
+                                        QString()),
                      CWSpell::kOk);
             QCOMPARE(spell.AddToLexicon(dict, QStringLiteral("irregardless"), CWSpell::kActionChange,
                                         QStringLiteral("regardless")),
@@ -272,14 +281,16 @@ private slots:
             spell.Continue();
             QCOMPARE(host.IgnoreToEnd(), QStringList{"6 irregardless@34>regardless"});
             // Only the user's file is written; the suite's lexicon is not the user's to change.
-            QCOMPARE(spell.AddToLexicon(QStringLiteral("vtrlsupl.tlx"), QStringLiteral("Qwzx"), CWSpell::kActionIgnore,
-                                        QString()),
+            QCOMPARE(spell.AddToLexicon(QStringLiteral("vtrlsupl.tlx"), QStringLiteral("Qwzx"),
+                                        CWSpell::kActionIgnore, QString()),
                      CWSpell::kCannotSave);
         }
-        QCOMPARE(ReadAll(dict), QStringLiteral("Zorblax\nQuuxle\nna\u00efvet\u00e9\nirregardless\tregardless\n"));
+        QCOMPARE(ReadAll(dict),
+                 QStringLiteral("Zorblax\nQuuxle\nna\u00efvet\u00e9\nirregardless\tregardless\n"));
         QCOMPARE(QFile(dict).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
-        QCOMPARE(Problems(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9 Quuxle"), files),
+        QCOMPARE(Problems(QStringLiteral("ZORBLAX and Zorblax, irregardless Qwzx na\u00efvet\u00e9 Quuxle"),
+                          files),
                  (QStringList{"6 irregardless@21>regardless", "1 Qwzx@34>Qwzx"}));
         QCOMPARE(Problems(QStringLiteral("Vantoric")), QStringList{"1 Vantoric@0>Vantoric"});
     }
@@ -304,7 +315,8 @@ private slots:
         spell.Continue();
         QVERIFY(host.AtEnd());
         QCOMPARE(ReadAll(blocker), QStringLiteral("Keepme\n"));
-        QCOMPARE(spell.AddToLexicon(dict, QString(), CWSpell::kActionIgnore, QString()), CWSpell::kBadArgument);
+        QCOMPARE(spell.AddToLexicon(dict, QString(), CWSpell::kActionIgnore, QString()),
+                 CWSpell::kBadArgument);
     }
 
     void noDictionary()

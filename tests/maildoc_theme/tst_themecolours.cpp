@@ -17,7 +17,14 @@
 #include <memory>
 
 namespace {
-enum class Part { FlatHeader, PreviewHeaderBar, HeaderStrip, AttachmentStrip, MdiArea };
+enum class Part
+{
+    FlatHeader,
+    PreviewHeaderBar,
+    HeaderStrip,
+    AttachmentStrip,
+    MdiArea
+};
 
 // One point of a part and the colour the palette gives it there.
 struct TProbe
@@ -26,8 +33,11 @@ struct TProbe
     std::function<QColor(const QPalette&)> expected;
 };
 
-QColor role(const QPalette& p, QPalette::ColorRole r) { return p.color(r); }
-}  // namespace
+QColor role(const QPalette& p, QPalette::ColorRole r)
+{
+    return p.color(r);
+}
+} // namespace
 
 Q_DECLARE_METATYPE(Part)
 
@@ -68,7 +78,8 @@ class TestThemeColours : public QObject
             strip->Create();
             strip->resize(90, 80);
             w.reset(strip);
-            probes = {{{3, 70}, [](const QPalette& p) { return CMailHeaderTitleWnd::StripColours(p).background; }}};
+            probes = {
+                {{3, 70}, [](const QPalette& p) { return CMailHeaderTitleWnd::StripColours(p).background; }}};
             break;
         }
         case Part::AttachmentStrip:
@@ -138,11 +149,13 @@ private slots:
     void filterListSelectionFollowsTheTheme()
     {
         CFilterRuleListCtrl list;
-        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight), m_light.color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight),
+                 m_light.color(QPalette::Active, QPalette::Highlight));
         const QPalette dark = Palettes::Dark();
         QApplication::setPalette(dark);
         QCoreApplication::processEvents();
-        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight), dark.color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::Highlight),
+                 dark.color(QPalette::Active, QPalette::Highlight));
         QCOMPARE(list.palette().color(QPalette::Inactive, QPalette::HighlightedText),
                  dark.color(QPalette::Active, QPalette::HighlightedText));
     }
@@ -154,10 +167,13 @@ private slots:
         for (const QPalette& p : {m_light, Palettes::Dark(), QApplication::style()->standardPalette()}) {
             const CMailHeaderTitleWnd::TColours c = CMailHeaderTitleWnd::StripColours(p);
             const auto lum = [](const QColor& x) {
-                const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+                const auto lin = [](double v) {
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
                 return 0.2126 * lin(x.redF()) + 0.7152 * lin(x.greenF()) + 0.0722 * lin(x.blueF());
             };
-            const double hi = std::max(lum(c.background), lum(c.text)), lo = std::min(lum(c.background), lum(c.text));
+            const double hi = std::max(lum(c.background), lum(c.text)),
+                         lo = std::min(lum(c.background), lum(c.text));
             QVERIFY((hi + 0.05) / (lo + 0.05) >= 4.5);
         }
         const CMailHeaderTitleWnd::TColours light = CMailHeaderTitleWnd::StripColours(m_light);

@@ -29,4 +29,4 @@ inline QString body(FolderID folder, MessageID message)
 {
     return QString::fromStdString(GetMessageMgr()->GetMessageBody(folder, message, 2)).trimmed();
 }
-}  // namespace WriteTest
+} // namespace WriteTest

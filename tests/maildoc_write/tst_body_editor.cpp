@@ -44,7 +44,7 @@ QStringList menuTexts(QMenu* menu)
                                  : QStringLiteral("%1%2").arg(a->text(), a->isEnabled() ? "" : " (off)"));
     return out;
 }
-}  // namespace
+} // namespace
 
 class TestBodyEditor : public QObject
 {
@@ -81,12 +81,13 @@ private slots:
         QTest::addColumn<bool>("italic");
         QTest::addColumn<bool>("underline");
         QTest::addColumn<bool>("strikeOut");
-        QTest::newRow("bold italic 12 points") << "DejaVu Sans Mono" << 120 << 3 << 12.0 << true << true << false << false;
-        QTest::newRow("underline and strike-through") << "DejaVu Sans Mono" << 90 << 12 << 9.0 << false << false << true
-                                                      << true;
+        QTest::newRow("bold italic 12 points")
+            << "DejaVu Sans Mono" << 120 << 3 << 12.0 << true << true << false << false;
+        QTest::newRow("underline and strike-through")
+            << "DejaVu Sans Mono" << 90 << 12 << 9.0 << false << false << true << true;
         // A face that cannot be made: ten points, the configured face still named first.
-        QTest::newRow("missing face") << "No Such Face Anywhere" << 160 << 0 << 10.0 << false << false << false
-                                      << false;
+        QTest::newRow("missing face")
+            << "No Such Face Anywhere" << 160 << 0 << 10.0 << false << false << false << false;
         QTest::newRow("no size") << "DejaVu Sans Mono" << 0 << 0 << 10.0 << false << false << false << false;
     }
     void theWritingFontComesFromTheProfile()

@@ -47,11 +47,12 @@ class TestWriteWindow : public QObject
 
     MessageID addInbox(const QByteArray& subject, const QList<int>& attachments = {})
     {
-        return addMessage(m_inbox,
-                          messageSource(subject, "Alice Example <alice@example.org>", "dave@example.org", attachments));
+        return addMessage(m_inbox, messageSource(subject, "Alice Example <alice@example.org>",
+                                                 "dave@example.org", attachments));
     }
     // A window for a new message with these fields, through the frame manager.
-    CMailWriteFrame* newMessage(const QString& to, const QString& cc, const QString& subject, const QString& text)
+    CMailWriteFrame* newMessage(const QString& to, const QString& cc, const QString& subject,
+                                const QString& text)
     {
         const std::vector<MessageID> before = messagesIn(m_drafts);
         if (!GetMessageFrameMgr().NewMessage(to, cc, subject, text))
@@ -132,7 +133,8 @@ private slots:
         MessageBoxScript::ClearAsked();
         FileDialogScript::Clear();
         CMailWriteFrame::SetAutosaveIntervalForTesting(0);
-        CProfileReg(CProfileReg::GetDefaultProfileName()).WriteProfileInt("MailDoc", "MailWrite_DisableSendOfflineMsg", 0);
+        CProfileReg(CProfileReg::GetDefaultProfileName())
+            .WriteProfileInt("MailDoc", "MailWrite_DisableSendOfflineMsg", 0);
     }
     void cleanupTestCase()
     {
@@ -172,9 +174,9 @@ private slots:
         QVERIFY(f);
         auto spoken = [](QWidget* w) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-            return a ? a->text(QAccessible::Name) + QLatin1Char('|') + (a->text(QAccessible::Description).isEmpty()
-                                                                            ? QStringLiteral("<none>")
-                                                                            : QStringLiteral("described"))
+            return a ? a->text(QAccessible::Name) + QLatin1Char('|') +
+                           (a->text(QAccessible::Description).isEmpty() ? QStringLiteral("<none>")
+                                                                        : QStringLiteral("described"))
                      : QStringLiteral("<no interface>");
         };
         CMailHeader* header = f->GetHeader();
@@ -223,10 +225,12 @@ private slots:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("text");
         QTest::newRow("new message") << QString() << QStringList{"ann@example.org", "ben@example.org"}
-                                     << QStringList{"cid@example.org"} << "Plans" << "See you at ten.";
+                                     << QStringList{"cid@example.org"} << "Plans"
+                                     << "See you at ten.";
         QTest::newRow("mailto, path and to, two subjects")
             << "mailto:ann@example.org?to=ben@example.org&subject=First&subject=Second&body=Hello"
-            << QStringList{"ann@example.org", "ben@example.org"} << QStringList{} << "First" << "Hello";
+            << QStringList{"ann@example.org", "ben@example.org"} << QStringList{} << "First"
+            << "Hello";
     }
     void newMessageAndMailtoFillTheHeader()
     {
@@ -264,7 +268,8 @@ private slots:
         QVERIFY(f);
         QCOMPARE(f->GetFolderID(), m_drafts);
         QCOMPARE(f->GetWriteDoc()->GetTitle(), QStringLiteral("Re: Quarterly figures - Mail Message"));
-        QCOMPARE(f->GetHeader()->GetTypedTo(), (std::vector<TAddress>{{"Alice Example", "alice@example.org"}}));
+        QCOMPARE(f->GetHeader()->GetTypedTo(),
+                 (std::vector<TAddress>{{"Alice Example", "alice@example.org"}}));
         QCOMPARE(f->GetHeader()->GetSubject(), QStringLiteral("Re: Quarterly figures"));
         QVERIFY(f->GetBody()->GetText().contains("the figures for the quarter are attached"));
         QCOMPARE(f->GetBody()->textCursor().position(), 0);
@@ -320,7 +325,8 @@ private slots:
         f->GetBody()->SetText("A changed thought");
         MessageBoxScript::Push(IDNO);
         QVERIFY(closeWindow(f));
-        QCOMPARE(asked(), QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
+        QCOMPARE(asked(),
+                 QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
         QVERIFY(record(m_drafts, id));
         QCOMPARE(body(m_drafts, id), QStringLiteral("Half a thought"));
     }
@@ -379,7 +385,8 @@ private slots:
         const MessageID last = f->GetMessageID();
         MessageBoxScript::Push(IDNO);
         QVERIFY(closeWindow(f));
-        QCOMPARE(asked(), QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
+        QCOMPARE(asked(),
+                 QStringList{"Do you want to save this message to your Drafts folder before closing it?"});
         QVERIFY(!record(m_drafts, last));
     }
 
@@ -466,15 +473,21 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QString>("question");
         QTest::addColumn<std::uint32_t>("boxType");
-        QTest::newRow("nobody to send to") << "" << "Hello" << QList<int>{IDOK}
-                                           << "This message cannot be sent, because it is not addressed to anyone."
-                                           << (MB_OK | MB_ICONWARNING);
-        QTest::newRow("no subject, Cancel") << "ann@example.org" << "" << QList<int>{IDCANCEL}
-                                            << "Your message has no Subject.  Would you like to send the message anyway?"
-                                            << (MB_OKCANCEL | MB_ICONQUESTION);
+        QTest::newRow("nobody to send to")
+            << ""
+            << "Hello" << QList<int>{IDOK}
+            << "This message cannot be sent, because it is not addressed to anyone."
+            << (MB_OK | MB_ICONWARNING);
+        QTest::newRow("no subject, Cancel")
+            << "ann@example.org"
+            << "" << QList<int>{IDCANCEL}
+            << "Your message has no Subject.  Would you like to send the message anyway?"
+            << (MB_OKCANCEL | MB_ICONQUESTION);
         QTest::newRow("a name the address book does not know")
-            << "Nobody Known" << "Hello" << QList<int>{IDNO, IDNO, IDNO}
-            << "\"Nobody Known\" was not found in your Address Book.  Would you like to create a new entry for it?"
+            << "Nobody Known"
+            << "Hello" << QList<int>{IDNO, IDNO, IDNO}
+            << "\"Nobody Known\" was not found in your Address Book.  Would you like to create a new entry "
+               "for it?"
             << (MB_YESNO | MB_ICONWARNING);
     }
     void sendChecksStopBeforeAnythingIsStored()
@@ -512,17 +525,21 @@ private slots:
         f->GetHeader()->AddBccText("dee@example.org");
         f->GetHeader()->SetSubject("Figures");
         f->GetBody()->SetText("Here they are.\nRegards");
-        const QByteArray bytes("PK\x03\x04\x00\x01" "binary", 12);
+        const QByteArray bytes("PK\x03\x04\x00\x01"
+                               "binary",
+                               12);
         f->GetAttachCtrl()->List()->AddFile(file("figures.zip", bytes));
         const std::size_t drafts = messagesIn(m_drafts).size();
         const std::vector<MessageID> before = messagesIn(m_outbox);
         // Not connected: the notice, ticked so it does not come again.
         MessageBoxScript::Push(IDOK | MB_CHECKBOX_TICKED);
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
-        QCOMPARE(asked(), QStringList{"This message can't be sent now because you are not currently connected to the "
-                                      "Internet.  It will be saved in your Outbox and sent the next time you're "
-                                      "connected."});
-        QCOMPARE(MessageBoxScript::AskedQuestions()[0].checkBoxText, QStringLiteral("Don't show this message again"));
+        QCOMPARE(asked(),
+                 QStringList{"This message can't be sent now because you are not currently connected to the "
+                             "Internet.  It will be saved in your Outbox and sent the next time you're "
+                             "connected."});
+        QCOMPARE(MessageBoxScript::AskedQuestions()[0].checkBoxText,
+                 QStringLiteral("Don't show this message again"));
         QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName())
                      .GetProfileInt("MailDoc", "MailWrite_DisableSendOfflineMsg", 0),
                  1);
@@ -592,7 +609,8 @@ private slots:
         QCOMPARE(messagesIn(m_outbox).size(), outbox + 1);
         const MessageID id = messagesIn(m_outbox).back();
         QCOMPARE(record(m_outbox, id)->GetState(), std::uint32_t(MS_WAITING));
-        QCOMPARE(record(m_outbox, id)->GetTo(), (std::vector<TAddress>{{"Alice Example", "alice@example.org"}}));
+        QCOMPARE(record(m_outbox, id)->GetTo(),
+                 (std::vector<TAddress>{{"Alice Example", "alice@example.org"}}));
         QCOMPARE(body(m_outbox, id), QStringLiteral("Agreed."));
     }
 
@@ -601,7 +619,8 @@ private slots:
         CMail* mail = GetMailProfile();
         const std::string own = mail->GetName();
         mail->SetName({});
-        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(QStringLiteral("mailto:ann@example.org?subject=Order%20question")));
+        QVERIFY(GetMessageFrameMgr().NewMessageFromMailto(
+            QStringLiteral("mailto:ann@example.org?subject=Order%20question")));
         CMailWriteFrame* f = writeFrame(m_drafts, messagesIn(m_drafts).back());
         QVERIFY(f);
         QCOMPARE(f->GetHeader()->GetSubject(), QStringLiteral("Order question"));
@@ -635,7 +654,8 @@ private slots:
         QVERIFY(f);
         QPointer<QMdiSubWindow> sub = f->GetMdiSubWindow();
         const QString text = f->GetBody()->GetText();
-        QVERIFY2(text.contains(QStringLiteral("12:30:00")) && !text.contains(QStringLiteral("+0530")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("12:30:00")) && !text.contains(QStringLiteral("+0530")),
+                 qPrintable(text));
         const auto threads = [](FolderID folder, MessageID id) {
             std::string raw;
             if (!GetMessageMgr()->GetRawMessage(folder, id, raw))
@@ -678,15 +698,18 @@ private slots:
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<bool>("sent");
-        const QString incomplete = "The spelling in this message has not been completely checked.  Would you like to "
-                                   "send the message anyway?";
-        const QString offline = "This message can't be sent now because you are not currently connected to the "
-                                "Internet.  It will be saved in your Outbox and sent the next time you're connected.";
-        QTest::newRow("clean text: no notice of it") << "Fine words here" << QList<int>{IDOK} << QStringList{offline}
-                                                     << true;
-        QTest::newRow("cancelled, then No") << "Thiss is wrng" << QList<int>{IDNO} << QStringList{incomplete} << false;
-        QTest::newRow("cancelled, then Yes") << "Thiss is wrng" << QList<int>{IDYES, IDOK}
-                                             << QStringList{incomplete, offline} << true;
+        const QString incomplete =
+            "The spelling in this message has not been completely checked.  Would you like to "
+            "send the message anyway?";
+        const QString offline =
+            "This message can't be sent now because you are not currently connected to the "
+            "Internet.  It will be saved in your Outbox and sent the next time you're connected.";
+        QTest::newRow("clean text: no notice of it")
+            << "Fine words here" << QList<int>{IDOK} << QStringList{offline} << true;
+        QTest::newRow("cancelled, then No")
+            << "Thiss is wrng" << QList<int>{IDNO} << QStringList{incomplete} << false;
+        QTest::newRow("cancelled, then Yes")
+            << "Thiss is wrng" << QList<int>{IDYES, IDOK} << QStringList{incomplete, offline} << true;
     }
     void spellingBeforeSending()
     {
@@ -761,8 +784,9 @@ private slots:
         f->GetAttachCtrl()->List()->AddFile(gone);
         QVERIFY(QFile::remove(gone));
         const std::size_t drafts = messagesIn(m_drafts).size(), outbox = messagesIn(m_outbox).size();
-        const QString saveFailed = "This message could not be saved to your Drafts folder.  Nothing you wrote is "
-                                   "lost: the window stays open, so you can try again.";
+        const QString saveFailed =
+            "This message could not be saved to your Drafts folder.  Nothing you wrote is "
+            "lost: the window stays open, so you can try again.";
 
         MessageBoxScript::Push(IDOK);
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_FILE_SAVE));
@@ -776,14 +800,16 @@ private slots:
         MessageBoxScript::Push(IDYES);
         MessageBoxScript::Push(IDOK);
         QVERIFY(!closeWindow(f));
-        QCOMPARE(asked(), (QStringList{"Do you want to save your changes to this message before closing it?", saveFailed}));
+        QCOMPARE(asked(), (QStringList{"Do you want to save your changes to this message before closing it?",
+                                       saveFailed}));
         MessageBoxScript::ClearAsked();
 
         // Send: the Outbox refuses it, the window stays with its content and can send again.
         MessageBoxScript::Push(IDOK);
         QVERIFY(f->OnCommand(CMailWriteFrame::ID_MESSAGE_SEND));
-        QCOMPARE(asked(), QStringList{"This message could not be put in your Outbox.  Nothing you wrote is lost: the "
-                                      "window stays open, so you can try again."});
+        QCOMPARE(asked(),
+                 QStringList{"This message could not be put in your Outbox.  Nothing you wrote is lost: the "
+                             "window stays open, so you can try again."});
         QCoreApplication::sendPostedEvents();
         QVERIFY(!f->IsDestroyed() && !f->IsSent());
         QCOMPARE(messagesIn(m_drafts).size(), drafts);
@@ -836,7 +862,8 @@ private slots:
                 seen << QStringLiteral("%1 %2").arg(a->data().toUInt()).arg(a->text());
                 QVERIFY2(!a->icon().isNull(), qPrintable(a->text()));
             }
-        QCOMPARE(seen, (QStringList{"6581 Send", "6567 Spelling", "6520 Addresses", "6605 Attach", "57607 Print"}));
+        QCOMPARE(seen,
+                 (QStringList{"6581 Send", "6567 Spelling", "6520 Addresses", "6605 Attach", "57607 Print"}));
         QStringList menu;
         for (QAction* a : f->GetMessageMenu()->actions())
             menu << (a->isSeparator() ? QStringLiteral("-") : QString::number(a->data().toUInt()));
@@ -854,7 +881,8 @@ private slots:
 
     void toggleAddressesAndTheNextWindowStartsAsLeft()
     {
-        CProfileReg(CProfileReg::GetDefaultProfileName()).WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 0);
+        CProfileReg(CProfileReg::GetDefaultProfileName())
+            .WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 0);
         CMailWriteFrame* f = emptyWindow();
         QVERIFY(f);
         QVERIFY(!f->GetHeader()->IsPaneShown() && !f->IsCommandChecked(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
@@ -863,16 +891,19 @@ private slots:
         emit f->GetMessageMenu()->aboutToShow();
         QVERIFY(f->GetMessageMenu()->actions()[4]->isChecked());
         QVERIFY(closeWindow(f));
-        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName()).GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 0),
+        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName())
+                     .GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 0),
                  1);
         CMailWriteFrame* g = emptyWindow();
         QVERIFY(g && g->GetHeader()->IsPaneShown());
         QVERIFY(g->OnCommand(CMailWriteFrame::ID_TOGGLE_ADDRESSES));
         QVERIFY(!g->GetHeader()->IsPaneShown());
         QVERIFY(closeWindow(g));
-        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName()).GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 1),
+        QCOMPARE(CProfileReg(CProfileReg::GetDefaultProfileName())
+                     .GetProfileInt("MailDoc", "MailWrite_ShowAddresses", 1),
                  0);
-        CProfileReg(CProfileReg::GetDefaultProfileName()).WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 1);
+        CProfileReg(CProfileReg::GetDefaultProfileName())
+            .WriteProfileInt("MailDoc", "MailWrite_ShowAddresses", 1);
     }
 
     void droppedFilesShowTheStripAndTheLastRemovalHidesIt()

@@ -25,7 +25,7 @@ QString describe(const CAddressRichEditCtrl& c)
 {
     const QString text = c.toPlainText();
     const QTextCursor cursor = c.textCursor();
-    std::multimap<int, QString> marks;  // inserted in order at each position
+    std::multimap<int, QString> marks; // inserted in order at each position
     for (const TMarkedRange& r : c.Ranges())
         marks.insert({r.end * 4 + 0, QStringLiteral("]")});
     if (cursor.hasSelection()) {
@@ -57,7 +57,8 @@ void fill(CAddressRichEditCtrl& c, const QStringList& adds)
     }
 }
 
-// Keys: "<BS>", "<DEL>", "<L>", "<R>", "<SL>", "<SR>", "<RET>", "<CX>", "<CV>", "<CZ>", "<CY>", "<HOME>", "<END>",
+// Keys: "<BS>", "<DEL>", "<L>", "<R>", "<SL>", "<SR>", "<RET>", "<CX>", "<CV>", "<CZ>", "<CY>", "<HOME>",
+// "<END>",
 // "<ESC>", "<RAW:text>" (a key press carrying that text, control characters too).
 // anything else is typed.
 void press(CAddressRichEditCtrl& c, const QStringList& keys)
@@ -110,7 +111,7 @@ void queue(const QStringList& script)
             MessageBoxScript::Push(arg == "yes" ? IDYES : arg == "no" ? IDNO : IDOK);
             continue;
         }
-        const QString name = kind == "AV" ? CMultipleMatchesFoundDlg::kScriptName
+        const QString name = kind == "AV"    ? CMultipleMatchesFoundDlg::kScriptName
                              : kind == "NNF" ? CSuggestionsDlg::kScriptName
                                              : QStringLiteral("EditPerson");
         if (arg == "cancel")
@@ -120,7 +121,8 @@ void queue(const QStringList& script)
         else if (arg == "add")
             DialogScript::Push(name, int(CSuggestionsDlg::IDC_ADD_NEW));
         else if (kind == "EP")
-            DialogScript::Push(name, IDOK, {{"name", arg.section('|', 0, 0)}, {"address", arg.section('|', 1)}});
+            DialogScript::Push(name, IDOK,
+                               {{"name", arg.section('|', 0, 0)}, {"address", arg.section('|', 1)}});
         else
             DialogScript::Push(name, IDOK, {{"row", arg.toInt()}});
     }
@@ -148,7 +150,7 @@ std::map<QString, int> timesAsked()
         m[d] = DialogScript::TimesAsked(d);
     return m;
 }
-}  // namespace
+} // namespace
 
 class TestAddressEntry : public QObject
 {
@@ -173,14 +175,14 @@ private slots:
     {
         m_host = std::make_unique<TestHost>();
         QVERIFY(startComponent(QStringLiteral("address-entry")));
-        for (const auto& [name, address] : std::vector<std::pair<std::string, std::string>>{
-                 {"Ann Other", "ann@other.org"},
-                 {"Annabel Lee", "annabel@lee.org"},
-                 {"Bob Builder", "bob@build.org"},
-                 {"Joan Doe", "joan@doe.org"},
-                 {"John Smith", "john@smith.org"},
-                 {"John Smith", "js2@smith.org"},
-                 {"Peter Miller", "peter@miller.org"}})
+        for (const auto& [name, address] :
+             std::vector<std::pair<std::string, std::string>>{{"Ann Other", "ann@other.org"},
+                                                              {"Annabel Lee", "annabel@lee.org"},
+                                                              {"Bob Builder", "bob@build.org"},
+                                                              {"Joan Doe", "joan@doe.org"},
+                                                              {"John Smith", "john@smith.org"},
+                                                              {"John Smith", "js2@smith.org"},
+                                                              {"Peter Miller", "peter@miller.org"}})
             QVERIFY(addPerson(name, address) != INVALID_PERSON_ID);
         m_window.resize(420, 60);
         m_window.show();
@@ -205,8 +207,8 @@ private slots:
         QTest::newRow("a separator accepts") << QStringList{"ann;"} << "ann Other; |" << false;
         QTest::newRow("enter accepts") << QStringList{"ann", "<RET>"} << "ann Other; |" << false;
         QTest::newRow("enter alone types nothing") << QStringList{"x", "<RET>"} << "x|" << false;
-        QTest::newRow("after a separator") << QStringList{"bob@build.org; jo"} << "bob@build.org; jo{an Doe}"
-                                           << true;
+        QTest::newRow("after a separator")
+            << QStringList{"bob@build.org; jo"} << "bob@build.org; jo{an Doe}" << true;
         QTest::newRow("leading blanks") << QStringList{"  pe"} << "  pe{ter Miller}" << true;
         QTest::newRow("typing on replaces the offer") << QStringList{"ann", "a"} << "anna{bel Lee}" << true;
         QTest::newRow("not before other text") << QStringList{"bobx", "<HOME>", "an"} << "an|bobx" << false;
@@ -247,7 +249,8 @@ private slots:
         QTest::addColumn<QStringList>("adds");
         QTest::addColumn<bool>("plainAddressesResolve");
         QTest::addColumn<QString>("tidied");
-        QTest::newRow("comma between addresses") << QStringList{"T:a@x.org,b@y.org"} << false << "a@x.org; b@y.org";
+        QTest::newRow("comma between addresses")
+            << QStringList{"T:a@x.org,b@y.org"} << false << "a@x.org; b@y.org";
         QTest::newRow("stray separators and blanks")
             << QStringList{"T:  a@x.org , ,b@y.org ;  "} << false << "a@x.org; b@y.org";
         QTest::newRow("blanks inside a name") << QStringList{"T:Some    Body"} << false << "Some Body";
@@ -259,8 +262,8 @@ private slots:
         QTest::newRow("the start of one name") << QStringList{"T:ann o"} << false << "[Ann Other]";
         QTest::newRow("other letter case") << QStringList{"T:BOB builder"} << false << "[Bob Builder]";
         QTest::newRow("the start of two names") << QStringList{"T:john"} << false << "john";
-        QTest::newRow("entries keep their place")
-            << QStringList{"A:Zed|zed@z.org", "T:peter,,a@x.org"} << false << "[Zed]; [Peter Miller]; a@x.org";
+        QTest::newRow("entries keep their place") << QStringList{"A:Zed|zed@z.org", "T:peter,,a@x.org"}
+                                                  << false << "[Zed]; [Peter Miller]; a@x.org";
         QTest::newRow("read rows make addresses entries")
             << QStringList{"T:a@x.org; Some One"} << true << "[a@x.org]; Some One";
     }
@@ -301,22 +304,28 @@ private slots:
         // The field holds "[Ann Other]; bob@x.org" (the entry is 0..9).
         QTest::newRow("backspace after an entry") << 9 << 9 << QStringList{"<BS>"} << "|; bob@x.org";
         QTest::newRow("delete before an entry") << 0 << 0 << QStringList{"<DEL>"} << "|; bob@x.org";
-        QTest::newRow("backspace in typed text") << 20 << 20 << QStringList{"<BS>"} << "[Ann Other]; bob@x.or|";
+        QTest::newRow("backspace in typed text")
+            << 20 << 20 << QStringList{"<BS>"} << "[Ann Other]; bob@x.or|";
         QTest::newRow("right over an entry") << 0 << 0 << QStringList{"<R>"} << "[Ann Other]|; bob@x.org";
         QTest::newRow("left over an entry") << 9 << 9 << QStringList{"<L>"} << "|[Ann Other]; bob@x.org";
-        QTest::newRow("shift+right takes the entry") << 0 << 0 << QStringList{"<SR>", "<SR>"}
-                                                     << "{[Ann Other];} bob@x.org";
-        QTest::newRow("left collapses a selection") << 9 << 14 << QStringList{"<L>"} << "[Ann Other]|; bob@x.org";
-        QTest::newRow("right collapses a selection") << 0 << 11 << QStringList{"<R>"} << "[Ann Other]; |bob@x.org";
-        QTest::newRow("a click inside takes the entry") << 4 << 4 << QStringList{} << "{[Ann Other]}; bob@x.org";
+        QTest::newRow("shift+right takes the entry")
+            << 0 << 0 << QStringList{"<SR>", "<SR>"} << "{[Ann Other];} bob@x.org";
+        QTest::newRow("left collapses a selection")
+            << 9 << 14 << QStringList{"<L>"} << "[Ann Other]|; bob@x.org";
+        QTest::newRow("right collapses a selection")
+            << 0 << 11 << QStringList{"<R>"} << "[Ann Other]; |bob@x.org";
+        QTest::newRow("a click inside takes the entry")
+            << 4 << 4 << QStringList{} << "{[Ann Other]}; bob@x.org";
         QTest::newRow("typing over the entry") << 3 << 3 << QStringList{"zz"} << "zz|; bob@x.org";
-        QTest::newRow("typing before the entry moves it") << 0 << 0 << QStringList{"q, "}
-                                                          << "q, |[Ann Other]; bob@x.org";
-        QTest::newRow("typing right after the entry is plain") << 9 << 9 << QStringList{"x"}
-                                                               << "[Ann Other]x|; bob@x.org";
-        QTest::newRow("no undo") << 20 << 20 << QStringList{"<BS>", "<CZ>", "<CY>"} << "[Ann Other]; bob@x.or|";
+        QTest::newRow("typing before the entry moves it")
+            << 0 << 0 << QStringList{"q, "} << "q, |[Ann Other]; bob@x.org";
+        QTest::newRow("typing right after the entry is plain")
+            << 9 << 9 << QStringList{"x"} << "[Ann Other]x|; bob@x.org";
+        QTest::newRow("no undo") << 20 << 20 << QStringList{"<BS>", "<CZ>", "<CY>"}
+                                 << "[Ann Other]; bob@x.or|";
         QTest::newRow("control characters are not typed")
-            << 20 << 20 << QStringList{"<ESC>", "<RAW:\x1a\x03\x16\x08\x1b>", "<RET>"} << "[Ann Other]; bob@x.org|";
+            << 20 << 20 << QStringList{"<ESC>", "<RAW:\x1a\x03\x16\x08\x1b>", "<RET>"}
+            << "[Ann Other]; bob@x.org|";
         QTest::newRow("cut a stretch with the entry") << 0 << 11 << QStringList{"<CX>"} << "|bob@x.org";
         QTest::newRow("an entry pasted back is typed text")
             << 0 << 9 << QStringList{"<CX>", "<END>", "; ", "<CV>"} << "; bob@x.org; Ann Other|";
@@ -348,7 +357,8 @@ private slots:
         outside.setPosition(12, QTextCursor::KeepAnchor);
         outside.removeSelectedText();
         QCOMPARE(describe(c), QStringLiteral("x; An; [Bob Builder]"));
-        QCOMPARE(c.GetTypedList(), (std::vector<TAddress>{{"x", ""}, {"An", ""}, {"Bob Builder", "bob@build.org"}}));
+        QCOMPARE(c.GetTypedList(),
+                 (std::vector<TAddress>{{"x", ""}, {"An", ""}, {"Bob Builder", "bob@build.org"}}));
     }
 
     void pastedTextIsPlainAndOnOneLine()
@@ -372,42 +382,68 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("asked");
         QTest::newRow("exact name, other case")
-            << "ann OTHER" << QStringList{} << true << "Ann Other<ann@other.org>" << "[Ann Other]" << "";
+            << "ann OTHER" << QStringList{} << true << "Ann Other<ann@other.org>"
+            << "[Ann Other]"
+            << "";
         QTest::newRow("plain address") << "zed@zoo.org" << QStringList{} << true << "<zed@zoo.org>"
-                                       << "[zed@zoo.org]" << "";
+                                       << "[zed@zoo.org]"
+                                       << "";
         QTest::newRow("two plain addresses with a comma")
-            << "a@x.org,b@y.org" << QStringList{} << true << "<a@x.org>, <b@y.org>" << "[a@x.org]; [b@y.org]" << "";
+            << "a@x.org,b@y.org" << QStringList{} << true << "<a@x.org>, <b@y.org>"
+            << "[a@x.org]; [b@y.org]"
+            << "";
         QTest::newRow("two plain addresses with a blank")
             << "carol@example.org dave@example.net" << QStringList{} << true
-            << "<carol@example.org>, <dave@example.net>" << "[carol@example.org]; [dave@example.net]" << "";
+            << "<carol@example.org>, <dave@example.net>"
+            << "[carol@example.org]; [dave@example.net]"
+            << "";
         QTest::newRow("an address with a word after it is no address")
-            << "zed@zoo.org fred" << QStringList{"MB:no"} << false << "" << "zed@zoo.org fred" << "7677";
+            << "zed@zoo.org fred" << QStringList{"MB:no"} << false << ""
+            << "zed@zoo.org fred"
+            << "7677";
         QTest::newRow("several exact: the one picked")
-            << "john smith" << QStringList{"AV:1"} << true << "john smith<js2@smith.org>" << "[john smith]"
+            << "john smith" << QStringList{"AV:1"} << true << "john smith<js2@smith.org>"
+            << "[john smith]"
             << "AddressVerification";
         QTest::newRow("several exact: OK without a choice")
             << "john smith" << QStringList{"AV:-", "MB:ok", "AV:0"} << true << "john smith<john@smith.org>"
-            << "[john smith]" << "AddressVerification 7676";
-        QTest::newRow("several exact: cancelled")
-            << "john smith" << QStringList{"AV:cancel"} << false << "" << "john smith" << "AddressVerification";
+            << "[john smith]"
+            << "AddressVerification 7676";
+        QTest::newRow("several exact: cancelled") << "john smith" << QStringList{"AV:cancel"} << false << ""
+                                                  << "john smith"
+                                                  << "AddressVerification";
         QTest::newRow("a surname: suggestions")
-            << "miller" << QStringList{"NNF:0"} << true << "Peter Miller<peter@miller.org>" << "[Peter Miller]"
+            << "miller" << QStringList{"NNF:0"} << true << "Peter Miller<peter@miller.org>"
+            << "[Peter Miller]"
             << "NameNotFound";
         QTest::newRow("suggestions: add new")
             << "peterson" << QStringList{"NNF:add", "EP:Pat Peterson|pat@peterson.org"} << true
-            << "Pat Peterson<pat@peterson.org>" << "[Pat Peterson]" << "NameNotFound EditPerson";
+            << "Pat Peterson<pat@peterson.org>"
+            << "[Pat Peterson]"
+            << "NameNotFound EditPerson";
         QTest::newRow("suggestions: no choice, then cancel")
-            << "doe" << QStringList{"NNF:-", "MB:ok", "NNF:cancel"} << false << "" << "doe" << "NameNotFound 7679";
-        QTest::newRow("nothing: a new entry")
-            << "xavier" << QStringList{"MB:yes", "EP:Xavier Ray|xr@ray.org"} << true << "Xavier Ray<xr@ray.org>"
-            << "[Xavier Ray]" << "EditPerson 7677";
-        QTest::newRow("nothing: no") << "yolanda" << QStringList{"MB:no"} << false << "" << "yolanda" << "7677";
+            << "doe" << QStringList{"NNF:-", "MB:ok", "NNF:cancel"} << false << ""
+            << "doe"
+            << "NameNotFound 7679";
+        QTest::newRow("nothing: a new entry") << "xavier" << QStringList{"MB:yes", "EP:Xavier Ray|xr@ray.org"}
+                                              << true << "Xavier Ray<xr@ray.org>"
+                                              << "[Xavier Ray]"
+                                              << "EditPerson 7677";
+        QTest::newRow("nothing: no") << "yolanda" << QStringList{"MB:no"} << false << ""
+                                     << "yolanda"
+                                     << "7677";
         QTest::newRow("nothing: the person dialog cancelled")
-            << "wilma" << QStringList{"MB:yes", "EP:cancel"} << false << "" << "wilma" << "EditPerson 7677";
+            << "wilma" << QStringList{"MB:yes", "EP:cancel"} << false << ""
+            << "wilma"
+            << "EditPerson 7677";
         QTest::newRow("no dot after the at sign is no address")
-            << "zz@localhost" << QStringList{"MB:no"} << false << "" << "zz@localhost" << "7677";
+            << "zz@localhost" << QStringList{"MB:no"} << false << ""
+            << "zz@localhost"
+            << "7677";
         QTest::newRow("the first resolved stays when the second is cancelled")
-            << "ann other; yolanda" << QStringList{"MB:no"} << false << "" << "[Ann Other]; yolanda" << "7677";
+            << "ann other; yolanda" << QStringList{"MB:no"} << false << ""
+            << "[Ann Other]; yolanda"
+            << "7677";
     }
     void resolution()
     {
@@ -433,8 +469,9 @@ private slots:
         MessageBoxScript::Push(IDNO);
         std::vector<TAddress> list;
         QVERIFY(!c.GetResolvedList(list));
-        QCOMPARE(askedTexts(), QStringList{"\"Quincy Nobody\" was not found in your Address Book.  Would you like "
-                                           "to create a new entry for it?"});
+        QCOMPARE(askedTexts(),
+                 QStringList{"\"Quincy Nobody\" was not found in your Address Book.  Would you like "
+                             "to create a new entry for it?"});
         QCOMPARE(MessageBoxScript::AskedQuestions().front().type, MB_YESNO | MB_ICONWARNING);
     }
 

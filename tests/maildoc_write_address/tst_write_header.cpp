@@ -26,7 +26,7 @@ QString names(const std::vector<TAddress>& list)
     return out.join(", ");
 }
 
-}  // namespace
+} // namespace
 
 class TestWriteHeader : public QObject
 {
@@ -52,8 +52,10 @@ private slots:
     {
         m_host = std::make_unique<TestHost>();
         QVERIFY(startComponent(QStringLiteral("write-header")));
-        for (const auto& [name, address] : std::vector<std::pair<std::string, std::string>>{
-                 {"Ann Other", "ann@other.org"}, {"Bob Builder", "bob@build.org"}, {"Carol Singer", "carol@sing.org"}})
+        for (const auto& [name, address] :
+             std::vector<std::pair<std::string, std::string>>{{"Ann Other", "ann@other.org"},
+                                                              {"Bob Builder", "bob@build.org"},
+                                                              {"Carol Singer", "carol@sing.org"}})
             QVERIFY(addPerson(name, address) != INVALID_PERSON_ID);
     }
     void cleanupTestCase()
@@ -93,7 +95,8 @@ private slots:
         if (pane) {
             const CMailHeaderAddressWnd* p = h.AddressPane();
             QCOMPARE(p->geometry(), QRect(0, 0, p->GetListWidth() + 10, h.GetHeight()));
-            QCOMPARE(p->GetListWidth(), QFontMetrics(QApplication::font()).horizontalAdvance(QString(16, 'M')));
+            QCOMPARE(p->GetListWidth(),
+                     QFontMetrics(QApplication::font()).horizontalAdvance(QString(16, 'M')));
             QCOMPARE(p->List()->geometry(), QRect(5, 10, p->GetListWidth(), h.GetHeight() - 20));
             // The first person starts selected and focused.
             QCOMPARE(p->List()->GetSelectedRows(), QList<int>{0});
@@ -139,7 +142,8 @@ private slots:
         list->SelectRow(0, false);
         h.TitleWnd()->Button(HR_CC)->click();
         QTRY_COMPARE(h.AddressCtrl(HR_CC)->toPlainText(), QStringLiteral("Ann Other; Carol Singer"));
-        QCOMPARE(names(h.GetTypedCc()), QStringLiteral("Ann Other<ann@other.org>, Carol Singer<carol@sing.org>"));
+        QCOMPARE(names(h.GetTypedCc()),
+                 QStringLiteral("Ann Other<ann@other.org>, Carol Singer<carol@sing.org>"));
         QCOMPARE(h.AddressCtrl(HR_CC)->Ranges().size(), std::size_t(2));
 
         list->SelectRow(1);
@@ -154,7 +158,8 @@ private slots:
     {
         THeaderWindow w(true);
         CMailHeaderAddressWnd* pane = w.header->AddressPane();
-        DialogScript::Push(QStringLiteral("EditPerson"), IDOK, {{"name", "Dora Explorer"}, {"address", "dora@x.org"}});
+        DialogScript::Push(QStringLiteral("EditPerson"), IDOK,
+                           {{"name", "Dora Explorer"}, {"address", "dora@x.org"}});
         const int asked = DialogScript::TimesAsked(QStringLiteral("EditPerson"));
         pane->List()->OnAdd();
         QCOMPARE(DialogScript::TimesAsked(QStringLiteral("EditPerson")), asked + 1);

@@ -52,7 +52,7 @@ public:
 private:
     int m_fd;
 };
-}  // namespace
+} // namespace
 
 class TestWriteAttachments : public QObject
 {
@@ -97,7 +97,7 @@ private slots:
 
     void addingWithTheDialog_data()
     {
-        QTest::addColumn<QStringList>("files");  // "name:bytes", "locked:name", "missing:name", "folder:name"
+        QTest::addColumn<QStringList>("files"); // "name:bytes", "locked:name", "missing:name", "folder:name"
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("refused");
         QTest::newRow("sizes in whole kilobytes")
@@ -148,7 +148,8 @@ private slots:
         list->GetAttachments(records);
         QCOMPARE(int(records.size()), list->GetCount());
         for (std::size_t i = 0; i < records.size(); ++i)
-            QCOMPARE(QString::fromStdString(static_cast<CNewAttachmentInfo*>(records[i])->GetPath()), paths[int(i)]);
+            QCOMPARE(QString::fromStdString(static_cast<CNewAttachmentInfo*>(records[i])->GetPath()),
+                     paths[int(i)]);
     }
 
     void dialogsRememberTheirFolders()
@@ -224,7 +225,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&strip));
         CAttachListCtrl* list = strip.List();
         auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(makeFile("drop/one.txt", 10)), QUrl::fromLocalFile(makeFile("two.txt", 10)),
+        data->setUrls({QUrl::fromLocalFile(makeFile("drop/one.txt", 10)),
+                       QUrl::fromLocalFile(makeFile("two.txt", 10)),
                        QUrl(QStringLiteral("https://example.org/three.txt"))});
         const QPoint at = list->viewport()->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -338,8 +340,9 @@ private slots:
         for (QAction* a : menu->actions())
             if (!a->isSeparator())
                 tips << a->statusTip();
-        QCOMPARE(tips, (QStringList{"Open this attachment.", "Save this attachment under the specified file name.",
-                                   "Add a file to this message as an attachment.", "Remove this attachment."}));
+        QCOMPARE(tips,
+                 (QStringList{"Open this attachment.", "Save this attachment under the specified file name.",
+                              "Add a file to this message as an attachment.", "Remove this attachment."}));
     }
 
     void aFileThatWentAwayIsReportedAndKept()

@@ -12,7 +12,10 @@
 #include <QWidget>
 #include <functional>
 
-inline QString TestWorld() { return qEnvironmentVariable("MB_TEST_TMP"); }
+inline QString TestWorld()
+{
+    return qEnvironmentVariable("MB_TEST_TMP");
+}
 
 inline bool InPrivateWorld()
 {
@@ -21,7 +24,8 @@ inline bool InPrivateWorld()
 }
 
 // These tests write the suite's configuration files; only inside tests/run-test.sh's world.
-#define REQUIRE_PRIVATE_WORLD() QVERIFY2(InPrivateWorld(), "run this test through tests/run-test.sh (ctest does)")
+#define REQUIRE_PRIVATE_WORLD()                                                                              \
+    QVERIFY2(InPrivateWorld(), "run this test through tests/run-test.sh (ctest does)")
 
 inline QByteArray ReadWhole(const QString& path)
 {

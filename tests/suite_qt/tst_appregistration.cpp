@@ -10,7 +10,10 @@
 #include <QTest>
 
 namespace {
-QString applicationsDir() { return qEnvironmentVariable("XDG_DATA_HOME") + "/applications"; }
+QString applicationsDir()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+}
 
 // Makes another mail program the desktop's handler the way the desktop would.
 void makeOtherHandler(const QString& xdg)
@@ -25,7 +28,7 @@ void makeOtherHandler(const QString& xdg)
                    "[Default Applications]\nx-scheme-handler/mailto=othermail.desktop;\n");
     }
 }
-}  // namespace
+} // namespace
 
 class TstAppRegistration : public QObject
 {
@@ -46,22 +49,25 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("exec");
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("plain path") << "/usr/bin/vantoric \"%1\"" << "/usr/bin/vantoric %u"
-                                    << QStringList{"/usr/bin/vantoric", "%u"};
-        QTest::newRow("quoted path with blank") << "\"/opt/my apps/vantoric\" \"%1\""
-                                                << "\"/opt/my apps/vantoric\" %u"
-                                                << QStringList{"/opt/my apps/vantoric", "%u"};
-        QTest::newRow("unquoted path with blank") << "/opt/my apps/vantoric \"%1\""
-                                                  << "\"/opt/my apps/vantoric\" %u"
-                                                  << QStringList{"/opt/my apps/vantoric", "%u"};
-        QTest::newRow("shell characters") << "\"/opt/a\\\"b$c`d/vantoric\" \"%1\""
-                                          << "\"/opt/a\\\"b\\$c\\`d/vantoric\" %u"
-                                          << QStringList{"/opt/a\"b$c`d/vantoric", "%u"};
-        QTest::newRow("option with the URL") << "/usr/bin/prog --mail=%1" << "/usr/bin/prog --mail=%u"
-                                             << QStringList{"/usr/bin/prog", "--mail=%u"};
-        QTest::newRow("percent in the path") << "/opt/100%/vantoric \"%1\"" << "/opt/100%%/vantoric %u"
-                                             << QStringList{"/opt/100%%/vantoric", "%u"};
-        QTest::newRow("empty") << "" << "" << QStringList{};
+        QTest::newRow("plain path") << "/usr/bin/vantoric \"%1\""
+                                    << "/usr/bin/vantoric %u" << QStringList{"/usr/bin/vantoric", "%u"};
+        QTest::newRow("quoted path with blank")
+            << "\"/opt/my apps/vantoric\" \"%1\""
+            << "\"/opt/my apps/vantoric\" %u" << QStringList{"/opt/my apps/vantoric", "%u"};
+        QTest::newRow("unquoted path with blank")
+            << "/opt/my apps/vantoric \"%1\""
+            << "\"/opt/my apps/vantoric\" %u" << QStringList{"/opt/my apps/vantoric", "%u"};
+        QTest::newRow("shell characters")
+            << "\"/opt/a\\\"b$c`d/vantoric\" \"%1\""
+            << "\"/opt/a\\\"b\\$c\\`d/vantoric\" %u" << QStringList{"/opt/a\"b$c`d/vantoric", "%u"};
+        QTest::newRow("option with the URL")
+            << "/usr/bin/prog --mail=%1"
+            << "/usr/bin/prog --mail=%u" << QStringList{"/usr/bin/prog", "--mail=%u"};
+        QTest::newRow("percent in the path")
+            << "/opt/100%/vantoric \"%1\""
+            << "/opt/100%%/vantoric %u" << QStringList{"/opt/100%%/vantoric", "%u"};
+        QTest::newRow("empty") << ""
+                               << "" << QStringList{};
     }
     void execFromOpenCommand()
     {
@@ -103,7 +109,7 @@ private slots:
 
         const QByteArray desktop = ReadWhole(applicationsDir() + "/vantoric-mail.desktop");
         QVERIFY(desktop.contains("\nMimeType=x-scheme-handler/mailto;\n"));
-        QVERIFY(desktop.contains("\nIcon=internet-mail\n"));  // a library is no image
+        QVERIFY(desktop.contains("\nIcon=internet-mail\n")); // a library is no image
         QCOMPARE(reg.CurrentHandler(), QString("vantoric-mail.desktop"));
         QCOMPARE(CApplicationRegistration::SplitExec(reg.GetOpenCommand()), (QStringList{program, "%u"}));
         QVERIFY(reg.GetOpenCommand().contains("vantoric"));
@@ -113,7 +119,8 @@ private slots:
 
         const QString icon = TestWorld() + "/mail.png";
         QVERIFY(reg.SetDefaultIcon(icon + ",0"));
-        QVERIFY(ReadWhole(applicationsDir() + "/vantoric-mail.desktop").contains(("\nIcon=" + icon + "\n").toUtf8()));
+        QVERIFY(ReadWhole(applicationsDir() + "/vantoric-mail.desktop")
+                    .contains(("\nIcon=" + icon + "\n").toUtf8()));
 
         // Another program takes mailto over: its command is the open command, and our record alone
         // no longer makes us the handler.
@@ -151,20 +158,24 @@ private slots:
         const QString system = TestWorld() + "/system-data/applications";
         QVERIFY(QDir().mkpath(system));
         const QString installed = system + "/org.vantoric.Vantoric.desktop";
-        const QString exec = startsThisProgram ? QCoreApplication::applicationFilePath() : QString("/usr/bin/true");
+        const QString exec =
+            startsThisProgram ? QCoreApplication::applicationFilePath() : QString("/usr/bin/true");
         QVERIFY(WriteWhole(installed, ("[Desktop Entry]\nType=Application\nName=Vantoric\nExec=" + exec +
-                                       " %u\nMimeType=x-scheme-handler/mailto;\n").toUtf8()));
+                                       " %u\nMimeType=x-scheme-handler/mailto;\n")
+                                          .toUtf8()));
 
         CApplicationRegistration reg("mailto");
         QCOMPARE(reg.UsesInstalledDesktopFile(), startsThisProgram);
         QVERIFY(reg.RegisterApplication(QCoreApplication::applicationFilePath() + " \"%1\"", "[open(\"%1\")]",
                                         "Browser", "system"));
         QVERIFY(reg.SetDefaultIcon("/opt/vantoric/share/icon.png,0"));
-        const QString expected = startsThisProgram ? "org.vantoric.Vantoric.desktop" : "vantoric-mail.desktop";
+        const QString expected =
+            startsThisProgram ? "org.vantoric.Vantoric.desktop" : "vantoric-mail.desktop";
         QCOMPARE(reg.CurrentHandler(), expected);
         QVERIFY(reg.IsApplicationRegistered("Browser"));
         QCOMPARE(QFileInfo::exists(applicationsDir() + "/vantoric-mail.desktop"), !startsThisProgram);
-        QCOMPARE(reg.DesktopFilePath(), startsThisProgram ? installed : applicationsDir() + "/vantoric-mail.desktop");
+        QCOMPARE(reg.DesktopFilePath(),
+                 startsThisProgram ? installed : applicationsDir() + "/vantoric-mail.desktop");
         QFile::remove(installed);
     }
 

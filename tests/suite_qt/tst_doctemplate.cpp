@@ -21,7 +21,8 @@ struct TLog
 class CTestDoc : public CBaseDocument
 {
 public:
-    CTestDoc(TLog& log, QString name, bool allowExit = true) : m_log(log), m_name(std::move(name)), m_allowExit(allowExit)
+    CTestDoc(TLog& log, QString name, bool allowExit = true)
+        : m_log(log), m_name(std::move(name)), m_allowExit(allowExit)
     {
     }
     bool OnNewDocument() override { return m_acceptNew; }
@@ -30,7 +31,7 @@ public:
         m_log.calls << m_name + ":exit";
         const bool allow = m_allowExit;
         if (m_closeWhenAsked)
-            OnCloseDocument();  // gone from here on
+            OnCloseDocument(); // gone from here on
         return allow;
     }
     void LoadNewProfile(const char* profile) override { m_log.calls << m_name + ":profile:" + profile; }
@@ -54,7 +55,7 @@ protected:
     bool CanCloseFrame() override { return m_allowClose; }
 };
 
-}  // namespace
+} // namespace
 
 class TstDocTemplate : public QObject
 {
@@ -76,7 +77,8 @@ class TstDocTemplate : public QObject
         std::unique_ptr<CBaseMDIFrameWnd> main;
     };
 
-    static CBaseMultiDocTemplate* MakeTemplate(THost& host, std::uint32_t id, TLog& log, const QStringList& refusers = {})
+    static CBaseMultiDocTemplate* MakeTemplate(THost& host, std::uint32_t id, TLog& log,
+                                               const QStringList& refusers = {})
     {
         auto names = std::make_shared<int>(0);
         auto* t = new CBaseMultiDocTemplate(
@@ -141,8 +143,8 @@ private slots:
         QVERIFY(refusing->GetDocuments().empty());
 
         auto* noFrame = new CBaseMultiDocTemplate(
-            701, [&log] { return new CTestDoc(log, "y"); }, [](CBaseDocument*) { return nullptr; }, 0, "NoFrame",
-            true);
+            701, [&log] { return new CTestDoc(log, "y"); }, [](CBaseDocument*) { return nullptr; }, 0,
+            "NoFrame", true);
         host.app.AddDocTemplate(noFrame);
         QCOMPARE(noFrame->OpenDocumentFile(nullptr, false), nullptr);
         QVERIFY(noFrame->GetDocuments().empty());
@@ -205,7 +207,7 @@ private slots:
         QVERIFY(t->GetDocuments().empty());
         if (mdi)
             QVERIFY(host.main->GetMdiArea()->subWindowList().isEmpty());
-        QCoreApplication::processEvents();  // nothing left queued for the dead
+        QCoreApplication::processEvents(); // nothing left queued for the dead
     }
 
     // The application going away closes every template's documents and frames.

@@ -40,7 +40,7 @@ public:
     bool replyEnabled = true;
     bool addressesShown = false;
 };
-}  // namespace
+} // namespace
 
 class TstFrameBases : public QObject
 {
@@ -64,7 +64,7 @@ private slots:
 
     void toolbarCommandsAndStates()
     {
-        CFrame frame(new CBaseDocument);  // the frame takes its document with it
+        CFrame frame(new CBaseDocument); // the frame takes its document with it
         CVToolBar* bar = frame.CreateFrameToolBar("Mail");
         QCOMPARE(frame.CreateFrameToolBar("again"), bar);
         QAction* reply = bar->AddButton(6571, QIcon());
@@ -89,7 +89,7 @@ private slots:
 
     void statusBarPanes()
     {
-        CFrame frame(new CBaseDocument);  // the frame takes its document with it
+        CFrame frame(new CBaseDocument); // the frame takes its document with it
         CCustomStatusBar* bar = frame.CreateCustomStatusBar();
         bar->SetIndicators({7701, 7702, 7703});
         QCOMPARE(bar->GetCount(), 3);
@@ -144,7 +144,8 @@ private slots:
         CResourceManagerBase::SetScreenDepthForTesting(depth);
         QCOMPARE(CResourceManagerBase::IsLowColorResolution(), low);
         CResourceManagerBase::SetScreenDepthForTesting(0);
-        QCOMPARE(CResourceManagerBase::IsLowColorResolution(), QGuiApplication::primaryScreen()->depth() <= 8);
+        QCOMPARE(CResourceManagerBase::IsLowColorResolution(),
+                 QGuiApplication::primaryScreen()->depth() <= 8);
     }
 
     // The frame comes back where it was closed, kept inside the MDI area.

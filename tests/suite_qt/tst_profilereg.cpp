@@ -44,11 +44,21 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::newRow("nobody signed on") << "" << "MailDoc" << "k";
-        QTest::newRow("profile outside") << "../x" << "MailDoc" << "k";
-        QTest::newRow("section with a separator") << "tester" << "Mail/Doc" << "k";
-        QTest::newRow("key with a separator") << "tester" << "MailDoc" << "a\\b";
-        QTest::newRow("empty key") << "tester" << "MailDoc" << "";
+        QTest::newRow("nobody signed on") << ""
+                                          << "MailDoc"
+                                          << "k";
+        QTest::newRow("profile outside") << "../x"
+                                         << "MailDoc"
+                                         << "k";
+        QTest::newRow("section with a separator") << "tester"
+                                                  << "Mail/Doc"
+                                                  << "k";
+        QTest::newRow("key with a separator") << "tester"
+                                              << "MailDoc"
+                                              << "a\\b";
+        QTest::newRow("empty key") << "tester"
+                                   << "MailDoc"
+                                   << "";
     }
     void nobodySignedOnOrUnsafeNames()
     {

@@ -4,10 +4,11 @@
 #include <QTest>
 
 namespace {
-const QString kKey = "SOFTWARE\\Vantoric Network\\5.0\\Browser\\Component\\{F1678322-E792-11D2-8596-0050041B9D8E}";
+const QString kKey =
+    "SOFTWARE\\Vantoric Network\\5.0\\Browser\\Component\\{F1678322-E792-11D2-8596-0050041B9D8E}";
 const QString kParent = "SOFTWARE\\Vantoric Network\\5.0\\Browser\\Component";
 const QString kGuid = "{F1678322-E792-11D2-8596-0050041B9D8E}";
-}  // namespace
+} // namespace
 
 class TstRegistry : public QObject
 {
@@ -52,7 +53,9 @@ private slots:
         // The same key under another root is another key.
         QVERIFY(reg.Connect(CRegistry::keyCurrentUser));
         QVERIFY(!reg.OpenKey(kKey));
-        QVERIFY(QFileInfo(CRegistry::StoragePath()).absolutePath().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        QVERIFY(QFileInfo(CRegistry::StoragePath())
+                    .absolutePath()
+                    .startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));
     }
 
     // Unregistering twice: the second delete finds no key.
@@ -73,7 +76,7 @@ private slots:
         CRegistry check;
         QVERIFY(check.Connect(CRegistry::keyLocalMachine));
         QVERIFY(!check.OpenKey(kKey));
-        QVERIFY(!check.OpenKey(kKey + "\\Below"));  // went with its parent
+        QVERIFY(!check.OpenKey(kKey + "\\Below")); // went with its parent
         QVERIFY(check.OpenKey(kParent + "\\Sibling"));
         // A handle on the deleted key cannot write into it any more.
         QVERIFY(!reg.OpenKey(kKey));
@@ -85,7 +88,7 @@ private slots:
     void refusals()
     {
         CRegistry reg;
-        QVERIFY(!reg.CreateKey(kKey));  // not connected
+        QVERIFY(!reg.CreateKey(kKey)); // not connected
         QVERIFY(reg.Connect(CRegistry::keyLocalMachine));
         QVERIFY(!reg.SetValue("x", QString("no key open")));
         QVERIFY(!reg.OpenKey("SOFTWARE\\Nobody"));
@@ -132,15 +135,16 @@ private slots:
     // and the first change rewrites it without losing anything.
     void earlierFilesLoadAndSurviveARewrite()
     {
-        QVERIFY(WriteWhole(CRegistry::StoragePath(), "; Registration of the suite's components and protocols.\n"
-                                                     "\n[HKEY_CLASSES_ROOT]\n"
-                                                     "\n[HKEY_CLASSES_ROOT\\news]\n"
-                                                     "@=\"URL:news Protocol\"\n"
-                                                     "\"URL Protocol\"=\"\"\n"
-                                                     "\n[HKEY_CLASSES_ROOT\\news\\shell\\open\\command]\n"
-                                                     "@=\"\\\"/opt/my apps/vantoric\\\" \\\"%1\\\"\"\n"
-                                                     "\"Odd \\\"name\\\"\"=\"back \\\\ slash\\ttab \\x01\"\n"
-                                                     "\"Priority\"=dword:0000000a\n"));
+        QVERIFY(WriteWhole(CRegistry::StoragePath(),
+                           "; Registration of the suite's components and protocols.\n"
+                           "\n[HKEY_CLASSES_ROOT]\n"
+                           "\n[HKEY_CLASSES_ROOT\\news]\n"
+                           "@=\"URL:news Protocol\"\n"
+                           "\"URL Protocol\"=\"\"\n"
+                           "\n[HKEY_CLASSES_ROOT\\news\\shell\\open\\command]\n"
+                           "@=\"\\\"/opt/my apps/vantoric\\\" \\\"%1\\\"\"\n"
+                           "\"Odd \\\"name\\\"\"=\"back \\\\ slash\\ttab \\x01\"\n"
+                           "\"Priority\"=dword:0000000a\n"));
         const auto check = [] {
             CRegistry reg;
             QVERIFY(reg.Connect(CRegistry::keyClassesRoot));
@@ -162,7 +166,7 @@ private slots:
         check();
         CRegistry reg;
         QVERIFY(reg.Connect(CRegistry::keyClassesRoot));
-        QVERIFY(reg.CreateKey("news\\shell\\open\\ddeexec"));  // a key without values survives too
+        QVERIFY(reg.CreateKey("news\\shell\\open\\ddeexec")); // a key without values survives too
         QVERIFY(reg.OpenKey("news", CRegistry::kAllAccess));
         QVERIFY(reg.SetValue("Added", QString("later")));
         check();

@@ -1,4 +1,5 @@
 // Dialog bases: control tooltips, help, the note with a check box, file choosers, context tips.
+#include "ModalTestHelpers.h"
 #include "SuiteTestWorld.h"
 #include "suite/CAlwaysShowDlg.h"
 #include "suite/CProfileReg.h"
@@ -10,17 +11,15 @@
 #include "suite/VMessageBox.h"
 #include "suite/VTips.h"
 
-#include "ModalTestHelpers.h"
-
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QToolBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 namespace {
 // A dialog whose OK refuses a blank name, as the product's dialogs refuse bad entries.
@@ -53,7 +52,7 @@ public:
     QCheckBox* m_check = new QCheckBox(this);
     int okPresses = 0;
 };
-}  // namespace
+} // namespace
 
 class TstSuiteDialogs : public QObject
 {
@@ -72,14 +71,17 @@ private slots:
         QTest::addColumn<int>("exec");
         QTest::addColumn<int>("okPresses");
         QTest::addColumn<QString>("name");
-        QTest::newRow("OK with a name") << QList<int>{QDialog::Accepted} << QStringList{"Ann"}
-                                        << int(QDialog::Accepted) << 1 << "Ann";
-        QTest::newRow("refused, then the retry") << QList<int>{QDialog::Accepted, QDialog::Accepted}
-                                                 << QStringList{" ", "Bob"} << int(QDialog::Accepted) << 2 << "Bob";
-        QTest::newRow("refused, nothing left: cancelled") << QList<int>{QDialog::Accepted} << QStringList{" "}
-                                                          << int(QDialog::Rejected) << 1 << " ";
-        QTest::newRow("Cancel") << QList<int>{IDCANCEL} << QStringList{"Cy"} << int(QDialog::Rejected) << 0 << "Cy";
-        QTest::newRow("a button by its control id") << QList<int>{7000} << QStringList{"Di"} << 7000 << 0 << "Di";
+        QTest::newRow("OK with a name")
+            << QList<int>{QDialog::Accepted} << QStringList{"Ann"} << int(QDialog::Accepted) << 1 << "Ann";
+        QTest::newRow("refused, then the retry")
+            << QList<int>{QDialog::Accepted, QDialog::Accepted} << QStringList{" ", "Bob"}
+            << int(QDialog::Accepted) << 2 << "Bob";
+        QTest::newRow("refused, nothing left: cancelled")
+            << QList<int>{QDialog::Accepted} << QStringList{" "} << int(QDialog::Rejected) << 1 << " ";
+        QTest::newRow("Cancel") << QList<int>{IDCANCEL} << QStringList{"Cy"} << int(QDialog::Rejected) << 0
+                                << "Cy";
+        QTest::newRow("a button by its control id")
+            << QList<int>{7000} << QStringList{"Di"} << 7000 << 0 << "Di";
     }
     void scriptedAnswersDriveTheRealDialog()
     {
@@ -127,8 +129,8 @@ private slots:
         auto* plain = new QPushButton("Plain", &dlg);
         dlg.SetControlId(edit, 7065);
         dlg.SetControlId(change, 7066);
-        dlg.SetControlId(plain, 9999);  // no string: no tooltip
-        QVERIFY(edit->toolTip().isEmpty());  // tooltips are off until turned on
+        dlg.SetControlId(plain, 9999);      // no string: no tooltip
+        QVERIFY(edit->toolTip().isEmpty()); // tooltips are off until turned on
         dlg.EnableToolTips();
         QCOMPARE(edit->toolTip(), QString("Type your password"));
         QCOMPARE(change->toolTip(), QString("Change"));
@@ -143,7 +145,7 @@ private slots:
     void help()
     {
         CVDialog dlg(6050);
-        QVERIFY(!dlg.OnHelp());  // no help file yet
+        QVERIFY(!dlg.OnHelp()); // no help file yet
         dlg.SetHelpInfo("MAILBOX.HLP", 6050);
         QCOMPARE(dlg.GetHelpContext(), 0x20000u + 6050u);
         auto* box = new QDialogButtonBox(QDialogButtonBox::Help, &dlg);
@@ -196,7 +198,7 @@ private slots:
         FileDialogScript::Clear();
         FileDialogScript::Push("/tmp/a.txt");
         FileDialogScript::Push(QStringList{"/tmp/b", "/tmp/c"});
-        FileDialogScript::Push(QString());  // cancelled
+        FileDialogScript::Push(QString()); // cancelled
         QCOMPARE(VFileDialog::GetSaveFileName(nullptr, "Save As", "/tmp/proposed.txt", "Text (*.txt)"),
                  QString("/tmp/a.txt"));
         QCOMPARE(VFileDialog::GetOpenFileNames(nullptr, "Attach", "/tmp"), (QStringList{"/tmp/b", "/tmp/c"}));
@@ -212,8 +214,8 @@ private slots:
     void everyTopicHasATip_data()
     {
         QTest::addColumn<QString>("topic");
-        for (const char* t : {"VantoricMailBox", "Attachment", "JunkMail", "AddressBook", "Filters", "StandardFilter",
-                              "AggressiveFilter", "WriteMail", "WriteMailAddressBook"})
+        for (const char* t : {"VantoricMailBox", "Attachment", "JunkMail", "AddressBook", "Filters",
+                              "StandardFilter", "AggressiveFilter", "WriteMail", "WriteMailAddressBook"})
             QTest::newRow(t) << QString(t);
     }
     void everyTopicHasATip()
@@ -286,8 +288,10 @@ private slots:
         QVERIFY(ShowVTips(&window, "JunkMail"));
         QDialog* tip = tipOf(&window);
         QVERIFY(tip && tip->isVisible());
-        QVERIFY2(!tip->frameGeometry().intersects(global(bar)), qPrintable(QStringLiteral("tip at %1, toolbar down to %2")
-                                                                            .arg(tip->y()).arg(global(bar).bottom())));
+        QVERIFY2(
+            !tip->frameGeometry().intersects(global(bar)),
+            qPrintable(
+                QStringLiteral("tip at %1, toolbar down to %2").arg(tip->y()).arg(global(bar).bottom())));
         QVERIFY(global(window.centralWidget()).contains(tip->frameGeometry()));
 
         QDialog modal(&window);

@@ -22,10 +22,10 @@ private slots:
         QTest::newRow("mixed case") << "[oPeN(\"x\")]" << 2048 << true << "\"x\"";
         QTest::newRow("blanks everywhere") << "  [ open ( \"x\" ) ]  " << 2048 << true << "\"x\"";
         QTest::newRow("tab and newline") << "[open\t(\"x\")]\n" << 2048 << true << "\"x\"";
-        QTest::newRow("unquoted with parentheses") << "[open(mailto:a@b.c?subject=(hi))]" << 2048 << true
-                                                   << "mailto:a@b.c?subject=(hi)";
-        QTest::newRow("quoted with parentheses") << "[open(\"mailto:x?subject=a)b\")]" << 2048 << true
-                                                 << "\"mailto:x?subject=a)b\"";
+        QTest::newRow("unquoted with parentheses")
+            << "[open(mailto:a@b.c?subject=(hi))]" << 2048 << true << "mailto:a@b.c?subject=(hi)";
+        QTest::newRow("quoted with parentheses")
+            << "[open(\"mailto:x?subject=a)b\")]" << 2048 << true << "\"mailto:x?subject=a)b\"";
         QTest::newRow("empty argument") << "[open()]" << 2048 << true << "";
         QTest::newRow("two commands") << "[open(\"a\")][open(\"b\")]" << 2048 << false << "";
         QTest::newRow("other verb") << "[print(\"x\")]" << 2048 << false << "";
@@ -74,9 +74,11 @@ private slots:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("dotted capital I") << QString::fromUtf8("MA\u0130LTO:a") << false;
         QTest::newRow("dotless i") << QString::fromUtf8("ma\u0131lto:a") << false;
-        QTest::newRow("full-width letters") << QString::fromUtf8("\uff4d\uff41\uff49\uff4c\uff54\uff4f:a") << false;
+        QTest::newRow("full-width letters")
+            << QString::fromUtf8("\uff4d\uff41\uff49\uff4c\uff54\uff4f:a") << false;
         QTest::newRow("accented o") << QString::fromUtf8("mailt\u00f6:a") << false;
-        QTest::newRow("non-ASCII after the scheme") << QString::fromUtf8("mailto:j\u00fcrgen@b\u00fccher.de") << true;
+        QTest::newRow("non-ASCII after the scheme")
+            << QString::fromUtf8("mailto:j\u00fcrgen@b\u00fccher.de") << true;
     }
     void isMailTo()
     {
@@ -89,12 +91,18 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("plain");
-        QTest::newRow("mnemonic") << "&File" << "File";
-        QTest::newRow("inside") << "Ne&w Mail" << "New Mail";
-        QTest::newRow("literal") << "Save && Quit" << "Save & Quit";
-        QTest::newRow("literal then mnemonic") << "&&&x" << "&x";
-        QTest::newRow("trailing") << "x&" << "x";
-        QTest::newRow("none") << "Tools" << "Tools";
+        QTest::newRow("mnemonic") << "&File"
+                                  << "File";
+        QTest::newRow("inside") << "Ne&w Mail"
+                                << "New Mail";
+        QTest::newRow("literal") << "Save && Quit"
+                                 << "Save & Quit";
+        QTest::newRow("literal then mnemonic") << "&&&x"
+                                               << "&x";
+        QTest::newRow("trailing") << "x&"
+                                  << "x";
+        QTest::newRow("none") << "Tools"
+                              << "Tools";
     }
     void removeAmpersand()
     {
@@ -106,7 +114,7 @@ private slots:
     void findSubMenu()
     {
         QMenuBar bar;
-        bar.addAction("File");  // a plain entry with the title is no submenu
+        bar.addAction("File"); // a plain entry with the title is no submenu
         QMenu* file = bar.addMenu("&File");
         QMenu* tools = bar.addMenu("T&ools");
         QMenu* newMenu = file->addMenu("&New");
@@ -124,7 +132,7 @@ private slots:
         QCOMPARE(CVMenu::FindSubMenu(static_cast<QMenuBar*>(nullptr), "File"), nullptr);
         QCOMPARE(CVMenu::FindSubMenu(static_cast<QMenu*>(nullptr), "File"), nullptr);
 
-        QCOMPARE(CVMenu::FindMenuItemPos(file, "Exit"), 2);  // the separator counts
+        QCOMPARE(CVMenu::FindMenuItemPos(file, "Exit"), 2); // the separator counts
         QCOMPARE(CVMenu::FindMenuItemPos(file, QString(), 57665u), 2);
         QCOMPARE(CVMenu::FindMenuItemPos(file, "Open"), -1);
         QCOMPARE(CVMenu::FindMenuItemPos(file, QString(), 1u), -1);

@@ -40,24 +40,25 @@ private slots:
     {
         QTest::addColumn<uint>("type");
         QTest::addColumn<QString>("checkText");
-        QTest::addColumn<int>("press");  // a QMessageBox::StandardButton, or 0 for Escape
+        QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, or 0 for Escape
         QTest::addColumn<bool>("tick");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("icon");
         const int yesNo = QMessageBox::Yes | QMessageBox::No;
         const int yesNoCancel = yesNo | QMessageBox::Cancel;
-        QTest::newRow("yes, ticked") << 0x24u << "Remember" << int(QMessageBox::Yes) << true << (6 | 0x100) << yesNo
-                                     << int(QMessageBox::Question);
+        QTest::newRow("yes, ticked") << 0x24u << "Remember" << int(QMessageBox::Yes) << true << (6 | 0x100)
+                                     << yesNo << int(QMessageBox::Question);
         QTest::newRow("no, not ticked") << 0x24u << "Remember" << int(QMessageBox::No) << false << 7 << yesNo
                                         << int(QMessageBox::Question);
-        QTest::newRow("cancel, ticked") << 0x23u << "Remember" << int(QMessageBox::Cancel) << true << (2 | 0x100)
-                                        << yesNoCancel << int(QMessageBox::Question);
-        QTest::newRow("escape on yes/no/cancel") << 0x23u << "" << 0 << false << 2 << yesNoCancel
-                                                 << int(QMessageBox::Question);
-        QTest::newRow("escape on yes/no") << 0x24u << "" << 0 << false << 7 << yesNo << int(QMessageBox::Question);
-        QTest::newRow("ok, warning") << 0x30u << "" << int(QMessageBox::Ok) << false << 1 << int(QMessageBox::Ok)
-                                     << int(QMessageBox::Warning);
+        QTest::newRow("cancel, ticked") << 0x23u << "Remember" << int(QMessageBox::Cancel) << true
+                                        << (2 | 0x100) << yesNoCancel << int(QMessageBox::Question);
+        QTest::newRow("escape on yes/no/cancel")
+            << 0x23u << "" << 0 << false << 2 << yesNoCancel << int(QMessageBox::Question);
+        QTest::newRow("escape on yes/no")
+            << 0x24u << "" << 0 << false << 7 << yesNo << int(QMessageBox::Question);
+        QTest::newRow("ok, warning") << 0x30u << "" << int(QMessageBox::Ok) << false << 1
+                                     << int(QMessageBox::Ok) << int(QMessageBox::Warning);
         QTest::newRow("ok, information") << 0x40u << "" << int(QMessageBox::Ok) << false << 1
                                          << int(QMessageBox::Ok) << int(QMessageBox::Information);
     }

@@ -25,12 +25,12 @@ public:
     bool SaveMailClient(const std::string& profile) const;
     const std::string& GetProfileName() const { return m_profile; }
 
-    const std::string& GetName() const { return m_name; }  // the user's own address
+    const std::string& GetName() const { return m_name; } // the user's own address
     void SetName(const std::string& v) { m_name = v; }
-    const std::string& GetSendName() const { return m_sendName; }  // the user's display name
+    const std::string& GetSendName() const { return m_sendName; } // the user's display name
     void SetSendName(const std::string& v) { m_sendName = v; }
 
-    int GetClient() const { return m_client; }  // 0 = this component
+    int GetClient() const { return m_client; } // 0 = this component
     void SetClient(int v) { m_client = v; }
     bool GetCheckDefaultMailClient() const { return m_checkDefault; }
     void SetCheckDefaultMailClient(bool v) { m_checkDefault = v; }
@@ -54,7 +54,7 @@ public:
     static constexpr int kMaxMarkAsReadSeconds = 3600;
     int GetMarkAsReadSeconds() const { return m_markAsReadSeconds; }
     void SetMarkAsReadSeconds(int v) { m_markAsReadSeconds = std::clamp(v, 0, kMaxMarkAsReadSeconds); }
-    int GetPlaySound() const { return m_playSound; }  // 0 none, 1 built-in, 2 file
+    int GetPlaySound() const { return m_playSound; } // 0 none, 1 built-in, 2 file
     void SetPlaySound(int v) { m_playSound = v; }
     const std::string& GetPlaySoundFile() const { return m_playSoundFile; }
     void SetPlaySoundFile(const std::string& v) { m_playSoundFile = v; }

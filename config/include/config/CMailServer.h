@@ -8,9 +8,9 @@
 
 enum EServerSecurity : int
 {
-    SEC_NONE = 0,      // plain text (the user chose it; never a silent downgrade)
-    SEC_STARTTLS = 1,  // STLS / STARTTLS after the greeting; failing to upgrade is an error
-    SEC_TLS = 2,       // implicit TLS (POP3S 995, SMTPS 465)
+    SEC_NONE = 0,     // plain text (the user chose it; never a silent downgrade)
+    SEC_STARTTLS = 1, // STLS / STARTTLS after the greeting; failing to upgrade is an error
+    SEC_TLS = 2,      // implicit TLS (POP3S 995, SMTPS 465)
 };
 
 // How the account proves who it is: a password, or a bearer token from an OAuth2 provider.
@@ -39,17 +39,17 @@ public:
     EServerRole GetRole() const { return m_role; }
     void SetRole(EServerRole r) { m_role = r; }
 
-    const std::string& GetIncomingServer() const { return m_host; }  // host name (also used for SMTP)
+    const std::string& GetIncomingServer() const { return m_host; } // host name (also used for SMTP)
     void SetIncomingServer(const std::string& v) { m_host = v; }
-    int GetPortNumber() const;  // the configured port, or the default for role and security
-    int GetConfiguredPort() const { return m_port; }  // 0 = none set: GetPortNumber gives the default
+    int GetPortNumber() const; // the configured port, or the default for role and security
+    int GetConfiguredPort() const { return m_port; } // 0 = none set: GetPortNumber gives the default
     void SetPortNumber(int port) { m_port = port; }
     EServerSecurity GetSecurity() const { return m_security; }
     void SetSecurity(EServerSecurity s) { m_security = s; }
 
     const std::string& GetUserName() const { return m_user; }
     void SetUserName(const std::string& v) { m_user = v; }
-    bool GetUseAuthentication() const { return m_auth; }  // SMTP AUTH when the server offers it
+    bool GetUseAuthentication() const { return m_auth; } // SMTP AUTH when the server offers it
     void SetUseAuthentication(bool v) { m_auth = v; }
 
     EAuthMethod GetAuthMethod() const { return m_authMethod; }
@@ -80,7 +80,8 @@ public:
 
     // The password: looked up in the Secret Service under (profile, account name). Returns false
     // with a readable reason in *error when no keyring can be reached or nothing is stored.
-    bool GetAccountPassword(const std::string& profile, std::string& password, std::string* error = nullptr) const;
+    bool GetAccountPassword(const std::string& profile, std::string& password,
+                            std::string* error = nullptr) const;
     // Stores the password in the Secret Service; false with the reason when that is impossible.
     // There is deliberately no fallback: a password is never written to a file.
     bool SetAccountPassword(const std::string& profile, const std::string& password,
@@ -91,13 +92,16 @@ public:
 
     // The OAuth2 refresh token, kept in the Secret Service under (profile, account name) like the
     // password and never anywhere else. Same failure contract as the password calls.
-    bool GetOAuthRefreshToken(const std::string& profile, std::string& token, std::string* error = nullptr) const;
-    bool SetOAuthRefreshToken(const std::string& profile, const std::string& token, std::string* error = nullptr) const;
+    bool GetOAuthRefreshToken(const std::string& profile, std::string& token,
+                              std::string* error = nullptr) const;
+    bool SetOAuthRefreshToken(const std::string& profile, const std::string& token,
+                              std::string* error = nullptr) const;
     bool ClearOAuthRefreshToken(const std::string& profile, std::string* error = nullptr) const;
     // A client secret, for the providers that insist on one: a setting of the user's or
     // distributor's, kept in the Secret Service rather than in the settings file.
     bool GetOAuthClientSecret(const std::string& profile, std::string& secret) const;
-    bool SetOAuthClientSecret(const std::string& profile, const std::string& secret, std::string* error = nullptr) const;
+    bool SetOAuthClientSecret(const std::string& profile, const std::string& secret,
+                              std::string* error = nullptr) const;
 
     // A password typed during this session (after the server refused the stored one); kept in
     // memory only, so a retry can use it before it has been saved.

@@ -1,14 +1,12 @@
 #pragma once
 // Small Qt-free helpers every layer shares: whole files, the clock, hex digits. Thread: any.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
-namespace FileUtil
-{
+namespace FileUtil {
 // Reads a whole regular file into out. False (errno says why; EINVAL for anything but a regular
 // file, which could block or never end) leaves out as it was.
 bool ReadFile(const std::string& path, std::string& out);
@@ -26,4 +24,4 @@ std::string MakeTempDir(const std::string& prefix);
 std::int64_t Now();
 // The value of one hex digit, -1 for any other character.
 int HexValue(char c);
-}  // namespace FileUtil
+} // namespace FileUtil

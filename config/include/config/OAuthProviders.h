@@ -12,15 +12,15 @@
 
 struct TOAuthProvider
 {
-    std::string name;          // the section name, as accounts refer to it
-    std::string title;         // shown to the user
-    std::string authorizeUrl;  // the authorization endpoint
-    std::string tokenUrl;      // the token endpoint
-    std::string scopes;        // space-separated
-    std::string clientId;      // empty until a distributor or user sets one
-    std::string domains;       // space-separated mail domains the provider serves (set-up from an address)
-    std::string pop3;          // its POP3 server as host:port:tls|starttls (set-up from an address)
-    std::string smtp;          // its SMTP server, the same way
+    std::string name;         // the section name, as accounts refer to it
+    std::string title;        // shown to the user
+    std::string authorizeUrl; // the authorization endpoint
+    std::string tokenUrl;     // the token endpoint
+    std::string scopes;       // space-separated
+    std::string clientId;     // empty until a distributor or user sets one
+    std::string domains;      // space-separated mail domains the provider serves (set-up from an address)
+    std::string pop3;         // its POP3 server as host:port:tls|starttls (set-up from an address)
+    std::string smtp;         // its SMTP server, the same way
 };
 
 namespace OAuthProviders {
@@ -39,4 +39,4 @@ std::string UserFile();
 // endpoint, the client id) is missing; the token endpoint must be https, or http on the loopback
 // address only (a local server of the user's own).
 bool ForAccount(const CMailServer& account, TOAuthProvider& out, std::string& error);
-}  // namespace OAuthProviders
+} // namespace OAuthProviders

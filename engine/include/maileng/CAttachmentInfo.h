@@ -38,11 +38,13 @@ public:
     // Writes the decoded attachment to path. With overwrite false an existing file makes it fail.
     // False when the message or attachment no longer exists or the file cannot be written (no
     // partial file is left).
-    [[nodiscard]] virtual bool SaveAttachmentToFile(const std::string& path, bool overwrite, CMessageMgr& mgr) const;
+    [[nodiscard]] virtual bool SaveAttachmentToFile(const std::string& path, bool overwrite,
+                                                    CMessageMgr& mgr) const;
     // Writes a copy into a new private folder (mode 0700) under the engine's temporary folder:
     // file is the copy's path, directory the folder made for it; the caller deletes both when done.
     // False (outputs empty) when nothing could be written.
-    [[nodiscard]] virtual bool SaveAttachmentToTempFile(std::string& file, std::string& directory, CMessageMgr& mgr) const;
+    [[nodiscard]] virtual bool SaveAttachmentToTempFile(std::string& file, std::string& directory,
+                                                        CMessageMgr& mgr) const;
     // The decoded bytes. False when they cannot be read.
     [[nodiscard]] virtual bool CreateBINAttachmentData(std::string& data, CMessageMgr& mgr) const;
 
@@ -70,8 +72,10 @@ public:
 
     const std::string& GetPath() const { return m_path; }
     // Copies the file (mgr is not needed and may be any manager).
-    [[nodiscard]] bool SaveAttachmentToFile(const std::string& path, bool overwrite, CMessageMgr& mgr) const override;
-    [[nodiscard]] bool SaveAttachmentToTempFile(std::string& file, std::string& directory, CMessageMgr& mgr) const override;
+    [[nodiscard]] bool SaveAttachmentToFile(const std::string& path, bool overwrite,
+                                            CMessageMgr& mgr) const override;
+    [[nodiscard]] bool SaveAttachmentToTempFile(std::string& file, std::string& directory,
+                                                CMessageMgr& mgr) const override;
     // Reads the file as it is now.
     [[nodiscard]] bool CreateBINAttachmentData(std::string& data, CMessageMgr& mgr) const override;
 

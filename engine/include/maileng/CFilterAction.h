@@ -8,11 +8,11 @@
 
 enum EFilterAction : std::uint32_t
 {
-    FA_MOVE = 1,     // target folder id
-    FA_COPY = 2,     // target folder id
-    FA_DELETE = 3,   // permanently
-    FA_FORWARD = 4,  // text: the addresses, separated by ';' or ','
-    FA_REPLY = 5,    // text: the path of the file sent as the reply's body
+    FA_MOVE = 1,    // target folder id
+    FA_COPY = 2,    // target folder id
+    FA_DELETE = 3,  // permanently
+    FA_FORWARD = 4, // text: the addresses, separated by ';' or ','
+    FA_REPLY = 5,   // text: the path of the file sent as the reply's body
     FA_NOTHING = 6,
 };
 

@@ -14,7 +14,7 @@ enum EFilterRuleState : std::uint32_t
 {
     FRS_DISABLED = 0,
     FRS_ENABLED = 1,
-    FRS_NEEDS_FOLDER = 2,  // its move or copy folder no longer exists; never applied
+    FRS_NEEDS_FOLDER = 2, // its move or copy folder no longer exists; never applied
 };
 
 class CFilterRule
@@ -38,7 +38,8 @@ public:
     void SetAction(const CFilterAction& action) { m_action = action; }
 
     // Iteration in the style of a position list: 0 is the end.
-    //   for (auto pos = rule.GetFirstConditionPosition(); pos;) { const auto& c = rule.GetNextCondition(pos); }
+    //   for (auto pos = rule.GetFirstConditionPosition(); pos;) { const auto& c = rule.GetNextCondition(pos);
+    //   }
     std::size_t GetFirstConditionPosition() const { return m_conditions.empty() ? 0 : 1; }
     // pos must be a position returned by the calls above (not 0); it moves to the next one.
     const CFilterCondition& GetNextCondition(std::size_t& pos) const;

@@ -23,10 +23,10 @@ struct TFilterMessage
     TAddress from;
     std::vector<TAddress> to;
     std::vector<TAddress> cc;
-    std::string subject;           // decoded, UTF-8
-    std::string bodyText;          // the text of the body (TextForSearch without the subject is fine)
-    std::string headers;           // the header block as received (UTF-8 where decodable), "Name: value" lines
-    std::uint64_t size = 0;        // bytes of the raw message
+    std::string subject;    // decoded, UTF-8
+    std::string bodyText;   // the text of the body (TextForSearch without the subject is fine)
+    std::string headers;    // the header block as received (UTF-8 where decodable), "Name: value" lines
+    std::uint64_t size = 0; // bytes of the raw message
     bool hasAttachments = false;
     bool htmlBody = false;
     // The profile's own addresses (for the junk tests' "not addressed to me"); may be empty.
@@ -39,15 +39,15 @@ struct TFilterMessage
 // messages queued in the Outbox, and at most one move or delete, which comes last.
 struct TFilterOutcome
 {
-    std::uint32_t action = FA_NOTHING;       // EFilterAction
-    FolderID folderId = INVALID_FOLDER_ID;   // FA_MOVE / FA_COPY target
-    std::string text;                        // FA_FORWARD: addresses ("a@x; b@y"); FA_REPLY: file path
-    std::size_t ruleIndex = 0;               // position of the rule in GetRules()
+    std::uint32_t action = FA_NOTHING;     // EFilterAction
+    FolderID folderId = INVALID_FOLDER_ID; // FA_MOVE / FA_COPY target
+    std::string text;                      // FA_FORWARD: addresses ("a@x; b@y"); FA_REPLY: file path
+    std::size_t ruleIndex = 0;             // position of the rule in GetRules()
     std::string ruleName;
     // A built-in junk rule matched: the store moves the message to its Junk folder (folderId is
     // the folder given by SetJunkFolderID, INVALID_FOLDER_ID when none was given).
     bool junk = false;
-    bool stop = false;  // no later rule was looked at
+    bool stop = false; // no later rule was looked at
 };
 
 class CFilterRules

@@ -25,23 +25,23 @@ class ICommStore;
 // The state reported by GetCommunicationState and carried in progress notifications.
 enum ECommunicationState : std::uint32_t
 {
-    CS_IDLE = 0,               // not communicating
-    CS_STARTING = 1,           // a run was started
-    CS_CONNECTING = 2,         // connecting to the server named in the state
-    CS_LOGGING_IN = 3,         // authenticating
-    CS_CHECKING = 4,           // listing the server's messages
-    CS_SENDING = 5,            // connected to the SMTP server, about to send the Outbox
-    CS_SENDING_MESSAGE = 6,    // message n of the Outbox in transfer (bytes done / size)
-    CS_SENT_MESSAGE = 7,       // message n was accepted by the server
-    CS_RECEIVING = 8,          // about to download new messages
-    CS_RECEIVING_MESSAGE = 9,  // message n of count in transfer (bytes done / size)
-    CS_RECEIVED_MESSAGE = 10,  // message n of count is stored
-    CS_DELETING = 11,          // deleting downloaded messages from the server
+    CS_IDLE = 0,              // not communicating
+    CS_STARTING = 1,          // a run was started
+    CS_CONNECTING = 2,        // connecting to the server named in the state
+    CS_LOGGING_IN = 3,        // authenticating
+    CS_CHECKING = 4,          // listing the server's messages
+    CS_SENDING = 5,           // connected to the SMTP server, about to send the Outbox
+    CS_SENDING_MESSAGE = 6,   // message n of the Outbox in transfer (bytes done / size)
+    CS_SENT_MESSAGE = 7,      // message n was accepted by the server
+    CS_RECEIVING = 8,         // about to download new messages
+    CS_RECEIVING_MESSAGE = 9, // message n of count in transfer (bytes done / size)
+    CS_RECEIVED_MESSAGE = 10, // message n of count is stored
+    CS_DELETING = 11,         // deleting downloaded messages from the server
 };
 
 enum ECommunicationKind : std::uint32_t
 {
-    CK_NONE = 0,  // no communication has run yet
+    CK_NONE = 0, // no communication has run yet
     CK_SEND_AND_RECEIVE = 1,
     CK_SEND = 2,
     CK_RECEIVE = 3,
@@ -51,59 +51,59 @@ enum ECommunicationKind : std::uint32_t
 enum ESendError : std::uint32_t
 {
     SE_NONE = 0,
-    SE_ERROR = 1,              // anything not listed below
-    SE_NO_MESSAGE = 2,         // an Outbox message could not be loaded
-    SE_BAD_MESSAGE = 4,        // the stored message cannot be transmitted (empty, no recipient)
-    SE_SESSION = 5,            // the server refused the session (greeting, EHLO, STARTTLS, TLS, AUTH)
-    SE_SENDER_REFUSED = 7,     // MAIL FROM refused
-    SE_RECIPIENT_REFUSED = 8,  // at least one recipient refused
-    SE_CONNECT = 9,            // the connection was refused or timed out
-    SE_NO_SERVER = 15,         // no outgoing server is configured
-    SE_RESOLVE = 17,           // the host name cannot be resolved
-    SE_BAD_RESPONSE = 18,      // the server answered something unexpected, or the connection was lost
-    SE_NO_THREAD = 19,         // the communication thread could not be started
-    SE_CANCELED = 20,          // the user cancelled
+    SE_ERROR = 1,             // anything not listed below
+    SE_NO_MESSAGE = 2,        // an Outbox message could not be loaded
+    SE_BAD_MESSAGE = 4,       // the stored message cannot be transmitted (empty, no recipient)
+    SE_SESSION = 5,           // the server refused the session (greeting, EHLO, STARTTLS, TLS, AUTH)
+    SE_SENDER_REFUSED = 7,    // MAIL FROM refused
+    SE_RECIPIENT_REFUSED = 8, // at least one recipient refused
+    SE_CONNECT = 9,           // the connection was refused or timed out
+    SE_NO_SERVER = 15,        // no outgoing server is configured
+    SE_RESOLVE = 17,          // the host name cannot be resolved
+    SE_BAD_RESPONSE = 18,     // the server answered something unexpected, or the connection was lost
+    SE_NO_THREAD = 19,        // the communication thread could not be started
+    SE_CANCELED = 20,         // the user cancelled
 };
 
 // Receive error codes (TServerCommunicationStatus::error). The numbers are the report's table.
 enum EReceiveError : std::uint32_t
 {
     RE_NONE = 0,
-    RE_SESSION = 1,          // no session: no server name, no password available, TLS set-up failed
-    RE_CONNECT = 2,          // the connection was refused, timed out or the host is unknown
-    RE_LOGIN = 3,            // the server refused the user name or password
-    RE_LOGIN_CANCELED = 4,   // the login was refused and the user cancelled the password (or sign-in) prompt
-    RE_DOWNLOAD = 5,         // a message could not be downloaded or stored, or a bad response
-    RE_CONNECTION_LOST = 6,  // the server closed the connection in the middle
-    RE_ERROR = 7,            // anything else (the profile is locked by another instance, ...)
+    RE_SESSION = 1,         // no session: no server name, no password available, TLS set-up failed
+    RE_CONNECT = 2,         // the connection was refused, timed out or the host is unknown
+    RE_LOGIN = 3,           // the server refused the user name or password
+    RE_LOGIN_CANCELED = 4,  // the login was refused and the user cancelled the password (or sign-in) prompt
+    RE_DOWNLOAD = 5,        // a message could not be downloaded or stored, or a bad response
+    RE_CONNECTION_LOST = 6, // the server closed the connection in the middle
+    RE_ERROR = 7,           // anything else (the profile is locked by another instance, ...)
 };
 
 // One incoming server examined during the last communication, in the order of CMail::GetServers.
 struct TServerCommunicationStatus
 {
-    std::string server;   // incoming server (host) name
+    std::string server; // incoming server (host) name
     std::uint32_t port = 0;
-    std::string account;  // the user name given to the server
+    std::string account; // the user name given to the server
     // The password typed during this communication (only when passwordChanged); never the stored
     // one. The UI stores it through CMailServer::SetAccountPassword once the run is over.
     std::string password;
     std::uint32_t passwordChanged = 0;
-    std::uint32_t available = 0;  // new messages found and left on the server (check-only mode)
-    std::uint32_t received = 0;   // messages stored
-    std::uint32_t skipped = 0;    // new messages larger than the account's limit, left on the server
+    std::uint32_t available = 0; // new messages found and left on the server (check-only mode)
+    std::uint32_t received = 0;  // messages stored
+    std::uint32_t skipped = 0;   // new messages larger than the account's limit, left on the server
     // Messages left on the server because it gives their UIDL to another message too, so they
     // cannot be told apart from mail stored before (errorText says so when nothing else went wrong).
     std::uint32_t repeatedUidls = 0;
     std::uint32_t canceled = 0;
-    std::uint32_t error = RE_NONE;  // EReceiveError
-    std::string errorText;          // the server's own words (or the TLS/socket reason); may be empty
-    std::string accountName;        // CMailServer::GetAccountName, to find the account again
+    std::uint32_t error = RE_NONE; // EReceiveError
+    std::string errorText;         // the server's own words (or the TLS/socket reason); may be empty
+    std::string accountName;       // CMailServer::GetAccountName, to find the account again
 };
 
 // The report of the last communication. Times are UTC seconds; INVALID_MAIL_DATE before the first run.
 struct TLastCommunicationStatus
 {
-    std::uint32_t kind = CK_NONE;  // ECommunicationKind
+    std::uint32_t kind = CK_NONE; // ECommunicationKind
     MailDate startTime = INVALID_MAIL_DATE;
     // Which run this is, counted from 1 for each communicator: two runs in one second differ here.
     std::uint32_t runNumber = 0;
@@ -114,14 +114,14 @@ struct TLastCommunicationStatus
     std::uint32_t sendSkippedQuietly = 0;
     std::string sendServer;
     std::uint32_t sent = 0;
-    std::uint32_t sendError = SE_NONE;  // ESendError
-    std::string sendErrorText;          // the server's words for sendError, may be empty
+    std::uint32_t sendError = SE_NONE; // ESendError
+    std::string sendErrorText;         // the server's words for sendError, may be empty
     // As in the server records: a password typed for the outgoing server during this run.
     std::string sendAccountName;
     std::string sendPassword;
     std::uint32_t sendPasswordChanged = 0;
     std::uint32_t receivePerformed = 0;
-    std::uint32_t checkOnly = 0;  // the receive part only counted new messages (left them on the server)
+    std::uint32_t checkOnly = 0; // the receive part only counted new messages (left them on the server)
     std::uint32_t availableTotal = 0;
     std::uint32_t receivedTotal = 0;
     std::uint32_t skippedTotal = 0;
@@ -132,7 +132,7 @@ class CMailCommunicator
 {
 public:
     CMailCommunicator();
-    ~CMailCommunicator();  // Close()
+    ~CMailCommunicator(); // Close()
     CMailCommunicator(const CMailCommunicator&) = delete;
     CMailCommunicator& operator=(const CMailCommunicator&) = delete;
 
@@ -202,9 +202,9 @@ public:
     // ---- Progress and results ----------------------------------------------------------------
     // Any thread, consistent snapshot. server: the server being talked to; secondText: the
     // account's name; bytesDone/messageSize: of the message in transfer (0 otherwise).
-    void GetCommunicationState(std::uint32_t& state, std::uint32_t& messageNumber, std::uint32_t& messageCount,
-                               std::string& server, std::string& secondText, std::uint32_t& bytesDone,
-                               std::uint32_t& messageSize) const;
+    void GetCommunicationState(std::uint32_t& state, std::uint32_t& messageNumber,
+                               std::uint32_t& messageCount, std::string& server, std::string& secondText,
+                               std::uint32_t& bytesDone, std::uint32_t& messageSize) const;
     // UI thread only: a copy of the report of the last finished run, refreshed by this call and
     // owned by the communicator; valid until the next call or the communicator's destruction.
     const TLastCommunicationStatus* GetLastCommunicationStatus();

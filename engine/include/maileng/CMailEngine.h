@@ -21,16 +21,16 @@ class CMailStore;
 // What VerifyMailStore found: everything empty and integrity "ok" for a sound store.
 struct TStoreVerification
 {
-    std::vector<std::string> integrity;  // SQLite's integrity_check lines ("ok" alone when sound)
-    std::uint64_t messages = 0;          // messages whose source was read
+    std::vector<std::string> integrity; // SQLite's integrity_check lines ("ok" alone when sound)
+    std::uint64_t messages = 0;         // messages whose source was read
     struct TDamaged
     {
         FolderID folder;
         MessageID message;
     };
-    std::vector<TDamaged> damaged;             // source missing, unreadable or not its checksum
-    std::vector<std::int64_t> damagedPacks;    // a pack file missing or not its checksum
-    std::vector<std::int64_t> unknownPacks;    // pack files the store neither made nor names (kept)
+    std::vector<TDamaged> damaged;          // source missing, unreadable or not its checksum
+    std::vector<std::int64_t> damagedPacks; // a pack file missing or not its checksum
+    std::vector<std::int64_t> unknownPacks; // pack files the store neither made nor names (kept)
     bool Sound() const
     {
         return integrity.size() == 1 && integrity[0] == "ok" && damaged.empty() && damagedPacks.empty() &&
@@ -42,7 +42,7 @@ struct TStoreVerification
 struct CEngineContext
 {
     std::string profileName;
-    std::string dataDir;  // the profile's data folder (databases, user dictionary, pending deletions)
+    std::string dataDir; // the profile's data folder (databases, user dictionary, pending deletions)
     CMail* mail = nullptr;
     CMailStore* store = nullptr;
     CMailFolderTree* folders = nullptr;

@@ -57,7 +57,8 @@ public:
     // The pointer stays the engine's and stays valid until the profile closes; it is a snapshot:
     // a later rename is not reflected in it (call again). False for an unknown id (info untouched).
     [[nodiscard]] bool GetFolderInfo(FolderID id, const TFolderInfo*& info) const;
-    [[nodiscard]] bool GetFolderInfo(FolderID id, TFolderInfo*& info) const;  // the same snapshot; do not change it
+    [[nodiscard]] bool GetFolderInfo(FolderID id,
+                                     TFolderInfo*& info) const; // the same snapshot; do not change it
     // A copy; false for an unknown id.
     [[nodiscard]] bool GetFolderInfo(FolderID id, TFolderInfo& info) const;
     // INVALID_FOLDER_ID for the root and for an unknown id.
@@ -119,7 +120,8 @@ public:
     // Creates an ordinary folder. Fails when CanCreateNewChildFolder(parent) is false, the name is
     // not valid or empty after trimming, a child of parent already has the name, or SQLite fails.
     // On success info (when given) points to the new record (engine-owned, as GetFolderInfo).
-    [[nodiscard]] bool CreateNewFolder(FolderID parent, const std::string& name, const TFolderInfo** info = nullptr);
+    [[nodiscard]] bool CreateNewFolder(FolderID parent, const std::string& name,
+                                       const TFolderInfo** info = nullptr);
     // Fails when CanRenameFolder is false, the name is invalid or empty after trimming, or a
     // sibling has it (also the folder's own unchanged name).
     [[nodiscard]] bool RenameFolder(FolderID id, const std::string& name);

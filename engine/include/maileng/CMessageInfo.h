@@ -70,7 +70,7 @@ public:
 
     // A message may have no sender (no readable From header).
     [[nodiscard]] bool HasSender() const { return m_hasSender != 0; }
-    TAddressView GetSenderView() const;  // empty views when there is no sender
+    TAddressView GetSenderView() const; // empty views when there is no sender
     // A copy of the sender, or nullptr when there is none.
     std::unique_ptr<TAddress> GetSender() const;
     void SetSender(const TAddress& sender);

@@ -52,8 +52,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,8 +232,8 @@ public:
     // read. progress(read, toRead) is called on the calling thread now and then.
     static constexpr std::ptrdiff_t kFindNoMatch = -1;
     static constexpr std::ptrdiff_t kFindCancelled = -2;
-    std::ptrdiff_t FindFirstMessage(FolderID folder, const std::string& text, const std::vector<MessageID>& ids,
-                                    const std::atomic<bool>* cancel,
+    std::ptrdiff_t FindFirstMessage(FolderID folder, const std::string& text,
+                                    const std::vector<MessageID>& ids, const std::atomic<bool>* cancel,
                                     const std::function<void(std::size_t, std::size_t)>& progress) const;
 
     // ---- Composition ----
@@ -241,8 +241,8 @@ public:
     // encoded headers, Message-ID, Date) from the record's sender, To, Cc, Bcc and subject, and
     // stores it in the folder: as a draft (state 1), or waiting to be sent (state 2) when the folder
     // is the Outbox. Read, sent date now. A sender without an address (a profile with no account)
-    // gets the stand-in "<login>@localhost", so the message still has a From. False when the folder is unknown or the root, an
-    // attachment cannot be read, or SQLite fails.
+    // gets the stand-in "<login>@localhost", so the message still has a From. False when the folder is
+    // unknown or the root, an attachment cannot be read, or SQLite fails.
     [[nodiscard]] bool CreateDraftInFolder(const CMessageInfo& record, const std::string& body,
                                            const std::vector<CAttachmentInfo*>& attachments, FolderID folder,
                                            MessageID& newId);

@@ -16,7 +16,7 @@ public:
     }
 
     PersonID GetPersonID() const { return m_id; }
-    const std::string& GetDisplayName() const { return m_name; }  // UTF-8
+    const std::string& GetDisplayName() const { return m_name; } // UTF-8
     const std::string& GetAddress() const { return m_address; }
     void SetPersonID(PersonID id) { m_id = id; }
     void SetDisplayName(std::string name) { m_name = std::move(name); }

@@ -67,10 +67,12 @@ public:
     // with that person's id. For names taken from received mail: characters IsValidName refuses
     // become blanks, an over-long name is cut, and an empty name becomes the address's part
     // before its "@".
-    [[nodiscard]] bool AddPersonIfNew(const std::string& displayName, const std::string& address, PersonID& id);
+    [[nodiscard]] bool AddPersonIfNew(const std::string& displayName, const std::string& address,
+                                      PersonID& id);
     // Adds unless a person with the same display name and the same address (both without regard
     // to case) exists; then true with that person's id. Names are cleaned as for AddPersonIfNew.
-    [[nodiscard]] bool AddPersonIfUnique(const std::string& displayName, const std::string& address, PersonID& id);
+    [[nodiscard]] bool AddPersonIfUnique(const std::string& displayName, const std::string& address,
+                                         PersonID& id);
     // The same checks as AddPerson; false for an unknown id (nothing changes).
     [[nodiscard]] bool EditPerson(PersonID id, const std::string& displayName, const std::string& address);
     // False for an unknown id.

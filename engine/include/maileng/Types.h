@@ -35,15 +35,15 @@ inline bool IsOutgoingFolderKind(std::uint32_t kind)
 struct TFolderInfo
 {
     FolderID id = INVALID_FOLDER_ID;
-    std::string name;  // UTF-8
+    std::string name; // UTF-8
     std::uint32_t kind = FK_ORDINARY;
-    FolderID parentId = INVALID_FOLDER_ID;  // INVALID_FOLDER_ID for the root
+    FolderID parentId = INVALID_FOLDER_ID; // INVALID_FOLDER_ID for the root
 };
 
 struct TAddress
 {
-    std::string name;     // display name, UTF-8, may be empty
-    std::string address;  // bare address (local@domain), may be empty for a group or a broken header
+    std::string name;    // display name, UTF-8, may be empty
+    std::string address; // bare address (local@domain), may be empty for a group or a broken header
     bool operator==(const TAddress&) const = default;
 };
 
@@ -51,8 +51,8 @@ enum EMessageState : std::uint32_t
 {
     MS_ORDINARY = 0,
     MS_DRAFT = 1,
-    MS_WAITING = 2,  // waiting in the Outbox
-    MS_LOCKED = 3,   // being sent
+    MS_WAITING = 2, // waiting in the Outbox
+    MS_LOCKED = 3,  // being sent
 };
 
 // Dates are UTC seconds since the epoch. A null date was never set; an invalid one was set but
@@ -60,7 +60,10 @@ enum EMessageState : std::uint32_t
 using MailDate = std::int64_t;
 inline constexpr MailDate NULL_MAIL_DATE = std::numeric_limits<std::int64_t>::min();
 inline constexpr MailDate INVALID_MAIL_DATE = std::numeric_limits<std::int64_t>::min() + 1;
-inline bool IsRealMailDate(MailDate d) { return d != NULL_MAIL_DATE && d != INVALID_MAIL_DATE; }
+inline bool IsRealMailDate(MailDate d)
+{
+    return d != NULL_MAIL_DATE && d != INVALID_MAIL_DATE;
+}
 
 // The record that comes with each message change notification; the receiving window deletes it.
 struct TChangeRecord

@@ -20,7 +20,7 @@ typedef struct TMainToolBarButton
     int32_t imageIndex;
     int32_t commandId;
     int32_t textId;
-    int32_t reserved;  // not written: left as the host gave it
+    int32_t reserved; // not written: left as the host gave it
     int32_t visible;
 } TMainToolBarButton;
 
@@ -37,10 +37,11 @@ extern "C" {
 MAILDOC_EXPORT MBBOOL InitializeDocComponent(void);
 MAILDOC_EXPORT void LoadDocTemplate(void);
 MAILDOC_EXPORT MBBOOL ShutdownDocComponent(void);
-MAILDOC_EXPORT MBBOOL GetMainToolBarInfo(MBBITMAP* large1, MBBITMAP* large2, MBBITMAP* large3, MBBITMAP* small1,
-                                         MBBITMAP* small2, MBBITMAP* small3, TMainToolBarButton* buttons,
-                                         int capacity, int* count, int* largeWidth, int* largeHeight,
-                                         int* smallWidth, int* smallHeight);
+MAILDOC_EXPORT MBBOOL GetMainToolBarInfo(MBBITMAP* large1, MBBITMAP* large2, MBBITMAP* large3,
+                                         MBBITMAP* small1, MBBITMAP* small2, MBBITMAP* small3,
+                                         TMainToolBarButton* buttons, int capacity, int* count,
+                                         int* largeWidth, int* largeHeight, int* smallWidth,
+                                         int* smallHeight);
 MAILDOC_EXPORT MBBOOL ModifyStaticMenu(MBMENU mainMenu);
 MAILDOC_EXPORT MBBOOL RegisterDocComponent(void);
 MAILDOC_EXPORT MBBOOL UnRegisterDocComponent(void);
@@ -66,9 +67,9 @@ MAILDOC_EXPORT int NotifyCfgChange(void);
 
 // The names, for a host that resolves them (and a test that checks all 22 are there).
 #define MAILDOC_EXPORT_NAMES                                                                                 \
-    "InitializeDocComponent", "LoadDocTemplate", "ShutdownDocComponent", "GetMainToolBarInfo",                \
-        "ModifyStaticMenu", "RegisterDocComponent", "UnRegisterDocComponent", "ProcessCommandID",             \
-        "UpdateCommandUIComponent", "ProcessCommandLineArgument", "HandleDDECommand", "OpenMailDocument",     \
-        "SetDefaultMail", "CanExitApplication", "CanChangeProfile", "LoadNewProfile",                         \
-        "CanDisconnectFromNetwork", "StopCurrentNetActivity", "ConnectionEstablished", "ConnectionVerified",  \
+    "InitializeDocComponent", "LoadDocTemplate", "ShutdownDocComponent", "GetMainToolBarInfo",               \
+        "ModifyStaticMenu", "RegisterDocComponent", "UnRegisterDocComponent", "ProcessCommandID",            \
+        "UpdateCommandUIComponent", "ProcessCommandLineArgument", "HandleDDECommand", "OpenMailDocument",    \
+        "SetDefaultMail", "CanExitApplication", "CanChangeProfile", "LoadNewProfile",                        \
+        "CanDisconnectFromNetwork", "StopCurrentNetActivity", "ConnectionEstablished", "ConnectionVerified", \
         "ConnectionTerminated", "NotifyCfgChange"

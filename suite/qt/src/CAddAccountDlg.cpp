@@ -47,14 +47,15 @@ std::string FreeAccountName(const CMail& mail)
             return name;
 }
 
-}  // namespace
+} // namespace
 
 CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
-    : CVDialog(0, parent), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)), m_password(new QLineEdit(this)),
-      m_find(new QPushButton(tr("&Find Servers"), this)), m_status(new QLabel(this)), m_pop3Host(new QLineEdit(this)),
-      m_pop3Port(new QSpinBox(this)), m_pop3Security(new QComboBox(this)), m_smtpHost(new QLineEdit(this)),
-      m_smtpPort(new QSpinBox(this)), m_smtpSecurity(new QComboBox(this)), m_user(new QLineEdit(this)),
-      m_signInWith(new QComboBox(this)), m_plainWarning(new QLabel(this)),
+    : CVDialog(0, parent), m_name(new QLineEdit(this)), m_address(new QLineEdit(this)),
+      m_password(new QLineEdit(this)), m_find(new QPushButton(tr("&Find Servers"), this)),
+      m_status(new QLabel(this)), m_pop3Host(new QLineEdit(this)), m_pop3Port(new QSpinBox(this)),
+      m_pop3Security(new QComboBox(this)), m_smtpHost(new QLineEdit(this)), m_smtpPort(new QSpinBox(this)),
+      m_smtpSecurity(new QComboBox(this)), m_user(new QLineEdit(this)), m_signInWith(new QComboBox(this)),
+      m_plainWarning(new QLabel(this)),
       m_allowPlain(new QCheckBox(tr("Use the plain-text server anyway"), this)), m_ok(nullptr),
       m_test(new QPushButton(tr("&Test"), this)), m_testResult(new QLabel(this)), m_profile(profile)
 {
@@ -63,11 +64,21 @@ CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
     m_testResult->setWordWrap(true);
     setObjectName(QLatin1String(kScriptName));
     setWindowTitle(tr("Add Account"));
-    const std::pair<QWidget*, const char*> names[] = {
-        {m_name, "name"},         {m_address, "address"},      {m_password, "password"},    {m_find, "find"},
-        {m_status, "status"},     {m_pop3Host, "pop3Host"},    {m_pop3Port, "pop3Port"},    {m_pop3Security, "pop3Security"},
-        {m_smtpHost, "smtpHost"}, {m_smtpPort, "smtpPort"},    {m_smtpSecurity, "smtpSecurity"}, {m_user, "user"},
-        {m_signInWith, "signInWith"}, {m_plainWarning, "plainWarning"}, {m_allowPlain, "allowPlain"}};
+    const std::pair<QWidget*, const char*> names[] = {{m_name, "name"},
+                                                      {m_address, "address"},
+                                                      {m_password, "password"},
+                                                      {m_find, "find"},
+                                                      {m_status, "status"},
+                                                      {m_pop3Host, "pop3Host"},
+                                                      {m_pop3Port, "pop3Port"},
+                                                      {m_pop3Security, "pop3Security"},
+                                                      {m_smtpHost, "smtpHost"},
+                                                      {m_smtpPort, "smtpPort"},
+                                                      {m_smtpSecurity, "smtpSecurity"},
+                                                      {m_user, "user"},
+                                                      {m_signInWith, "signInWith"},
+                                                      {m_plainWarning, "plainWarning"},
+                                                      {m_allowPlain, "allowPlain"}};
     for (const auto& [w, n] : names)
         w->setObjectName(QLatin1String(n));
     m_password->setEchoMode(QLineEdit::Password);
@@ -80,13 +91,15 @@ CAddAccountDlg::CAddAccountDlg(const QString& profile, QWidget* parent)
     FillSecurity(m_smtpSecurity, true);
     m_signInWith->addItem(tr("Password"), QString());
     for (const TOAuthProvider& p : OAuthProviders::All())
-        m_signInWith->addItem(tr("OAuth2: %1").arg(QString::fromStdString(p.title.empty() ? p.name : p.title)),
-                              QString::fromStdString(p.name));
+        m_signInWith->addItem(
+            tr("OAuth2: %1").arg(QString::fromStdString(p.title.empty() ? p.name : p.title)),
+            QString::fromStdString(p.name));
     m_status->setWordWrap(true);
     m_plainWarning->setWordWrap(true);
     m_plainWarning->setStyleSheet(QStringLiteral("color: #a40000"));
-    m_plainWarning->setText(tr("Warning: a server found speaks plain text only. Your password and mail would cross "
-                               "the network readable by anyone on the way."));
+    m_plainWarning->setText(
+        tr("Warning: a server found speaks plain text only. Your password and mail would cross "
+           "the network readable by anyone on the way."));
 
     auto* who = new QFormLayout;
     who->addRow(tr("Your &name:"), m_name);
@@ -151,13 +164,16 @@ CAddAccountDlg::~CAddAccountDlg()
 
 void CAddAccountDlg::UpdateOk()
 {
-    const bool pop3Plain = !m_pop3Host->text().trimmed().isEmpty() && m_pop3Security->currentData().toInt() == SEC_NONE;
-    const bool smtpPlain = !m_smtpHost->text().trimmed().isEmpty() && m_smtpSecurity->currentData().toInt() == SEC_NONE;
+    const bool pop3Plain =
+        !m_pop3Host->text().trimmed().isEmpty() && m_pop3Security->currentData().toInt() == SEC_NONE;
+    const bool smtpPlain =
+        !m_smtpHost->text().trimmed().isEmpty() && m_smtpSecurity->currentData().toInt() == SEC_NONE;
     const bool plain = pop3Plain || smtpPlain;
     m_plainWarning->setVisible(plain);
     m_allowPlain->setVisible(plain);
     const bool anyServer = !m_pop3Host->text().trimmed().isEmpty() || !m_smtpHost->text().trimmed().isEmpty();
-    m_ok->setEnabled(anyServer && m_address->text().contains(QLatin1Char('@')) && (!plain || m_allowPlain->isChecked()));
+    m_ok->setEnabled(anyServer && m_address->text().contains(QLatin1Char('@')) &&
+                     (!plain || m_allowPlain->isChecked()));
     m_password->setEnabled(m_signInWith->currentData().toString().isEmpty());
 }
 
@@ -194,19 +210,29 @@ void CAddAccountDlg::TestServers()
         return;
     const auto hostPort = [](const CMailServer& s) {
         const QString host = QString::fromStdString(s.GetIncomingServer());
-        return s.GetConfiguredPort() > 0 ? host + QLatin1Char(':') + QString::number(s.GetConfiguredPort()) : host;
+        return s.GetConfiguredPort() > 0 ? host + QLatin1Char(':') + QString::number(s.GetConfiguredPort())
+                                         : host;
     };
     const auto security = [](const CMailServer& s) {
-        return QString::fromLatin1(s.GetSecurity() == SEC_TLS ? "tls" : s.GetSecurity() == SEC_STARTTLS ? "starttls" : "none");
+        return QString::fromLatin1(s.GetSecurity() == SEC_TLS        ? "tls"
+                                   : s.GetSecurity() == SEC_STARTTLS ? "starttls"
+                                                                     : "none");
     };
     const CMailServer in = Incoming(), out = Outgoing();
-    QStringList args{QStringLiteral("--profile"), m_profile, QStringLiteral("account"), QStringLiteral("add"),
-                     QStringLiteral("test"), QStringLiteral("--test"), QStringLiteral("--user"),
-                     QString::fromStdString(in.GetUserName()), QStringLiteral("--password-stdin")};
+    QStringList args{QStringLiteral("--profile"),
+                     m_profile,
+                     QStringLiteral("account"),
+                     QStringLiteral("add"),
+                     QStringLiteral("test"),
+                     QStringLiteral("--test"),
+                     QStringLiteral("--user"),
+                     QString::fromStdString(in.GetUserName()),
+                     QStringLiteral("--password-stdin")};
     if (!in.GetIncomingServer().empty())
         args << QStringLiteral("--pop3") << hostPort(in) << QStringLiteral("--pop3-security") << security(in);
     if (!out.GetIncomingServer().empty())
-        args << QStringLiteral("--smtp") << hostPort(out) << QStringLiteral("--smtp-security") << security(out);
+        args << QStringLiteral("--smtp") << hostPort(out) << QStringLiteral("--smtp-security")
+             << security(out);
     m_testResult->setText(tr("Testing..."));
     m_test->setEnabled(false);
     m_process = new QProcess(this);
@@ -297,9 +323,18 @@ CMailServer CAddAccountDlg::Outgoing() const
     return s;
 }
 
-QString CAddAccountDlg::Password() const { return m_password->isEnabled() ? m_password->text() : QString(); }
-QString CAddAccountDlg::Address() const { return m_address->text().trimmed(); }
-QString CAddAccountDlg::DisplayName() const { return m_name->text().trimmed(); }
+QString CAddAccountDlg::Password() const
+{
+    return m_password->isEnabled() ? m_password->text() : QString();
+}
+QString CAddAccountDlg::Address() const
+{
+    return m_address->text().trimmed();
+}
+QString CAddAccountDlg::DisplayName() const
+{
+    return m_name->text().trimmed();
+}
 
 bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why) const
 {
@@ -317,7 +352,8 @@ bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why) const
     incoming.SetAccountName(name);
     outgoing.SetAccountName(name);
     const bool takeIncoming = !incoming.GetIncomingServer().empty();
-    const bool takeOutgoing = !outgoing.GetIncomingServer().empty() && mail.GetOutgoingServer().GetIncomingServer().empty();
+    const bool takeOutgoing =
+        !outgoing.GetIncomingServer().empty() && mail.GetOutgoingServer().GetIncomingServer().empty();
     if (!takeIncoming && !takeOutgoing)
         return fail(tr("The profile has an outgoing server already, and no incoming server was given."));
     // The keyring is the only place a password may live: if it refuses, nothing is saved.
@@ -325,7 +361,8 @@ bool CAddAccountDlg::SaveTo(const std::string& profile, QString* why) const
     if (!password.isEmpty()) {
         std::string error;
         if (!incoming.SetAccountPassword(profile, password.toStdString(), &error))
-            return fail(tr("The password could not be stored in the keyring: %1").arg(QString::fromStdString(error)));
+            return fail(
+                tr("The password could not be stored in the keyring: %1").arg(QString::fromStdString(error)));
     }
     if (takeIncoming)
         mail.GetServers().push_back(incoming);

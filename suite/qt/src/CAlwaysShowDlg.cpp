@@ -7,14 +7,13 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
 #include <deque>
 
 namespace {
 QMutex g_mutex;
 std::deque<std::pair<int, bool>> g_script;
 int g_shown = 0;
-}  // namespace
+} // namespace
 
 CAlwaysShowDlg::CAlwaysShowDlg(std::uint32_t dialogId, const QString& caption, const QString& text,
                                const QString& checkText, std::vector<std::pair<int, QString>> buttons,
@@ -75,7 +74,10 @@ int CAlwaysShowDlg::Run(bool checked)
     return m_result;
 }
 
-bool CAlwaysShowDlg::IsChecked() const { return m_check->isChecked(); }
+bool CAlwaysShowDlg::IsChecked() const
+{
+    return m_check->isChecked();
+}
 
 void CAlwaysShowDlg::reject()
 {
@@ -106,4 +108,4 @@ int ShownCount()
     QMutexLocker lock(&g_mutex);
     return g_shown;
 }
-}  // namespace AlwaysShowScript
+} // namespace AlwaysShowScript

@@ -16,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -246,7 +245,7 @@ bool setMimeapps(const QString& mimeType, const QString& id)
 struct TToken
 {
     QString text;
-    bool quoted = false;  // some part of it was in double quotes
+    bool quoted = false; // some part of it was in double quotes
 };
 
 // Blanks separate arguments; double quotes group (a \" inside stands for a quote).
@@ -317,7 +316,7 @@ QString installedDesktopFile(const QString& protocol)
     return !program.isEmpty() && QFileInfo(program).canonicalFilePath() == self ? path : QString();
 }
 
-}  // namespace
+} // namespace
 
 CApplicationRegistration::CApplicationRegistration(const QString& protocol)
     : m_protocol(validScheme(protocol) ? protocol.toLower() : QString())
@@ -331,7 +330,7 @@ QString CApplicationRegistration::DesktopFileId() const
     if (UsesInstalledDesktopFile())
         return QStringLiteral(MB_APP_DESKTOP_ID);
     return m_protocol == QLatin1String("mailto") ? QStringLiteral("vantoric-mail.desktop")
-                                                  : QStringLiteral("vantoric-%1.desktop").arg(m_protocol);
+                                                 : QStringLiteral("vantoric-%1.desktop").arg(m_protocol);
 }
 
 bool CApplicationRegistration::UsesInstalledDesktopFile() const
@@ -409,10 +408,13 @@ bool CApplicationRegistration::RegisterApplication(const QString& openCommand, c
     CRegistry reg;
     if (!reg.Connect(CRegistry::keyClassesRoot))
         return false;
-    bool ok = reg.CreateKey(RecordKey()) && reg.SetValue(QString(), QStringLiteral("URL:%1 Protocol").arg(m_protocol)) &&
+    bool ok = reg.CreateKey(RecordKey()) &&
+              reg.SetValue(QString(), QStringLiteral("URL:%1 Protocol").arg(m_protocol)) &&
               reg.SetValue(QStringLiteral("URL Protocol"), QString());
-    ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\command"))) && reg.SetValue(QString(), openCommand);
-    ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\ddeexec"))) && reg.SetValue(QString(), ddeCommand);
+    ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\command"))) &&
+         reg.SetValue(QString(), openCommand);
+    ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\ddeexec"))) &&
+         reg.SetValue(QString(), ddeCommand);
     ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\ddeexec\\Application"))) &&
          reg.SetValue(QString(), ddeApplication);
     ok = ok && reg.CreateKey(RecordKey(QStringLiteral("shell\\open\\ddeexec\\Topic"))) &&
@@ -526,7 +528,7 @@ QString CApplicationRegistration::ExecFromOpenCommand(const QString& openCommand
     for (qsizetype k = firstArg; k < tokens.size(); ++k) {
         const QString& arg = tokens[k].text;
         if (arg == QLatin1String("%1"))
-            parts << QStringLiteral("%u");  // field codes stand alone, never inside quotes
+            parts << QStringLiteral("%u"); // field codes stand alone, never inside quotes
         else
             parts << quoteExecArg(fieldCodes(arg));
     }

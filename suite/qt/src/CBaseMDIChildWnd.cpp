@@ -74,7 +74,10 @@ bool CBaseMDIChildWnd::ShowInHost(bool makeVisible)
     return true;
 }
 
-QMdiSubWindow* CBaseMDIChildWnd::GetMdiSubWindow() const { return m_sub; }
+QMdiSubWindow* CBaseMDIChildWnd::GetMdiSubWindow() const
+{
+    return m_sub;
+}
 
 QWidget* CBaseMDIChildWnd::GetOuterWindow() const
 {
@@ -90,12 +93,24 @@ void CBaseMDIChildWnd::ActivateFrame()
     GetOuterWindow()->activateWindow();
 }
 
-bool CBaseMDIChildWnd::IsIconic() const { return GetOuterWindow()->isMinimized(); }
-bool CBaseMDIChildWnd::IsZoomed() const { return GetOuterWindow()->isMaximized(); }
+bool CBaseMDIChildWnd::IsIconic() const
+{
+    return GetOuterWindow()->isMinimized();
+}
+bool CBaseMDIChildWnd::IsZoomed() const
+{
+    return GetOuterWindow()->isMaximized();
+}
 
-void CBaseMDIChildWnd::RestoreFrame() { GetOuterWindow()->showNormal(); }
+void CBaseMDIChildWnd::RestoreFrame()
+{
+    GetOuterWindow()->showNormal();
+}
 
-void CBaseMDIChildWnd::CloseFrame() { GetOuterWindow()->close(); }
+void CBaseMDIChildWnd::CloseFrame()
+{
+    GetOuterWindow()->close();
+}
 
 CVToolBar* CBaseMDIChildWnd::CreateFrameToolBar(const QString& title)
 {
@@ -129,7 +144,10 @@ void CBaseMDIChildWnd::SetMessageText(const QString& text)
         statusBar()->showMessage(text);
 }
 
-void CBaseMDIChildWnd::SetMessageText(std::uint32_t stringId) { SetMessageText(CStringTable::Load(stringId)); }
+void CBaseMDIChildWnd::SetMessageText(std::uint32_t stringId)
+{
+    SetMessageText(CStringTable::Load(stringId));
+}
 
 QString CBaseMDIChildWnd::GetMessageText() const
 {
@@ -156,7 +174,10 @@ bool CBaseMDIChildWnd::SaveWindowState() const
     return CWindowState(m_stateSection, m_stateName).SaveWindowPosition(GetOuterWindow());
 }
 
-std::intptr_t CBaseMDIChildWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t CBaseMDIChildWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
 
 bool CBaseMDIChildWnd::event(QEvent* e)
 {

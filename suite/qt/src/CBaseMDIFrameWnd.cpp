@@ -12,7 +12,10 @@ CBaseMDIFrameWnd::CBaseMDIFrameWnd(QWidget* parent) : QMainWindow(parent), m_mdi
     setCentralWidget(m_mdi);
 }
 
-QMenuBar* CBaseMDIFrameWnd::GetMainMenu() const { return menuBar(); }
+QMenuBar* CBaseMDIFrameWnd::GetMainMenu() const
+{
+    return menuBar();
+}
 
 bool CBaseMDIFrameWnd::IsChildrenMaximized() const
 {
@@ -20,7 +23,10 @@ bool CBaseMDIFrameWnd::IsChildrenMaximized() const
     return active && active->isMaximized();
 }
 
-std::intptr_t CBaseMDIFrameWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t) { return 0; }
+std::intptr_t CBaseMDIFrameWnd::OnWindowMessage(std::uint32_t, std::uintptr_t, std::intptr_t)
+{
+    return 0;
+}
 
 bool CBaseMDIFrameWnd::event(QEvent* e)
 {

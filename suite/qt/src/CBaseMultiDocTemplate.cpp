@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QPointer>
-
 #include <algorithm>
 #include <atomic>
 
@@ -28,17 +27,21 @@ long long availableMemory()
         }
     return -1;
 }
-}  // namespace
+} // namespace
 
-CBaseMultiDocTemplate::CBaseMultiDocTemplate(std::uint32_t resourceId, DocFactory makeDoc, FrameFactory makeFrame,
-                                             std::uint32_t menuId, const QString& templateName,
-                                             bool multipleDocuments, const void* instance)
+CBaseMultiDocTemplate::CBaseMultiDocTemplate(std::uint32_t resourceId, DocFactory makeDoc,
+                                             FrameFactory makeFrame, std::uint32_t menuId,
+                                             const QString& templateName, bool multipleDocuments,
+                                             const void* instance)
     : m_resourceId(resourceId), m_makeDoc(std::move(makeDoc)), m_makeFrame(std::move(makeFrame)),
       m_menuId(menuId), m_templateName(templateName), m_multiple(multipleDocuments), m_instance(instance)
 {
 }
 
-CBaseMultiDocTemplate::~CBaseMultiDocTemplate() { CloseAllDocuments(); }
+CBaseMultiDocTemplate::~CBaseMultiDocTemplate()
+{
+    CloseAllDocuments();
+}
 
 CBaseMultiDocTemplate* CBaseMultiDocTemplate::GetDocTemplate(std::uint32_t resourceId)
 {
@@ -60,7 +63,10 @@ bool CBaseMultiDocTemplate::IsLowOnSystemResources()
     return available >= 0 && available < kLowMemoryBytes;
 }
 
-void CBaseMultiDocTemplate::SetLowOnSystemResourcesForTesting(int state) { g_lowForTesting.store(state); }
+void CBaseMultiDocTemplate::SetLowOnSystemResourcesForTesting(int state)
+{
+    g_lowForTesting.store(state);
+}
 
 QString CBaseMultiDocTemplate::GetDocString(int index) const
 {
@@ -70,11 +76,13 @@ QString CBaseMultiDocTemplate::GetDocString(int index) const
 
 CBaseDocument* CBaseMultiDocTemplate::OpenDocumentFile(const char* path, bool makeVisible)
 {
-    return OpenDocument([path](CBaseDocument* doc) { return path ? doc->OnOpenDocument(path) : doc->OnNewDocument(); },
-                        makeVisible);
+    return OpenDocument(
+        [path](CBaseDocument* doc) { return path ? doc->OnOpenDocument(path) : doc->OnNewDocument(); },
+        makeVisible);
 }
 
-CBaseDocument* CBaseMultiDocTemplate::OpenDocument(const std::function<bool(CBaseDocument*)>& load, bool makeVisible)
+CBaseDocument* CBaseMultiDocTemplate::OpenDocument(const std::function<bool(CBaseDocument*)>& load,
+                                                   bool makeVisible)
 {
     if (!IsTemplateEnabled() || !m_makeDoc || !m_makeFrame)
         return nullptr;
@@ -149,10 +157,22 @@ template <typename F> void CBaseMultiDocTemplate::EachDoc(F f)
     });
 }
 
-bool CBaseMultiDocTemplate::CanExitApplication() { return AllDocs([](CBaseDocument* d) { return d->CanExitApplication(); }); }
-bool CBaseMultiDocTemplate::CanChangeProfile() { return AllDocs([](CBaseDocument* d) { return d->CanChangeProfile(); }); }
-void CBaseMultiDocTemplate::LeaveAgreed() { EachDoc([](CBaseDocument* d) { d->LeaveAgreed(); }); }
-void CBaseMultiDocTemplate::LeaveRefused() { EachDoc([](CBaseDocument* d) { d->LeaveRefused(); }); }
+bool CBaseMultiDocTemplate::CanExitApplication()
+{
+    return AllDocs([](CBaseDocument* d) { return d->CanExitApplication(); });
+}
+bool CBaseMultiDocTemplate::CanChangeProfile()
+{
+    return AllDocs([](CBaseDocument* d) { return d->CanChangeProfile(); });
+}
+void CBaseMultiDocTemplate::LeaveAgreed()
+{
+    EachDoc([](CBaseDocument* d) { d->LeaveAgreed(); });
+}
+void CBaseMultiDocTemplate::LeaveRefused()
+{
+    EachDoc([](CBaseDocument* d) { d->LeaveRefused(); });
+}
 bool CBaseMultiDocTemplate::CanDisconnectFromNetwork()
 {
     return AllDocs([](CBaseDocument* d) { return d->CanDisconnectFromNetwork(); });
@@ -161,11 +181,35 @@ bool CBaseMultiDocTemplate::StopCurrentNetActivity()
 {
     return AllDocs([](CBaseDocument* d) { return d->StopCurrentNetActivity(); });
 }
-void CBaseMultiDocTemplate::LoadNewProfile(const char* p) { EachDoc([p](CBaseDocument* d) { d->LoadNewProfile(p); }); }
-void CBaseMultiDocTemplate::LoadNewSettings() { EachDoc([](CBaseDocument* d) { d->LoadNewSettings(); }); }
-void CBaseMultiDocTemplate::ConnectionEstablished() { EachDoc([](CBaseDocument* d) { d->ConnectionEstablished(); }); }
-void CBaseMultiDocTemplate::ConnectionTerminated() { EachDoc([](CBaseDocument* d) { d->ConnectionTerminated(); }); }
-void CBaseMultiDocTemplate::ConnectionVerified() { EachDoc([](CBaseDocument* d) { d->ConnectionVerified(); }); }
-void CBaseMultiDocTemplate::PrepareToWorkOffline() { EachDoc([](CBaseDocument* d) { d->PrepareToWorkOffline(); }); }
-void CBaseMultiDocTemplate::SettingChange() { EachDoc([](CBaseDocument* d) { d->SettingChange(); }); }
-void CBaseMultiDocTemplate::PaletteChanged() { EachDoc([](CBaseDocument* d) { d->PaletteChanged(); }); }
+void CBaseMultiDocTemplate::LoadNewProfile(const char* p)
+{
+    EachDoc([p](CBaseDocument* d) { d->LoadNewProfile(p); });
+}
+void CBaseMultiDocTemplate::LoadNewSettings()
+{
+    EachDoc([](CBaseDocument* d) { d->LoadNewSettings(); });
+}
+void CBaseMultiDocTemplate::ConnectionEstablished()
+{
+    EachDoc([](CBaseDocument* d) { d->ConnectionEstablished(); });
+}
+void CBaseMultiDocTemplate::ConnectionTerminated()
+{
+    EachDoc([](CBaseDocument* d) { d->ConnectionTerminated(); });
+}
+void CBaseMultiDocTemplate::ConnectionVerified()
+{
+    EachDoc([](CBaseDocument* d) { d->ConnectionVerified(); });
+}
+void CBaseMultiDocTemplate::PrepareToWorkOffline()
+{
+    EachDoc([](CBaseDocument* d) { d->PrepareToWorkOffline(); });
+}
+void CBaseMultiDocTemplate::SettingChange()
+{
+    EachDoc([](CBaseDocument* d) { d->SettingChange(); });
+}
+void CBaseMultiDocTemplate::PaletteChanged()
+{
+    EachDoc([](CBaseDocument* d) { d->PaletteChanged(); });
+}

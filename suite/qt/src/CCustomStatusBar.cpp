@@ -36,9 +36,9 @@ void CCustomStatusBar::SetIndicators(const std::vector<std::uint32_t>& ids)
 void CCustomStatusBar::Apply(TPane& p)
 {
     QLabel* l = p.label;
-    l->setFrameStyle(p.style & SBPS_NOBORDERS ? QFrame::NoFrame
-                                              : QFrame::StyledPanel | (p.style & SBPS_POPOUT ? QFrame::Raised
-                                                                                              : QFrame::Sunken));
+    l->setFrameStyle(p.style & SBPS_NOBORDERS
+                         ? QFrame::NoFrame
+                         : QFrame::StyledPanel | (p.style & SBPS_POPOUT ? QFrame::Raised : QFrame::Sunken));
     l->setEnabled(!(p.style & SBPS_DISABLED));
     auto* layout = static_cast<QHBoxLayout*>(m_row->layout());
     if (p.style & SBPS_STRETCH) {
@@ -129,7 +129,8 @@ void CCustomStatusBar::NameForReader(TPane& pane)
     if (pane.accessibleTitle.isEmpty())
         return;
     const QString shown = pane.label->text();
-    pane.label->setAccessibleName(shown.isEmpty() ? pane.accessibleTitle : pane.accessibleTitle + QStringLiteral(": ") + shown);
+    pane.label->setAccessibleName(shown.isEmpty() ? pane.accessibleTitle
+                                                  : pane.accessibleTitle + QStringLiteral(": ") + shown);
 }
 
 QString CCustomStatusBar::GetPaneText(int index) const

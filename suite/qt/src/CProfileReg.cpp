@@ -16,8 +16,11 @@ bool usableName(const QString& s)
     return !s.isEmpty() && !s.contains('/') && !s.contains('\\');
 }
 
-QString settingKey(const QString& section, const QString& key) { return section + '/' + key; }
-}  // namespace
+QString settingKey(const QString& section, const QString& key)
+{
+    return section + '/' + key;
+}
+} // namespace
 
 CProfileReg::CProfileReg(const QString& profile) : m_profile(profile)
 {

@@ -27,22 +27,29 @@ struct TValue
 
 struct TKey
 {
-    QString path;  // full, from the root's name on
+    QString path; // full, from the root's name on
     std::vector<TValue> values;
 };
 
 const char* rootName(CRegistry::ERoot root)
 {
     switch (root) {
-    case CRegistry::keyClassesRoot: return "HKEY_CLASSES_ROOT";
-    case CRegistry::keyCurrentUser: return "HKEY_CURRENT_USER";
-    case CRegistry::keyLocalMachine: return "HKEY_LOCAL_MACHINE";
-    case CRegistry::keyUsers: return "HKEY_USERS";
+    case CRegistry::keyClassesRoot:
+        return "HKEY_CLASSES_ROOT";
+    case CRegistry::keyCurrentUser:
+        return "HKEY_CURRENT_USER";
+    case CRegistry::keyLocalMachine:
+        return "HKEY_LOCAL_MACHINE";
+    case CRegistry::keyUsers:
+        return "HKEY_USERS";
     }
     return "HKEY_LOCAL_MACHINE";
 }
 
-bool samePath(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool samePath(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 bool isBelow(const QString& path, const QString& key)
 {
     return path.size() > key.size() && path[key.size()] == '\\' &&
@@ -103,7 +110,12 @@ QString quote(const QString& s)
 class CStore
 {
 public:
-    enum class ELoad { Loaded, Missing, Unreadable };
+    enum class ELoad
+    {
+        Loaded,
+        Missing,
+        Unreadable
+    };
 
     ELoad Load(const QString& file)
     {
@@ -174,7 +186,8 @@ public:
 
     TKey* Find(const QString& path)
     {
-        auto it = std::find_if(m_keys.begin(), m_keys.end(), [&](const TKey& k) { return samePath(k.path, path); });
+        auto it =
+            std::find_if(m_keys.begin(), m_keys.end(), [&](const TKey& k) { return samePath(k.path, path); });
         return it == m_keys.end() ? nullptr : &*it;
     }
 
@@ -199,9 +212,10 @@ public:
     {
         if (!Find(path))
             return false;
-        m_keys.erase(std::remove_if(m_keys.begin(), m_keys.end(),
-                                    [&](const TKey& k) { return samePath(k.path, path) || isBelow(k.path, path); }),
-                     m_keys.end());
+        m_keys.erase(
+            std::remove_if(m_keys.begin(), m_keys.end(),
+                           [&](const TKey& k) { return samePath(k.path, path) || isBelow(k.path, path); }),
+            m_keys.end());
         return true;
     }
 
@@ -226,7 +240,7 @@ public:
     }
 
 private:
-    std::deque<TKey> m_keys;  // a deque: pointers to keys survive adding more
+    std::deque<TKey> m_keys; // a deque: pointers to keys survive adding more
 };
 
 // Holds the lock file for one read-modify-write of the storage.
@@ -252,7 +266,7 @@ private:
     bool m_ok = false;
 };
 
-}  // namespace
+} // namespace
 
 QString CRegistry::StoragePath()
 {
@@ -342,7 +356,7 @@ bool setValue(const QString& fullPath, const TValue& v)
     CStore::SetValue(*key, v);
     return locked.save();
 }
-}  // namespace
+} // namespace
 
 bool CRegistry::SetValue(const QString& name, const QString& value)
 {
@@ -406,7 +420,8 @@ bool CRegistry::DeleteValue(const QString& name)
     if (!key)
         return false;
     const auto before = key->values.size();
-    std::erase_if(key->values, [&](const TValue& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
+    std::erase_if(key->values,
+                  [&](const TValue& v) { return v.name.compare(name, Qt::CaseInsensitive) == 0; });
     return key->values.size() != before && locked.save();
 }
 

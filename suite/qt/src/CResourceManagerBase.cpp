@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <atomic>
 
 namespace {
@@ -23,4 +22,7 @@ bool CResourceManagerBase::IsLowColorResolution()
     return depth > 0 && depth <= 8;
 }
 
-void CResourceManagerBase::SetScreenDepthForTesting(int depth) { g_testDepth.store(depth); }
+void CResourceManagerBase::SetScreenDepthForTesting(int depth)
+{
+    g_testDepth.store(depth);
+}

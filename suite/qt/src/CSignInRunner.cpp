@@ -36,7 +36,10 @@ QString CSignInRunner::ToolMessage(const QByteArray& standardError)
     return err;
 }
 
-bool CSignInRunner::IsRunning() const { return m_process != nullptr; }
+bool CSignInRunner::IsRunning() const
+{
+    return m_process != nullptr;
+}
 
 bool CSignInRunner::Start(const QString& profile, const QString& account)
 {
@@ -50,8 +53,8 @@ bool CSignInRunner::Start(const QString& profile, const QString& account)
     connect(m_process, &QProcess::readyReadStandardOutput, this, &CSignInRunner::OnOutput);
     connect(m_process, &QProcess::finished, this, &CSignInRunner::OnFinished);
     // --no-browser: the host opens the address itself, through the desktop's URL handling.
-    m_process->start(tool, {QStringLiteral("--profile"), profile, QStringLiteral("account"), QStringLiteral("signin"),
-                            account, QStringLiteral("--no-browser")});
+    m_process->start(tool, {QStringLiteral("--profile"), profile, QStringLiteral("account"),
+                            QStringLiteral("signin"), account, QStringLiteral("--no-browser")});
     m_process->closeWriteChannel();
     return true;
 }
@@ -85,7 +88,9 @@ void CSignInRunner::OnFinished(int code, QProcess::ExitStatus status)
     const bool ok = status == QProcess::NormalExit && code == 0;
     if (!ok) {
         const QString err = ToolMessage(m_process->readAllStandardError());
-        message = m_canceled ? tr("The sign-in was cancelled.") : err.isEmpty() ? tr("The sign-in failed.") : err;
+        message = m_canceled      ? tr("The sign-in was cancelled.")
+                  : err.isEmpty() ? tr("The sign-in failed.")
+                                  : err;
     } else {
         message = tr("Signed in.");
     }

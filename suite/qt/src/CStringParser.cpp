@@ -19,7 +19,7 @@ bool closesCommand(const QString& s, qsizetype close)
         return false;
     return skipSpace(s, i + 1) == s.size();
 }
-}  // namespace
+} // namespace
 
 bool CStringParser::GetDDEOpenCommand(const QString& command, QString& out, int maxChars)
 {

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QVector>
-
 #include <algorithm>
 
 namespace {
@@ -72,7 +71,7 @@ bool readTable(const QString& path, Table& t, QList<std::uint32_t>* repeated)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool CStringTable::AddTable(const QString& path)
 {

@@ -24,9 +24,15 @@ CSuiteApp::~CSuiteApp()
         g_app = nullptr;
 }
 
-CSuiteApp* CSuiteApp::Instance() { return g_app; }
+CSuiteApp* CSuiteApp::Instance()
+{
+    return g_app;
+}
 
-QString CSuiteApp::GetProgramPath() const { return QCoreApplication::applicationFilePath(); }
+QString CSuiteApp::GetProgramPath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
 
 void CSuiteApp::AddDocTemplate(CBaseMultiDocTemplate* tmpl)
 {

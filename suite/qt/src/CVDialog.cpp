@@ -12,14 +12,18 @@ namespace {
 const char* const kIdProperty = "suiteControlId";
 }
 
-CVDialog::CVDialog(std::uint32_t dialogId, QWidget* parent) : QDialog(parent), m_dialogId(dialogId), m_helpId(dialogId)
+CVDialog::CVDialog(std::uint32_t dialogId, QWidget* parent)
+    : QDialog(parent), m_dialogId(dialogId), m_helpId(dialogId)
 {
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, [this] { OnHelp(); });
 }
 
-int CVDialog::exec() { return DialogScript::Exec(*this); }
+int CVDialog::exec()
+{
+    return DialogScript::Exec(*this);
+}
 
 CVDialog::~CVDialog() = default;
 

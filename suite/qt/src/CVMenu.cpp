@@ -13,7 +13,7 @@ QMenu* findIn(const QList<QAction*>& actions, const QString& title)
             return a->menu();
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 QMenu* CVMenu::FindSubMenu(QMenuBar* menu, const QString& title)
 {

@@ -21,7 +21,8 @@ QString CVToolBar::CommandStringPart(std::uint32_t id, int part)
     return part == 0 ? s.left(nl) : s.mid(nl + 1);
 }
 
-QAction* CVToolBar::AddButton(std::uint32_t commandId, const QIcon& icon, std::uint32_t textId, bool checkable)
+QAction* CVToolBar::AddButton(std::uint32_t commandId, const QIcon& icon, std::uint32_t textId,
+                              bool checkable)
 {
     const QString tip = CommandStringPart(commandId, 1);
     QAction* a = addAction(icon, textId ? CStringTable::Load(textId) : tip);

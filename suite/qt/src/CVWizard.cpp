@@ -2,4 +2,7 @@
 
 #include "suite/DialogScript.h"
 
-int CVWizard::exec() { return DialogScript::Exec(*this); }
+int CVWizard::exec()
+{
+    return DialogScript::Exec(*this);
+}

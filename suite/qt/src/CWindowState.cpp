@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
 #include <algorithm>
 
 CWindowState::CWindowState(const QString& section, const QString& name, const QString& profile)
@@ -13,7 +12,10 @@ CWindowState::CWindowState(const QString& section, const QString& name, const QS
 {
 }
 
-QString CWindowState::Key(const char* suffix) const { return m_name + QLatin1String(suffix); }
+QString CWindowState::Key(const char* suffix) const
+{
+    return m_name + QLatin1String(suffix);
+}
 
 bool CWindowState::SaveWindowPosition(const QWidget* window) const
 {
@@ -39,7 +41,8 @@ bool CWindowState::GetWindowPosition(TPosition& out) const
     const int h = reg.GetProfileInt(m_section, Key("_Height"), 0);
     if (w <= 0 || h <= 0)
         return false;
-    out.rect = QRect(reg.GetProfileInt(m_section, Key("_X"), 0), reg.GetProfileInt(m_section, Key("_Y"), 0), w, h);
+    out.rect =
+        QRect(reg.GetProfileInt(m_section, Key("_X"), 0), reg.GetProfileInt(m_section, Key("_Y"), 0), w, h);
     const int show = reg.GetProfileInt(m_section, Key("_Show"), kNormal);
     out.show = show == kMinimized || show == kMaximized ? show : kNormal;
     return true;

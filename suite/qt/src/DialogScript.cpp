@@ -45,7 +45,8 @@ bool SetValue(QWidget* w, const QVariant& v)
             cb->setCurrentText(v.toString());
         else
             cb->setCurrentIndex(byData >= 0 ? byData : v.toInt());
-    } else if (const QMetaProperty user = w ? w->metaObject()->userProperty() : QMetaProperty(); user.isValid()) {
+    } else if (const QMetaProperty user = w ? w->metaObject()->userProperty() : QMetaProperty();
+               user.isValid()) {
         // A control filled later (from the engine) may not hold the value yet.
         return user.write(w, v) && user.read(w) == v;
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
@@ -53,8 +54,8 @@ bool SetValue(QWidget* w, const QVariant& v)
         const QVariantList rows = v.typeId() == QMetaType::QVariantList ? v.toList() : QVariantList{v};
         list->clearSelection();
         for (qsizetype i = 0; i < rows.size(); ++i)
-            list->setCurrentRow(rows[i].toInt(), i == 0 ? QItemSelectionModel::ClearAndSelect
-                                                        : QItemSelectionModel::Select);
+            list->setCurrentRow(rows[i].toInt(),
+                                i == 0 ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
     } else {
         return false;
     }
@@ -62,8 +63,7 @@ bool SetValue(QWidget* w, const QVariant& v)
 }
 
 // The visible control of this kind with this control id: what the answer presses.
-template <typename T>
-T* ControlWithId(QDialog& dialog, int id)
+template <typename T> T* ControlWithId(QDialog& dialog, int id)
 {
     if (id <= 0)
         return nullptr;
@@ -118,7 +118,10 @@ QAbstractButton* Target(QDialog& dialog, int result)
 }
 
 // An item view with the answer's id: its current item is double-clicked.
-QAbstractItemView* ViewWithId(QDialog& dialog, int id) { return ControlWithId<QAbstractItemView>(dialog, id); }
+QAbstractItemView* ViewWithId(QDialog& dialog, int id)
+{
+    return ControlWithId<QAbstractItemView>(dialog, id);
+}
 
 void Press(QDialog& dialog, const DialogScript::Answer& answer)
 {
@@ -135,11 +138,10 @@ void Press(QDialog& dialog, const DialogScript::Answer& answer)
             emit v->doubleClicked(v->currentIndex());
     } else if (QAbstractButton* b = Target(dialog, answer.result)) {
         b->click();
-    }
-    else if (cancel)
+    } else if (cancel)
         dialog.reject();
     else if (answer.result == IDOK || answer.result == QDialog::Accepted)
-        dialog.accept();  // Enter in a dialog without an OK button
+        dialog.accept(); // Enter in a dialog without an OK button
     else
         qWarning("The script for %s presses %d, which the dialog has no button for",
                  qPrintable(dialog.objectName()), answer.result);
@@ -150,12 +152,14 @@ void Press(QDialog& dialog, const DialogScript::Answer& answer)
 constexpr int kFillWaitMs = 5000;
 constexpr int kGrayedWaitMs = 1000;
 
-void Play(QPointer<QDialog> dialog, const DialogScript::Answer& answer, QDeadlineTimer fill, QDeadlineTimer grayed)
+void Play(QPointer<QDialog> dialog, const DialogScript::Answer& answer, QDeadlineTimer fill,
+          QDeadlineTimer grayed)
 {
     if (!dialog || !dialog->isVisible())
         return;
     auto again = [&] {
-        QTimer::singleShot(10, dialog, [dialog, answer, fill, grayed] { Play(dialog, answer, fill, grayed); });
+        QTimer::singleShot(10, dialog,
+                           [dialog, answer, fill, grayed] { Play(dialog, answer, fill, grayed); });
     };
     if (!qobject_cast<QWizard*>(dialog.data())) {
         const QStringList unknown = DialogScript::ApplyValues(dialog, answer.values);
@@ -164,7 +168,8 @@ void Play(QPointer<QDialog> dialog, const DialogScript::Answer& answer, QDeadlin
         if (!unknown.isEmpty())
             qWarning("The script for %s names no control %s", qPrintable(dialog->objectName()),
                      qPrintable(unknown.join(QLatin1Char(' '))));
-        if (QAbstractButton* b = ViewWithId(*dialog, answer.result) ? nullptr : Target(*dialog, answer.result);
+        if (QAbstractButton* b =
+                ViewWithId(*dialog, answer.result) ? nullptr : Target(*dialog, answer.result);
             b && !b->isEnabled() && !grayed.hasExpired())
             return again();
     }
@@ -174,12 +179,13 @@ void Play(QPointer<QDialog> dialog, const DialogScript::Answer& answer, QDeadlin
     // Still open: the dialog refused the answer, and the next one is the user's retry.
     DialogScript::Answer next;
     if (DialogScript::Take(dialog->objectName(), next))
-        QTimer::singleShot(0, dialog, [dialog, next] { Play(dialog, next, QDeadlineTimer(kFillWaitMs),
-                                                            QDeadlineTimer(kGrayedWaitMs)); });
+        QTimer::singleShot(0, dialog, [dialog, next] {
+            Play(dialog, next, QDeadlineTimer(kFillWaitMs), QDeadlineTimer(kGrayedWaitMs));
+        });
     else
         dialog->reject();
 }
-}  // namespace
+} // namespace
 
 void DialogScript::Push(const QString& dialog, int result, const QVariantMap& values)
 {

@@ -23,8 +23,8 @@ QString pageResource(const QString& helpFile)
     const QString base = QFileInfo(helpFile).completeBaseName().toLower();
     if (base.isEmpty())
         return {};
-    for (const QString& candidate : {QStringLiteral(":/help/%1.html").arg(base),
-                                     QStringLiteral(":/suite/help/%1.html").arg(base)})
+    for (const QString& candidate :
+         {QStringLiteral(":/help/%1.html").arg(base), QStringLiteral(":/suite/help/%1.html").arg(base)})
         if (QFile::exists(candidate))
             return candidate;
     return {};
@@ -49,7 +49,7 @@ QUrl withAnchor(QUrl url, const QByteArray& page, std::uint32_t contextId)
         url.setFragment(anchor);
     return url;
 }
-}  // namespace
+} // namespace
 
 QUrl HelpViewer::PageUrl(const QString& helpFile, std::uint32_t contextId)
 {

@@ -17,12 +17,13 @@ void InstallKeyboardContextMenu(QWidget* widget, const std::function<QPoint()>& 
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
         auto* shortcut = new QShortcut(keys, widget);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, widget, [target = QPointer<QWidget>(widget), where] {
-            if (!target)
-                return;
-            const QPoint at = where ? where() : QPoint(target->width() / 2, target->height() / 2);
-            QContextMenuEvent e(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
-            QCoreApplication::sendEvent(target, &e);
-        });
+        QObject::connect(
+            shortcut, &QShortcut::activated, widget, [target = QPointer<QWidget>(widget), where] {
+                if (!target)
+                    return;
+                const QPoint at = where ? where() : QPoint(target->width() / 2, target->height() / 2);
+                QContextMenuEvent e(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+                QCoreApplication::sendEvent(target, &e);
+            });
     }
 }

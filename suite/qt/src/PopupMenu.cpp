@@ -4,7 +4,10 @@
 #include <QMenu>
 #include <QPointer>
 
-std::unique_ptr<QMenu> PopupMenu::Make() { return std::make_unique<QMenu>(); }
+std::unique_ptr<QMenu> PopupMenu::Make()
+{
+    return std::make_unique<QMenu>();
+}
 
 QVariant PopupMenu::Exec(std::unique_ptr<QMenu> menu, const QPoint& pos, const QObject* owner)
 {

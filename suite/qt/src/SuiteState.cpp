@@ -14,7 +14,7 @@ QString suiteSettingsPath()
     const std::string home = SuitePaths::ConfigHome();
     return home.empty() ? QString() : QString::fromStdString(home) + QStringLiteral("/suite.ini");
 }
-}  // namespace
+} // namespace
 
 bool GetOfflineMode()
 {
@@ -35,5 +35,11 @@ bool SetOfflineMode(bool offline)
     return s.status() == QSettings::NoError;
 }
 
-bool IsSandboxRunning() { return g_sandboxRunning.load(); }
-void SetSandboxRunning(bool running) { g_sandboxRunning.store(running); }
+bool IsSandboxRunning()
+{
+    return g_sandboxRunning.load();
+}
+void SetSandboxRunning(bool running)
+{
+    g_sandboxRunning.store(running);
+}

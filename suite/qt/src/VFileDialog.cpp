@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMutex>
-
 #include <deque>
 #include <optional>
 
@@ -25,7 +24,7 @@ std::optional<QStringList> scripted(FileDialogScript::EKind kind, const QString&
     g_script.pop_front();
     return answer;
 }
-}  // namespace
+} // namespace
 
 QString VFileDialog::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                      const QString& filter, QString* selectedFilter)
@@ -58,10 +57,11 @@ QStringList runChooser(QFileDialog& dlg, QString* selectedFilter, QString* shown
         *selectedFilter = dlg.selectedNameFilter();
     return dlg.selectedFiles();
 }
-}  // namespace
+} // namespace
 
 QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
-                                          const QString& filter, QString* selectedFilter, QString* shownFolder)
+                                          const QString& filter, QString* selectedFilter,
+                                          QString* shownFolder)
 {
     const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::OpenMany, caption, dir, filter)) {
@@ -74,8 +74,8 @@ QStringList VFileDialog::GetOpenFileNames(QWidget* parent, const QString& captio
 }
 
 QString VFileDialog::GetSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                     const QString& filter, QString* selectedFilter, const QString& defaultSuffix,
-                                     QString* shownFolder)
+                                     const QString& filter, QString* selectedFilter,
+                                     const QString& defaultSuffix, QString* shownFolder)
 {
     const CWaitCursor::CPause noWaitCursor;
     if (auto a = scripted(FileDialogScript::EKind::Save, caption, dir, filter)) {
@@ -111,7 +111,10 @@ void Push(const QStringList& answer)
     QMutexLocker lock(&g_mutex);
     g_script.push_back(answer);
 }
-void Push(const QString& answer) { Push(answer.isEmpty() ? QStringList() : QStringList{answer}); }
+void Push(const QString& answer)
+{
+    Push(answer.isEmpty() ? QStringList() : QStringList{answer});
+}
 void Clear()
 {
     QMutexLocker lock(&g_mutex);
@@ -128,4 +131,4 @@ QList<Asked> AskedQuestions()
     QMutexLocker lock(&g_mutex);
     return g_asked;
 }
-}  // namespace FileDialogScript
+} // namespace FileDialogScript

@@ -6,14 +6,13 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
-
 #include <deque>
 
 namespace {
 QMutex g_mutex;
 std::deque<int> g_script;
 QList<MessageBoxScript::Asked> g_asked;
-}  // namespace
+} // namespace
 
 int VMessageBox(QWidget* parent, const QString& text, const QString& caption, std::uint32_t type,
                 const QString& checkBoxText, int checkBoxInitiallyTicked, const QString& detailText)
@@ -35,11 +34,20 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
     if (!detailText.isEmpty())
         box.setInformativeText(detailText);
     switch (type & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     struct Button
     {
@@ -48,13 +56,21 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
     };
     std::vector<Button> buttons;
     switch (type & 0x0F) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
+    case MB_OKCANCEL:
+        buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
     case MB_YESNOCANCEL:
         buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
         break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
+    case MB_YESNO:
+        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        break;
+    case MB_RETRYCANCEL:
+        buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        break;
+    default:
+        buttons = {{QMessageBox::Ok, IDOK}};
+        break;
     }
     QMessageBox::StandardButtons set;
     for (const Button& b : buttons)
@@ -108,4 +124,4 @@ void ClearAsked()
     QMutexLocker lock(&g_mutex);
     g_asked.clear();
 }
-}  // namespace MessageBoxScript
+} // namespace MessageBoxScript

@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -24,7 +23,7 @@ namespace {
 const char* const kSection = "VTips";
 const char* const kTipName = "suiteVTip";
 
-std::atomic<int> g_enabled{-1};  // -1: not decided yet (read the environment once)
+std::atomic<int> g_enabled{-1}; // -1: not decided yet (read the environment once)
 
 struct TTopic
 {
@@ -34,12 +33,13 @@ struct TTopic
 
 const TTopic kTopics[] = {
     {"VantoricMailBox",
-     "Your folders are on the left and the messages of the selected folder at the top right. Select a message "
+     "Your folders are on the left and the messages of the selected folder at the top right. Select a "
+     "message "
      "to read it below the list; double-click it to open it in its own window. Check sends your Outbox and "
      "receives new mail."},
-    {"Attachment",
-     "This message has attachments. Attachments can contain programs: open one only when you know who sent it "
-     "and what it is. You can also save it to a folder first."},
+    {"Attachment", "This message has attachments. Attachments can contain programs: open one only when you "
+                   "know who sent it "
+                   "and what it is. You can also save it to a folder first."},
     {"JunkMail",
      "Junk moves the selected messages to the Junk folder and adds their senders to your blocked senders, so "
      "their next messages go to Junk by themselves."},
@@ -49,15 +49,15 @@ const TTopic kTopics[] = {
     {"Filters",
      "Filters sort incoming mail for you. A rule looks at the sender, the recipients or the subject and then "
      "moves, deletes or marks the message. Rules run from the top of the list."},
-    {"StandardFilter",
-     "The standard junk filter moves mail from your blocked senders to the Junk folder. Mail from everyone else "
-     "reaches your Inbox."},
+    {"StandardFilter", "The standard junk filter moves mail from your blocked senders to the Junk folder. "
+                       "Mail from everyone else "
+                       "reaches your Inbox."},
     {"AggressiveFilter",
      "The aggressive junk filter moves every message whose sender is not in your address book to the Junk "
      "folder. Look into Junk now and then for mail you want."},
-    {"WriteMail",
-     "Type the names or addresses of the recipients, a subject and your message. Send delivers it now when you "
-     "are connected, or keeps it in the Outbox until the next check."},
+    {"WriteMail", "Type the names or addresses of the recipients, a subject and your message. Send delivers "
+                  "it now when you "
+                  "are connected, or keeps it in the Outbox until the next check."},
     {"WriteMailAddressBook",
      "The address pane lists your address book: double-click a person to add them to the recipients."},
 };
@@ -93,7 +93,7 @@ class CModalWatch : public QObject
 public:
     static void Install()
     {
-        static QPointer<CModalWatch> watch;  // goes with the application
+        static QPointer<CModalWatch> watch; // goes with the application
         if (!watch && qApp) {
             watch = new CModalWatch(qApp);
             qApp->installEventFilter(watch);
@@ -133,7 +133,8 @@ public:
         main->addWidget(label);
         main->addLayout(row);
         // Stored as soon as it changes: the tip may go with its window without being closed.
-        connect(m_check, &QCheckBox::toggled, this, [this](bool on) { SetVTipsTopicSuppressed(m_topic, on); });
+        connect(m_check, &QCheckBox::toggled, this,
+                [this](bool on) { SetVTipsTopicSuppressed(m_topic, on); });
     }
     const QString& Topic() const { return m_topic; }
     bool IsWaiting() const { return m_waiting; }
@@ -163,7 +164,7 @@ public:
 protected:
     void done(int r) override
     {
-        setObjectName(QString());  // going away: no longer the window's tip
+        setObjectName(QString()); // going away: no longer the window's tip
         QDialog::done(r);
     }
 
@@ -188,8 +189,10 @@ private:
         int y = global.top() + kInset;
         if (const QScreen* screen = m_owner->screen()) {
             const QRect avail = screen->availableGeometry();
-            x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - frameGeometry().width()));
-            y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - frameGeometry().height()));
+            x = std::clamp(x, avail.left(),
+                           std::max(avail.left(), avail.right() + 1 - frameGeometry().width()));
+            y = std::clamp(y, avail.top(),
+                           std::max(avail.top(), avail.bottom() + 1 - frameGeometry().height()));
         }
         move(x, y);
     }
@@ -203,7 +206,8 @@ private:
 void CModalWatch::ReconsiderAll()
 {
     auto& all = tips();
-    all.erase(std::remove_if(all.begin(), all.end(), [](const QPointer<CTipWindow>& t) { return !t; }), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [](const QPointer<CTipWindow>& t) { return !t; }),
+              all.end());
     for (const QPointer<CTipWindow>& tip : std::vector<QPointer<CTipWindow>>(all))
         if (tip && tip->objectName() == QLatin1String(kTipName))
             tip->Reconsider();
@@ -221,7 +225,7 @@ bool CModalWatch::eventFilter(QObject* o, QEvent* e)
                 // A dialog deleted while open may never send its Hide.
                 connect(w, &QObject::destroyed, this, &CModalWatch::ReconsiderLater, Qt::UniqueConnection);
             } else {
-                ReconsiderLater();  // the modal stack is current only once the hide is over
+                ReconsiderLater(); // the modal stack is current only once the hide is over
             }
         }
     }
@@ -232,10 +236,11 @@ CTipWindow* tipOf(const QWidget* window)
 {
     if (!window)
         return nullptr;
-    return dynamic_cast<CTipWindow*>(window->findChild<QDialog*>(QLatin1String(kTipName), Qt::FindDirectChildrenOnly));
+    return dynamic_cast<CTipWindow*>(
+        window->findChild<QDialog*>(QLatin1String(kTipName), Qt::FindDirectChildrenOnly));
 }
 
-}  // namespace
+} // namespace
 
 QString VTipsText(const QString& topic)
 {
@@ -247,7 +252,8 @@ QString VTipsText(const QString& topic)
 
 bool IsVTipsTopicSuppressed(const QString& topic)
 {
-    return CProfileReg(CProfileReg::GetDefaultProfileName()).GetProfileInt(QLatin1String(kSection), topic, 0) != 0;
+    return CProfileReg(CProfileReg::GetDefaultProfileName())
+               .GetProfileInt(QLatin1String(kSection), topic, 0) != 0;
 }
 
 void SetVTipsTopicSuppressed(const QString& topic, bool suppressed)
@@ -281,8 +287,14 @@ void EndVTips(QWidget* window)
         tip->close();
 }
 
-void SetVTipsEnabled(bool on) { g_enabled.store(on ? 1 : 0); }
-bool AreVTipsEnabled() { return enabled(); }
+void SetVTipsEnabled(bool on)
+{
+    g_enabled.store(on ? 1 : 0);
+}
+bool AreVTipsEnabled()
+{
+    return enabled();
+}
 
 QString CurrentVTipsTopic(const QWidget* window)
 {

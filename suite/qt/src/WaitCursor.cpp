@@ -21,10 +21,16 @@ void update()
         QGuiApplication::restoreOverrideCursor();
     g_shown = want;
 }
-}  // namespace
+} // namespace
 
-CWaitCursor::CWaitCursor() { Begin(); }
-CWaitCursor::~CWaitCursor() { End(); }
+CWaitCursor::CWaitCursor()
+{
+    Begin();
+}
+CWaitCursor::~CWaitCursor()
+{
+    End();
+}
 
 void CWaitCursor::Begin()
 {
@@ -51,4 +57,7 @@ CWaitCursor::CPause::~CPause()
     update();
 }
 
-bool CWaitCursor::IsShown() { return g_shown; }
+bool CWaitCursor::IsShown()
+{
+    return g_shown;
+}

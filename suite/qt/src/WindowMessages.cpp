@@ -22,7 +22,8 @@ void PostWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam
     QCoreApplication::postEvent(target, new CWindowMessageEvent(msg, wParam, lParam));
 }
 
-std::intptr_t SendWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t SendWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam,
+                                std::intptr_t lParam)
 {
     auto* receiver = dynamic_cast<IMessageReceiver*>(target);
     return receiver ? receiver->OnWindowMessage(msg, wParam, lParam) : 0;

@@ -7,7 +7,6 @@
 #include "suite/CVDialog.h"
 
 #include <QIcon>
-
 #include <utility>
 #include <vector>
 
@@ -19,9 +18,9 @@ class CAlwaysShowDlg : public CVDialog
     Q_OBJECT
 public:
     // buttons: (result id, caption) in order; the first is the default. Escape ends with the last.
-    CAlwaysShowDlg(std::uint32_t dialogId, const QString& caption, const QString& text, const QString& checkText,
-                   std::vector<std::pair<int, QString>> buttons, QWidget* parent = nullptr,
-                   const QIcon& icon = QIcon());
+    CAlwaysShowDlg(std::uint32_t dialogId, const QString& caption, const QString& text,
+                   const QString& checkText, std::vector<std::pair<int, QString>> buttons,
+                   QWidget* parent = nullptr, const QIcon& icon = QIcon());
 
     // Shows the note modally with the check box set as given; the id of the button pressed.
     int Run(bool checked);
@@ -44,4 +43,4 @@ void Clear();
 int Remaining();
 // How many notes Run was asked to show (scripted or not) since the last Clear.
 int ShownCount();
-}  // namespace AlwaysShowScript
+} // namespace AlwaysShowScript

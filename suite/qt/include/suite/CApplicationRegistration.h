@@ -26,8 +26,8 @@ public:
     // Writes the suite's .desktop file for the protocol (Exec from openCommand, "%1" becoming the
     // URL), makes it the desktop's handler, and records the four values. False when the file or the
     // record cannot be written or the handler cannot be set.
-    bool RegisterApplication(const QString& openCommand, const QString& ddeCommand, const QString& ddeApplication,
-                             const QString& ddeTopic);
+    bool RegisterApplication(const QString& openCommand, const QString& ddeCommand,
+                             const QString& ddeApplication, const QString& ddeTopic);
     // "path" or "path,index". The .desktop file's Icon names the file when it is an image, else a
     // themed mail icon. False when nothing can be written.
     bool SetDefaultIcon(const QString& iconPath);

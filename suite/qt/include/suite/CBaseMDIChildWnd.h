@@ -2,16 +2,14 @@
 // An MDI child frame of the suite: a main window (own toolbar, status bar, message bar) shown in a
 // sub-window of the host's MDI area, bound to one document, optionally remembering where it was.
 
+#include "suite/CBaseDocument.h"
 #include "suite/CCmdUI.h"
 #include "suite/WindowMessages.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
-
 #include <cstdint>
-
-#include "suite/CBaseDocument.h"
 class CCustomStatusBar;
 class CVToolBar;
 class QMdiSubWindow;

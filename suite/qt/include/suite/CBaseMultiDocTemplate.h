@@ -3,7 +3,6 @@
 // forwards the host's notifications to them.
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,7 +20,7 @@ public:
     CBaseMultiDocTemplate(std::uint32_t resourceId, DocFactory makeDoc, FrameFactory makeFrame,
                           std::uint32_t menuId, const QString& templateName, bool multipleDocuments,
                           const void* instance = nullptr);
-    virtual ~CBaseMultiDocTemplate();  // closes the open documents
+    virtual ~CBaseMultiDocTemplate(); // closes the open documents
     CBaseMultiDocTemplate(const CBaseMultiDocTemplate&) = delete;
     CBaseMultiDocTemplate& operator=(const CBaseMultiDocTemplate&) = delete;
 

@@ -1,12 +1,11 @@
 #pragma once
 // A view of a document inside a frame.
 
+#include "suite/CBaseDocument.h"
 #include "suite/WindowMessages.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include "suite/CBaseDocument.h"
 
 class CBaseView : public QWidget, public IMessageReceiver
 {

@@ -2,7 +2,6 @@
 // What a command-update handler may change about one menu entry or toolbar button.
 
 #include <QString>
-
 #include <cstdint>
 
 class CCmdUI

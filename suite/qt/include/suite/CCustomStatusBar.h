@@ -5,7 +5,6 @@
 
 #include <QStatusBar>
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +19,7 @@ public:
     static constexpr unsigned SBPS_NOBORDERS = 0x0100;
     static constexpr unsigned SBPS_POPOUT = 0x0200;
     static constexpr unsigned SBPS_DISABLED = 0x0400;
-    static constexpr unsigned SBPS_STRETCH = 0x0800;  // takes the free width; the width is its minimum
+    static constexpr unsigned SBPS_STRETCH = 0x0800; // takes the free width; the width is its minimum
     static constexpr unsigned SBPS_OWNERDRAW = 0x1000;
 
     explicit CCustomStatusBar(QWidget* parent = nullptr);

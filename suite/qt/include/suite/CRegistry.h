@@ -7,7 +7,6 @@
 // User-interface thread.
 
 #include <QString>
-
 #include <cstdint>
 
 class CRegistry

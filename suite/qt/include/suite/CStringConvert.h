@@ -3,11 +3,19 @@
 // multi-byte form the engine and the exports use).
 
 #include <QString>
-
 #include <string>
 
 namespace CStringConvert {
-inline QString ToBSTR(const std::string& mbs) { return QString::fromStdString(mbs); }
-inline QString ToBSTR(const char* mbs) { return QString::fromUtf8(mbs ? mbs : ""); }
-inline std::string ToMBS(const QString& wide) { return wide.toStdString(); }
-}  // namespace CStringConvert
+inline QString ToBSTR(const std::string& mbs)
+{
+    return QString::fromStdString(mbs);
+}
+inline QString ToBSTR(const char* mbs)
+{
+    return QString::fromUtf8(mbs ? mbs : "");
+}
+inline std::string ToMBS(const QString& wide)
+{
+    return wide.toStdString();
+}
+} // namespace CStringConvert

@@ -14,4 +14,4 @@ bool GetDDEOpenCommand(const QString& command, QString& out, int maxChars);
 // The text without every leading (trailing) occurrence of ch.
 QString TrimLeft(const QString& text, QChar ch);
 QString TrimRight(const QString& text, QChar ch);
-}  // namespace CStringParser
+} // namespace CStringParser

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 namespace CStringTable {
@@ -22,4 +21,4 @@ bool Has(std::uint32_t id);
 // ascending order. Tables that together make up one program's texts must give none: which of two
 // texts wins would depend on the order the files were added.
 QList<std::uint32_t> DefinedTwice(const QStringList& paths);
-}  // namespace CStringTable
+} // namespace CStringTable

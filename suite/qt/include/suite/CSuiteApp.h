@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -20,7 +19,7 @@ public:
     CSuiteApp(const CSuiteApp&) = delete;
     CSuiteApp& operator=(const CSuiteApp&) = delete;
 
-    static CSuiteApp* Instance();  // null when no host application exists
+    static CSuiteApp* Instance(); // null when no host application exists
 
     QString GetCommandLine() const { return m_commandLine; }
     void SetCommandLine(const QString& cmd) { m_commandLine = cmd; }

@@ -3,7 +3,6 @@
 // are named by their commands).
 
 #include <QPushButton>
-
 #include <cstdint>
 
 class CVButton : public QPushButton

@@ -2,11 +2,10 @@
 // The suite's dialog base: controls known by their ids, tooltips whose text is the string with the
 // control's id, and help (F1 or a Help button) through HelpViewer at context 0x20000 + help id.
 
-#include <QDialog>
-#include <QString>
-
 #include "suite/WaitCursor.h"
 
+#include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <memory>
 

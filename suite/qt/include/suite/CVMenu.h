@@ -17,4 +17,4 @@ QMenu* FindSubMenu(QMenu* menu, const QString& title);
 int FindMenuItemPos(QWidget* menu, const QString& title, unsigned id = 0);
 // "&File" -> "File", "Save && Quit" -> "Save & Quit".
 QString RemoveAmpersand(const QString& text);
-}  // namespace CVMenu
+} // namespace CVMenu

@@ -7,7 +7,6 @@
 #include "suite/CCmdUI.h"
 
 #include <QToolBar>
-
 #include <cstdint>
 #include <functional>
 
@@ -21,7 +20,8 @@ public:
 
     // Adds a button; the label is the string textId (the tooltip when 0). A checkable button
     // reflects CCmdUI::SetCheck.
-    QAction* AddButton(std::uint32_t commandId, const QIcon& icon, std::uint32_t textId = 0, bool checkable = false);
+    QAction* AddButton(std::uint32_t commandId, const QIcon& icon, std::uint32_t textId = 0,
+                       bool checkable = false);
     void AddSeparator() { addSeparator(); }
     // The button with that command id, or null.
     QAction* FindButton(std::uint32_t commandId) const;

@@ -19,7 +19,7 @@ public:
     };
     struct TPosition
     {
-        QRect rect;  // the normal (restored) rectangle, in the parent's coordinates for a child
+        QRect rect; // the normal (restored) rectangle, in the parent's coordinates for a child
         int show = kNormal;
     };
 

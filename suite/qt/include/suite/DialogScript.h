@@ -18,9 +18,9 @@ struct Answer
     // The button pressed: a button's control id, else IDOK/QDialog::Accepted (the dialog's OK,
     // or for a wizard Next up to Finish) or IDCANCEL/QDialog::Rejected (its Cancel).
     int result = 0;
-    // Keyed by the controls' object names: line edits take text, check and radio buttons booleans, combo boxes the
-    // item data (else the index, or the text when editable), spin boxes numbers, list widgets a
-    // row or a list of rows; any other control its USER property.
+    // Keyed by the controls' object names: line edits take text, check and radio buttons booleans, combo
+    // boxes the item data (else the index, or the text when editable), spin boxes numbers, list widgets a row
+    // or a list of rows; any other control its USER property.
     QVariantMap values;
 };
 void Push(const QString& dialog, int result, const QVariantMap& values = {});
@@ -37,4 +37,4 @@ void NoteAsked(const QString& dialog);
 int Exec(QDialog& dialog);
 // Types the values into the dialog's controls; returns the names that match no control.
 QStringList ApplyValues(QWidget* dialog, const QVariantMap& values);
-}  // namespace DialogScript
+} // namespace DialogScript

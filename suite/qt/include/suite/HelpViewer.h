@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <cstdint>
 #include <functional>
 
@@ -18,4 +17,4 @@ bool Open(const QString& helpFile, std::uint32_t contextId);
 QUrl PageUrl(const QString& helpFile, std::uint32_t contextId);
 // Tests (and hosts with a help window of their own) replace the browser; null restores it.
 void SetOpener(std::function<bool(const QUrl&)> opener);
-}  // namespace HelpViewer
+} // namespace HelpViewer

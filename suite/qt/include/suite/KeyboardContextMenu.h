@@ -5,7 +5,6 @@
 // is on the widget or any of its children (a web view's render child included). UI thread only.
 
 #include <QPoint>
-
 #include <functional>
 
 class QWidget;

@@ -7,7 +7,6 @@
 
 #include <QPoint>
 #include <QVariant>
-
 #include <memory>
 
 class QMenu;
@@ -19,4 +18,4 @@ std::unique_ptr<QMenu> Make();
 // Shows the menu at pos (global) until the user chooses an entry or dismisses it, then deletes
 // it. The chosen entry's data; an invalid value when nothing was chosen or owner went meanwhile.
 QVariant Exec(std::unique_ptr<QMenu> menu, const QPoint& pos, const QObject* owner);
-}  // namespace PopupMenu
+} // namespace PopupMenu

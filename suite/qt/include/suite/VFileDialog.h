@@ -21,7 +21,7 @@ QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& 
                         const QString& filter = {}, QString* selectedFilter = nullptr,
                         const QString& defaultSuffix = {}, QString* shownFolder = nullptr);
 QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = {});
-}  // namespace VFileDialog
+} // namespace VFileDialog
 
 namespace FileDialogScript {
 enum class EKind
@@ -44,4 +44,4 @@ struct Asked
     QString caption, dir, filter;
 };
 QList<Asked> AskedQuestions();
-}  // namespace FileDialogScript
+} // namespace FileDialogScript

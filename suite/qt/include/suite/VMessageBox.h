@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 class QWidget;
@@ -35,4 +34,4 @@ struct Asked
 };
 QList<Asked> AskedQuestions();
 void ClearAsked();
-}  // namespace MessageBoxScript
+} // namespace MessageBoxScript

@@ -16,7 +16,9 @@ public:
     // the user chose with Print to File.
     static constexpr const char* kScriptName = "SimplePrintDialog";
 
-    explicit VPrintDialog(QPrinter& printer, QWidget* parent = nullptr) : m_printer(printer), m_parent(parent) {}
+    explicit VPrintDialog(QPrinter& printer, QWidget* parent = nullptr) : m_printer(printer), m_parent(parent)
+    {
+    }
 
     // Shows the dialog modally (or takes the scripted answer); QDialog::Accepted or Rejected.
     int Run();

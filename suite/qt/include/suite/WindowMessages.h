@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
-
 #include <cstdint>
 
 class CWindowMessageEvent : public QEvent
@@ -30,7 +29,8 @@ public:
 
 // Any thread. Queued for the target's thread; dropped if the target is gone by then (Qt removes
 // posted events of a destroyed object).
-void PostWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+void PostWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam = 0,
+                       std::intptr_t lParam = 0);
 // Same thread as the target. A null target, or one that is no IMessageReceiver, answers 0.
 std::intptr_t SendWindowMessage(QObject* target, std::uint32_t msg, std::uintptr_t wParam = 0,
                                 std::intptr_t lParam = 0);
