@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+# A change that the formatter would rewrite fails here, before anything is built.
+./scripts/format.sh --check
 ./scripts/build.sh
 # The layers as the folders show them: no include against the order, no cycle between folders.
 python3 scripts/include-graph.py --check >/dev/null

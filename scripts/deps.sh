@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev qt6-svg-dev qt6-tools-dev libgl-dev libxkbcommon-dev
   libgmime-3.0-dev shared-mime-info libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
   libhunspell-dev hunspell-en-us libsecret-1-dev libglib2.0-dev libgumbo-dev
