@@ -2,14 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QtTest>
 #include <arpa/inet.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -104,20 +103,21 @@ bool SpawnAndReadPort(const QStringList& argv, const QString& dir, const char* w
                       QString* error)
 {
     pid = SpawnGroup(argv, dir + "/log");
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 15000) {
-        const QByteArray written = ReadFile(dir + "/port");
-        if (!written.isEmpty()) {
-            port = written.toInt();
-            return true;
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        }
-        QThread::msleep(20);
+    // Ready once it has written its port; a server that exited first will never be.
+    bool exited = false;
+    (void)QTest::qWaitFor( // the flags and the file say which way it ended
+        [&] {
+            exited = waitpid(pid, nullptr, WNOHANG) == pid;
+            return exited || !ReadFile(dir + "/port").isEmpty();
+        },
+        15000);
+    const QByteArray written = exited ? QByteArray() : ReadFile(dir + "/port");
+    if (!written.isEmpty()) {
+        port = written.toInt();
+        return true;
     }
+    if (exited)
+        pid = -1;
     *error = QString(what) + " did not start: " + QString::fromLocal8Bit(ReadFile(dir + "/log"));
     return false;
 }
@@ -392,17 +392,18 @@ service stats {
         *error = "cannot start dovecot";
         return false;
     }
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
-        if (Greets(m_plainPort, "+OK"))
-            return true;
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        QThread::msleep(20);
-    }
+    bool exited = false, greets = false;
+    (void)QTest::qWaitFor( // the flags say which way it ended
+        [&] {
+            exited = waitpid(m_pid, nullptr, WNOHANG) == m_pid;
+            greets = !exited && Greets(m_plainPort, "+OK");
+            return exited || greets;
+        },
+        10000);
+    if (greets)
+        return true;
+    if (exited)
+        m_pid = -1;
     *error = "dovecot did not start: " + QString::fromLocal8Bit(ReadFile(m_dir + "/stdout.log")) + Log();
     return false;
 }

@@ -37,13 +37,20 @@ QColor pixelAt(QWidget* w, QPoint p)
     return w->grab().toImage().pixelColor(p);
 }
 
-// A link that covers the whole page, so a click anywhere follows it.
+// A link over the top half of the page, where click() lands, and below it a link the browser is
+// always given: a click there, reaching the browser, shows that everything clicked before it has
+// been decided, since a frame's clicks are handled in order.
+constexpr const char* kSentinelLink = "https://sentinel.invalid/";
+constexpr QPoint kSentinelAt{100, 250};
 QByteArray linkPage(const QByteArray& href, const QByteArray& extra = {})
 {
     return "<html><head><title>message</title></head><body style='margin:0'><a href=\"" + href + "\" " +
            extra +
-           " style='display:block;position:absolute;left:0;top:0;width:100%;height:100%;background:#ccf'>"
-           "link</a></body></html>";
+           " style='display:block;position:absolute;left:0;top:0;width:100%;height:50%;background:#ccf'>"
+           "link</a><a href=\"" +
+           kSentinelLink +
+           "\" "
+           "style='display:block;position:absolute;left:0;top:50%;width:100%;height:50%'></a></body></html>";
 }
 } // namespace
 
@@ -239,8 +246,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl(opened)}, 5000);
         else if (!mailto.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(GetMessageFrameMgr().RequestCount(), mailtoBefore + 1, 5000);
-        else
-            QTest::qWait(1000); // time for a navigation that must not happen
+        else {
+            click(*d, kSentinelAt);
+            QTRY_VERIFY_WITH_TIMEOUT(m_opened.contains(QUrl(kSentinelLink)), 5000);
+            m_opened.removeAll(QUrl(kSentinelLink));
+        }
         QCOMPARE(m_opened.size(), opened.isEmpty() ? 0 : 1);
         if (!mailto.isEmpty())
             QCOMPARE(GetMessageFrameMgr().LastRequest().url, mailto);

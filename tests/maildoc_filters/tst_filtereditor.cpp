@@ -14,9 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <atomic>
 #include <sqlite3.h>
-#include <thread>
 
 using namespace FilterTest;
 
@@ -394,29 +392,22 @@ private slots:
                                .filePath("filters.db");
         QVERIFY(QFileInfo::exists(db));
 
-        // The other process takes the database's write lock and keeps it until it has seen the
-        // question (Retry) or until the test is over (Cancel).
-        std::atomic<int> locked{0};
-        std::atomic<bool> letGo{false};
-        const bool releaseOnQuestion = answer == IDRETRY;
-        std::thread other([&] {
-            sqlite3* h = nullptr;
-            if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-                sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                locked = -1;
-                sqlite3_close(h);
+        // Another connection, as another process on the profile would, holds the database's write
+        // lock until the question comes (Retry) or until the test is over (Cancel).
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(db.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto letGo = [&] {
+            if (!other)
                 return;
-            }
-            locked = 1;
-            while (!letGo && !(releaseOnQuestion && !MessageBoxScript::AskedQuestions().isEmpty()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(h);
-        });
-        QTRY_VERIFY(locked != 0);
-        QCOMPARE(locked.load(), 1);
-
-        MessageBoxScript::Push(answer);
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+            other = nullptr;
+        };
+        if (answer == IDRETRY)
+            MessageBoxScript::Push(answer, letGo);
+        else
+            MessageBoxScript::Push(answer);
         QStringList shown;
         WhenModalOpens([&](QWidget* w) {
             auto* dlg = qobject_cast<CFilterEditorDlg*>(w);
@@ -427,8 +418,7 @@ private slots:
             dlg->GetButton(CFilterEditorDlg::IDC_CLOSE)->click();
         });
         const bool stored = EditAndSaveFilterRules(nullptr);
-        letGo = true;
-        other.join();
+        letGo();
 
         QCOMPARE(AskedTexts(), QStringList{CStringTable::Load(7995)});
         QCOMPARE(MessageBoxScript::AskedQuestions().front().type, MB_RETRYCANCEL | MB_ICONWARNING);

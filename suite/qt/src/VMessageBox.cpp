@@ -10,7 +10,12 @@
 
 namespace {
 QMutex g_mutex;
-std::deque<int> g_script;
+struct TScripted
+{
+    int result;
+    std::function<void()> onAsked;
+};
+std::deque<TScripted> g_script;
 QList<MessageBoxScript::Asked> g_asked;
 } // namespace
 
@@ -22,9 +27,12 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
         QMutexLocker lock(&g_mutex);
         g_asked.push_back({text, caption, checkBoxText, type, parent != nullptr});
         if (!g_script.empty()) {
-            const int r = g_script.front();
+            TScripted next = std::move(g_script.front());
             g_script.pop_front();
-            return r;
+            lock.unlock();
+            if (next.onAsked)
+                next.onAsked();
+            return next.result;
         }
     }
 
@@ -101,8 +109,12 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
 namespace MessageBoxScript {
 void Push(int result)
 {
+    Push(result, {});
+}
+void Push(int result, std::function<void()> onAsked)
+{
     QMutexLocker lock(&g_mutex);
-    g_script.push_back(result);
+    g_script.push_back({result, std::move(onAsked)});
 }
 void Clear()
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -24,6 +25,9 @@ int VMessageBox(QWidget* parent, const QString& text, const QString& caption, st
 // every question asked is recorded. An empty script shows the real dialog.
 namespace MessageBoxScript {
 void Push(int result);
+// As Push; when the answer is taken, onAsked runs first on the asking thread (outside the
+// script's lock), for a test that must change the world at the moment the question comes.
+void Push(int result, std::function<void()> onAsked);
 void Clear();
 int Remaining();
 struct Asked
