@@ -142,6 +142,27 @@ bool StartOAuthServers(COAuthServer& auth, CDovecot& dovecot, CSmtpServer& smtp,
     return smtp.Start(options, error);
 }
 
+QStringList AccountAddArgs(const QString& profile, const QString& user, int pop3Port, const QString& smtp,
+                           const QString& address, const QStringList& extra)
+{
+    return QStringList{"--profile",
+                       profile,
+                       "account",
+                       "add",
+                       "main",
+                       "--pop3",
+                       QString("127.0.0.1:%1").arg(pop3Port),
+                       "--smtp",
+                       smtp,
+                       "--security",
+                       "none",
+                       "--user",
+                       user,
+                       "--address",
+                       address} +
+           extra;
+}
+
 TRun RunMaileng(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
 {
     QProcess p;

@@ -145,6 +145,10 @@ bool StartOAuthServers(COAuthServer& auth, CDovecot& dovecot, CSmtpServer& smtp,
 
 // input goes to its standard input; env (when not empty) replaces the environment.
 TRun RunMaileng(const QStringList& args, const QByteArray& input = {}, const QProcessEnvironment& env = {});
+// The arguments of `maileng --profile PROFILE account add main` for a test server pair on this machine
+// without TLS (smtp as host:port), extra appended.
+QStringList AccountAddArgs(const QString& profile, const QString& user, int pop3Port, const QString& smtp,
+                           const QString& address, const QStringList& extra = {});
 
 // Runs a command, true when it exits 0.
 bool RunQuiet(const QString& program, const QStringList& args, QString* output = nullptr);

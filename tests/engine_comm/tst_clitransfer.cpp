@@ -158,22 +158,8 @@ class TestCliTransfer : public QObject
 
     QStringList AddAccount(const QString& profile, const QString& user, const QStringList& extra = {})
     {
-        return QStringList{"--profile",
-                           profile,
-                           "account",
-                           "add",
-                           "main",
-                           "--pop3",
-                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()),
-                           "--smtp",
-                           QString("127.0.0.1:%1").arg(m_smtp.Port()),
-                           "--security",
-                           "none",
-                           "--user",
-                           user,
-                           "--address",
-                           "me@example.org"} +
-               extra;
+        return AccountAddArgs(profile, user, m_dovecot.PlainPort(),
+                              QString("127.0.0.1:%1").arg(m_smtp.Port()), "me@example.org", extra);
     }
 
     // Queues n messages in the profile's Outbox, each with its number in the subject.

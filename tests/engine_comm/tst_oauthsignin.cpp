@@ -60,26 +60,9 @@ class TestOAuthSignIn : public QObject
 
     QStringList Add(const QString& profile, const QString& user, const QStringList& extra = {}) const
     {
-        return QStringList{"--profile",
-                           profile,
-                           "account",
-                           "add",
-                           "main",
-                           "--pop3",
-                           QString("127.0.0.1:%1").arg(m_dovecot.PlainPort()),
-                           "--smtp",
-                           QString("127.0.0.1:%1").arg(m_smtp.Port()),
-                           "--security",
-                           "none",
-                           "--user",
-                           user,
-                           "--address",
-                           user + "@example.org",
-                           "--auth",
-                           "oauth2",
-                           "--provider",
-                           "local"} +
-               extra;
+        return AccountAddArgs(profile, user, m_dovecot.PlainPort(),
+                              QString("127.0.0.1:%1").arg(m_smtp.Port()), user + "@example.org",
+                              QStringList{"--auth", "oauth2", "--provider", "local"} + extra);
     }
 
     static CMailServer Account(const QString& profile)

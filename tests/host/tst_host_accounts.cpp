@@ -289,27 +289,10 @@ private slots:
         const QString user = dovecot.NewUser();
         const QString profile = "secrets";
         QByteArray printed;
-        TRun r = RunMaileng({"--profile",
-                             profile,
-                             "account",
-                             "add",
-                             "main",
-                             "--pop3",
-                             QString("127.0.0.1:%1").arg(dovecot.PlainPort()),
-                             "--smtp",
-                             "127.0.0.1:1",
-                             "--security",
-                             "none",
-                             "--user",
-                             user,
-                             "--address",
-                             user + "@example.org",
-                             "--auth",
-                             "oauth2",
-                             "--provider",
-                             "local",
-                             "--client-secret-stdin"},
-                            secret + "\n");
+        TRun r = RunMaileng(
+            AccountAddArgs(profile, user, dovecot.PlainPort(), "127.0.0.1:1", user + "@example.org",
+                           {"--auth", "oauth2", "--provider", "local", "--client-secret-stdin"}),
+            secret + "\n");
         QVERIFY2(r.code == 0, r.err.constData());
         printed += r.out + r.err;
 
